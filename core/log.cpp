@@ -1,0 +1,54 @@
+#include "core/log.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace qm {
+namespace {
+
+std::mutex& hookMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<const LogHook>& hookSlot() {
+    static std::shared_ptr<const LogHook> hook;
+    return hook;
+}
+
+const char* levelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::debug: return "debug";
+        case LogLevel::info: return "info";
+        case LogLevel::warning: return "warning";
+        case LogLevel::error: return "error";
+    }
+    return "?";
+}
+
+}  // namespace
+
+void setLogHook(LogHook hook) {
+    std::lock_guard lock(hookMutex());
+    hookSlot() = hook ? std::make_shared<const LogHook>(std::move(hook)) : nullptr;
+}
+
+void logMessage(LogLevel level, std::string_view category, std::string_view message) {
+    std::shared_ptr<const LogHook> hook;
+    {
+        std::lock_guard lock(hookMutex());
+        hook = hookSlot();
+    }
+    if (hook) {
+        (*hook)(level, category, message);
+        return;
+    }
+    if (level == LogLevel::debug) return;
+    std::string line = "quillmere [" + std::string(category) + "] " + levelName(level) + ": " +
+                       std::string(message) + "\n";
+    std::fputs(line.c_str(), stderr);
+}
+
+}  // namespace qm
