@@ -1,0 +1,65 @@
+#pragma once
+// The recorded pointer path in column form, as the motion engine reads it: lookup by time
+// with a caller-kept search hint, and the whole-path clean-ups applied before sampling
+// (shake removal, short cursor-shape flickers, directed paths between clicks).
+#include <cstdint>
+#include <vector>
+
+#include "core/cursor_log.hpp"
+#include "core/geometry.hpp"
+
+namespace qm {
+
+struct CursorPath {
+    // A point the directed path travels to: source time and position.
+    struct Anchor {
+        double t = 0;
+        double x = 0;
+        double y = 0;
+        friend bool operator==(const Anchor&, const Anchor&) = default;
+    };
+
+    // Four parallel columns of equal length.
+    std::vector<double> times;  // source seconds, ascending
+    std::vector<float> xs;      // fractions of the captured area
+    std::vector<float> ys;
+    std::vector<std::uint16_t> ids;  // cursor image identifiers
+
+    CursorPath() = default;
+    // One sample per event, of every kind, in list order.
+    explicit CursorPath(const std::vector<CursorEvent>& events);
+
+    bool isEmpty() const { return times.empty(); }
+    std::size_t size() const { return times.size(); }
+
+    // Index of the last sample at or before t; 0 before every sample or on an empty path.
+    // The hint only speeds the search (callers querying increasing times keep one per path
+    // and pass it every time); any value gives the same result. Never allocates.
+    std::size_t indexAt(double t, std::int64_t& hint) const;
+
+    // The recorded position at t, interpolated linearly between neighbouring samples
+    // (not across gaps of a microsecond or less); (0.5, 0.5) on an empty path.
+    Point2 positionAt(double t, std::int64_t& hint) const;
+
+    // Zero-phase One Euro filtering of each coordinate (a forward and a backward pass,
+    // averaged). Paths of fewer than 3 samples are returned unchanged.
+    CursorPath removingShakes(double minCutoff, double beta, double dCutoff) const;
+
+    // Interior runs of one cursor image shorter than minDuration take the image of the run
+    // before them. The first and last runs never change.
+    CursorPath optimizingCursorTypes(double minDuration) const;
+
+    // The anchors of a directed path: every button press, and every scroll more than 0.8 s
+    // after the previous scroll anchor, in event order.
+    static std::vector<Anchor> anchorsFrom(const std::vector<CursorEvent>& events);
+
+    // A synthetic path sampled at `rate` per second over the receiver's time span that
+    // travels along a slight curve from anchor to anchor, leaving and arriving when the
+    // recorded pointer did. Returns the receiver unchanged when there is nothing to direct
+    // (no samples, no usable anchor) or the rate is not a positive finite number.
+    CursorPath directed(const std::vector<Anchor>& anchors, double rate) const;
+
+    friend bool operator==(const CursorPath&, const CursorPath&) = default;
+};
+
+}  // namespace qm

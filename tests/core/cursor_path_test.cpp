@@ -1,0 +1,253 @@
+#include "core/cursor_path.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace qm {
+namespace {
+
+using Kind = CursorEvent::Kind;
+
+CursorPath pathOf(const std::vector<std::tuple<double, float, float>>& samples) {
+    CursorPath p;
+    for (const auto& [t, x, y] : samples) {
+        p.times.push_back(t);
+        p.xs.push_back(x);
+        p.ys.push_back(y);
+        p.ids.push_back(0);
+    }
+    return p;
+}
+
+CursorPath withIds(const std::vector<double>& times, const std::vector<std::uint16_t>& ids) {
+    CursorPath p;
+    p.times = times;
+    p.xs.assign(times.size(), 0.5f);
+    p.ys.assign(times.size(), 0.5f);
+    p.ids = ids;
+    return p;
+}
+
+TEST(CursorPath, MadeFromEventsOfEveryKind) {
+    const CursorPath p({{1, 0.1f, 0.2f, 3, Kind::move, 0, 0, 0},
+                        {2, 0.3f, 0.4f, 4, Kind::down, 0, 0, 0},
+                        {3, 0.5f, 0.6f, 5, Kind::scroll, 0, 1, 1}});
+    EXPECT_EQ(p.times, (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(p.xs, (std::vector<float>{0.1f, 0.3f, 0.5f}));
+    EXPECT_EQ(p.ids, (std::vector<std::uint16_t>{3, 4, 5}));
+    EXPECT_TRUE(CursorPath().isEmpty());
+}
+
+TEST(CursorPath, IndexIsTheSameForEveryHint) {
+    // Long enough that the forward probe runs out of budget and falls back to bisection;
+    // with repeated times, where the last sample sharing a time wins.
+    std::vector<double> times;
+    std::mt19937 random(7);
+    double t = 0;
+    for (int i = 0; i < 400; ++i) {
+        if (random() % 5 != 0) t += 0.01 * static_cast<double>(random() % 4);
+        times.push_back(t);
+    }
+    const auto p = withIds(times, std::vector<std::uint16_t>(times.size(), 0));
+    const std::int64_t hints[] = {std::numeric_limits<std::int64_t>::min(), -5, 0, 1, 57, 199, 398, 399, 400,
+                                  std::numeric_limits<std::int64_t>::max()};
+    for (double q = -0.5; q < t + 0.5; q += 0.0037) {
+        const auto expected = q < times[0] ? 0
+                                           : static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), q) -
+                                                                      times.begin() - 1);
+        for (std::int64_t hint : hints) {
+            std::int64_t h = hint;
+            ASSERT_EQ(p.indexAt(q, h), expected) << "t " << q << " hint " << hint;
+            EXPECT_EQ(h, static_cast<std::int64_t>(expected));
+        }
+    }
+    // Exact sample times, walking forward with one carried hint.
+    std::int64_t h = 0;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const auto last = static_cast<std::size_t>(std::upper_bound(times.begin(), times.end(), times[i]) - times.begin() - 1);
+        EXPECT_EQ(p.indexAt(times[i], h), last);
+    }
+    std::int64_t untouched = 42;
+    EXPECT_EQ(CursorPath().indexAt(1, untouched), 0u);
+    EXPECT_EQ(untouched, 42);
+    std::int64_t nanHint = 3;
+    EXPECT_LT(p.indexAt(std::numeric_limits<double>::quiet_NaN(), nanHint), times.size());
+}
+
+TEST(CursorPath, PositionInterpolatesInsideAndHoldsOutside) {
+    std::int64_t h = 0;
+    EXPECT_EQ(CursorPath().positionAt(3, h), (Point2{0.5, 0.5}));
+    const auto one = pathOf({{1, 0.25f, 0.75f}});
+    for (double t : {-1.0, 1.0, 5.0}) EXPECT_EQ(one.positionAt(t, h), (Point2{0.25, 0.75}));
+
+    const auto p = pathOf({{1, 0.2f, 0.4f}, {2, 0.6f, 0.0f}, {2.0000005, 0.9f, 0.9f}, {3, 1.0f, 1.0f}});
+    EXPECT_EQ(p.positionAt(0, h), (Point2{0.2f, 0.4f}));
+    EXPECT_EQ(p.positionAt(9, h), (Point2{1.0f, 1.0f}));
+    const Point2 mid = p.positionAt(1.5, h);
+    // Interpolated in 64 bits from the stored 32-bit values.
+    EXPECT_EQ(mid.x, double{0.2f} + (double{0.6f} - double{0.2f}) * 0.5);
+    EXPECT_EQ(mid.y, double{0.4f} + (0.0 - double{0.4f}) * 0.5);
+    // Samples half a microsecond apart: no interpolation between them.
+    EXPECT_EQ(p.positionAt(2.0000002, h), (Point2{0.6f, 0.0f}));
+}
+
+TEST(CursorPath, RemovingShakesSmoothsWithoutShiftingInTime) {
+    const auto two = pathOf({{0, 0.1f, 0.1f}, {1, 0.9f, 0.9f}});
+    EXPECT_EQ(two.removingShakes(1.2, 0.02, 1), two);
+
+    const auto still = pathOf({{0, 0.3f, 0.7f}, {0.5, 0.3f, 0.7f}, {0.5, 0.3f, 0.7f}, {1, 0.3f, 0.7f}});
+    EXPECT_EQ(still.removingShakes(1.2, 0.02, 1), still);
+
+    // Jitter around a symmetric bump: the result is calmer and, because the forward and
+    // backward passes are averaged, just as symmetric as the input.
+    std::vector<std::tuple<double, float, float>> samples;
+    const int n = 241;
+    for (int i = 0; i < n; ++i) {
+        const int k = std::min(i, n - 1 - i);
+        const float jitter = (k % 2 == 0 ? 0.004f : -0.004f);
+        samples.emplace_back(i / 120.0, 0.5f + jitter + (k > 100 ? 0.1f : 0.0f), 0.5f);
+    }
+    const auto noisy = pathOf(samples);
+    const auto smooth = noisy.removingShakes(1.2, 0.02, 1);
+    ASSERT_EQ(smooth.size(), noisy.size());
+    EXPECT_EQ(smooth.times, noisy.times);
+    EXPECT_EQ(smooth.ids, noisy.ids);
+    double roughIn = 0, roughOut = 0;
+    for (int i = 1; i < n; ++i) {
+        roughIn += std::abs(noisy.xs[i] - noisy.xs[i - 1]);
+        roughOut += std::abs(smooth.xs[i] - smooth.xs[i - 1]);
+        EXPECT_NEAR(smooth.xs[i], smooth.xs[n - 1 - i], 1e-5) << i;
+    }
+    EXPECT_LT(roughOut, roughIn / 4);
+    // Two samples at one time are filtered with a 1 ms step, never a division by zero.
+    const auto same = pathOf({{0, 0.1f, 0.1f}, {0, 0.9f, 0.9f}, {1, 0.5f, 0.5f}}).removingShakes(1.2, 0.02, 1);
+    for (float x : same.xs) EXPECT_TRUE(std::isfinite(x));
+}
+
+TEST(CursorPath, OptimizingCursorTypesReplacesShortInteriorRuns) {
+    const struct {
+        std::vector<double> times;
+        std::vector<std::uint16_t> ids, expected;
+    } cases[] = {
+        // A A B A A with B lasting 0.05 s.
+        {{0, 0.1, 0.2, 0.25, 0.4}, {1, 1, 2, 1, 1}, {1, 1, 1, 1, 1}},
+        // A B C with B short.
+        {{0, 1, 1.05}, {1, 2, 3}, {1, 1, 3}},
+        // A chain of short runs takes the last long run's identifier.
+        {{0, 1, 1.05, 1.1, 1.12, 1.15}, {1, 2, 3, 4, 4, 5}, {1, 1, 1, 1, 1, 5}},
+        // First and last runs stay even when short.
+        {{0, 0.01, 1, 1.01}, {1, 2, 2, 3}, {1, 2, 2, 3}},
+        // A run lasting exactly the minimum is kept.
+        {{0, 1, 1.25, 2}, {1, 2, 3, 4}, {1, 2, 3, 4}},
+        // Two runs: nothing is interior.
+        {{0, 0.01, 0.02}, {1, 2, 2}, {1, 2, 2}},
+    };
+    for (const auto& c : cases) {
+        const auto p = withIds(c.times, c.ids).optimizingCursorTypes(c.times == std::vector<double>{0, 1, 1.25, 2} ? 0.25 : 0.15);
+        EXPECT_EQ(p.ids, c.expected);
+        EXPECT_EQ(p.times, c.times);
+    }
+}
+
+TEST(CursorPath, AnchorsAreClicksAndSpacedScrolls) {
+    auto e = [](double t, Kind k) { return CursorEvent{t, 0.25f, 0.5f, 0, k, 0, 0, 0}; };
+    auto times = [](const std::vector<CursorPath::Anchor>& anchors) {
+        std::vector<double> out;
+        for (const auto& a : anchors) out.push_back(a.t);
+        return out;
+    };
+    EXPECT_EQ(times(CursorPath::anchorsFrom({e(1.0, Kind::scroll), e(1.5, Kind::scroll), e(1.9, Kind::scroll)})),
+              (std::vector<double>{1.0, 1.9}));
+    EXPECT_EQ(times(CursorPath::anchorsFrom({e(1.0, Kind::scroll), e(1.8, Kind::scroll)})), (std::vector<double>{1.0}));
+    EXPECT_EQ(times(CursorPath::anchorsFrom(
+                  {e(1.0, Kind::scroll), e(1.2, Kind::down), e(1.3, Kind::up), e(1.4, Kind::move), e(1.5, Kind::scroll)})),
+              (std::vector<double>{1.0, 1.2}));
+    const auto a = CursorPath::anchorsFrom({e(2, Kind::down)});
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0], (CursorPath::Anchor{2, 0.25, 0.5}));
+}
+
+// A recorded pointer that rests at (0.2, 0.5) until `leave`, is elsewhere in between and
+// rests at (0.7, 0.5) from `arrive`, sampled at 120 Hz over 0...3 s.
+CursorPath restingPath(double leave, double arrive) {
+    std::vector<std::tuple<double, float, float>> samples;
+    for (int i = 0; i <= 360; ++i) {
+        const double t = i / 120.0;
+        float x = 0.45f;
+        if (t <= leave) x = 0.2f;
+        if (t >= arrive) x = 0.7f;
+        samples.emplace_back(t, x, 0.5f);
+    }
+    return pathOf(samples);
+}
+
+// The time span over which the directed path is moving between its two rest positions.
+std::pair<double, double> moveSpan(const CursorPath& p) {
+    double first = -1, last = -1;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const bool atStart = p.xs[i] == 0.2f && p.ys[i] == 0.5f;
+        const bool atEnd = p.xs[i] == 0.7f && p.ys[i] == 0.5f;
+        if (!atStart && first < 0) first = p.times[i - 1];
+        if (!atEnd) last = p.times[i + 1];
+    }
+    return {first, last};
+}
+
+TEST(CursorPath, DirectedLegsLeaveAndArriveWhenThePointerDid) {
+    const std::vector<CursorPath::Anchor> anchors = {{0, 0.2, 0.5}, {3, 0.7, 0.5}};
+    const double grid = 1.0 / 60 + 1.0 / 120;
+    {
+        const auto [start, end] = moveSpan(restingPath(1.0, 2.5).directed(anchors, 120));
+        EXPECT_NEAR(end, 2.5, grid);
+        EXPECT_NEAR(end - start, 0.9, 2.0 / 120);  // 1.8 × 0.5 apart
+    }
+    {
+        const auto [start, end] = moveSpan(restingPath(2.0, 2.5).directed(anchors, 120));
+        EXPECT_NEAR(start, 2.0, grid);  // the travel time is cut to the window
+        EXPECT_NEAR(end, 2.5, grid);
+    }
+    {
+        const auto p = restingPath(2.4, 2.5).directed(anchors, 120);
+        const auto [start, end] = moveSpan(p);
+        EXPECT_NEAR(start, 0, 1e-9);  // a window under 0.2 s: the move spans the whole leg
+        EXPECT_NEAR(end, 3, 1e-9);
+        // Halfway, the eased curve is at its control-weighted midpoint, bowed sideways.
+        EXPECT_NEAR(p.xs[180], 0.45, 1e-6);
+        EXPECT_NEAR(p.ys[180], 0.5 + 0.5 * 0.12 * 0.5, 1e-6);
+    }
+}
+
+TEST(CursorPath, DirectedSamplingAndIgnoredAnchors) {
+    const auto recorded = restingPath(0.3, 0.6);
+    // Nothing usable: outside the span, or non-finite.
+    for (const auto& anchors : std::vector<std::vector<CursorPath::Anchor>>{
+             {}, {{-1, 0.1, 0.1}}, {{3.5, 0.1, 0.1}}, {{std::numeric_limits<double>::quiet_NaN(), 0.1, 0.1}}})
+        EXPECT_EQ(recorded.directed(anchors, 120), recorded);
+    EXPECT_EQ(recorded.directed({{1, 0.1, 0.1}}, 0), recorded);
+    EXPECT_EQ(CursorPath().directed({{1, 0.1, 0.1}}, 120), CursorPath());
+
+    // One second at 120 per second: 121 samples from the first to the last recorded time.
+    const auto oneSecond = pathOf({{2, 0.1f, 0.1f}, {3, 0.2f, 0.2f}});
+    const auto d = oneSecond.directed({{2.5, 0.8, 0.8}, {2.52, 0.3, 0.3}}, 120);
+    ASSERT_EQ(d.size(), 121u);
+    EXPECT_EQ(d.times.front(), 2);
+    EXPECT_EQ(d.times.back(), 3);
+    // The anchor 0.02 s after the kept one is ignored; after the last anchor the pointer
+    // stays on it.
+    EXPECT_EQ(d.xs.back(), 0.8f);
+    EXPECT_EQ(d.xs.front(), 0.1f);
+}
+
+TEST(CursorPath, DirectedCarriesTheRecordedCursorImage) {
+    auto p = restingPath(1.0, 2.5);
+    for (std::size_t i = 0; i < p.size(); ++i) p.ids[i] = p.times[i] < 1.5 ? 1 : 9;
+    const auto d = p.directed({{3, 0.7, 0.5}}, 60);
+    ASSERT_EQ(d.size(), 181u);
+    for (std::size_t i = 0; i < d.size(); ++i) EXPECT_EQ(d.ids[i], d.times[i] < 1.5 ? 1 : 9) << d.times[i];
+}
+
+}  // namespace
+}  // namespace qm
