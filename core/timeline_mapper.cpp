@@ -1,0 +1,105 @@
+#include "core/timeline_mapper.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qm {
+
+TimelineMapper::TimelineMapper(std::vector<Clip> clips) : clips_(std::move(clips)) {
+    outputStarts_.reserve(clips_.size() + 1);
+    double sum = 0;
+    for (const Clip& c : clips_) {
+        outputStarts_.push_back(sum);
+        sum += (c.sourceEnd - c.sourceStart) / c.speed;
+    }
+    outputStarts_.push_back(sum);
+}
+
+std::optional<std::size_t> TimelineMapper::clipIndexAtSource(double t) const {
+    if (clips_.empty()) return std::nullopt;
+    // Signed bounds: hi may step below zero.
+    std::ptrdiff_t lo = 0;
+    std::ptrdiff_t hi = static_cast<std::ptrdiff_t>(clips_.size()) - 1;
+    while (lo <= hi) {
+        const std::ptrdiff_t mid = (lo + hi) / 2;
+        const Clip& c = clips_[static_cast<std::size_t>(mid)];
+        if (c.sourceStart > t) hi = mid - 1;
+        else if (t >= c.sourceEnd) lo = mid + 1;
+        else return static_cast<std::size_t>(mid);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> TimelineMapper::outputAtSource(double t) const {
+    if (auto i = clipIndexAtSource(t)) {
+        const Clip& c = clips_[*i];
+        return outputStarts_[*i] + (t - c.sourceStart) / c.speed;
+    }
+    if (clips_.empty()) return std::nullopt;
+    if (t == clips_.back().sourceEnd) return outputDuration();
+    return std::nullopt;
+}
+
+double TimelineMapper::nearestOutputAtSource(double t) const {
+    if (auto o = outputAtSource(t)) return *o;
+    for (std::size_t i = 0; i < clips_.size(); ++i)
+        if (clips_[i].sourceStart > t) return outputStarts_[i];
+    return outputDuration();
+}
+
+TimelineMapper::SourcePosition TimelineMapper::sourceAtOutput(double t) const {
+    if (clips_.empty()) return {0, 0};
+    if (t <= 0) return {clips_.front().sourceStart, 0};
+    if (t >= outputDuration()) return {clips_.back().sourceEnd, clips_.size() - 1};
+    const std::size_t i = clipIndexAtOutput(t);
+    const Clip& c = clips_[i];
+    return {std::min(c.sourceEnd, c.sourceStart + (t - outputStarts_[i]) * c.speed), i};
+}
+
+std::size_t TimelineMapper::clipIndexAtOutput(double t) const {
+    if (clips_.size() < 2) return 0;
+    std::size_t lo = 0;
+    std::size_t hi = clips_.size() - 1;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (t >= outputStarts_[mid]) lo = mid;
+        else hi = mid - 1;
+    }
+    return lo;
+}
+
+std::vector<TimeRange> TimelineMapper::outputRangesForSource(const TimeRange& r) const {
+    std::vector<TimeRange> out;
+    for (std::size_t i = 0; i < clips_.size(); ++i) {
+        const Clip& c = clips_[i];
+        const double lo = std::max(r.start, c.sourceStart);
+        const double hi = std::min(r.end, c.sourceEnd);
+        if (!(hi > lo)) continue;
+        const TimeRange piece{outputStarts_[i] + (lo - c.sourceStart) / c.speed,
+                              outputStarts_[i] + (hi - c.sourceStart) / c.speed};
+        if (!out.empty() && std::abs(out.back().end - piece.start) < 1e-9) out.back().end = piece.end;
+        else out.push_back(piece);
+    }
+    return out;
+}
+
+std::optional<TimeRange> TimelineMapper::outputSpanForSource(const TimeRange& r) const {
+    const auto pieces = outputRangesForSource(r);
+    if (pieces.empty()) return std::nullopt;
+    return TimeRange{pieces.front().start, pieces.back().end};
+}
+
+std::vector<TimelineMapper::RemovedGap> TimelineMapper::removedGaps(double sourceDuration) const {
+    std::vector<RemovedGap> out;
+    double prevEnd = 0;
+    for (std::size_t i = 0; i < clips_.size(); ++i) {
+        const Clip& c = clips_[i];
+        if (c.sourceStart > prevEnd + 1e-6) out.push_back({i, {prevEnd, c.sourceStart}, outputStarts_[i]});
+        prevEnd = c.sourceEnd;
+    }
+    if (sourceDuration > prevEnd + 1e-6)
+        out.push_back({clips_.size(), {prevEnd, sourceDuration}, outputDuration()});
+    return out;
+}
+
+}  // namespace qm

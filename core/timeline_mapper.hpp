@@ -1,0 +1,64 @@
+#pragma once
+// The one translation between source time (the recording's clock) and output time (the
+// edited video). Built from a clip list; immutable; every query has a defined answer.
+// Lookups assume normalized clips: sorted by start, not overlapping, positive length.
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "core/clip.hpp"
+#include "core/geometry.hpp"
+
+namespace qm {
+
+class TimelineMapper {
+public:
+    // Where an output time lands in the recording, and in which clip.
+    struct SourcePosition {
+        double time = 0;
+        std::size_t clipIndex = 0;
+        friend bool operator==(const SourcePosition&, const SourcePosition&) = default;
+    };
+
+    // A stretch of the recording that no clip keeps.
+    struct RemovedGap {
+        std::size_t beforeClip = 0;  // the index that restoring the gap takes
+        TimeRange gap;               // source seconds
+        double outputTime = 0;       // where the cut sits in the output
+        friend bool operator==(const RemovedGap&, const RemovedGap&) = default;
+    };
+
+    TimelineMapper() : TimelineMapper(std::vector<Clip>{}) {}
+    explicit TimelineMapper(std::vector<Clip> clips);
+
+    const std::vector<Clip>& clips() const { return clips_; }
+    // Output start of each clip, then the output duration: one entry more than clips().
+    const std::vector<double>& outputStarts() const { return outputStarts_; }
+    double outputDuration() const { return outputStarts_.back(); }
+
+    // The clip holding a source time (half-open), or absent.
+    std::optional<std::size_t> clipIndexAtSource(double t) const;
+    // Output time of a source time; absent in removed gaps, before the first clip and after
+    // the last one (its exact end maps to the output duration).
+    std::optional<double> outputAtSource(double t) const;
+    // As outputAtSource, but a time in a gap maps to where the next kept clip begins.
+    double nearestOutputAtSource(double t) const;
+    // Source time of an output time, clamped to the first start and the last end.
+    SourcePosition sourceAtOutput(double t) const;
+    // The last clip whose output start is at or before t: the later clip wins at a boundary.
+    std::size_t clipIndexAtOutput(double t) const;
+    // The output pieces of a source range, touching pieces joined, in output order.
+    std::vector<TimeRange> outputRangesForSource(const TimeRange& range) const;
+    // One range from the first piece's start to the last piece's end, or absent.
+    std::optional<TimeRange> outputSpanForSource(const TimeRange& range) const;
+    // The parts of a recording of the given length that no clip keeps (gaps over 1e-6 s).
+    std::vector<RemovedGap> removedGaps(double sourceDuration) const;
+
+    friend bool operator==(const TimelineMapper&, const TimelineMapper&) = default;
+
+private:
+    std::vector<Clip> clips_;
+    std::vector<double> outputStarts_;
+};
+
+}  // namespace qm
