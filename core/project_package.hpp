@@ -1,0 +1,71 @@
+#pragma once
+// A project package: the "<name>.qmproj" folder holding one recording and its edited
+// project. Knows where every file lives and loads and saves each with its own failure
+// policy: the manifest and the project throw; the input logs, flag times and cursor catalog
+// load as empty values when missing or unreadable and are saved on a best-effort basis.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/element_log.hpp"
+#include "core/key_log.hpp"
+#include "core/recording_manifest.hpp"
+
+namespace qm {
+
+// True for a name that is one plain file-name component: not empty, not "." or "..", no "/"
+// and no NUL. Names read from a package that may come from someone else must pass before they
+// are joined to a folder.
+bool isPlainFileName(std::string_view name);
+
+struct ProjectPackage {
+    static constexpr std::string_view fileExtension = "qmproj";
+
+    std::filesystem::path url;  // the package folder; nothing is checked or cached
+
+    ProjectPackage() = default;
+    explicit ProjectPackage(std::filesystem::path url_) : url(std::move(url_)) {}
+
+    // ---- Paths (composed from `url` alone; they create and check nothing) ----
+    std::filesystem::path projectURL() const { return url / "project.json"; }
+    std::filesystem::path thumbnailURL() const { return url / "thumbnail.jpg"; }
+    std::filesystem::path derivedURL() const { return url / "derived"; }
+    std::filesystem::path recordingURL() const { return url / "recording"; }
+    std::filesystem::path manifestURL() const { return recordingURL() / "manifest.json"; }
+    std::filesystem::path cursorLogURL() const { return recordingURL() / "cursor.bin"; }
+    std::filesystem::path keyLogURL() const { return recordingURL() / "keys.ndjson"; }
+    std::filesystem::path flagsURL() const { return recordingURL() / "flags.json"; }
+    std::filesystem::path elementsURL() const { return recordingURL() / "elements.ndjson"; }
+    std::filesystem::path cursorsURL() const { return recordingURL() / "cursors"; }
+    std::filesystem::path cursorCatalogURL() const { return cursorsURL() / "catalog.json"; }
+    // The media file a manifest track names, inside recording/. Absent when the name is not a
+    // single plain file name (a path, "..", empty): such a track counts as missing.
+    std::optional<std::filesystem::path> trackURL(std::string_view file) const;
+
+    // ---- Files ----
+    // Creates recording/, derived/ and recording/cursors/ with any missing parents; existing
+    // folders count as success. Throws FileError for the first folder that cannot be made.
+    void createDirectories() const;
+
+    // Throws FileError when the file cannot be read, DecodeError when it does not decode.
+    RecordingManifest loadManifest() const;
+    // Replaces the file atomically; throws EncodeError or FileError and leaves the old file.
+    void saveManifest(const RecordingManifest& manifest) const;
+
+    // Never fail: a missing or unreadable file gives the empty list.
+    std::vector<KeyEvent> loadKeyEvents() const;
+    std::vector<ElementHit> loadElements() const;
+
+    // The flag times in ascending order; empty when the file is missing, unreadable or not an
+    // array of numbers.
+    std::vector<double> loadFlags() const;
+    // Writes the times in the given order, atomically. Never throws: a failure writes nothing
+    // and is reported through the core's log hook.
+    void saveFlags(const std::vector<double>& flags) const;
+
+    friend bool operator==(const ProjectPackage&, const ProjectPackage&) = default;
+};
+
+}  // namespace qm
