@@ -1,17 +1,18 @@
 #pragma once
-// A closed interval of doubles, used for the published limits of model values
-// (clip speed and volume, zoom level, lens size). Clamping follows the geometry helper:
-// a value at or below the lower bound becomes the lower bound.
-#include "core/geometry.hpp"
-
+// A closed interval of doubles: the ranges that normalization and the editing operations
+// clamp settings and segment values into.
 namespace qm {
 
 struct ClosedRange {
     double lowerBound = 0;
     double upperBound = 0;
 
-    constexpr bool contains(double v) const { return lowerBound <= v && v <= upperBound; }
-    constexpr double clamped(double v) const { return qm::clamp(v, lowerBound, upperBound); }
+    // min(max(value, lowerBound), upperBound); NaN becomes the lower bound.
+    constexpr double clamped(double value) const {
+        if (!(value > lowerBound)) return lowerBound;
+        return value > upperBound ? upperBound : value;
+    }
+    constexpr bool contains(double value) const { return lowerBound <= value && value <= upperBound; }
 
     friend constexpr bool operator==(const ClosedRange&, const ClosedRange&) = default;
 };
