@@ -1,0 +1,79 @@
+#include "platform/media/ffmpeg_support.hpp"
+
+#include <mutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace qm::media_detail {
+
+void InputFormatCloser::operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+void CodecContextFreer::operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+void FrameFreer::operator()(AVFrame* frame) const { av_frame_free(&frame); }
+void PacketFreer::operator()(AVPacket* packet) const { av_packet_free(&packet); }
+void SwsFreer::operator()(SwsContext* context) const { sws_freeContext(context); }
+void SwrFreer::operator()(SwrContext* context) const { swr_free(&context); }
+
+FramePtr makeFrame() {
+    FramePtr frame(av_frame_alloc());
+    if (!frame) throw std::bad_alloc();
+    return frame;
+}
+
+PacketPtr makePacket() {
+    PacketPtr packet(av_packet_alloc());
+    if (!packet) throw std::bad_alloc();
+    return packet;
+}
+
+std::string errorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+void configureLogging() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
+
+MediaError mediaError(MediaErrorCode code, const std::string& what, const std::filesystem::path& path,
+                      int ffmpegError) {
+    std::string message = what + " \"" + path.string() + "\"";
+    if (ffmpegError < 0) message += ": " + errorText(ffmpegError);
+    message += ".";
+    return MediaError(code, message);
+}
+
+InputFormatPtr openInput(const std::filesystem::path& path) {
+    configureLogging();
+    AVFormatContext* raw = nullptr;
+    int status = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
+    if (status < 0) throw mediaError(MediaErrorCode::cannotOpen, "Cannot open", path, status);
+    InputFormatPtr format(raw);
+    status = avformat_find_stream_info(format.get(), nullptr);
+    if (status < 0) throw mediaError(MediaErrorCode::cannotOpen, "Cannot read the streams of", path, status);
+    return format;
+}
+
+CodecContextPtr openDecoder(AVFormatContext* format, int index, const std::filesystem::path& path) {
+    const AVStream* stream = format->streams[index];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec) throw mediaError(MediaErrorCode::decodeFailed, "No decoder for the media of", path, 0);
+    CodecContextPtr context(avcodec_alloc_context3(codec));
+    if (!context) throw std::bad_alloc();
+    int status = avcodec_parameters_to_context(context.get(), stream->codecpar);
+    if (status < 0) throw mediaError(MediaErrorCode::decodeFailed, "Cannot set up the decoder for", path, status);
+    context->pkt_timebase = stream->time_base;
+    context->thread_count = 0;  // as many as the machine has
+    status = avcodec_open2(context.get(), codec, nullptr);
+    if (status < 0) throw mediaError(MediaErrorCode::decodeFailed, "Cannot start the decoder for", path, status);
+    return context;
+}
+
+}  // namespace qm::media_detail

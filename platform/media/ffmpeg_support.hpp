@@ -1,0 +1,64 @@
+#pragma once
+// Private to the media layer: ownership of FFmpeg objects and error texts. The FFmpeg types
+// are only declared here; the library headers are included by the .cpp files alone.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/media/media_error.hpp"
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+struct SwrContext;
+
+namespace qm::media_detail {
+
+struct InputFormatCloser {
+    void operator()(AVFormatContext* context) const;
+};
+struct CodecContextFreer {
+    void operator()(AVCodecContext* context) const;
+};
+struct FrameFreer {
+    void operator()(AVFrame* frame) const;
+};
+struct PacketFreer {
+    void operator()(AVPacket* packet) const;
+};
+struct SwsFreer {
+    void operator()(SwsContext* context) const;
+};
+struct SwrFreer {
+    void operator()(SwrContext* context) const;
+};
+
+using InputFormatPtr = std::unique_ptr<AVFormatContext, InputFormatCloser>;
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFreer>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;
+using SwsPtr = std::unique_ptr<SwsContext, SwsFreer>;
+using SwrPtr = std::unique_ptr<SwrContext, SwrFreer>;
+
+FramePtr makeFrame();
+PacketPtr makePacket();
+
+// FFmpeg's text for an error code ("Invalid data found when processing input").
+std::string errorText(int code);
+
+// Quiets the libraries' own logging to errors only; once per process.
+void configureLogging();
+
+// Opens a media file for reading and reads its stream information. Throws
+// MediaError(cannotOpen) with the path and the reason.
+InputFormatPtr openInput(const std::filesystem::path& path);
+
+// Opens a decoder for stream `index` of `format`. Throws MediaError(decodeFailed).
+CodecContextPtr openDecoder(AVFormatContext* format, int index, const std::filesystem::path& path);
+
+// A MediaError whose sentence is "<what> "<path>": <reason>."
+MediaError mediaError(MediaErrorCode code, const std::string& what, const std::filesystem::path& path, int ffmpegError);
+
+}  // namespace qm::media_detail

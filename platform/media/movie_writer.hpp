@@ -1,0 +1,99 @@
+#pragma once
+// Writes a QuickTime (.mov) or MPEG-4 (.mp4) movie: at most one video track (H.264 through
+// libx264 or HEVC through libx265, tagged and converted as ITU-R BT.709), at most one AAC
+// sound track, and chapters (stored by the MPEG-4 writer as a timed-text chapter track).
+// Pictures come in as BGRA, sound as interleaved 32-bit floats.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/media/pixel_buffer.hpp"
+
+namespace qm {
+
+enum class VideoCodec { h264, hevc };
+enum class MovieContainer { quickTime, mpeg4 };
+
+struct VideoEncoding {
+    VideoCodec codec = VideoCodec::h264;
+    int width = 0;   // even, 2 to 16384
+    int height = 0;  // even, 2 to 16384
+    int frameRate = 30;          // the expected frames per second, for rate control
+    int timeScale = 0;           // units per second of presentation times; 0 means frameRate
+    std::int64_t averageBitRate = 0;  // bits per second; 0 lets the encoder aim at a quality
+    int maxKeyFrameInterval = 0;      // frames; 0 is the encoder's default
+    bool allowFrameReordering = false;
+    bool realTime = false;       // lowest latency, for live capture
+    std::string speedPreset;     // the encoder's speed/quality preset; empty means "veryfast"
+
+    friend bool operator==(const VideoEncoding&, const VideoEncoding&) = default;
+};
+
+struct AudioEncoding {
+    int sampleRate = 48000;
+    int channels = 2;
+    std::int64_t bitRate = 128000;
+
+    friend bool operator==(const AudioEncoding&, const AudioEncoding&) = default;
+};
+
+struct MovieChapter {
+    double start = 0;  // seconds
+    double end = 0;
+    std::string title;
+
+    friend bool operator==(const MovieChapter&, const MovieChapter&) = default;
+};
+
+struct MovieWriterSettings {
+    MovieContainer container = MovieContainer::quickTime;
+    std::optional<VideoEncoding> video;
+    std::optional<AudioEncoding> audio;
+    std::vector<MovieChapter> chapters;
+    bool fastStart = false;         // move the index in front of the media data when finishing
+    double fragmentInterval = 0;    // seconds; above 0 the movie is written in fragments, so a
+                                    // file cut off by a crash stays readable up to its last one
+    bool replaceAtomically = true;  // write a temporary sibling and rename it over the target
+                                    // when finishing; otherwise write the target directly
+};
+
+class MovieWriter {
+public:
+    // Creates the file (or its temporary sibling) and starts the encoders. Throws MediaError
+    // (invalidSettings, encodeFailed, writeFailed).
+    MovieWriter(const std::filesystem::path& path, const MovieWriterSettings& settings);
+    // A writer that was not finished is cancelled.
+    ~MovieWriter();
+    MovieWriter(const MovieWriter&) = delete;
+    MovieWriter& operator=(const MovieWriter&) = delete;
+
+    // Encodes one picture of the video size at `presentationTime` (in units of the time
+    // scale), which must be later than the previous one. Throws MediaError.
+    void appendVideoFrame(const PixelBuffer& picture, std::int64_t presentationTime);
+    void appendVideoFrame(const std::uint8_t* bgra, std::size_t bytesPerRow, std::int64_t presentationTime);
+
+    // Encodes interleaved samples (frames × channels values) following those given before.
+    // Thread-safe with respect to appendVideoFrame. Throws MediaError.
+    void appendAudio(std::span<const float> interleaved);
+
+    // Flushes the encoders, completes the file and (when atomic) renames it into place.
+    // Throws MediaError; the target is then untouched (atomic) and the partial file removed.
+    void finish();
+
+    // Stops without completing the file and removes it. Never throws.
+    void cancel();
+
+    std::int64_t videoFramesWritten() const;
+    std::int64_t audioFramesWritten() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace qm

@@ -1,0 +1,207 @@
+#include "platform/media/video_reader.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/media/ffmpeg_support.hpp"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace qm {
+
+using namespace media_detail;
+
+struct VideoReader::State {
+    std::filesystem::path path;
+    InputFormatPtr format;
+    CodecContextPtr decoder;
+    int streamIndex = -1;
+    PacketPtr packet = makePacket();
+    FramePtr frame = makeFrame();
+    SwsPtr scaler;
+    bool demuxerAtEnd = false;
+    bool decoderAtEnd = false;
+    double lastTime = -1;
+    double lastDuration = 0;
+    // After a seek: frames before this time are held back until the one on screen is known.
+    std::optional<double> seekTarget;
+    std::optional<VideoFrame> held;     // the newest frame not after the seek target
+    std::optional<VideoFrame> queued;   // a frame decoded ahead, to hand out next
+
+    // Decodes the next raw frame into `frame`; false at the end of the stream.
+    bool decodeNext();
+    VideoFrame convert();
+};
+
+bool VideoReader::State::decodeNext() {
+    for (;;) {
+        if (decoderAtEnd) return false;
+        int status = avcodec_receive_frame(decoder.get(), frame.get());
+        if (status == 0) return true;
+        if (status == AVERROR_EOF) {
+            decoderAtEnd = true;
+            return false;
+        }
+        if (status != AVERROR(EAGAIN)) throw mediaError(MediaErrorCode::decodeFailed, "Cannot decode the video of", path, status);
+        if (demuxerAtEnd) {
+            // The decoder was already told the stream ended and has nothing more.
+            decoderAtEnd = true;
+            return false;
+        }
+        status = av_read_frame(format.get(), packet.get());
+        if (status == AVERROR_EOF) {
+            demuxerAtEnd = true;
+            status = avcodec_send_packet(decoder.get(), nullptr);
+            if (status < 0 && status != AVERROR_EOF)
+                throw mediaError(MediaErrorCode::decodeFailed, "Cannot decode the video of", path, status);
+            continue;
+        }
+        if (status < 0) throw mediaError(MediaErrorCode::readFailed, "Reading stopped early in", path, status);
+        if (packet->stream_index == streamIndex) {
+            status = avcodec_send_packet(decoder.get(), packet.get());
+            av_packet_unref(packet.get());
+            if (status < 0 && status != AVERROR(EAGAIN))
+                throw mediaError(MediaErrorCode::decodeFailed, "Cannot decode the video of", path, status);
+        } else {
+            av_packet_unref(packet.get());
+        }
+    }
+}
+
+namespace {
+
+int swsColorspace(AVColorSpace space, int height) {
+    switch (space) {
+    case AVCOL_SPC_BT709: return SWS_CS_ITU709;
+    case AVCOL_SPC_BT470BG:
+    case AVCOL_SPC_SMPTE170M: return SWS_CS_ITU601;
+    case AVCOL_SPC_SMPTE240M: return SWS_CS_SMPTE240M;
+    case AVCOL_SPC_FCC: return SWS_CS_FCC;
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL: return SWS_CS_BT2020;
+    default: return height >= 720 ? SWS_CS_ITU709 : SWS_CS_ITU601;  // the usual guess for untagged video
+    }
+}
+
+bool isFullRangeFormat(AVPixelFormat format) {
+    return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P ||
+           format == AV_PIX_FMT_YUVJ440P;
+}
+
+}  // namespace
+
+VideoFrame VideoReader::State::convert() {
+    const int width = frame->width;
+    const int height = frame->height;
+    const auto source = static_cast<AVPixelFormat>(frame->format);
+    scaler.reset(sws_getCachedContext(scaler.release(), width, height, source, width, height, AV_PIX_FMT_BGRA,
+                                      SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+    if (!scaler) throw mediaError(MediaErrorCode::decodeFailed, "Cannot convert the pictures of", path, 0);
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(source);
+    if (descriptor && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB)) {
+        const int* coefficients = sws_getCoefficients(swsColorspace(frame->colorspace, height));
+        const int fullRange = frame->color_range == AVCOL_RANGE_JPEG || isFullRangeFormat(source) ? 1 : 0;
+        sws_setColorspaceDetails(scaler.get(), coefficients, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
+                                 1 << 16, 1 << 16);
+    }
+    auto pixels = std::make_shared<PixelBuffer>(width, height);
+    std::uint8_t* destination[4] = {pixels->bytes.data(), nullptr, nullptr, nullptr};
+    const int destinationStride[4] = {static_cast<int>(pixels->bytesPerRow), 0, 0, 0};
+    sws_scale(scaler.get(), frame->data, frame->linesize, 0, height, destination, destinationStride);
+
+    const AVRational base = format->streams[streamIndex]->time_base;
+    double time;
+    if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+        time = static_cast<double>(frame->best_effort_timestamp) * av_q2d(base);
+    else
+        time = lastTime < 0 ? 0 : lastTime + lastDuration;
+    if (frame->pkt_duration > 0) lastDuration = static_cast<double>(frame->pkt_duration) * av_q2d(base);
+    lastTime = time;
+    av_frame_unref(frame.get());
+    return VideoFrame{time, std::move(pixels)};
+}
+
+VideoReader::VideoReader(const std::filesystem::path& path) : state_(std::make_unique<State>()) {
+    state_->path = path;
+    state_->format = openInput(path);
+    for (unsigned i = 0; i < state_->format->nb_streams; ++i) {
+        const AVStream* stream = state_->format->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            state_->streamIndex = static_cast<int>(i);
+            break;
+        }
+    }
+    if (state_->streamIndex < 0)
+        throw MediaError(MediaErrorCode::noVideoTrack, "\"" + path.string() + "\" has no video track.");
+    for (unsigned i = 0; i < state_->format->nb_streams; ++i)
+        if (static_cast<int>(i) != state_->streamIndex) state_->format->streams[i]->discard = AVDISCARD_ALL;
+    state_->decoder = openDecoder(state_->format.get(), state_->streamIndex, path);
+}
+
+VideoReader::~VideoReader() = default;
+
+int VideoReader::width() const { return state_->format->streams[state_->streamIndex]->codecpar->width; }
+int VideoReader::height() const { return state_->format->streams[state_->streamIndex]->codecpar->height; }
+
+double VideoReader::duration() const {
+    const AVStream* stream = state_->format->streams[state_->streamIndex];
+    if (stream->duration != AV_NOPTS_VALUE) return static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+    if (state_->format->duration != AV_NOPTS_VALUE) return static_cast<double>(state_->format->duration) / AV_TIME_BASE;
+    return 0;
+}
+
+std::optional<VideoFrame> VideoReader::nextFrame() {
+    State& s = *state_;
+    if (s.queued) {
+        std::optional<VideoFrame> out = std::move(s.queued);
+        s.queued.reset();
+        return out;
+    }
+    while (s.decodeNext()) {
+        VideoFrame decoded = s.convert();
+        if (!s.seekTarget) return decoded;
+        // A microsecond of slack, so a frame exactly at the target is not lost to rounding.
+        if (decoded.time <= *s.seekTarget + 1e-6) {
+            s.held = std::move(decoded);
+            continue;
+        }
+        s.seekTarget.reset();
+        if (!s.held) return decoded;
+        s.queued = std::move(decoded);
+        std::optional<VideoFrame> out = std::move(s.held);
+        s.held.reset();
+        return out;
+    }
+    s.seekTarget.reset();
+    std::optional<VideoFrame> out = std::move(s.held);
+    s.held.reset();
+    return out;
+}
+
+void VideoReader::seek(double time) {
+    State& s = *state_;
+    if (!std::isfinite(time)) time = 0;
+    const AVStream* stream = s.format->streams[s.streamIndex];
+    auto target = static_cast<std::int64_t>(std::floor(std::clamp(time, 0.0, 1e9) / av_q2d(stream->time_base)));
+    if (stream->start_time != AV_NOPTS_VALUE && target < stream->start_time) target = stream->start_time;
+    const int status = av_seek_frame(s.format.get(), s.streamIndex, target, AVSEEK_FLAG_BACKWARD);
+    if (status < 0) {
+        // Some files cannot seek by time; read again from the start instead.
+        const int rewind = avformat_seek_file(s.format.get(), s.streamIndex, INT64_MIN, 0, 0, 0);
+        if (rewind < 0) throw mediaError(MediaErrorCode::readFailed, "Cannot seek in", s.path, status);
+    }
+    avcodec_flush_buffers(s.decoder.get());
+    s.demuxerAtEnd = false;
+    s.decoderAtEnd = false;
+    s.held.reset();
+    s.queued.reset();
+    s.lastTime = -1;
+    s.seekTarget = time;
+}
+
+}  // namespace qm

@@ -1,0 +1,39 @@
+#pragma once
+// Decodes the first video stream of a movie, in presentation order, to BGRA pictures.
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "platform/media/pixel_buffer.hpp"
+
+namespace qm {
+
+class VideoReader {
+public:
+    // Opens the file and its first video stream; decoding starts with the first call to
+    // nextFrame(). Throws MediaError: cannotOpen, noVideoTrack or decodeFailed.
+    explicit VideoReader(const std::filesystem::path& path);
+    ~VideoReader();
+    VideoReader(const VideoReader&) = delete;
+    VideoReader& operator=(const VideoReader&) = delete;
+
+    int width() const;
+    int height() const;
+    // The video stream's length in seconds (the file's when the stream gives none).
+    double duration() const;
+
+    // The next frame in presentation order, or none at the end of the stream. Throws
+    // MediaError (readFailed, decodeFailed) when the file cannot be read to its end.
+    std::optional<VideoFrame> nextFrame();
+
+    // Restarts reading so that the next frame returned is the one on screen at `time`
+    // (the last frame not after it; the first frame when `time` lies before every frame),
+    // followed by every later frame. Throws MediaError.
+    void seek(double time);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace qm

@@ -1,0 +1,216 @@
+#include "platform/media/movie_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "media_test_support.hpp"
+#include "platform/media/media_error.hpp"
+#include "platform/media/media_probe.hpp"
+#include "platform/media/video_reader.hpp"
+
+namespace qm {
+namespace {
+
+using testing::ScratchFolder;
+
+std::string fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::filesystem::path> folderEntries(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) entries.push_back(entry.path().filename());
+    return entries;
+}
+
+struct CodecCase {
+    VideoCodec codec;
+    const char* codecName;
+    const char* tag;
+};
+
+class MovieWriterCodecTest : public ::testing::TestWithParam<CodecCase> {};
+
+TEST_P(MovieWriterCodecTest, OneTrackMovieProbesAndReadsBackFrameByFrame) {
+    ScratchFolder folder;
+    const auto path = folder / "clip.mov";
+    MovieWriterSettings settings = testing::videoSettings(96, 64);
+    settings.video->codec = GetParam().codec;
+    testing::writeGreyMovie(path, 12, 30, settings);
+
+    const MediaInfo info = probeMedia(path);
+    ASSERT_TRUE(info.video);
+    EXPECT_TRUE(info.audio.empty());
+    EXPECT_EQ(info.video->codecName, GetParam().codecName);
+    EXPECT_EQ(info.video->codecTag, GetParam().tag);
+    EXPECT_EQ(info.video->width, 96);
+    EXPECT_EQ(info.video->height, 64);
+    EXPECT_EQ(info.video->frameCount, 12);
+    EXPECT_NEAR(info.video->duration, 12.0 / 30, 1e-6);
+    EXPECT_EQ(info.video->colorPrimaries, "bt709");
+    EXPECT_EQ(info.video->colorTransfer, "bt709");
+    EXPECT_EQ(info.video->colorMatrix, "bt709");
+    EXPECT_EQ(info.video->colorRange, "tv");
+    EXPECT_FALSE(info.video->hasFrameReordering);
+
+    VideoReader reader(path);
+    EXPECT_EQ(reader.width(), 96);
+    EXPECT_EQ(reader.height(), 64);
+    for (int i = 0; i < 12; ++i) {
+        const auto frame = reader.nextFrame();
+        ASSERT_TRUE(frame) << "frame " << i;
+        EXPECT_NEAR(frame->time, i / 30.0, 1e-9);
+        const std::uint8_t* p = frame->pixels->pixel(40, 30);
+        EXPECT_NEAR(p[1], testing::greyOfFrame(i), 3) << "frame " << i;
+        EXPECT_EQ(p[3], 255);
+    }
+    EXPECT_FALSE(reader.nextFrame());
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, MovieWriterCodecTest,
+                         ::testing::Values(CodecCase{VideoCodec::h264, "h264", "avc1"},
+                                           CodecCase{VideoCodec::hevc, "hevc", "hvc1"}));
+
+TEST(MovieWriterTest, SaturatedColoursSurviveTheBt709RoundTrip) {
+    // Written with one matrix and read with another, saturated colours shift by tens of levels.
+    struct Colour {
+        std::uint8_t r, g, b;
+    };
+    const std::vector<Colour> colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255},
+                                         {87, 79, 235}, {31, 171, 107}, {0, 0, 0}};
+    ScratchFolder folder;
+    const auto path = folder / "colours.mov";
+    {
+        MovieWriter writer(path, testing::videoSettings(64, 64, 10));
+        PixelBuffer picture(64, 64);
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            testing::fill(picture, colours[i].r, colours[i].g, colours[i].b);
+            writer.appendVideoFrame(picture, static_cast<std::int64_t>(i));
+        }
+        writer.finish();
+    }
+    VideoReader reader(path);
+    for (const Colour& c : colours) {
+        const auto frame = reader.nextFrame();
+        ASSERT_TRUE(frame);
+        const std::uint8_t* p = frame->pixels->pixel(32, 32);
+        EXPECT_NEAR(p[2], c.r, 4) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        EXPECT_NEAR(p[1], c.g, 4) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        EXPECT_NEAR(p[0], c.b, 4) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+    }
+}
+
+TEST(MovieWriterTest, Mpeg4WithSoundAndChaptersKeepsItsIndexInFront) {
+    ScratchFolder folder;
+    const auto path = folder / "export.mp4";
+    MovieWriterSettings settings = testing::videoSettings(64, 48);
+    settings.video->allowFrameReordering = true;
+    settings.audio = testing::soundSettings(48000, 2, 192000).audio;
+    settings.container = MovieContainer::mpeg4;
+    settings.chapters = {{0, 0.5, "Intro"}, {0.5, 1.0, "Ünïcode ✓"}};
+    settings.fastStart = true;
+    testing::writeGreyMovie(path, 30, 30, settings);
+
+    const MediaInfo info = probeMedia(path);
+    ASSERT_TRUE(info.video);
+    EXPECT_EQ(info.video->frameCount, 30);
+    ASSERT_EQ(info.audio.size(), 1u);
+    EXPECT_EQ(info.audio[0].codecName, "aac");
+    EXPECT_EQ(info.audio[0].sampleRate, 48000);
+    EXPECT_EQ(info.audio[0].channels, 2);
+    EXPECT_NEAR(info.audio[0].duration, 1.0, 0.03);
+    ASSERT_EQ(info.chapters.size(), 2u);
+    EXPECT_EQ(info.chapters[0].title, "Intro");
+    EXPECT_EQ(info.chapters[1].title, "Ünïcode ✓");
+    EXPECT_NEAR(info.chapters[1].start, 0.5, 1e-3);
+    EXPECT_EQ(info.textStreams, 1);
+
+    const std::string bytes = fileBytes(path);
+    const auto moov = bytes.find("moov");
+    const auto mdat = bytes.find("mdat");
+    ASSERT_NE(moov, std::string::npos);
+    ASSERT_NE(mdat, std::string::npos);
+    EXPECT_LT(moov, mdat);
+}
+
+TEST(MovieWriterTest, ReplacesTheTargetOnlyWhenFinished) {
+    ScratchFolder folder;
+    const auto path = folder / "take.mov";
+    { std::ofstream(path) << "old"; }
+    {
+        MovieWriter writer(path, testing::videoSettings(32, 32));
+        writer.appendVideoFrame(PixelBuffer(32, 32), 0);
+        EXPECT_EQ(fileBytes(path), "old");
+        writer.cancel();
+    }
+    EXPECT_EQ(fileBytes(path), "old");
+    EXPECT_EQ(folderEntries(folder.path()).size(), 1u) << "the temporary sibling is removed";
+
+    testing::writeGreyMovie(path, 3, 30);
+    EXPECT_EQ(probeMedia(path).video->frameCount, 3);
+    EXPECT_EQ(folderEntries(folder.path()).size(), 1u);
+}
+
+TEST(MovieWriterTest, RefusesWhatItCannotEncode) {
+    ScratchFolder folder;
+    const auto path = folder / "bad.mov";
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{31, 32}, {0, 32}, {16386, 32}}) {
+        try {
+            MovieWriter writer(path, testing::videoSettings(w, h));
+            ADD_FAILURE() << w << "x" << h << " was accepted";
+        } catch (const MediaError& error) {
+            EXPECT_EQ(error.code, MediaErrorCode::invalidSettings);
+            EXPECT_NE(std::string(error.what()).find(std::to_string(w)), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_TRUE(folderEntries(folder.path()).empty());
+
+    MovieWriter writer(path, testing::videoSettings(32, 32));
+    writer.appendVideoFrame(PixelBuffer(32, 32), 5);
+    EXPECT_THROW(writer.appendVideoFrame(PixelBuffer(32, 32), 5), MediaError);
+    EXPECT_THROW(writer.appendVideoFrame(PixelBuffer(16, 16), 6), MediaError);
+    EXPECT_THROW(writer.appendAudio(std::vector<float>(10)), MediaError);
+}
+
+TEST(MovieWriterTest, WritingIntoAMissingFolderFailsClearly) {
+    ScratchFolder folder;
+    try {
+        MovieWriter writer(folder / "no/such/folder/x.mov", testing::videoSettings(32, 32));
+        FAIL() << "no error";
+    } catch (const MediaError& error) {
+        EXPECT_EQ(error.code, MediaErrorCode::writeFailed);
+        EXPECT_NE(std::string(error.what()).find("x.mov"), std::string::npos) << error.what();
+    }
+}
+
+TEST(MovieWriterTest, FragmentedMovieStaysReadableWhenCutOff) {
+    ScratchFolder folder;
+    const auto path = folder / "screen.mov";
+    MovieWriterSettings settings = testing::videoSettings(32, 32, 10);
+    settings.video->maxKeyFrameInterval = 5;
+    settings.video->realTime = true;
+    settings.fragmentInterval = 0.5;
+    settings.replaceAtomically = false;
+    auto writer = std::make_unique<MovieWriter>(path, settings);
+    PixelBuffer picture(32, 32);
+    for (int i = 0; i < 30; ++i) writer->appendVideoFrame(picture, i);
+    // Simulate a crash: the file holds what was muxed so far and is never completed.
+    const std::string partial = fileBytes(path);
+    writer.reset();
+    { std::ofstream(path, std::ios::binary) << partial; }
+
+    const MediaInfo info = probeMedia(path);
+    ASSERT_TRUE(info.video);
+    EXPECT_GT(info.video->frameCount, 5);
+    VideoReader reader(path);
+    int frames = 0;
+    while (reader.nextFrame()) ++frames;
+    EXPECT_EQ(frames, info.video->frameCount);
+}
+
+}  // namespace
+}  // namespace qm
