@@ -1,0 +1,38 @@
+#pragma once
+// The errors of the render engine's own making. what() is the sentence shown to the user.
+#include <stdexcept>
+#include <string>
+
+namespace qm {
+
+// Setting up the GPU context: the device, the shader file and its programs, textures.
+struct RenderError : std::runtime_error {
+    enum class Kind {
+        pipeline,     // a program could not be built; `detail` names it or says why
+        shader,       // the shader file did not compile; `detail` carries the compiler's message
+        noGpuDevice,  // no OpenGL 3.3 device
+        texture,      // a texture could not be made
+    };
+
+    static RenderError pipeline(const std::string& text);
+    static RenderError shader(const std::string& message);
+    static RenderError noGpuDevice();
+    static RenderError texture();
+
+    Kind kind;
+    std::string detail;
+
+private:
+    RenderError(Kind kind, std::string detail, const std::string& description)
+        : std::runtime_error(description), kind(kind), detail(std::move(detail)) {}
+};
+
+// Other failures of the render engine, numbered within its domain "QMRender"
+// (1: the recording has no video track; 2: a frame reader could not start).
+struct RenderDomainError : std::runtime_error {
+    static constexpr const char* domain = "QMRender";
+    RenderDomainError(int code, const std::string& description) : std::runtime_error(description), code(code) {}
+    int code;
+};
+
+}  // namespace qm

@@ -1,0 +1,40 @@
+#pragma once
+// The fragment records of the compositor's draws, byte for byte as the shader file's
+// `Record` blocks read them (std140: packed 32-bit floats and integers, vec4 on 16 bytes).
+#include <cstdint>
+
+namespace qm {
+
+// shadow_fs: the window shadow (and the lens and camera shadows of later layers).
+struct ShadowRecord {
+    float origin[2];
+    float size[2];
+    float color[4];  // premultiplied
+    float cornerRadius;
+    float blurRadius;
+    float padding[2] = {0, 0};
+};
+static_assert(sizeof(ShadowRecord) == 48);
+
+// screen_fs: the recording.
+struct ScreenRecord {
+    float zOrigin[2];
+    float zSize[2];
+    float rectAOrigin[2];
+    float rectASize[2];
+    float rectBOrigin[2];
+    float rectBSize[2];
+    float cropOrigin[2];
+    float cropSize[2];
+    float insetColor[4];  // premultiplied
+    float textureSize[2];
+    float cornerRadius;
+    float insetWidth;
+    float frameAlpha;
+    std::int32_t sampleCount;
+    std::int32_t filter;
+    float sharpen;
+};
+static_assert(sizeof(ScreenRecord) == 112);
+
+}  // namespace qm

@@ -1,0 +1,137 @@
+#include "render/text_sprite_cache.hpp"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <cmath>
+
+#include "render/gpu_context.hpp"
+#include "render/sprite_painting.hpp"
+#include "render/texture_upload.hpp"
+
+namespace qm {
+
+namespace {
+
+struct StyleLook {
+    QFont::Weight weight;
+    double textAlpha;
+    bool background;
+    double backgroundAlpha;
+    bool shadow;
+    double verticalPadding;    // × font size
+    double horizontalPadding;  // × font size
+};
+
+StyleLook lookOf(TextSpriteCache::Style::Kind kind) {
+    using Kind = TextSpriteCache::Style::Kind;
+    switch (kind) {
+        case Kind::captionHighlight: return {QFont::DemiBold, 0.65, true, 0.72, false, 0.34, 0.65};
+        case Kind::keycap: return {QFont::Medium, 1.0, true, 0.78, false, 0.42, 0.8};
+        case Kind::captionPill: return {QFont::DemiBold, 1.0, true, 0.72, false, 0.34, 0.65};
+        case Kind::captionPlain: return {QFont::DemiBold, 1.0, false, 0.0, true, 0.4, 0.4};
+    }
+    return {QFont::DemiBold, 1.0, true, 0.72, false, 0.34, 0.65};
+}
+
+// The UTF-16 range of word `index` when the text is split at every single space (two spaces
+// in a row make an empty word); none when there is no such word.
+std::optional<std::pair<int, int>> wordRange(const QString& text, int index) {
+    if (index < 0) return std::nullopt;
+    const QStringList pieces = text.split(QLatin1Char(' '), Qt::KeepEmptyParts);
+    if (index >= pieces.size()) return std::nullopt;
+    int offset = 0;
+    for (int i = 0; i < index; ++i) offset += static_cast<int>(pieces[i].size()) + 1;
+    return std::pair<int, int>{offset, static_cast<int>(pieces[index].size())};
+}
+
+}  // namespace
+
+TextSpriteCache::TextSpriteCache(const GpuContext& context, std::size_t capacity)
+    : context_(context), cache_(capacity) {}
+
+std::optional<TextSpriteCache::Sprite> TextSpriteCache::sprite(const std::string& text, Style style, double fontPx) {
+    // Halves away from zero; callers pass finite sizes well inside the integer range.
+    const long long rounded = std::isfinite(fontPx) ? std::llround(fontPx) : 0;
+    if (style.kind != Style::Kind::captionHighlight) style.activeWord = 0;
+    Key key{text, style, rounded};
+    if (const Sprite* hit = cache_.find(key)) return *hit;
+    (void)context_;
+    if (rounded <= 0 || rounded > 4096) return std::nullopt;
+    ++paints_;
+    const QImage picture = rasterize(text, style, static_cast<int>(rounded));
+    std::shared_ptr<gpu::Texture> texture = makeTexture(picture);
+    if (!texture) return std::nullopt;
+    return cache_.insert(std::move(key), Sprite{std::move(texture), double(picture.width()), double(picture.height())});
+}
+
+QImage TextSpriteCache::rasterize(const std::string& text, Style style, int fontPx) {
+    const StyleLook look = lookOf(style.kind);
+    const double s = fontPx;
+    const QFont font = designFont(FontDesign::rounded, s, look.weight);
+    const QString line = QString::fromStdString(text);
+
+    QTextLayout layout(line, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    QList<QTextLayout::FormatRange> formats;
+    QTextLayout::FormatRange all;
+    all.start = 0;
+    all.length = static_cast<int>(line.size());
+    all.format.setForeground(QColor::fromRgbF(1, 1, 1, static_cast<float>(look.textAlpha)));
+    formats.append(all);
+    if (style.kind == Style::Kind::captionHighlight) {
+        if (auto range = wordRange(line, style.activeWord); range && range->second > 0) {
+            QTextLayout::FormatRange word;
+            word.start = range->first;
+            word.length = range->second;
+            word.format.setForeground(QColor::fromRgbF(1.0f, 0.84f, 0.3f, 1.0f));
+            formats.append(word);
+        }
+    }
+    layout.setFormats(formats);
+    layout.beginLayout();
+    QTextLine textLine = layout.createLine();
+    if (textLine.isValid()) textLine.setLineWidth(1e7);
+    layout.endLayout();
+
+    const QFontMetricsF metrics(font);
+    const double width = textLine.isValid() ? textLine.naturalTextWidth() : 0.0;
+    const double ascent = metrics.ascent();
+    const double descent = metrics.descent();
+    const double vpad = look.verticalPadding * s;
+    const double hpad = look.horizontalPadding * s;
+    const int W = static_cast<int>(std::ceil(2 * hpad + width));
+    const int H = static_cast<int>(std::ceil(2 * vpad + ascent + descent));
+    if (W <= 0 || H <= 0) return {};
+    QImage bitmap = clearBitmap(W, H);
+    if (bitmap.isNull()) return {};
+
+    if (look.background) {
+        QPainter painter(&bitmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double radius = std::min(s / 2, H / 2.0);
+        QPainterPath pill;
+        pill.addRoundedRect(QRectF(0, 0, W, H), radius, radius);
+        painter.fillPath(pill, QColor::fromRgbF(0.04f, 0.04f, 0.04f, static_cast<float>(look.backgroundAlpha)));
+    }
+    // The baseline sits vertical padding plus descent above the bottom edge.
+    const QPointF baseline(hpad, H - vpad - descent);
+    const QPointF lineTop(baseline.x(), baseline.y() - (textLine.isValid() ? textLine.ascent() : ascent));
+    auto drawText = [&](QPainter& painter) {
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        if (textLine.isValid()) layout.draw(&painter, lineTop);
+    };
+    if (look.shadow) {
+        paintWithShadow(bitmap, QPointF(0, 0.04 * s), 0.22 * s, 0.85, drawText);
+    } else {
+        QPainter painter(&bitmap);
+        drawText(painter);
+    }
+    return bitmap;
+}
+
+}  // namespace qm

@@ -1,0 +1,63 @@
+#pragma once
+// Shared by the render tests: the GPU context (tests are skipped where no GPU exists),
+// temporary folders and pixel reading.
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "render/gpu_context.hpp"
+
+namespace qm::testing {
+
+inline GpuContext& context() {
+    GpuContext* shared = GpuContext::shared();
+    if (shared == nullptr) throw std::runtime_error("no GPU context");
+    return *shared;
+}
+
+#define QM_REQUIRE_GPU()                                                              \
+    do {                                                                              \
+        if (::qm::GpuContext::shared() == nullptr) GTEST_SKIP() << "no GPU context"; \
+    } while (false)
+
+// A fresh empty folder under the system's temporary folder, removed with the object.
+class TempFolder {
+public:
+    TempFolder() {
+        std::random_device random;
+        path_ = std::filesystem::temp_directory_path() / ("qm-render-test-" + std::to_string(random()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// One pixel of a premultiplied image as (r, g, b, a) bytes.
+struct Pixel {
+    int r = 0, g = 0, b = 0, a = 0;
+    friend bool operator==(const Pixel&, const Pixel&) = default;
+};
+inline Pixel pixelAt(const QImage& image, int x, int y) {
+    const QRgb value = reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
+    return {qRed(value), qGreen(value), qBlue(value), qAlpha(value)};
+}
+inline bool near(const Pixel& a, const Pixel& b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance &&
+           std::abs(a.a - b.a) <= tolerance;
+}
+inline std::ostream& operator<<(std::ostream& out, const Pixel& p) {
+    return out << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
+}
+
+}  // namespace qm::testing

@@ -1,0 +1,93 @@
+// Caption and keycap sprites: rounding of the size key, first-made-first-gone eviction,
+// the highlighted word, and each style's padding, background and shadow.
+#include <gtest/gtest.h>
+
+#include "render/text_sprite_cache.hpp"
+#include "render_test_support.hpp"
+
+namespace qm {
+namespace {
+
+using Style = TextSpriteCache::Style;
+using testing::pixelAt;
+
+// The number of clearly yellow pixels (the highlight colour) in a sprite.
+int yellowPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            auto p = pixelAt(image, x, y);
+            if (p.r > 200 && p.g > 150 && p.b < 120) ++count;
+        }
+    return count;
+}
+
+TEST(TextSpriteCache, KeysOnTheRoundedSizeAndForgetsTheFirstMadeBeyond64) {
+    QM_REQUIRE_GPU();
+    TextSpriteCache cache(testing::context());
+    auto first = cache.sprite("Hello", Style::captionPill(), 23.5);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(cache.sprite("Hello", Style::captionPill(), 24.4)->texture, first->texture);
+    EXPECT_NE(cache.sprite("Hello", Style::captionPill(), 24.5)->texture, first->texture);
+    EXPECT_EQ(cache.paintCount(), 2);
+    // Styles other than the highlight ignore the word number.
+    EXPECT_EQ(cache.sprite("Hello", Style{Style::Kind::captionPill, 3}, 24)->texture, first->texture);
+
+    for (int i = 0; i < 63; ++i) {
+        cache.sprite("line " + std::to_string(i), Style::captionPlain(), 12);
+        if (i == 10) {
+            EXPECT_EQ(cache.sprite("Hello", Style::captionPill(), 24)->texture, first->texture);
+        }
+    }
+    EXPECT_EQ(cache.paintCount(), 65);
+    // Asked for in between, the first sprite made is still the first to go.
+    EXPECT_NE(cache.sprite("Hello", Style::captionPill(), 24)->texture, first->texture);
+    EXPECT_EQ(cache.paintCount(), 66);
+}
+
+TEST(TextSpriteCache, HighlightsOnlyTheActiveWordSplitAtSingleSpaces) {
+    EXPECT_EQ(yellowPixels(TextSpriteCache::rasterize("one two six", Style::captionPill(), 24)), 0);
+    const QImage second = TextSpriteCache::rasterize("one two six", Style::captionHighlight(1), 24);
+    EXPECT_GT(yellowPixels(second), 20);
+    // The highlighted pixels lie in the middle third of the line only.
+    for (int y = 0; y < second.height(); ++y)
+        for (int x = 0; x < second.width(); ++x) {
+            auto p = pixelAt(second, x, y);
+            if (p.r > 200 && p.g > 150 && p.b < 120) {
+                EXPECT_GT(x, second.width() / 3);
+                EXPECT_LT(x, second.width() * 2 / 3);
+            }
+        }
+    EXPECT_EQ(yellowPixels(TextSpriteCache::rasterize("one  two six", Style::captionHighlight(1), 24)), 0);
+    EXPECT_EQ(yellowPixels(TextSpriteCache::rasterize("one two six", Style::captionHighlight(5), 24)), 0);
+    EXPECT_EQ(yellowPixels(TextSpriteCache::rasterize("one two six", Style::captionHighlight(-1), 24)), 0);
+}
+
+TEST(TextSpriteCache, SizesBackgroundsAndShadowsFollowTheStyle) {
+    // 0.8 s instead of 0.65 s of padding on each side (measured without text, since the two
+    // styles' weights may map to fonts of different widths).
+    const QImage keycap = TextSpriteCache::rasterize("", Style::keycap(), 20);
+    const QImage pill = TextSpriteCache::rasterize("", Style::captionPill(), 20);
+    EXPECT_EQ(keycap.width(), 32);
+    EXPECT_EQ(pill.width(), 26);
+    EXPECT_GT(keycap.height(), pill.height());
+    EXPECT_GT(pixelAt(pill, pill.width() / 2, 1).a, 150);
+
+    const QImage plain = TextSpriteCache::rasterize("Wide plain", Style::captionPlain(), 30);
+    EXPECT_EQ(pixelAt(plain, 0, 0).a, 0);
+    EXPECT_EQ(pixelAt(plain, plain.width() - 1, plain.height() - 1).a, 0);
+    // Below the glyphs' baseline there is a dark, partly transparent shadow.
+    bool shadow = false;
+    for (int y = plain.height() / 2; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            auto p = pixelAt(plain, x, y);
+            if (p.a > 30 && p.a < 230 && p.r < p.a / 2) shadow = true;
+        }
+    EXPECT_TRUE(shadow);
+
+    // No text: the padding and the background alone.
+    EXPECT_GT(pixelAt(pill, 13, pill.height() / 2).a, 150);
+}
+
+}  // namespace
+}  // namespace qm
