@@ -1,0 +1,80 @@
+#include "render/cursor_sprite_store.hpp"
+
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "render/gpu_context.hpp"
+#include "render/sprite_painting.hpp"
+#include "render/texture_upload.hpp"
+
+namespace qm {
+
+CursorSpriteStore::CursorSpriteStore(const GpuContext& context, const CursorCatalog& catalog,
+                                     std::optional<std::filesystem::path> directory)
+    : context_(context), directory_(std::move(directory)) {
+    for (const CursorCatalog::Entry& entry : catalog.entries) catalog_.try_emplace(entry.id, entry);
+}
+
+std::optional<CursorSprite> CursorSpriteStore::sprite(std::uint16_t id, bool forceBuiltin) {
+    if (forceBuiltin) return builtinArrow();
+    if (auto found = loaded_.find(id); found != loaded_.end()) return found->second;
+    auto entry = catalog_.find(id);
+    if (entry == catalog_.end() || !directory_) return builtinArrow();
+    // Only a plain file name inside the cursors folder counts; anything else is missing.
+    std::optional<std::filesystem::path> path = CursorCatalog::imagePath(entry->second, *directory_);
+    if (!path) return builtinArrow();
+    ++fileReads_;
+    QImageReader reader(QString::fromStdString(path->string()));
+    const QImage image = reader.read();
+    if (image.isNull()) return builtinArrow();
+    std::shared_ptr<gpu::Texture> texture = makeTexture(image, true);
+    if (!texture) return builtinArrow();
+    (void)context_;
+    CursorSprite made{std::move(texture), entry->second.hotspot, entry->second.pointSize};
+    loaded_.emplace(id, made);
+    return made;
+}
+
+const std::optional<CursorSprite>& CursorSpriteStore::builtinArrow() {
+    if (!arrowMade_) {
+        arrowMade_ = true;
+        if (auto texture = makeTexture(paintBuiltinArrow(), true)) {
+            arrow_ = CursorSprite{std::move(texture), builtinHotspot, builtinPointSize};
+        }
+    }
+    return arrow_;
+}
+
+QImage CursorSpriteStore::paintBuiltinArrow() {
+    QImage image = clearBitmap(336, 336);
+    if (image.isNull()) return {};
+    constexpr double scale = 12;  // pixels per point
+    QPainterPath outline;
+    outline.moveTo(5, 3);
+    outline.lineTo(5, 21.5);
+    outline.lineTo(9.4, 17.3);
+    outline.lineTo(12.4, 24.2);
+    outline.lineTo(15.6, 22.8);
+    outline.lineTo(12.6, 16);
+    outline.lineTo(18.6, 16);
+    outline.closeSubpath();
+    outline.setFillRule(Qt::WindingFill);
+    const QColor dark = QColor::fromRgbF(0.08f, 0.08f, 0.08f, 1.0f);
+
+    // The soft shadow: 0.6 points down, 1.8 points of blur, black at 0.35.
+    paintWithShadow(image, QPointF(0, 7.2), 21.6, 0.35, [&](QPainter& painter) {
+        painter.scale(scale, scale);
+        painter.fillPath(outline, dark);
+    });
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
+    painter.fillPath(outline, Qt::white);
+    QPen pen(dark, 1.1);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.strokePath(outline, pen);
+    return image;
+}
+
+}  // namespace qm
