@@ -147,6 +147,10 @@ std::string trimmingQuotes(std::string_view text) {
     return trimming(text, [](UChar32 c) { return c == '"' || c == '\''; }, true, true);
 }
 
+std::string trimmingPunctuation(std::string_view text) {
+    return trimming(text, [](UChar32 c) { return u_ispunct(c) != 0; }, true, true);
+}
+
 std::string truncatedToLimit(std::string_view text, std::size_t limit) {
     if (characterCount(text) <= limit) return std::string(text);
     std::string cut = limit > 0 ? characterPrefix(text, limit - 1) : std::string();

@@ -25,6 +25,8 @@ std::string trimmingWhitespace(std::string_view text);
 std::string trimmingTrailingWhitespace(std::string_view text);
 // Trims straight double and single quotes from both ends, as many as there are.
 std::string trimmingQuotes(std::string_view text);
+// Trims punctuation (the Unicode punctuation categories) from both ends.
+std::string trimmingPunctuation(std::string_view text);
 
 // A text longer than `limit` characters keeps its first limit - 1 characters, loses
 // trailing spaces and tabs and ends with "…"; a shorter one is returned unchanged.
