@@ -85,7 +85,8 @@ std::string encodeJsonText(const Json& json) {
 Json parseJsonText(std::string_view text) {
     try {
         return Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // parse_error for malformed text, out_of_range for a number too large for a double.
         throw DecodeError(std::string("the file is not valid JSON: ") + e.what());
     }
 }
