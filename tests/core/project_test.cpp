@@ -265,7 +265,9 @@ TEST(Project, NormalizeIsIdempotentOnScrambledProjects) {
         }
         p.normalize();
         // A zero-length recording keeps a 0.05 s clip, which the check reports as out of range.
-        if (p.sourceDuration > 0) EXPECT_TRUE(p.validationErrors().empty()) << round;
+        if (p.sourceDuration > 0) {
+            EXPECT_TRUE(p.validationErrors().empty()) << round;
+        }
         Project again = p;
         again.normalize();
         EXPECT_EQ(again, p) << round;
