@@ -1,0 +1,420 @@
+#include "core/motion_engine.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "core/cursor_path.hpp"
+#include "core/spring.hpp"
+#include "core/timeline_mapper.hpp"
+
+namespace qm::MotionEngine {
+namespace {
+
+constexpr double stepDt = 1.0 / 240.0;
+constexpr SpringParameters tiltSpring{120, 20};
+constexpr SpringParameters squashSpring{500, 28};
+
+struct ActiveZoom {
+    TimeRange range;  // output seconds
+    const ZoomSegment* zoom = nullptr;
+    std::optional<Point2> aim;  // crop-normalized
+    double firstClickOutput = 0;
+    bool hasTarget = false;
+};
+
+// One build: the prepared inputs and the working state of the simulation.
+class Builder {
+public:
+    explicit Builder(const MotionInput& input)
+        : input_(input),
+          project_(input.project),
+          cursor_(project_.look.cursor),
+          crop_(project_.look.crop),
+          fit_(input.fit),
+          mapper_(project_.clips),
+          D_(mapper_.outputDuration()) {}
+
+    std::shared_ptr<const MotionTrack> run(const std::function<bool()>& isCancelled);
+
+private:
+    Point2 normalize(double x, double y) const {
+        return {(x - crop_.x) / std::max(crop_.width, 1e-6), (y - crop_.y) / std::max(crop_.height, 1e-6)};
+    }
+    void prepare();
+    Point2 pos(double outputTime, std::int64_t& hint);
+    void step(double t, double dt);
+    void cursorPart(double t, double dt, const Clip& clip, std::size_t ci, double clipEnd);
+    void zoomPart(double t, double dt);
+    void enterZoom(const ActiveZoom* next);
+    void follow(Point2& centre, const Point2& p, double hx, double hy) const;
+    MotionSample record(double t);
+
+    const MotionInput& input_;
+    const Project& project_;
+    const CursorSettings& cursor_;
+    const Rect2 crop_;
+    const FrameFit fit_;
+    const TimelineMapper mapper_;
+    const double D_;
+
+    CursorPath path_;
+    std::optional<CursorPath> directed_;
+    std::optional<SpringParameters> cursorSpring_;
+    double lookAhead_ = 0;
+    SpringParameters cameraSpring_;
+    std::vector<OutputClick> clicks_;
+    std::vector<TimeRange> pressSpans_;
+    std::vector<ActiveZoom> zooms_;
+    double L_ = 0;
+    Point2 p0_;
+
+    Spring curX_, curY_, tilt_{0}, squash_{1}, camScale_, camX_, camY_, lensAmount_{0}, lensX_, lensY_;
+    Point2 focus_, lensCentre_;
+    double lensLevel_ = 2, lensSize_ = 0.17;
+    double opacity_ = 1;
+    const ActiveZoom* current_ = nullptr;
+    std::size_t lastClipIndex_ = 0;
+    std::optional<Point2> frozenTarget_;
+    Point2 lastMoved_;
+    double lastMoveTime_ = -std::numeric_limits<double>::infinity();
+    std::size_t clickScan_ = 0, pressScan_ = 0, zoomScan_ = 0;
+    std::int64_t aimHint_ = 0, rawHint_ = 0, followHint_ = 0, directedHint_ = 0, idHint_ = 0;
+};
+
+void Builder::prepare() {
+    const auto& events = input_.cursorLog.events;
+    path_ = CursorPath(events);
+    if (cursor_.removeShakes) path_ = path_.removingShakes(1.2, 0.02, 1.0);
+    if (cursor_.optimizeTypes) path_ = path_.optimizingCursorTypes(0.15);
+    const bool anyDirect =
+        std::any_of(project_.clips.begin(), project_.clips.end(), [](const Clip& c) { return c.directCursor; });
+    if (anyDirect && !path_.isEmpty()) directed_ = path_.directed(CursorPath::anchorsFrom(events), 120);
+
+    cursorSpring_ = SpringParameters::cursor(project_.look.animation.cursorStyle);
+    lookAhead_ = lookAhead(project_.look.animation.cursorStyle);
+    cameraSpring_ = SpringParameters::screen(project_.look.animation.screenStyle);
+
+    // Clicks and press spans in output time.
+    bool pressed = false;
+    double pressStart = 0;
+    for (const auto& e : events) {
+        if (e.kind == CursorEvent::Kind::down) {
+            const auto t = mapper_.outputAtSource(e.t);
+            if (!t) continue;  // pressed in removed source time
+            const Point2 p = normalize(e.x, e.y);
+            clicks_.push_back({*t, p.x, p.y});
+            if (pressed) pressSpans_.push_back({pressStart, pressStart + 0.1});
+            pressStart = *t;
+            pressed = true;
+        } else if (e.kind == CursorEvent::Kind::up && pressed) {
+            const double end = mapper_.nearestOutputAtSource(e.t);
+            pressSpans_.push_back({pressStart, end > pressStart + 0.08 ? end : pressStart + 0.08});
+            pressed = false;
+        }
+    }
+    if (pressed) pressSpans_.push_back({pressStart, pressStart + 0.1});
+    std::stable_sort(clicks_.begin(), clicks_.end(), [](const OutputClick& a, const OutputClick& b) { return a.t < b.t; });
+
+    // Usable zooms in output time.
+    for (const auto& z : project_.zooms) {
+        if (!z.isEnabled) continue;
+        const auto ranges = mapper_.outputRangesForSource(z.range());
+        if (ranges.empty() || !(ranges.back().end > ranges.front().start)) continue;
+        ActiveZoom a;
+        a.range = {ranges.front().start, ranges.back().end};
+        a.zoom = &z;
+        if (z.mode == ZoomMode::manual) {
+            a.aim = normalize(z.focus.x, z.focus.y);
+            a.firstClickOutput = a.range.start;
+            a.hasTarget = true;
+        } else {
+            const auto click = std::lower_bound(clicks_.begin(), clicks_.end(), a.range.start,
+                                                [](const OutputClick& c, double v) { return c.t < v; });
+            if (click != clicks_.end() && click->t < a.range.end) {
+                a.firstClickOutput = click->t;
+                a.hasTarget = true;
+                a.aim = z.elementRect ? normalize(z.elementRect->midX(), z.elementRect->midY())
+                                      : Point2{click->x, click->y};
+            } else {
+                a.firstClickOutput = a.range.start;
+            }
+        }
+        zooms_.push_back(a);
+    }
+    std::stable_sort(zooms_.begin(), zooms_.end(),
+                     [](const ActiveZoom& a, const ActiveZoom& b) { return a.range.start < b.range.start; });
+
+    L_ = std::log(std::max(1.0, fit_.baseScale));
+    if (path_.isEmpty()) {
+        p0_ = normalize(0.5, 0.5);
+    } else {
+        std::int64_t hint = 0;
+        const Point2 p = path_.positionAt(mapper_.sourceAtOutput(0).time, hint);
+        p0_ = normalize(p.x, p.y);
+    }
+
+    curX_ = Spring(p0_.x);
+    curY_ = Spring(p0_.y);
+    camScale_ = Spring(L_);
+    camX_ = Spring(p0_.x);
+    camY_ = Spring(p0_.y);
+    focus_ = p0_;
+    lensX_ = Spring(p0_.x);
+    lensY_ = Spring(p0_.y);
+    lensCentre_ = p0_;
+    opacity_ = !path_.isEmpty() && !cursor_.hidden ? 1 : 0;
+    lastMoved_ = p0_;
+
+    // A zoom that is already in force at the start begins settled.
+    if (!zooms_.empty() && zooms_[0].range.start <= 0 && zooms_[0].hasTarget && zooms_[0].aim) {
+        const ActiveZoom& z = zooms_[0];
+        if (z.zoom->style == ZoomStyle::lens) {
+            lensAmount_ = Spring(1);
+            lensCentre_ = *z.aim;
+            lensX_ = Spring(z.aim->x);
+            lensY_ = Spring(z.aim->y);
+            lensLevel_ = z.zoom->level;
+            lensSize_ = z.zoom->lensSize;
+        } else {
+            camScale_ = Spring(L_ + std::log(z.zoom->level));
+            focus_ = *z.aim;
+            camX_ = Spring(z.aim->x);
+            camY_ = Spring(z.aim->y);
+        }
+    }
+}
+
+Point2 Builder::pos(double outputTime, std::int64_t& hint) {
+    const auto source = mapper_.sourceAtOutput(outputTime);
+    Point2 p;
+    if (directed_ && project_.clips[source.clipIndex].directCursor)
+        p = directed_->positionAt(source.time, directedHint_);
+    else
+        p = path_.positionAt(source.time, hint);
+    return normalize(p.x, p.y);
+}
+
+void Builder::step(double t, double dt) {
+    const std::size_t ci = mapper_.clipIndexAtOutput(t);
+    const Clip& clip = project_.clips[ci];
+    if (!path_.isEmpty()) cursorPart(t, dt, clip, ci, mapper_.outputStarts()[ci + 1]);
+    zoomPart(t, dt);
+}
+
+void Builder::cursorPart(double t, double dt, const Clip& clip, std::size_t ci, double clipEnd) {
+    const bool smooth = cursorSpring_ && clip.smoothCursor;
+    const double aimTime = smooth ? std::min(clipEnd - 0.0001, t + lookAhead_) : t;
+    Point2 aim = pos(aimTime, aimHint_);
+    const Point2 raw = pos(t, rawHint_);
+
+    // A click close in time pulls the target exactly onto it.
+    while (clickScan_ < clicks_.size() && clicks_[clickScan_].t < t - 0.06) ++clickScan_;
+    if (clickScan_ < clicks_.size() && std::abs(clicks_[clickScan_].t - t) <= 0.06)
+        aim = {clicks_[clickScan_].x, clicks_[clickScan_].y};
+
+    if (cursor_.loopPosition && t > D_ - 1) {
+        const double w = smoothstep((t - (D_ - 1)) / 0.6);
+        aim = {aim.x + w * (p0_.x - aim.x), aim.y + w * (p0_.y - aim.y)};
+    } else if (cursor_.stopAtEnd && t > D_ - 0.5) {
+        if (!frozenTarget_) frozenTarget_ = aim;
+        aim = *frozenTarget_;
+    }
+
+    // A cut to a far-away position jumps instead of gliding.
+    if (ci != lastClipIndex_) {
+        if (std::hypot(aim.x - curX_.x, aim.y - curY_.x) > 0.3) {
+            curX_.snapTo(aim.x);
+            curY_.snapTo(aim.y);
+        }
+        lastClipIndex_ = ci;
+    }
+
+    if (smooth) {
+        curX_.step(aim.x, *cursorSpring_, dt);
+        curY_.step(aim.y, *cursorSpring_, dt);
+    } else {
+        curX_.snapTo(aim.x);
+        curY_.snapTo(aim.y);
+    }
+
+    if (cursor_.rotateWhileMoving) tilt_.step(clamp(-0.25 * curX_.v, -0.26, 0.26), tiltSpring, dt);
+
+    if (cursor_.clickEffect != ClickEffect::none) {
+        while (pressScan_ < pressSpans_.size() && t > pressSpans_[pressScan_].end) ++pressScan_;
+        const bool held = pressScan_ < pressSpans_.size() && pressSpans_[pressScan_].start <= t &&
+                          t < pressSpans_[pressScan_].end;
+        squash_.step(held ? 0.82 : 1, squashSpring, dt);
+    }
+
+    if (std::hypot(raw.x - lastMoved_.x, raw.y - lastMoved_.y) > 0.002) {
+        lastMoved_ = raw;
+        lastMoveTime_ = t;
+    }
+
+    const bool inside = -0.02 <= raw.x && raw.x <= 1.02 && -0.02 <= raw.y && raw.y <= 1.02;
+    const bool idle = cursor_.hideWhenIdle && t - lastMoveTime_ >= cursor_.idleDelay;
+    const bool visible = !cursor_.hidden && inside && !clip.hideCursor && !idle;
+    if (visible)
+        opacity_ = std::min(1.0, opacity_ + dt / 0.12);
+    else
+        opacity_ = std::max(0.0, opacity_ - dt / 0.2);
+}
+
+// Moves `centre` just enough that p lies within 0.55 of the half extents around it.
+void Builder::follow(Point2& centre, const Point2& p, double hx, double hy) const {
+    if (p.x > centre.x + 0.55 * hx)
+        centre.x = p.x - 0.55 * hx;
+    else if (p.x < centre.x - 0.55 * hx)
+        centre.x = p.x + 0.55 * hx;
+    if (p.y > centre.y + 0.55 * hy)
+        centre.y = p.y - 0.55 * hy;
+    else if (p.y < centre.y - 0.55 * hy)
+        centre.y = p.y + 0.55 * hy;
+}
+
+void Builder::enterZoom(const ActiveZoom* next) {
+    const bool nextLens = next && next->zoom->style == ZoomStyle::lens;
+    const bool nextClassic = next && next->zoom->style == ZoomStyle::classic;
+    if (current_ && current_->zoom->instant) {
+        if (current_->zoom->style == ZoomStyle::classic && !nextClassic) camScale_.snapTo(L_);
+        if (current_->zoom->style == ZoomStyle::lens && !nextLens) lensAmount_.snapTo(0);
+    }
+    current_ = next;
+    if (!next) return;
+    const ZoomSegment& z = *next->zoom;
+    if (nextLens) {
+        if (next->aim) lensCentre_ = *next->aim;
+        lensLevel_ = z.level;
+        lensSize_ = z.lensSize;
+        if (lensAmount_.x < 0.05) {
+            lensX_.snapTo(lensCentre_.x);
+            lensY_.snapTo(lensCentre_.y);
+        }
+        if (z.instant && next->hasTarget) lensAmount_.snapTo(1);
+    } else {
+        if (next->aim) focus_ = *next->aim;
+        if (std::exp(camScale_.x) < 1.02 * fit_.baseScale) {
+            camX_.snapTo(focus_.x);
+            camY_.snapTo(focus_.y);
+        }
+        if (z.instant && next->hasTarget) {
+            camScale_.snapTo(L_ + std::log(z.level));
+            camX_.snapTo(focus_.x);
+            camY_.snapTo(focus_.y);
+        }
+    }
+}
+
+void Builder::zoomPart(double t, double dt) {
+    while (zoomScan_ < zooms_.size() && zooms_[zoomScan_].range.end <= t) ++zoomScan_;
+    const ActiveZoom* active =
+        zoomScan_ < zooms_.size() && zooms_[zoomScan_].range.start <= t ? &zooms_[zoomScan_] : nullptr;
+    if (active != current_) enterZoom(active);
+
+    double scaleTarget = L_;
+    double lensTarget = 0;
+    const bool canFollow = !path_.isEmpty();
+    if (current_) {
+        const ZoomSegment& z = *current_->zoom;
+        const bool following = z.mode == ZoomMode::automatic && t >= current_->firstClickOutput && canFollow;
+        if (z.style == ZoomStyle::classic && current_->hasTarget) {
+            scaleTarget = L_ + std::log(z.level);
+            if (following) {
+                const double hx = fit_.anchorOverFrame.width * 0.5 / (fit_.baseScale * z.level);
+                const double hy = fit_.anchorOverFrame.height * 0.5 / (fit_.baseScale * z.level);
+                follow(focus_, pos(std::min(D_, t + 0.25), followHint_), hx, hy);
+            }
+        } else if (z.style == ZoomStyle::lens && current_->hasTarget) {
+            lensTarget = 1;
+            if (following) {
+                const Point2 p = pos(std::min(D_, t + 0.1), followHint_);
+                if (p.x > lensCentre_.x + 0.02)
+                    lensCentre_.x = p.x - 0.02;
+                else if (p.x < lensCentre_.x - 0.02)
+                    lensCentre_.x = p.x + 0.02;
+                if (p.y > lensCentre_.y + 0.02)
+                    lensCentre_.y = p.y - 0.02;
+                else if (p.y < lensCentre_.y - 0.02)
+                    lensCentre_.y = p.y + 0.02;
+            }
+        }
+    } else if (fit_.followCursorAtRest && canFollow) {
+        const double hx = fit_.anchorOverFrame.width * 0.5 / fit_.baseScale;
+        const double hy = fit_.anchorOverFrame.height * 0.5 / fit_.baseScale;
+        follow(focus_, pos(std::min(D_, t + 0.25), followHint_), hx, hy);
+    }
+
+    camScale_.step(scaleTarget, cameraSpring_, dt);
+    camX_.step(focus_.x, cameraSpring_, dt);
+    camY_.step(focus_.y, cameraSpring_, dt);
+    lensAmount_.step(lensTarget, cameraSpring_, dt);
+    lensX_.step(lensCentre_.x, cameraSpring_, dt);
+    lensY_.step(lensCentre_.y, cameraSpring_, dt);
+}
+
+MotionSample Builder::record(double t) {
+    MotionSample s;
+    s.camScale = static_cast<float>(std::exp(camScale_.x));
+    s.camX = static_cast<float>(camX_.x);
+    s.camY = static_cast<float>(camY_.x);
+    double cx = curX_.x, cy = curY_.x;
+    if (cursor_.loopPosition && t > D_ - 0.15) {
+        const double w = smoothstep((t - (D_ - 0.15)) / 0.15);
+        cx += w * (p0_.x - cx);
+        cy += w * (p0_.y - cy);
+    }
+    s.curX = static_cast<float>(cx);
+    s.curY = static_cast<float>(cy);
+    s.curAlpha = static_cast<float>(opacity_);
+    s.curRotation = static_cast<float>(tilt_.x);
+    s.curScale = static_cast<float>(squash_.x);
+    if (cursor_.alwaysDefaultSystemCursor || path_.isEmpty())
+        s.cursorID = 0;
+    else
+        s.cursorID = path_.ids[path_.indexAt(mapper_.sourceAtOutput(t).time, idHint_)];
+    s.lensAmount = static_cast<float>(clamp(lensAmount_.x, 0.0, 1.0));
+    s.lensX = static_cast<float>(lensX_.x);
+    s.lensY = static_cast<float>(lensY_.x);
+    s.lensLevel = static_cast<float>(lensLevel_);
+    s.lensSize = static_cast<float>(lensSize_);
+    return s;
+}
+
+std::shared_ptr<const MotionTrack> Builder::run(const std::function<bool()>& isCancelled) {
+    const FrameFit fit = input_.fit;
+    if (project_.clips.empty()) {
+        // Not a normalized project: nothing plays, so the camera rests and no cursor shows.
+        if (isCancelled && isCancelled()) return nullptr;
+        MotionSample rest;
+        rest.camScale = static_cast<float>(std::max(1.0, fit.baseScale));
+        rest.curAlpha = 0;
+        return std::make_shared<const MotionTrack>(std::vector<MotionSample>(2, rest), std::vector<OutputClick>{}, 0,
+                                                   MotionKey(project_, fit));
+    }
+    prepare();
+    const std::int64_t n = std::max<std::int64_t>(0, truncatedInt(std::ceil(120 * D_), 0)) + 2;
+    std::vector<MotionSample> samples;
+    samples.reserve(static_cast<std::size_t>(n));
+    for (std::int64_t i = 0; i < n; ++i) {
+        if (i % 4096 == 0 && isCancelled && isCancelled()) return nullptr;
+        const double t = static_cast<double>(i) / 120.0;
+        if (i == 0) {
+            if (!path_.isEmpty()) step(0, 0);
+        } else {
+            step(t - stepDt, stepDt);
+            step(t, stepDt);
+        }
+        samples.push_back(record(t));
+    }
+    return std::make_shared<const MotionTrack>(std::move(samples), std::move(clicks_), D_, MotionKey(project_, fit));
+}
+
+}  // namespace
+
+std::shared_ptr<const MotionTrack> build(const MotionInput& input, const std::function<bool()>& isCancelled) {
+    return Builder(input).run(isCancelled);
+}
+
+}  // namespace qm::MotionEngine
