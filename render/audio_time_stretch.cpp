@@ -1,0 +1,131 @@
+#include "render/audio_time_stretch.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace qm {
+
+AudioTimeStretch::AudioTimeStretch(int channels, double speed, int windowFrames, int toleranceFrames)
+    : channels_(std::max(1, channels)),
+      speed_(std::isfinite(speed) && speed > 0 ? speed : 1.0),
+      window_(std::max(8, windowFrames - windowFrames % 2)),
+      hop_(window_ / 2),
+      tolerance_(std::max(0, toleranceFrames)) {
+    // A periodic Hann window: two of them at half-window spacing add up to exactly 1.
+    window_weights_.resize(static_cast<std::size_t>(window_));
+    for (int n = 0; n < window_; ++n) {
+        window_weights_[n] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / window_));
+    }
+}
+
+void AudioTimeStretch::push(const float* samples, std::size_t frames) {
+    if (finished_ || frames == 0) return;
+    input_.insert(input_.end(), samples, samples + frames * channels_);
+    inputFrames_ += static_cast<long long>(frames);
+    produce();
+}
+
+void AudioTimeStretch::finish() {
+    if (finished_) return;
+    finished_ = true;
+    produce();
+    // Everything accumulated is final now, including the fading tail of the last window.
+    ready_ = acc_.size() / channels_;
+}
+
+std::size_t AudioTimeStretch::pull(float* out, std::size_t frames) {
+    const std::size_t n = std::min(frames, ready_);
+    if (n == 0) return 0;
+    std::copy_n(acc_.begin(), n * channels_, out);
+    acc_.erase(acc_.begin(), acc_.begin() + static_cast<std::ptrdiff_t>(n * channels_));
+    accBase_ += static_cast<long long>(n);
+    ready_ -= n;
+    return n;
+}
+
+float AudioTimeStretch::at(long long index, int channel) const {
+    if (index < inputBase_ || index >= inputFrames_) return 0.0f;
+    return input_[static_cast<std::size_t>((index - inputBase_) * channels_ + channel)];
+}
+
+bool AudioTimeStretch::canMakeFrame() const {
+    const long long nominal = std::llround(static_cast<double>(frameIndex_) * hop_ * speed_);
+    if (finished_) return nominal < inputFrames_;
+    long long needed = nominal + tolerance_ + window_;
+    if (previousPos_ >= 0) needed = std::max(needed, previousPos_ + hop_ + hop_);
+    return needed <= inputFrames_;
+}
+
+long long AudioTimeStretch::bestOffset(long long nominal) const {
+    if (previousPos_ < 0 || tolerance_ == 0) return std::max(nominal, inputBase_);
+    // The natural continuation of the previous window: what it would have played next.
+    const long long target = previousPos_ + hop_;
+    const long long lo = std::max(nominal - tolerance_, inputBase_);
+    const long long hi = nominal + tolerance_;
+    // Compare the overlapping half window on the channel sum: first every third position on
+    // every other frame, then every position near the best of those on every frame.
+    auto score = [&](long long pos, int stride) {
+        double dot = 0, energy = 0;
+        for (int n = 0; n < hop_; n += stride) {
+            float a = 0, b = 0;
+            for (int c = 0; c < channels_; ++c) {
+                a += at(pos + n, c);
+                b += at(target + n, c);
+            }
+            dot += static_cast<double>(a) * b;
+            energy += static_cast<double>(a) * a;
+        }
+        return energy > 0 ? dot / std::sqrt(energy) : 0.0;
+    };
+    auto search = [&](long long from, long long to, long long step, int stride, long long start) {
+        long long best = start;
+        double bestScore = -std::numeric_limits<double>::infinity();
+        for (long long pos = from; pos <= to; pos += step) {
+            const double s = score(pos, stride);
+            if (s > bestScore) {
+                bestScore = s;
+                best = pos;
+            }
+        }
+        return best;
+    };
+    const long long coarse = search(lo, hi, 3, 2, std::max(nominal, inputBase_));
+    return search(std::max(coarse - 2, lo), std::min(coarse + 2, hi), 1, 1, coarse);
+}
+
+void AudioTimeStretch::makeFrame() {
+    const long long nominal = std::llround(static_cast<double>(frameIndex_) * hop_ * speed_);
+    const long long pos = bestOffset(nominal);
+    const long long outPos = frameIndex_ * hop_;
+    const std::size_t needed = static_cast<std::size_t>((outPos + window_ - accBase_) * channels_);
+    if (acc_.size() < needed) acc_.resize(needed, 0.0f);
+    float* dst = acc_.data() + (outPos - accBase_) * channels_;
+    for (int n = 0; n < window_; ++n) {
+        // The very first window starts at full weight so the sound does not fade in.
+        const float w = (frameIndex_ == 0 && n < hop_) ? 1.0f : window_weights_[n];
+        for (int c = 0; c < channels_; ++c) dst[n * channels_ + c] += w * at(pos + n, c);
+    }
+    previousPos_ = pos;
+    ++frameIndex_;
+    ready_ = static_cast<std::size_t>(outPos + hop_ - accBase_);
+}
+
+void AudioTimeStretch::dropConsumedInput() {
+    const long long nextNominal = std::llround(static_cast<double>(frameIndex_) * hop_ * speed_);
+    long long keepFrom = nextNominal - tolerance_;
+    if (previousPos_ >= 0) keepFrom = std::min(keepFrom, previousPos_ + hop_);
+    keepFrom = std::min(keepFrom, inputFrames_);
+    if (keepFrom - inputBase_ < 4096) return;  // drop in large steps only
+    const auto drop = static_cast<std::ptrdiff_t>((keepFrom - inputBase_) * channels_);
+    input_.erase(input_.begin(), input_.begin() + drop);
+    inputBase_ = keepFrom;
+}
+
+void AudioTimeStretch::produce() {
+    while (canMakeFrame()) makeFrame();
+    dropConsumedInput();
+}
+
+}  // namespace qm

@@ -1,0 +1,148 @@
+// The export's sound mix on generated tones: clip layout, speed change with the pitch kept,
+// volumes, ducking under speech and the closing fade.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+
+#include "render/audio_mixer.hpp"
+#include "render/audio_time_stretch.hpp"
+
+namespace qm {
+namespace {
+
+constexpr double kRate = AudioMixer::sampleRate;
+
+// A sine tone in source time, optionally only inside some spans, silent elsewhere.
+class ToneSource final : public AudioSourceStream {
+public:
+    ToneSource(double frequency, double amplitude, double length, std::vector<TimeRange> spans = {})
+        : frequency_(frequency), amplitude_(amplitude), length_(length), spans_(std::move(spans)) {}
+    void seek(double seconds) override { position_ = std::llround(seconds * kRate); }
+    std::size_t read(float* out, std::size_t frames) override {
+        const long long end = std::llround(length_ * kRate);
+        const auto n = static_cast<std::size_t>(std::clamp<long long>(end - position_, 0, static_cast<long long>(frames)));
+        for (std::size_t i = 0; i < n; ++i) {
+            const double t = static_cast<double>(position_ + static_cast<long long>(i)) / kRate;
+            bool on = spans_.empty();
+            for (const auto& s : spans_) on = on || s.contains(t);
+            const auto v = on ? static_cast<float>(amplitude_ * std::sin(2 * std::numbers::pi * frequency_ * t)) : 0.0f;
+            out[2 * i] = out[2 * i + 1] = v;
+        }
+        position_ += static_cast<long long>(n);
+        return n;
+    }
+
+private:
+    double frequency_, amplitude_, length_;
+    std::vector<TimeRange> spans_;
+    long long position_ = 0;
+};
+
+// Amplitude of one frequency in the left channel of [from, to) seconds (Goertzel).
+double toneLevel(const std::vector<float>& stereo, double from, double to, double frequency) {
+    const auto a = static_cast<std::size_t>(from * kRate), b = static_cast<std::size_t>(to * kRate);
+    const double w = 2 * std::numbers::pi * frequency / kRate;
+    double s1 = 0, s2 = 0;
+    for (std::size_t i = a; i < b; ++i) {
+        const double s0 = stereo[2 * i] + 2 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
+    return 2 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(b - a);
+}
+
+std::vector<float> readAll(AudioMixer& mixer) {
+    std::vector<float> out;
+    std::vector<float> block(1000 * 2);
+    while (const std::size_t n = mixer.read(block.data(), 1000)) out.insert(out.end(), block.begin(), block.begin() + n * 2);
+    return out;
+}
+
+double zeroCrossingFrequency(const std::vector<float>& stereo, double from, double to) {
+    int crossings = 0;
+    for (auto i = static_cast<std::size_t>(from * kRate) + 1; i < static_cast<std::size_t>(to * kRate); ++i) {
+        if ((stereo[2 * (i - 1)] < 0) != (stereo[2 * i] < 0)) ++crossings;
+    }
+    return crossings / 2.0 / (to - from);
+}
+
+TEST(ExportAudioTimeStretch, KeepsPitchAndLevelAtEverySpeed) {
+    for (double speed : {0.5, 1.5, 2.0, 4.0}) {
+        ToneSource tone(440, 0.5, 2.0);
+        AudioTimeStretch stretch(2, speed);
+        std::vector<float> in(static_cast<std::size_t>(2 * kRate) * 2);
+        tone.read(in.data(), in.size() / 2);
+        stretch.push(in.data(), in.size() / 2);
+        stretch.finish();
+        const auto wanted = static_cast<std::size_t>(2 * kRate / speed);
+        std::vector<float> out(wanted * 2);
+        ASSERT_GE(stretch.available(), wanted) << speed;
+        stretch.pull(out.data(), wanted);
+        const double length = 2 / speed;
+        EXPECT_NEAR(zeroCrossingFrequency(out, 0.1, length - 0.1), 440, 4) << speed;
+        // The phase of a stretched tone wanders a little from window to window, so its level
+        // is measured over short stretches.
+        for (double t = 0.1; t + 0.1 < length - 0.1; t += 0.1) {
+            ASSERT_NEAR(toneLevel(out, t, t + 0.1, 440), 0.5, 0.05) << speed << " at " << t;
+        }
+    }
+}
+
+Clip clip(double start, double end, double speed = 1, double volume = 1) {
+    Clip c;
+    c.sourceStart = start;
+    c.sourceEnd = end;
+    c.speed = speed;
+    c.volume = volume;
+    return c;
+}
+
+TEST(ExportAudioMix, ClipsPlayAtTheirSpeedWithTheirVolumeAndFastClipsAreSilent) {
+    // Source 0-2 s at 1x (volume 0.5), 2-6 s at 2x, 6-16 s at 5x (silent): 2 + 2 + 2 s.
+    const std::vector<Clip> clips = {clip(0, 2, 1, 0.5), clip(2, 6, 2), clip(6, 16, 5)};
+    BuiltComposition built;
+    CompositionTrack voice{1, CompositionMediaType::audio, "voice", layOutClipByClip(clips, 30, 4.0)};
+    built.composition.tracks.push_back(voice);
+    AudioMixInputParameters p{1, {{0, 0.5f}, {2, 1.0f}, {4, 1.0f}}, {}, TimePitchAlgorithm::spectral};
+    built.audioMix = AudioMix{{p}};
+    AudioMixer mixer(built, [](const std::filesystem::path&) { return std::make_unique<ToneSource>(300, 0.8, 30); });
+    EXPECT_EQ(mixer.totalFrames(), static_cast<long long>(6 * kRate));
+    const auto out = readAll(mixer);
+    ASSERT_EQ(out.size(), static_cast<std::size_t>(6 * kRate) * 2);
+    EXPECT_NEAR(toneLevel(out, 0.1, 1.9, 300), 0.4, 0.01);
+    EXPECT_NEAR(toneLevel(out, 2.1, 3.9, 300), 0.8, 0.08);
+    EXPECT_NEAR(zeroCrossingFrequency(out, 2.1, 3.9), 300, 4);
+    EXPECT_LT(toneLevel(out, 4.05, 5.95, 300), 0.001);
+}
+
+TEST(ExportAudioMix, MusicDucksUnderSpeechAndFadesOut) {
+    // Voice: a 1 kHz tone in two spans; music: a 200 Hz loop of 3 s under a 10 s output.
+    const std::vector<Clip> clips = {clip(0, 10)};
+    const std::vector<TimeRange> speech = {{2, 4}, {6, 7}};
+    BuiltComposition built;
+    built.composition.tracks.push_back({1, CompositionMediaType::audio, "mic", layOutClipByClip(clips, 10, 4.0)});
+    built.composition.tracks.push_back({2, CompositionMediaType::audio, "music", layOutMusicLoop(10, 3)});
+    AudioMixInputParameters voice{1, {{0, 1.0f}}, {}, TimePitchAlgorithm::spectral};
+    built.audioMix = AudioMix{{voice, musicMixParameters(2, 0.4, true, mergedDuckSpans(speech), 10)}};
+    AudioMixer mixer(built, [&](const std::filesystem::path& file) -> std::unique_ptr<AudioSourceStream> {
+        if (file == "mic") return std::make_unique<ToneSource>(1000, 0.3, 10, speech);
+        return std::make_unique<ToneSource>(200, 1.0, 3);
+    });
+    const auto out = readAll(mixer);
+    ASSERT_EQ(out.size(), static_cast<std::size_t>(10 * kRate) * 2);
+    // Music: 0.4 outside speech, 0.1 inside, fading over the last second.
+    EXPECT_NEAR(toneLevel(out, 0.5, 1.5, 200), 0.4, 0.01);
+    EXPECT_NEAR(toneLevel(out, 2.2, 3.8, 200), 0.1, 0.01);
+    EXPECT_NEAR(toneLevel(out, 4.5, 5.5, 200), 0.4, 0.01);
+    EXPECT_NEAR(toneLevel(out, 6.2, 6.8, 200), 0.1, 0.01);
+    EXPECT_NEAR(toneLevel(out, 9.0, 9.5, 200), 0.4 * 0.75, 0.02);
+    EXPECT_NEAR(toneLevel(out, 9.5, 10.0, 200), 0.4 * 0.25, 0.02);
+    EXPECT_NEAR(toneLevel(out, 2.2, 3.8, 1000), 0.3, 0.01);
+    EXPECT_LT(toneLevel(out, 4.5, 5.5, 1000), 0.005);
+}
+
+}  // namespace
+}  // namespace qm
