@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/project.hpp"
+
 namespace qm {
 namespace {
 
@@ -94,6 +96,15 @@ std::vector<TimeRange> DeadTimeDetector::idleRanges(const Input& input, double m
     // A run reaching the last cell ends at the end of the recording.
     if (inRun) closeRun(runFirst, static_cast<std::size_t>(g));
     return result;
+}
+
+void Project::tighten(const std::vector<TimeRange>& ranges, const TightenMode& mode) {
+    if (mode.kind == TightenMode::Kind::cut) {
+        removeSourceRanges(ranges);
+        return;
+    }
+    // Each idle range gets its own clip, working on the result of the one before.
+    for (const TimeRange& r : ranges) applySpeed(r, mode.speed, false);
 }
 
 }  // namespace qm

@@ -31,10 +31,10 @@ struct TightenMode {
 struct DeadTimeDetector {
     struct Input {
         double duration = 0;                  // source seconds
-        std::vector<CursorEvent> cursorEvents;
-        std::vector<KeyEvent> keyEvents;
-        std::vector<TimeRange> speech;          // stretches with speech
-        std::vector<TimeRange> screenActivity;  // stretches in which the picture changes
+        std::vector<CursorEvent> cursorEvents{};
+        std::vector<KeyEvent> keyEvents{};
+        std::vector<TimeRange> speech{};        // stretches with speech
+        std::vector<TimeRange> screenActivity{};  // stretches in which the picture changes
     };
 
     // Smallest pointer movement per move event that counts, in fractions of the captured area.

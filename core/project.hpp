@@ -23,6 +23,14 @@
 #include "core/timeline_mapper.hpp"
 #include "core/transcript.hpp"
 
+// Types taken by the editing operations declared at the end of Project.
+#include <functional>
+#include <set>
+#include <utility>
+
+#include "core/cursor_log.hpp"
+#include "core/dead_time.hpp"
+
 namespace qm {
 
 struct Project {
@@ -72,6 +80,94 @@ struct Project {
     std::vector<std::string> validationErrors() const;
 
     friend bool operator==(const Project&, const Project&) = default;
+
+    // ==== Editing operations ====================================================================
+    // What the timeline, the inspector, the sheets and the AI commands call. They work in place,
+    // never fail and do not normalize: an impossible request returns false or absent or leaves
+    // the project unchanged, and the caller normalizes afterwards. Of the pieces of a cut clip,
+    // the one that begins where the clip began keeps its id; every other piece gets a new one.
+
+    // The edge of a clip or segment that a trim or resize moves.
+    enum class ClipEdge { start, end };
+
+    // ---- Clips (clip_editing.cpp) ----
+    // Cuts the clip under an output time in two; false when either piece would be under
+    // Clip::minDuration or there are no clips.
+    bool splitAtOutput(double t);
+    // False for an unknown id and for the last remaining clip.
+    bool removeClip(const Uuid& id);
+    // Moves one edge to a source time, kept between the neighbours and at least
+    // Clip::minDuration from the other edge (the neighbour wins when they conflict).
+    void trimClip(const Uuid& id, ClipEdge edge, double toSource);
+    // Puts back the removed gap that TimelineMapper::removedGaps reports before clip
+    // `beforeClip` (the trailing gap for the clip count), then merges compatible neighbours.
+    // An index below 0 or above the clip count changes nothing.
+    void restoreGap(std::int64_t beforeClip);
+    // Joins touching neighbours (within 1e-9 s) that have the same properties.
+    void mergeCompatibleNeighbours();
+    void setSpeed(const Uuid& id, double speed);    // clamped to Clip::speedRange
+    void setSpeedAll(double speed);
+    void setVolume(const Uuid& id, double volume);  // clamped to Clip::volumeRange
+    void setVolumeAll(double volume);
+    // Cuts the source ranges out of the clips; rests under Clip::minDuration vanish. A cut
+    // that would leave no clip has no effect at all.
+    void removeSourceRanges(const std::vector<TimeRange>& ranges);
+    // Gives the part of the recording inside the range its own clip (new id) at the speed.
+    void applySpeed(const TimeRange& sourceRange, double speed, bool isTyping);
+    // Cuts the words' footage, widened into the pauses around them, and marks them deleted.
+    void deleteWords(const std::set<Uuid>& ids);
+    // Sorted by start; overlapping and touching ranges joined.
+    static std::vector<TimeRange> merged(std::vector<TimeRange> ranges);
+
+    // ---- Idle time (dead_time.cpp) ----
+    // Cuts the ranges out, or plays each of them at the mode's speed.
+    void tighten(const std::vector<TimeRange>& ranges, const TightenMode& mode);
+
+    // ---- Segment tracks (segment_editing.cpp) ----
+    // Generic operations over one track in output time, instantiated for zoom, layout, mask
+    // and callout segments. A segment whose source time lies wholly in removed gaps has no
+    // output span: it blocks nothing and cannot be moved or resized.
+
+    // The free output interval (lo, hi) around segment `index`; segments overlapping it limit
+    // nothing.
+    template <TimedSegment S>
+    static std::pair<double, double> segmentBounds(const std::vector<S>& segments, std::size_t index,
+                                                   const TimelineMapper& mapper);
+    // Source range for a new segment of `length` output seconds at output time t in the free
+    // gap around t; absent when t lies on a segment or the gap is shorter than minLength.
+    template <TimedSegment S>
+    static std::optional<TimeRange> placement(const std::vector<S>& segments, double atOutput, double length,
+                                              double minLength, const TimelineMapper& mapper);
+    // The list with one segment moved to start at an output time, keeping its output length,
+    // between its neighbours.
+    template <TimedSegment S>
+    static std::vector<S> moved(std::vector<S> segments, const Uuid& id, double toOutputStart,
+                                const TimelineMapper& mapper);
+    // The list with one edge of a segment moved to an output time, at least minLength output
+    // seconds long unless a neighbour leaves less room.
+    template <TimedSegment S>
+    static std::vector<S> resized(std::vector<S> segments, const Uuid& id, ClipEdge edge, double toOutput,
+                                  double minLength, const TimelineMapper& mapper);
+
+    // A new manual-origin zoom of 3 s at an output time; automatic when clicks fall inside.
+    std::optional<Uuid> addZoomAtOutput(double t, const std::vector<ClickEvent>& clicks, ZoomStyle style);
+    void moveZoom(const Uuid& id, double toOutputStart);
+    void resizeZoom(const Uuid& id, ClipEdge edge, double toOutput);
+    // Runs the edit on the zoom, clamps its level and marks it user-edited.
+    void updateZoom(const Uuid& id, const std::function<void(ZoomSegment&)>& edit);
+    void removeZoom(const Uuid& id);
+
+    std::optional<Uuid> addLayoutAtOutput(double t);
+    void moveLayout(const Uuid& id, double toOutputStart);
+    void resizeLayout(const Uuid& id, ClipEdge edge, double toOutput);
+    void updateLayout(const Uuid& id, const std::function<void(LayoutSegment&)>& edit);
+    void removeLayout(const Uuid& id);
+
+    std::optional<Uuid> addMaskAtOutput(double t, MaskKind kind);
+    void moveMask(const Uuid& id, double toOutputStart);
+    void resizeMask(const Uuid& id, ClipEdge edge, double toOutput);
+    void updateMask(const Uuid& id, const std::function<void(MaskSegment&)>& edit);
+    void removeMask(const Uuid& id);
 };
 
 template <TimedSegment S>

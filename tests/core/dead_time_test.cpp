@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/project.hpp"
+
 namespace qm {
 namespace {
 
@@ -100,6 +102,40 @@ TEST(TightenMode, EqualityComparesTheSpeedOfSpeedUpOnly) {
     EXPECT_NE(TightenMode::speedUp(1), TightenMode::cut());
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_NE(TightenMode::speedUp(nan), TightenMode::speedUp(nan));
+}
+
+TEST(Tighten, CutRemovesTheRangesUnlessNothingWouldRemain) {
+    Project p("Tighten", 20);
+    p.tighten({{2, 4}, {10, 12}}, TightenMode::cut());
+    ASSERT_EQ(p.clips.size(), 3u);
+    EXPECT_EQ(p.clips[1].sourceStart, 4);
+    EXPECT_EQ(p.clips[2].sourceStart, 12);
+
+    Project whole("Tighten", 10);
+    const Project before = whole;
+    whole.tighten({{0, 10}}, TightenMode::cut());
+    EXPECT_EQ(whole, before);
+}
+
+TEST(Tighten, SpeedUpGivesEachRangeItsOwnClip) {
+    Project p("Tighten", 20);
+    p.tighten({{2, 4}, {10, 12}}, TightenMode::speedUp(4));
+    const struct {
+        double start, end, speed;
+    } expected[] = {{0, 2, 1}, {2, 4, 4}, {4, 10, 1}, {10, 12, 4}, {12, 20, 1}};
+    ASSERT_EQ(p.clips.size(), std::size(expected));
+    for (std::size_t i = 0; i < p.clips.size(); ++i) {
+        EXPECT_EQ(p.clips[i].sourceStart, expected[i].start) << i;
+        EXPECT_EQ(p.clips[i].sourceEnd, expected[i].end) << i;
+        EXPECT_EQ(p.clips[i].speed, expected[i].speed) << i;
+        EXPECT_FALSE(p.clips[i].isTypingSpeedup);
+    }
+    // A reversed range, as a large margin can give, changes nothing.
+    Project reversed("Tighten", 20);
+    const Project before = reversed;
+    reversed.tighten({{6, 5}}, TightenMode::speedUp(4));
+    reversed.tighten({{6, 5}}, TightenMode::cut());
+    EXPECT_EQ(reversed, before);
 }
 
 }  // namespace
