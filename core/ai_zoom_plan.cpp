@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/project.hpp"
 #include "core/text_cleaning.hpp"
 
 namespace qm {
@@ -112,6 +113,26 @@ AIZoomPlan JsonCodec<AIZoomPlan>::decode(const Json& j) {
     v.zooms = r.required<std::vector<AIZoomSuggestion>>("zooms");
     v.summary = r.optional<std::string>("summary");
     return v;
+}
+
+void Project::applyAIZooms(const AIZoomPlan& plan, const std::vector<ClickEvent>& clicks) {
+    std::vector<ZoomSegment> kept;
+    for (const ZoomSegment& z : zooms)
+        if (z.isUserEdited || z.origin == ZoomOrigin::manual) kept.push_back(z);
+    std::vector<ZoomSegment> result = kept;
+    for (ZoomSegment segment : AIZoomSanitizer::segments(plan, sourceDuration, clicks)) {
+        for (const ZoomSegment& c : kept) {
+            if (!(segment.start < c.end && segment.end > c.start)) continue;
+            if (c.start > segment.start) segment.end = c.start;
+            else segment.start = std::max(segment.start, c.end);
+        }
+        // Also drops a segment whose start has passed its end.
+        if (segment.end - segment.start >= AIZoomSanitizer::shortestKept) result.push_back(std::move(segment));
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const ZoomSegment& a, const ZoomSegment& b) { return a.start < b.start; });
+    zooms = std::move(result);
+    normalize();
 }
 
 }  // namespace qm

@@ -28,8 +28,11 @@
 #include <set>
 #include <utility>
 
+#include "core/ai_zoom_plan.hpp"
+#include "core/auto_zoom.hpp"
 #include "core/cursor_log.hpp"
 #include "core/dead_time.hpp"
+#include "core/key_log.hpp"
 
 namespace qm {
 
@@ -168,6 +171,26 @@ struct Project {
     void resizeMask(const Uuid& id, ClipEdge edge, double toOutput);
     void updateMask(const Uuid& id, const std::function<void(MaskSegment&)>& edit);
     void removeMask(const Uuid& id);
+
+    // Replaces the zooms planned from clicks with freshly planned ones (at the look's default
+    // level), keeping user-edited and manual zooms and trimming new zooms around them.
+    void regenerateZooms(const std::vector<ClickEvent>& clicks, Size2 sourcePointSize,
+                         const AutoZoomParameters& parameters);
+
+    // ---- AI zoom plans (ai_zoom_plan.cpp) ----
+    // Replaces every zoom that is neither user-edited nor of manual origin with the plan's
+    // sanitized zooms, trimmed around the kept ones, then normalizes.
+    void applyAIZooms(const AIZoomPlan& plan, const std::vector<ClickEvent>& clicks);
+
+    // ---- Retake (retake.cpp) ----
+    // The project after the source range was recorded again as a take of `takeDuration`
+    // seconds: the take gets its own clip, whatever lay inside the range goes, everything after
+    // it moves by the change in length, and the take gets click zooms on request. Normalized.
+    // The key logs before the splice (the recording's and the take's) are needed to keep the
+    // switched-off keystrokes pointing at the same presses once the key log is rewritten.
+    Project applyingRetake(const TimeRange& range, double takeDuration, const std::vector<ClickEvent>& takeClicks,
+                           Size2 takePointSize, bool createZooms, const std::vector<KeyEvent>& oldKeyEvents,
+                           const std::vector<KeyEvent>& takeKeyEvents) const;
 };
 
 template <TimedSegment S>

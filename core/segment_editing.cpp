@@ -263,4 +263,26 @@ void Project::updateMask(const Uuid& id, const std::function<void(MaskSegment&)>
 
 void Project::removeMask(const Uuid& id) { removeAll(masks, id); }
 
+// ---- Regenerating ---------------------------------------------------------------------------
+
+void Project::regenerateZooms(const std::vector<ClickEvent>& clicks, Size2 sourcePointSize,
+                              const AutoZoomParameters& parameters) {
+    std::vector<ZoomSegment> kept;
+    for (const ZoomSegment& z : zooms)
+        if (z.isUserEdited || z.mode == ZoomMode::manual) kept.push_back(z);
+    AutoZoomParameters p = parameters;
+    p.baseLevel = look.defaultZoomLevel;
+    std::vector<ZoomSegment> result = kept;
+    for (ZoomSegment g : AutoZoomEngine::generate(clicks, sourceDuration, sourcePointSize, p)) {
+        for (const ZoomSegment& c : kept) {
+            if (!(g.start < c.end && g.end > c.start)) continue;
+            if (c.start > g.start) g.end = c.start;  // keep the part before the user's zoom
+            else g.start = std::max(g.start, c.end);  // keep the part after it
+        }
+        if (g.end - g.start >= p.minDuration) result.push_back(std::move(g));
+    }
+    sortByStart(result);
+    zooms = std::move(result);
+}
+
 }  // namespace qm

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "core/project.hpp"
+
 namespace qm {
 namespace {
 
@@ -130,6 +132,62 @@ TEST(AIZoomPlan, WritesEverySuggestionKeyAndRoundTrips) {
     EXPECT_EQ(decodeFromText<AIZoomPlan>(encodeJsonText(json)), plan);
     plan.summary.reset();
     EXPECT_FALSE(encodeJson(plan).contains("summary"));
+}
+
+TEST(ApplyAIZooms, CutsSuggestionsAroundTheUsersZooms) {
+    ZoomSegment edited;
+    edited.start = 20;
+    edited.end = 25;
+    edited.isUserEdited = true;
+    ZoomSegment added;
+    added.start = 40;
+    added.end = 42;
+    added.origin = ZoomOrigin::manual;
+    ZoomSegment planned;
+    planned.start = 50;
+    planned.end = 55;
+    ZoomSegment oldAI = planned;
+    oldAI.start = 2;
+    oldAI.end = 4;
+    oldAI.origin = ZoomOrigin::ai;
+
+    const struct {
+        AIZoomSuggestion suggestion;
+        std::optional<TimeRange> result;
+    } cases[] = {
+        {suggestion(18, 30), TimeRange{18, 20}},
+        {suggestion(22, 30), TimeRange{25, 30}},
+        {suggestion(21, 24), std::nullopt},
+        {suggestion(39, 45), TimeRange{39, 40}},
+    };
+    for (const auto& c : cases) {
+        Project p("AI", 60);
+        p.zooms = {oldAI, edited, added, planned};
+        p.applyAIZooms(AIZoomPlan{{c.suggestion}, "plan"}, {});
+        std::vector<TimeRange> expected{{20, 25}, {40, 42}};
+        if (c.result) expected.push_back(*c.result);
+        std::sort(expected.begin(), expected.end(), [](auto& a, auto& b) { return a.start < b.start; });
+        EXPECT_EQ(ranges(p.zooms), expected) << c.suggestion.start;
+    }
+
+    Project empty("AI", 60);
+    empty.zooms = {oldAI, edited, planned};
+    empty.applyAIZooms(AIZoomPlan{}, {});
+    EXPECT_EQ(empty.zooms, (std::vector<ZoomSegment>{edited}));
+}
+
+TEST(ApplyAIZooms, NormalizesTheResult) {
+    Project p("AI", 60);
+    p.clips = {Clip{.id = Uuid::random(), .sourceStart = 40, .sourceEnd = 10}};
+    AIZoomSuggestion s = suggestion(10, 15);
+    s.level = 3.14;
+    p.applyAIZooms(AIZoomPlan{{s}, std::nullopt}, {});
+    ASSERT_EQ(p.zooms.size(), 1u);
+    EXPECT_EQ(p.zooms[0].level, 3.1);
+    EXPECT_EQ(p.zooms[0].origin, ZoomOrigin::ai);
+    EXPECT_TRUE(p.validationErrors().empty());
+    ASSERT_EQ(p.clips.size(), 1u);
+    EXPECT_EQ(p.clips[0].sourceRange(), (TimeRange{0, 60}));
 }
 
 }  // namespace

@@ -216,5 +216,33 @@ TEST(SegmentEditing, CalloutsUseTheSameTrackOperations) {
     EXPECT_EQ(movedCallouts[1].range(), (TimeRange{2, 3}));
 }
 
+TEST(SegmentEditing, RegenerateZoomsKeepsTheUsersZooms) {
+    ZoomSegment manual = zoom(4, 6);
+    manual.mode = ZoomMode::manual;
+    ZoomSegment planned = zoom(30, 35);
+    ZoomSegment edited = zoom(40, 45);
+    edited.isUserEdited = true;
+    const Size2 size{1440, 900};
+    const AutoZoomParameters defaults;
+
+    Project p("Segments", 60);
+    p.zooms = {manual, planned, edited};
+    p.look.defaultZoomLevel = 2.5;
+    // A click at 5.9 s and one at 7.2 s plan [5, 9]; cut back behind the manual zoom: [6, 9].
+    p.regenerateZooms({{5.9, 0.5, 0.5, 0}, {7.2, 0.6, 0.5, 0}}, size, defaults);
+    ASSERT_EQ(p.zooms.size(), 3u);
+    EXPECT_EQ(p.zooms[0], manual);
+    EXPECT_EQ(p.zooms[1].range(), (TimeRange{6, 9}));
+    EXPECT_EQ(p.zooms[1].level, 2.5);
+    EXPECT_EQ(p.zooms[1].origin, ZoomOrigin::clicks);
+    EXPECT_EQ(p.zooms[2], edited);
+
+    // A click at 3.9 s plans [3, 5.7], which is cut to [3, 4] and then too short to keep.
+    Project q("Segments", 60);
+    q.zooms = {manual, planned};
+    q.regenerateZooms({{3.9, 0.5, 0.5, 0}}, size, defaults);
+    EXPECT_EQ(q.zooms, (std::vector<ZoomSegment>{manual}));
+}
+
 }  // namespace
 }  // namespace qm
