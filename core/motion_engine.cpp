@@ -16,6 +16,10 @@ constexpr double stepDt = 1.0 / 240.0;
 constexpr SpringParameters tiltSpring{120, 20};
 constexpr SpringParameters squashSpring{500, 28};
 
+// Distance thresholds compare squared lengths: the same answer as a hypotenuse, cheaper in
+// the per-step path.
+bool fartherThan(double dx, double dy, double limit) { return dx * dx + dy * dy > limit * limit; }
+
 struct ActiveZoom {
     TimeRange range;  // output seconds
     const ZoomSegment* zoom = nullptr;
@@ -43,7 +47,12 @@ private:
         return {(x - crop_.x) / std::max(crop_.width, 1e-6), (y - crop_.y) / std::max(crop_.height, 1e-6)};
     }
     void prepare();
-    Point2 pos(double outputTime, std::int64_t& hint);
+    // Search hints of one kind of lookup, into the prepared and into the directed path.
+    struct Hints {
+        std::int64_t path = 0;
+        std::int64_t directed = 0;
+    };
+    Point2 pos(double outputTime, Hints& hints);
     void step(double t, double dt);
     void cursorPart(double t, double dt, const Clip& clip, std::size_t ci, double clipEnd);
     void zoomPart(double t, double dt);
@@ -80,7 +89,10 @@ private:
     Point2 lastMoved_;
     double lastMoveTime_ = -std::numeric_limits<double>::infinity();
     std::size_t clickScan_ = 0, pressScan_ = 0, zoomScan_ = 0;
-    std::int64_t aimHint_ = 0, rawHint_ = 0, followHint_ = 0, directedHint_ = 0, idHint_ = 0;
+    // Each kind of lookup walks forward through time with its own hints, so every lookup
+    // costs a few comparisons (a shared hint would jump back and forth and bisect).
+    Hints aimHints_, rawHints_, followHints_;
+    std::int64_t idHint_ = 0;
 };
 
 void Builder::prepare() {
@@ -186,13 +198,13 @@ void Builder::prepare() {
     }
 }
 
-Point2 Builder::pos(double outputTime, std::int64_t& hint) {
+Point2 Builder::pos(double outputTime, Hints& hints) {
     const auto source = mapper_.sourceAtOutput(outputTime);
     Point2 p;
     if (directed_ && project_.clips[source.clipIndex].directCursor)
-        p = directed_->positionAt(source.time, directedHint_);
+        p = directed_->positionAt(source.time, hints.directed);
     else
-        p = path_.positionAt(source.time, hint);
+        p = path_.positionAt(source.time, hints.path);
     return normalize(p.x, p.y);
 }
 
@@ -206,8 +218,8 @@ void Builder::step(double t, double dt) {
 void Builder::cursorPart(double t, double dt, const Clip& clip, std::size_t ci, double clipEnd) {
     const bool smooth = cursorSpring_ && clip.smoothCursor;
     const double aimTime = smooth ? std::min(clipEnd - 0.0001, t + lookAhead_) : t;
-    Point2 aim = pos(aimTime, aimHint_);
-    const Point2 raw = pos(t, rawHint_);
+    Point2 aim = pos(aimTime, aimHints_);
+    const Point2 raw = pos(t, rawHints_);
 
     // A click close in time pulls the target exactly onto it.
     while (clickScan_ < clicks_.size() && clicks_[clickScan_].t < t - 0.06) ++clickScan_;
@@ -224,7 +236,7 @@ void Builder::cursorPart(double t, double dt, const Clip& clip, std::size_t ci, 
 
     // A cut to a far-away position jumps instead of gliding.
     if (ci != lastClipIndex_) {
-        if (std::hypot(aim.x - curX_.x, aim.y - curY_.x) > 0.3) {
+        if (fartherThan(aim.x - curX_.x, aim.y - curY_.x, 0.3)) {
             curX_.snapTo(aim.x);
             curY_.snapTo(aim.y);
         }
@@ -248,7 +260,7 @@ void Builder::cursorPart(double t, double dt, const Clip& clip, std::size_t ci, 
         squash_.step(held ? 0.82 : 1, squashSpring, dt);
     }
 
-    if (std::hypot(raw.x - lastMoved_.x, raw.y - lastMoved_.y) > 0.002) {
+    if (fartherThan(raw.x - lastMoved_.x, raw.y - lastMoved_.y, 0.002)) {
         lastMoved_ = raw;
         lastMoveTime_ = t;
     }
@@ -324,12 +336,12 @@ void Builder::zoomPart(double t, double dt) {
             if (following) {
                 const double hx = fit_.anchorOverFrame.width * 0.5 / (fit_.baseScale * z.level);
                 const double hy = fit_.anchorOverFrame.height * 0.5 / (fit_.baseScale * z.level);
-                follow(focus_, pos(std::min(D_, t + 0.25), followHint_), hx, hy);
+                follow(focus_, pos(std::min(D_, t + 0.25), followHints_), hx, hy);
             }
         } else if (z.style == ZoomStyle::lens && current_->hasTarget) {
             lensTarget = 1;
             if (following) {
-                const Point2 p = pos(std::min(D_, t + 0.1), followHint_);
+                const Point2 p = pos(std::min(D_, t + 0.1), followHints_);
                 if (p.x > lensCentre_.x + 0.02)
                     lensCentre_.x = p.x - 0.02;
                 else if (p.x < lensCentre_.x - 0.02)
@@ -343,7 +355,7 @@ void Builder::zoomPart(double t, double dt) {
     } else if (fit_.followCursorAtRest && canFollow) {
         const double hx = fit_.anchorOverFrame.width * 0.5 / fit_.baseScale;
         const double hy = fit_.anchorOverFrame.height * 0.5 / fit_.baseScale;
-        follow(focus_, pos(std::min(D_, t + 0.25), followHint_), hx, hy);
+        follow(focus_, pos(std::min(D_, t + 0.25), followHints_), hx, hy);
     }
 
     camScale_.step(scaleTarget, cameraSpring_, dt);
