@@ -78,6 +78,9 @@ struct MovieWriter::State {
     void openVideo(const VideoEncoding& encoding);
     void openAudio(const AudioEncoding& encoding);
     void prepareVideoFrame();
+    void encodePendingAudio();  // every whole encoder frame of the pending sound
+    // Adds interleaved samples at `startFrame` (audioLock held).
+    void pushAudio(std::span<const float> interleaved, std::int64_t startFrame);
     void addChapters();
     // Sends a frame (or the end, for null) and writes every packet that comes out.
     void encode(AVCodecContext* encoder, AVStream* stream, AVFrame* frame, AVPacket* packet);
@@ -322,17 +325,44 @@ void MovieWriter::appendAudio(std::span<const float> interleaved) {
     State& s = *state_;
     if (!s.audio) throw settingsError("This movie has no sound track.");
     std::lock_guard guard(s.audioLock);
-    if (s.done) throw MediaError(MediaErrorCode::writeFailed, "The movie \"" + s.target.string() + "\" is already closed.");
-    const std::size_t channels = s.pendingAudio.size();
+    s.pushAudio(interleaved, s.audioFrames);
+}
+
+void MovieWriter::appendAudio(std::span<const float> interleaved, std::int64_t startFrame) {
+    State& s = *state_;
+    if (!s.audio) throw settingsError("This movie has no sound track.");
+    std::lock_guard guard(s.audioLock);
+    s.pushAudio(interleaved, startFrame);
+}
+
+void MovieWriter::State::pushAudio(std::span<const float> interleaved, std::int64_t startFrame) {
+    if (done) throw MediaError(MediaErrorCode::writeFailed, "The movie \"" + target.string() + "\" is already closed.");
+    const std::size_t channels = pendingAudio.size();
+    if (startFrame - audioFrames > static_cast<std::int64_t>(audio->sample_rate) * 3600)
+        throw settingsError("Sound cannot be placed more than an hour after what was written before.");
+    if (startFrame > audioFrames) {
+        // Silence up to the new samples.
+        const auto gap = static_cast<std::size_t>(startFrame - audioFrames);
+        for (auto& plane : pendingAudio) plane.insert(plane.end(), gap, 0.0f);
+        audioFrames = startFrame;
+    } else if (startFrame < audioFrames) {
+        // What was written already wins.
+        const auto overlap = std::min(static_cast<std::size_t>(audioFrames - startFrame), interleaved.size() / channels);
+        interleaved = interleaved.subspan(overlap * channels);
+    }
     const std::size_t frames = interleaved.size() / channels;
     for (std::size_t c = 0; c < channels; ++c) {
-        auto& plane = s.pendingAudio[c];
+        auto& plane = pendingAudio[c];
         plane.reserve(plane.size() + frames);
         for (std::size_t i = 0; i < frames; ++i) plane.push_back(interleaved[i * channels + c]);
     }
-    s.audioFrames += static_cast<std::int64_t>(frames);
-    const auto frameSize = static_cast<std::size_t>(s.audio->frame_size > 0 ? s.audio->frame_size : 1024);
-    while (s.pendingAudio[0].size() >= frameSize) s.encodeAudioFrame(static_cast<int>(frameSize));
+    audioFrames += static_cast<std::int64_t>(frames);
+    encodePendingAudio();
+}
+
+void MovieWriter::State::encodePendingAudio() {
+    const auto frameSize = static_cast<std::size_t>(audio->frame_size > 0 ? audio->frame_size : 1024);
+    while (pendingAudio[0].size() >= frameSize) encodeAudioFrame(static_cast<int>(frameSize));
 }
 
 void MovieWriter::finish() {

@@ -80,6 +80,10 @@ public:
     // Encodes interleaved samples (frames × channels values) following those given before.
     // Thread-safe with respect to appendVideoFrame. Throws MediaError.
     void appendAudio(std::span<const float> interleaved);
+    // The same, placed at `startFrame` sample frames from the start of the track: a gap
+    // after what was written before is filled with silence, and the part of the samples
+    // that lies before the end of what was written is dropped.
+    void appendAudio(std::span<const float> interleaved, std::int64_t startFrame);
 
     // Flushes the encoders, completes the file and (when atomic) renames it into place.
     // Throws MediaError; the target is then untouched (atomic) and the partial file removed.

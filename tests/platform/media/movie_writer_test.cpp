@@ -9,6 +9,7 @@
 #include "media_test_support.hpp"
 #include "platform/media/media_error.hpp"
 #include "platform/media/media_probe.hpp"
+#include "platform/media/audio_reader.hpp"
 #include "platform/media/video_reader.hpp"
 
 namespace qm {
@@ -135,6 +136,35 @@ TEST(MovieWriterTest, Mpeg4WithSoundAndChaptersKeepsItsIndexInFront) {
     ASSERT_NE(moov, std::string::npos);
     ASSERT_NE(mdat, std::string::npos);
     EXPECT_LT(moov, mdat);
+}
+
+TEST(MovieWriterTest, PlacedSoundFillsGapsWithSilenceAndDropsOverlaps) {
+    ScratchFolder folder;
+    const auto path = folder / "mic.mov";
+    std::vector<float> tone(9600);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.4f * static_cast<float>(std::sin(2 * std::numbers::pi * 300.0 * static_cast<double>(i) / 48000));
+    {
+        MovieWriter writer(path, testing::soundSettings(48000, 1));
+        writer.appendAudio(tone, 0);       // 0 to 0.2 s
+        writer.appendAudio(tone, 48000);   // 1.0 to 1.2 s, after a gap
+        writer.appendAudio(tone, 52800);   // half of it lies over what is there
+        EXPECT_EQ(writer.audioFramesWritten(), 48000 + 4800 + 9600);
+        EXPECT_THROW(writer.appendAudio(tone, 48000LL * 7200), MediaError);
+        writer.finish();
+    }
+    AudioReader reader(path, 48000, 1);
+    std::vector<float> samples;
+    ASSERT_TRUE(reader.readAll(samples));
+    ASSERT_EQ(samples.size(), 62400u);
+    auto peak = [&](std::size_t from, std::size_t to) {
+        float p = 0;
+        for (std::size_t i = from; i < to; ++i) p = std::max(p, std::abs(samples[i]));
+        return p;
+    };
+    EXPECT_GT(peak(1000, 9000), 0.35f);
+    EXPECT_LT(peak(12000, 46000), 0.01f);
+    EXPECT_GT(peak(49000, 62000), 0.35f);
 }
 
 TEST(MovieWriterTest, ReplacesTheTargetOnlyWhenFinished) {
