@@ -90,6 +90,7 @@ std::unique_ptr<MovieWriter> makeVideoWriter(const std::filesystem::path& url, i
     video.frameRate = fps;
     video.timeScale = fps;
     video.averageBitRate = sampleVideoBitRate(width, height, fps);
+    video.maxKeyFrameInterval = 2 * fps;  // a key frame every two seconds, as in a recorded take
     video.allowFrameReordering = false;
     video.realTime = false;
     MovieWriterSettings settings;

@@ -14,9 +14,9 @@ namespace qm {
 class MovieWriter;
 
 // A QuickTime movie writer for H.264 at width × height and `fps`, at an average bit rate of
-// width × height × fps / 6 bits per second, without frame reordering; presentation times are
-// in frames (time scale `fps`). Any earlier file at `url` is replaced when the movie is
-// finished. Throws MediaError.
+// width × height × fps / 6 bits per second, a key frame every two seconds and no frame
+// reordering; presentation times are in frames (time scale `fps`). Any earlier file at `url`
+// is replaced when the movie is finished. Throws MediaError.
 std::unique_ptr<MovieWriter> makeVideoWriter(const std::filesystem::path& url, int width, int height, int fps);
 
 // Completes the movie; returns once the file is in place. Throws MediaError.
