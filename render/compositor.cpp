@@ -1,0 +1,106 @@
+#include "render/compositor.hpp"
+
+#include "core/log.hpp"
+#include "platform/gpu/gpu_device.hpp"
+#include "platform/gpu/gpu_render_pass.hpp"
+#include "render/gpu_context.hpp"
+#include "render/texture_upload.hpp"
+
+namespace qm {
+
+Compositor::Compositor(const GpuContext& context, RenderQuality quality,
+                       std::optional<std::filesystem::path> projectDirectory)
+    : context_(context),
+      settings_{quality, false, false},
+      backgrounds_(context, std::move(projectDirectory)),
+      text_(context, TextSpriteCache::defaultCapacity),
+      overlays_(context, OverlaySpriteCache::defaultCapacity) {}
+
+std::shared_ptr<gpu::Texture> Compositor::placeholder() {
+    if (!fallbackBlack_) {
+        const std::uint8_t grey[4] = {placeholderBlue, placeholderGreen, placeholderRed, 255};
+        const std::uint8_t pixels[16] = {grey[0], grey[1], grey[2], grey[3], grey[0], grey[1], grey[2], grey[3],
+                                         grey[0], grey[1], grey[2], grey[3], grey[0], grey[1], grey[2], grey[3]};
+        try {
+            auto texture = std::make_shared<gpu::Texture>(2, 2, gpu::PixelFormat::bgra8);
+            texture->upload(pixels, 8);
+            fallbackBlack_ = std::move(texture);
+        } catch (const gpu::GpuError&) {
+            return nullptr;
+        }
+    }
+    return fallbackBlack_;
+}
+
+void Compositor::render(gpu::Texture& target, const RenderScene& scene, double time, const PixelBufferRef& screen,
+                        const PixelBufferRef& camera, const PixelBufferRef& cameraMask) {
+    try {
+        // Textures of this frame's inputs; they stay referenced until the frame is drawn.
+        std::shared_ptr<gpu::Texture> recording = textures_.texture(screen, gpu::PixelFormat::bgra8, FrameSlot::screen);
+        if (!recording) recording = placeholder();
+        std::shared_ptr<gpu::Texture> cameraTexture =
+            textures_.texture(camera, gpu::PixelFormat::bgra8, FrameSlot::camera);
+        std::shared_ptr<gpu::Texture> maskTexture = textures_.texture(cameraMask, gpu::PixelFormat::r8, FrameSlot::cameraMask);
+        std::optional<Size2> recordingSize;
+        if (recording) recordingSize = Size2{double(recording->width()), double(recording->height())};
+
+        const FramePlan plan = planFrame(scene, time, target.width(), target.height(), settings_, recordingSize);
+        const LookSettings& look = scene.project.look;
+
+        // The blur pre-pass of blur masks runs here, before the frame's pass, with the first
+        // active blur mask.
+
+        gpu::RenderPass pass(target, std::array<float, 4>{0, 0, 0, 1});
+        drawBackground(pass, plan, look);
+        if (plan.scissor) pass.setScissor(plan.scissor->x, plan.scissor->y, plan.scissor->width, plan.scissor->height);
+        if (plan.shadowQuad) {
+            if (const gpu::Program* shadow = context_.pipeline("shadow_fs")) {
+                pass.draw(*shadow, gpu::Blend::premultiplied, *plan.shadowQuad, &plan.shadow, sizeof plan.shadow);
+            }
+        }
+        if (plan.screenQuad && recording) {
+            if (const gpu::Program* screenProgram = context_.pipeline("screen_fs")) {
+                pass.draw(*screenProgram, gpu::Blend::premultiplied, *plan.screenQuad, &plan.screen, sizeof plan.screen,
+                          {{recording.get(), &context_.linearClamp()}});
+            }
+        }
+        if (plan.drawsFrameOverlays()) {
+            // Masks and the lens (with a recording), callouts, then click rings and the
+            // cursor (when the recording has a cursor log and the cursor is shown).
+        }
+        pass.resetScissor();
+        // Then the camera bubble, captions, keystroke labels and brand overlays, over
+        // everything.
+        (void)cameraTexture;
+        (void)maskTexture;
+    } catch (const std::exception& error) {
+        // A frame that cannot be drawn stays as it is; the next one tries again.
+        logError("render", std::string("A frame could not be drawn: ") + error.what());
+    }
+}
+
+void Compositor::drawBackground(gpu::RenderPass& pass, const FramePlan& plan, const LookSettings& look) {
+    std::shared_ptr<gpu::Texture> background = backgrounds_.texture(look.background, plan.W, plan.H);
+    if (!background) return;
+    const gpu::Program* program = context_.pipeline("bg_fs");
+    if (!program) return;
+    const gpu::QuadRecord quad{0, 0, float(plan.W), float(plan.H), float(plan.W), float(plan.H)};
+    pass.draw(*program, gpu::Blend::premultiplied, quad, nullptr, 0, {{background.get(), &context_.linearClamp()}});
+}
+
+std::optional<QImage> Compositor::renderImage(const RenderScene& scene, double time, int width, int height,
+                                              const PixelBufferRef& screen, const PixelBufferRef& camera,
+                                              const PixelBufferRef& cameraMask) {
+    std::optional<gpu::Texture> target;
+    try {
+        target.emplace(width, height, context_.colorFormat());
+    } catch (const gpu::GpuError&) {
+        return std::nullopt;
+    }
+    render(*target, scene, time, screen, camera, cameraMask);
+    QImage image = readTexture(*target);
+    if (image.isNull()) return std::nullopt;
+    return image;
+}
+
+}  // namespace qm

@@ -1,0 +1,81 @@
+#pragma once
+// Draws output frames of a project on the GPU from a render scene and the newest screen,
+// camera and person-mask frames: background, window shadow and the cropped, rounded,
+// zoomed recording with motion blur, in a fixed order (see render()). The live preview,
+// snapshots, the video export and the GIF export each own one; all share the process-wide
+// GPU context. Used by one thread at a time; nothing here throws.
+#include <QImage>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "platform/gpu/gpu_texture.hpp"
+#include "platform/media/pixel_buffer.hpp"
+#include "render/background_provider.hpp"
+#include "render/cursor_sprite_store.hpp"
+#include "render/frame_plan.hpp"
+#include "render/frame_textures.hpp"
+#include "render/overlay_sprite_cache.hpp"
+#include "render/render_quality.hpp"
+#include "render/render_scene.hpp"
+#include "render/text_sprite_cache.hpp"
+
+namespace qm {
+
+class GpuContext;
+
+using PixelBufferRef = std::shared_ptr<const PixelBuffer>;
+
+class Compositor {
+public:
+    // `projectDirectory` is the package folder, for image backgrounds.
+    Compositor(const GpuContext& context, RenderQuality quality, std::optional<std::filesystem::path> projectDirectory);
+
+    RenderQuality quality() const { return settings_.quality; }
+    void setQuality(RenderQuality quality) { settings_.quality = quality; }
+    // Set by the GIF export: no motion blur.
+    bool isGIF() const { return settings_.isGIF; }
+    void setGIF(bool isGIF) { settings_.isGIF = isGIF; }
+    // Draws every frame with the camera at rest (the fit's rest scale, centred).
+    bool forceRestCamera() const { return settings_.forceRestCamera; }
+    void setForceRestCamera(bool rest) { settings_.forceRestCamera = rest; }
+
+    // Draws the frame at output time `time` into `target` (bgra8), replacing its contents.
+    // Without a screen frame the recording is a dark grey placeholder; the camera and mask
+    // frames are for the camera layer.
+    void render(gpu::Texture& target, const RenderScene& scene, double time, const PixelBufferRef& screen = {},
+                const PixelBufferRef& camera = {}, const PixelBufferRef& cameraMask = {});
+
+    // Renders one frame of the given size and waits for it; none when the target cannot be
+    // made or read back.
+    std::optional<QImage> renderImage(const RenderScene& scene, double time, int width, int height,
+                                      const PixelBufferRef& screen = {}, const PixelBufferRef& camera = {},
+                                      const PixelBufferRef& cameraMask = {});
+
+    const GpuContext& context() const { return context_; }
+    FrameTextures& textures() { return textures_; }
+    BackgroundProvider& backgrounds() { return backgrounds_; }
+    TextSpriteCache& text() { return text_; }
+    OverlaySpriteCache& overlays() { return overlays_; }
+
+    // The placeholder frame drawn in place of a missing screen frame.
+    static constexpr std::uint8_t placeholderRed = 22, placeholderGreen = 22, placeholderBlue = 24;
+
+private:
+    std::shared_ptr<gpu::Texture> placeholder();
+    void drawBackground(gpu::RenderPass& pass, const FramePlan& plan, const LookSettings& look);
+
+    const GpuContext& context_;
+    FrameSettings settings_;
+    FrameTextures textures_;
+    BackgroundProvider backgrounds_;
+    TextSpriteCache text_;
+    OverlaySpriteCache overlays_;
+    std::optional<CursorSpriteStore> cursorStore_;   // made for the scene's assets on first use
+    const RecordingAssets* cursorStoreOwner_ = nullptr;
+    std::shared_ptr<gpu::Texture> fallbackBlack_;
+};
+
+}  // namespace qm

@@ -1,0 +1,75 @@
+#pragma once
+// What one output frame shows, computed without the GPU: the per-frame values every layer
+// works from (canvas, shutter, motion samples, layout, zoomed frame, source time, active
+// masks) and the first layers' draws (scissor, window shadow, recording) with their
+// records. The compositor executes the plan; tests read it.
+#include <optional>
+#include <vector>
+
+#include "core/geometry.hpp"
+#include "core/layout.hpp"
+#include "core/motion_track.hpp"
+#include "render/render_quality.hpp"
+#include "render/render_scene.hpp"
+#include "render/shader_records.hpp"
+#include "platform/gpu/gpu_render_pass.hpp"
+
+namespace qm {
+
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+struct FrameSettings {
+    RenderQuality quality = RenderQuality::quality;
+    bool isGIF = false;
+    bool forceRestCamera = false;
+};
+
+struct FramePlan {
+    // ---- Per-frame values, handed to every layer ----
+    int W = 0;
+    int H = 0;
+    double S = 0;  // short side
+    double shutter = 0;  // seconds the shutter stays open; 0 without motion blur
+    MotionSample sample;
+    MotionSample sampleA;  // at the opening of the shutter (after the guards)
+    MotionSample sampleB;  // at its closing
+    FrameLayout layout;
+    Rect2 Z;      // where the recording is drawn
+    Rect2 rectA;  // the zoomed frame at the opening and closing of the shutter
+    Rect2 rectB;
+    double sourceTime = 0;
+    std::vector<std::size_t> activeMasks;  // indices into scene.masks, in scene order
+
+    // ---- Draws of the base frame ----
+    std::optional<PixelRect> scissor;  // in force from the shadow to the cursor
+    std::optional<gpu::QuadRecord> shadowQuad;
+    ShadowRecord shadow{};
+    std::optional<gpu::QuadRecord> screenQuad;
+    ScreenRecord screen{};
+    double displayScale = 1;  // of the recording on the canvas
+
+    // Masks, lens, callouts, click rings and cursor are drawn only while the frame is mostly
+    // visible.
+    bool drawsFrameOverlays() const { return layout.frameAlpha > 0.5; }
+};
+
+// The plan of the frame at output time `time` on a W × H canvas. `recordingSize` is the size
+// of the recording texture (the placeholder's when there is no screen frame); without one
+// the recording is not drawn.
+FramePlan planFrame(const RenderScene& scene, double time, int W, int H, const FrameSettings& settings,
+                    std::optional<Size2> recordingSize);
+
+// The layout's scissor limited to the canvas, in whole pixels; none when nothing of the
+// canvas would remain (a rectangle wholly outside is ignored, never applied as empty).
+std::optional<PixelRect> clampedScissor(const std::optional<Rect2>& scissor, int W, int H);
+
+// The recording's resampling filter (0 to 3) and sharpen amount for a display scale.
+std::pair<int, float> resamplingFor(double displayScale, RenderQuality quality);
+
+}  // namespace qm

@@ -1,0 +1,94 @@
+// qm-frame PACKAGE TIME OUT.png [WIDTH]: renders one output frame of a project package
+// through the compositor and writes it as a PNG. TIME is in output seconds; WIDTH is the
+// canvas width in pixels (1280 unless given), the height following the project's aspect.
+#include <QGuiApplication>
+#include <QImage>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "core/canvas.hpp"
+#include "core/file_io.hpp"
+#include "core/project_file.hpp"
+#include "render/compositor.hpp"
+#include "render/gpu_context.hpp"
+#include "render/scene_builder.hpp"
+#include "render/sequential_frame_reader.hpp"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: qm-frame PACKAGE TIME OUT.png [WIDTH]\n"
+                 "Renders the output frame at TIME seconds of the project package PACKAGE and writes it\n"
+                 "to OUT.png, WIDTH pixels wide (default 1280).\n");
+    return 2;
+}
+
+bool parseNumber(const char* text, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text, &end);
+    return *text != '\0' && end != nullptr && *end == '\0' && std::isfinite(out);
+}
+
+// The movie frame on screen at a source time, or none (with a note) when the movie is
+// missing or unreadable.
+qm::PixelBufferRef movieFrame(const qm::RecordingAssets& assets, const std::optional<qm::RecordingManifest::VideoTrack>& track,
+                              double sourceTime, const char* what) {
+    const auto url = assets.urlForVideo(track);
+    if (!url) return nullptr;
+    try {
+        qm::SequentialFrameReader reader(*url);
+        if (auto frame = reader.frameAtOrBefore(sourceTime)) return frame->pixels;
+        std::fprintf(stderr, "qm-frame: the %s movie has no frames; drawing without it.\n", what);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "qm-frame: the %s movie could not be read (%s); drawing without it.\n", what, error.what());
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 4 || argc > 5) return usage();
+    double time = 0, width = 1280;
+    if (!parseNumber(argv[2], time) || time < 0) return usage();
+    if (argc == 5 && (!parseNumber(argv[4], width) || width < 2 || width > 8192)) return usage();
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    try {
+        const qm::ProjectPackage package{std::filesystem::path(argv[1])};
+        auto assets = std::make_shared<const qm::RecordingAssets>(package);
+        qm::Project project = qm::readProjectText(qm::readWholeFile(package.projectURL())).project;
+        project.normalize();
+
+        auto scene = qm::SceneBuilder::build(project, assets, nullptr, {}, {});
+        if (!scene) throw std::runtime_error("The scene could not be built.");
+
+        const double ratio = qm::CanvasSpec::ratio(project.look.aspect, scene->cropAspect);
+        const int w = static_cast<int>(qm::evenFloor(width));
+        const int h = static_cast<int>(qm::evenFloor(width / ratio));
+
+        const double sourceTime = scene->mapper.sourceAtOutput(time).time;
+        const auto& tracks = assets->manifest().tracks;
+        qm::PixelBufferRef screen = movieFrame(*assets, tracks.screen, sourceTime, "screen");
+        qm::PixelBufferRef camera = movieFrame(*assets, tracks.camera, sourceTime, "camera");
+
+        std::unique_ptr<qm::GpuContext> context = qm::GpuContext::make();
+        qm::Compositor compositor(*context, qm::RenderQuality::quality, package.url);
+        std::optional<QImage> image = compositor.renderImage(*scene, time, w, h, screen, camera);
+        if (!image) throw std::runtime_error("The frame could not be rendered.");
+        if (!image->convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(argv[3]), "PNG")) {
+            throw std::runtime_error(std::string("Could not write ") + argv[3] + ".");
+        }
+        std::printf("%s: %d x %d, output %.3f s (source %.3f s)\n", argv[3], w, h, time, sourceTime);
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "qm-frame: %s\n", error.what());
+        return 1;
+    }
+}
