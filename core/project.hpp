@@ -32,6 +32,7 @@
 #include "core/auto_zoom.hpp"
 #include "core/cursor_log.hpp"
 #include "core/dead_time.hpp"
+#include "core/element_log.hpp"
 #include "core/key_log.hpp"
 
 namespace qm {
@@ -191,6 +192,24 @@ struct Project {
     Project applyingRetake(const TimeRange& range, double takeDuration, const std::vector<ClickEvent>& takeClicks,
                            Size2 takePointSize, bool createZooms, const std::vector<KeyEvent>& oldKeyEvents,
                            const std::vector<KeyEvent>& takeKeyEvents) const;
+
+    // ==== Callouts, step badges and redaction (callout_editing.cpp, redaction.cpp) =========
+
+    // A new callout of 3 s (at least 0.4 s in a smaller gap) at an output time, numbered one
+    // past the highest badge; absent when there is no room.
+    std::optional<Uuid> addCalloutAtOutput(double t, CalloutKind kind, Point2 point);
+    // Runs the edit on the callout in place; nothing is sorted or clamped.
+    void updateCallout(const Uuid& id, const std::function<void(CalloutSegment&)>& edit);
+    void moveCallout(const Uuid& id, double toOutputStart);
+    // At least 0.4 output seconds long unless a neighbour leaves less room.
+    void resizeCallout(const Uuid& id, ClipEdge edge, double toOutput);
+    void removeCallout(const Uuid& id);
+    // Replaces every step badge by one numbered badge per usable primary click (on the frame,
+    // kept in the edit, at least 0.6 s after the last one), placed on the clicked element.
+    void addStepBadges(const std::vector<ClickEvent>& clicks, const std::vector<ElementHit>& elements);
+    // Replaces the automatic redaction masks by `redactions` (see masksApplyingRedactions),
+    // then normalizes.
+    void applyRedactions(const std::vector<MaskSegment>& redactions);
 };
 
 template <TimedSegment S>

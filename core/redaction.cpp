@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "core/project.hpp"
+
 namespace qm {
 namespace {
 
@@ -317,6 +319,15 @@ std::vector<MaskSegment> masksApplyingRedactions(const std::vector<MaskSegment>&
     for (const Draft& d : result)
         for (MaskSegment& m : drawable(d)) out.push_back(std::move(m));
     return out;
+}
+
+}  // namespace qm
+
+namespace qm {
+
+void Project::applyRedactions(const std::vector<MaskSegment>& redactions) {
+    masks = masksApplyingRedactions(masks, redactions);
+    normalize();
 }
 
 }  // namespace qm

@@ -1,5 +1,7 @@
 #include "core/redaction.hpp"
 
+#include "core/project.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -269,6 +271,42 @@ TEST(ApplyingRedactions, FoldingNeverLeavesMoreRegionsThanAreDrawn) {
             EXPECT_TRUE(hiddenAt(out, t, r.regions[0].keyframes[0].rect)) << t;
     for (const MaskSegment& m : out)
         for (int i = 0; i < 6; ++i) EXPECT_TRUE(hiddenAt({m}, m.start, Rect2(0.1 * i, 0.1, 0.05, 0.05)));
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(ApplyingRedactions, AnEmailSeenThreeTimesBecomesOneMaskOfTheProject) {
+    Project p("Secrets", 10);
+    MaskSegment manual = manualMask(6, 8);
+    p.masks = {manual};
+    const auto masks = RedactionTracker::segments({email(1.0), email(1.5), email(2.0)}, p.sourceDuration, 0.5);
+    p.applyRedactions(masks);
+    ASSERT_EQ(p.masks.size(), 2u);
+    EXPECT_EQ(p.masks[0].range(), (TimeRange{0.5, 2.5}));
+    EXPECT_TRUE(p.masks[0].isAutoRedaction);
+    EXPECT_EQ(p.masks[0].regions[0].label, "Email address");
+    EXPECT_EQ(p.masks[1], manual);
+
+    // A new run replaces the automatic masks and leaves the manual one.
+    p.applyRedactions(RedactionTracker::segments({email(4.0)}, p.sourceDuration, 0.5));
+    ASSERT_EQ(p.masks.size(), 2u);
+    EXPECT_EQ(p.masks[0].range(), (TimeRange{3.5, 4.5}));
+    EXPECT_EQ(p.masks[1], manual);
+    p.applyRedactions({});
+    EXPECT_EQ(p.masks, std::vector<MaskSegment>{manual});
+
+    // Masks cut into drawable pieces touch, so normalizing keeps every piece whole.
+    std::vector<SensitiveDetection> many;
+    for (int i = 0; i < 12; ++i) many.push_back(email(1.0 + 0.6 * i, 0.3, 0.1 + 0.07 * i));
+    const auto pieces = RedactionTracker::segments(many, p.sourceDuration, 0.5);
+    p.applyRedactions(pieces);
+    expectTrackLaidOut(p.masks);
+    EXPECT_EQ(p.masks, Project::normalized(p.masks, p.sourceDuration));
+    for (const auto& d : many) EXPECT_TRUE(hiddenAt(p.masks, d.t, paddedEmailBox(0.3, d.rect.y))) << d.t;
 }
 
 }  // namespace
