@@ -129,9 +129,16 @@ TEST_F(CursorLogFiles, LoadReadsFilesAndGivesTheEmptyLogOtherwise) {
     EXPECT_TRUE(CursorLog::load(dir / "empty.bin").isEmpty());
 }
 
+std::size_t openFileCount() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
 TEST_F(CursorLogFiles, WriterWritesOnlyOnFlushAndDropsTheBufferWithoutClose) {
     const auto path = dir / "cursor.bin";
     writeFileAtomically(path, std::string(100, 'x'));
+    const std::size_t filesBefore = openFileCount();
     {
         CursorLogWriter writer(path);
         EXPECT_EQ(fs::file_size(path), 0u);  // an existing log is truncated
@@ -141,8 +148,14 @@ TEST_F(CursorLogFiles, WriterWritesOnlyOnFlushAndDropsTheBufferWithoutClose) {
         writer.flush(false);
         EXPECT_EQ(fs::file_size(path), 48u);
         writer.append(ev(3));
-    }  // destroyed without close(): the third record is lost
+    }  // destroyed without close(): the third record is lost, the file is closed
+    EXPECT_EQ(openFileCount(), filesBefore);
     EXPECT_EQ(CursorLog::load(path).events.size(), 2u);
+    {
+        CursorLogWriter closed(path);
+        closed.close();
+        EXPECT_EQ(openFileCount(), filesBefore);
+    }
     EXPECT_THROW(CursorLogWriter(dir / "no-such-folder" / "cursor.bin"), FileError);
 }
 
