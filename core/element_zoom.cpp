@@ -57,3 +57,16 @@ std::int64_t frameZooms(std::vector<ZoomSegment>& zooms, double baseLevel, const
 }
 
 }  // namespace qm::ElementAwareZoom
+
+namespace qm {
+
+std::int64_t frameZoomsToElements(Project& project, const std::vector<ElementHit>& hits,
+                                  const std::vector<ClickEvent>& clicks) {
+    return ElementAwareZoom::frameZooms(project.zooms, project.look.defaultZoomLevel, hits, clicks);
+}
+
+void clearElementFraming(Project& project) {
+    for (ZoomSegment& zoom : project.zooms) zoom.elementRect.reset();
+}
+
+}  // namespace qm

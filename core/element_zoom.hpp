@@ -8,6 +8,7 @@
 #include "core/cursor_log.hpp"
 #include "core/element_log.hpp"
 #include "core/geometry.hpp"
+#include "core/project.hpp"
 #include "core/segments.hpp"
 
 namespace qm {
@@ -34,5 +35,12 @@ std::int64_t frameZooms(std::vector<ZoomSegment>& zooms, double baseLevel, const
                         const std::vector<ClickEvent>& clicks);
 
 }  // namespace ElementAwareZoom
+
+// Frames the project's automatic zooms on the clicked elements, with the look's default
+// zoom level as base; returns how many zooms were framed.
+std::int64_t frameZoomsToElements(Project& project, const std::vector<ElementHit>& hits,
+                                  const std::vector<ClickEvent>& clicks);
+// Removes the element framing of every zoom, manual and edited ones included; levels stay.
+void clearElementFraming(Project& project);
 
 }  // namespace qm

@@ -4,8 +4,11 @@
 #include <exception>
 #include <system_error>
 
+#include "core/auto_zoom.hpp"
+#include "core/element_zoom.hpp"
 #include "core/file_io.hpp"
 #include "core/log.hpp"
+#include "core/project_file.hpp"
 
 namespace qm {
 namespace {
@@ -19,6 +22,38 @@ void createFolder(const std::filesystem::path& folder) {
     // An existing file of that name is not a folder.
     if (!std::filesystem::is_directory(folder, error))
         throw FileError("Cannot create the folder \"" + folder.string() + "\": a file of that name is in the way");
+}
+
+// Keeps the project file's text beside it under a name no save touches. A copy already there
+// with the same text is reused, so opening the same damaged file twice keeps one copy.
+std::filesystem::path keepOriginal(const std::filesystem::path& projectFile, const std::string& text) {
+    const auto folder = projectFile.parent_path();
+    for (int n = 1; n <= 1000; ++n) {
+        const auto candidate =
+            folder / (n == 1 ? std::string("project.original.json") : "project.original-" + std::to_string(n) + ".json");
+        std::error_code error;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, error))) {
+            writeFileAtomically(candidate, text);
+            return candidate;
+        }
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(candidate, error))) {
+            try {
+                if (readWholeFile(candidate) == text) return candidate;
+            } catch (const FileError&) {
+                // Unreadable: leave it and try the next name.
+            }
+        }
+    }
+    throw FileError("no free name for a copy of \"" + projectFile.string() + "\"");
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& item : items) {
+        if (!out.empty()) out += ", ";
+        out += "\"" + item + "\"";
+    }
+    return out;
 }
 
 }  // namespace
@@ -52,14 +87,60 @@ void ProjectPackage::saveManifest(const RecordingManifest& manifest) const {
     writeFileAtomically(manifestURL(), encodeToText(manifest));
 }
 
+Project ProjectPackage::loadProject() const {
+    ProjectLoadNotes notes;
+    return loadProject(notes);
+}
+
+Project ProjectPackage::loadProject(ProjectLoadNotes& notes) const {
+    const std::string text = readWholeFile(projectURL());
+    ProjectReading reading;
+    try {
+        reading = readProjectText(text);
+    } catch (const DecodeError& e) {
+        throw DecodeError("The project \"" + projectURL().string() + "\" cannot be read. " + e.what());
+    }
+    notes = ProjectLoadNotes{std::move(reading.report), std::nullopt};
+    if (!notes.report.empty()) {
+        std::string what;
+        if (!notes.report.fallbacks.empty()) what += "unreadable values replaced by defaults: " + joined(notes.report.fallbacks);
+        if (!notes.report.unknownKeys.empty())
+            what += std::string(what.empty() ? "" : "; ") + "unknown keys: " + joined(notes.report.unknownKeys);
+        try {
+            notes.keptOriginal = keepOriginal(projectURL(), text);
+            logWarning(logCategory, "The project \"" + projectURL().string() + "\" was opened with " + what +
+                                        ". The file as it was is kept as \"" + notes.keptOriginal->string() + "\".");
+        } catch (const std::exception& e) {
+            logError(logCategory, "The project \"" + projectURL().string() + "\" was opened with " + what +
+                                      ", and its original could not be kept: " + e.what());
+        }
+    }
+    reading.project.normalize();
+    return std::move(reading.project);
+}
+
+void ProjectPackage::saveProject(const Project& project) const {
+    writeFileAtomically(projectURL(), writeProjectText(project));
+}
+
+CursorLog ProjectPackage::loadCursorLog() const { return CursorLog::load(cursorLogURL()); }
+
 std::vector<KeyEvent> ProjectPackage::loadKeyEvents() const { return KeyLogCodec::load(keyLogURL()); }
 
 std::vector<ElementHit> ProjectPackage::loadElements() const { return ElementLogCodec::load(elementsURL()); }
 
 std::vector<double> ProjectPackage::loadFlags() const {
+    try {
+        return flagsFromText(readWholeFile(flagsURL()));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::vector<double> ProjectPackage::flagsFromText(std::string_view text) {
     std::vector<double> flags;
     try {
-        flags = decodeFromText<std::vector<double>>(readWholeFile(flagsURL()));
+        flags = decodeFromText<std::vector<double>>(text);
     } catch (const std::exception&) {
         return {};
     }
@@ -73,6 +154,40 @@ void ProjectPackage::saveFlags(const std::vector<double>& flags) const {
     } catch (const std::exception& e) {
         logWarning(logCategory, std::string("The flag times were not saved: ") + e.what());
     }
+}
+
+CursorCatalog ProjectPackage::loadCursorCatalog() const {
+    try {
+        return decodeFromText<CursorCatalog>(readWholeFile(cursorCatalogURL()));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void ProjectPackage::saveCursorCatalog(const CursorCatalog& catalog) const {
+    try {
+        writeFileAtomically(cursorCatalogURL(), encodeToText(catalog));
+    } catch (const std::exception& e) {
+        logWarning(logCategory, std::string("The cursor catalog was not saved: ") + e.what());
+    }
+}
+
+Project ProjectPackage::makeInitialProject(std::string name, const RecordingManifest& manifest,
+                                           const CursorLog& cursorLog, const LookSettings& look, bool createZooms,
+                                           const std::vector<ElementHit>& elements) {
+    Project project(std::move(name), manifest.duration);
+    project.look = look;
+    // A crop chosen for an earlier recording does not carry over into a new one.
+    project.look.crop = Rect2::unit;
+    if (createZooms) {
+        AutoZoomParameters parameters;
+        parameters.baseLevel = look.defaultZoomLevel;
+        project.zooms =
+            AutoZoomEngine::generate(cursorLog.clicks, manifest.duration, manifest.source.pointSize, parameters);
+        frameZoomsToElements(project, elements, cursorLog.clicks);
+    }
+    project.normalize();
+    return project;
 }
 
 }  // namespace qm

@@ -9,8 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cursor_catalog.hpp"
+#include "core/cursor_log.hpp"
 #include "core/element_log.hpp"
+#include "core/json_coding.hpp"
 #include "core/key_log.hpp"
+#include "core/look_settings.hpp"
+#include "core/project.hpp"
 #include "core/recording_manifest.hpp"
 
 namespace qm {
@@ -19,6 +24,16 @@ namespace qm {
 // and no NUL. Names read from a package that may come from someone else must pass before they
 // are joined to a folder.
 bool isPlainFileName(std::string_view name);
+
+// What loading a project file had to leave behind, for the caller to tell the user.
+struct ProjectLoadNotes {
+    // Keys that were present but unreadable and took their default, and keys not known:
+    // both would be gone after the next save.
+    DecodeReport report;
+    // Where the file was kept as it was, before any save could overwrite it; absent when
+    // nothing was lost or keeping it failed (then a warning went through the log hook).
+    std::optional<std::filesystem::path> keptOriginal;
+};
 
 struct ProjectPackage {
     static constexpr std::string_view fileExtension = "qmproj";
@@ -54,16 +69,41 @@ struct ProjectPackage {
     // Replaces the file atomically; throws EncodeError or FileError and leaves the old file.
     void saveManifest(const RecordingManifest& manifest) const;
 
-    // Never fail: a missing or unreadable file gives the empty list.
+    // Reads, decodes and normalizes project.json. Throws FileError when it cannot be read and
+    // DecodeError when it does not decode. When the reader had to drop or replace anything,
+    // the file is first copied, unchanged, to a sibling "project.original.json" (numbered
+    // when an earlier, different copy is there), and `notes` says what and where.
+    Project loadProject() const;
+    Project loadProject(ProjectLoadNotes& notes) const;
+    // Writes the project as it is (not normalized), atomically; throws EncodeError or
+    // FileError and leaves the old file.
+    void saveProject(const Project& project) const;
+
+    // Never fail: a missing or unreadable file gives the empty log, list or catalog.
+    CursorLog loadCursorLog() const;
     std::vector<KeyEvent> loadKeyEvents() const;
     std::vector<ElementHit> loadElements() const;
 
     // The flag times in ascending order; empty when the file is missing, unreadable or not an
     // array of numbers.
     std::vector<double> loadFlags() const;
+    // The flag times held by the text of a flags file, as loadFlags() reads them.
+    static std::vector<double> flagsFromText(std::string_view text);
     // Writes the times in the given order, atomically. Never throws: a failure writes nothing
     // and is reported through the core's log hook.
     void saveFlags(const std::vector<double>& flags) const;
+
+    CursorCatalog loadCursorCatalog() const;
+    // Never throws: a failure writes nothing and is reported through the core's log hook.
+    void saveCursorCatalog(const CursorCatalog& catalog) const;
+
+    // The first project of a recording, in memory: named `name`, as long as the manifest's
+    // duration, with the given look (its crop reset to the whole picture) and, when
+    // `createZooms` is set, zooms planned from the log's clicks at the look's default level
+    // and framed on the clicked elements. Normalized; writes nothing; never fails.
+    static Project makeInitialProject(std::string name, const RecordingManifest& manifest, const CursorLog& cursorLog,
+                                      const LookSettings& look, bool createZooms,
+                                      const std::vector<ElementHit>& elements);
 
     friend bool operator==(const ProjectPackage&, const ProjectPackage&) = default;
 };

@@ -1,0 +1,303 @@
+#include "core/project_package.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include "core/element_zoom.hpp"
+#include "core/file_io.hpp"
+#include "core/log.hpp"
+#include "core/project_file.hpp"
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PackageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = fs::path(::testing::TempDir()) / ("package_" + std::string(info->name()));
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        package_ = ProjectPackage(root_ / "Demo.qmproj");
+        setLogHook([this](LogLevel level, std::string_view, std::string_view message) {
+            if (level >= LogLevel::warning) logged_.emplace_back(message);
+        });
+    }
+    void TearDown() override {
+        setLogHook({});
+        fs::remove_all(root_);
+    }
+
+    static void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+    // Every file name in a folder, to show that nothing was left behind.
+    static std::vector<std::string> filesIn(const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static RecordingManifest manifest(double duration = 60) {
+        return RecordingManifest(RecordingManifest::State::finished, duration,
+                                 {RecordingManifest::SourceKind::display, 1u, std::nullopt, std::nullopt, std::nullopt,
+                                  {1440, 900}, {2880, 1800}, 2, {0, 0}},
+                                 {RecordingManifest::VideoTrack{"screen.mov", 60, "h264", std::nullopt, 2880, 1800},
+                                  std::nullopt, std::nullopt, std::nullopt},
+                                 {"cursor.bin", std::nullopt, false});
+    }
+
+    static CursorLog logWithDowns(const std::vector<ClickEvent>& clicks) {
+        std::vector<CursorEvent> events;
+        for (const auto& c : clicks)
+            events.push_back({c.t, static_cast<float>(c.x), static_cast<float>(c.y), 0, CursorEvent::Kind::down,
+                              c.button, 0, 0});
+        return CursorLog(events);
+    }
+
+    fs::path root_;
+    ProjectPackage package_;
+    std::vector<std::string> logged_;
+};
+
+TEST_F(PackageTest, PathsAreComposedFromTheFolderAlone) {
+    const ProjectPackage p(fs::path("/tmp/a.qmproj"));
+    EXPECT_EQ(ProjectPackage::fileExtension, "qmproj");
+    EXPECT_EQ(p.projectURL(), "/tmp/a.qmproj/project.json");
+    EXPECT_EQ(p.thumbnailURL(), "/tmp/a.qmproj/thumbnail.jpg");
+    EXPECT_EQ(p.derivedURL(), "/tmp/a.qmproj/derived");
+    EXPECT_EQ(p.manifestURL(), "/tmp/a.qmproj/recording/manifest.json");
+    EXPECT_EQ(p.cursorLogURL(), "/tmp/a.qmproj/recording/cursor.bin");
+    EXPECT_EQ(p.keyLogURL(), "/tmp/a.qmproj/recording/keys.ndjson");
+    EXPECT_EQ(p.flagsURL(), "/tmp/a.qmproj/recording/flags.json");
+    EXPECT_EQ(p.elementsURL(), "/tmp/a.qmproj/recording/elements.ndjson");
+    EXPECT_EQ(p.cursorCatalogURL(), "/tmp/a.qmproj/recording/cursors/catalog.json");
+    EXPECT_EQ(p.trackURL("screen.mov"), fs::path("/tmp/a.qmproj/recording/screen.mov"));
+    EXPECT_EQ(p, ProjectPackage(fs::path("/tmp/a.qmproj")));
+    EXPECT_FALSE(fs::exists("/tmp/a.qmproj"));
+}
+
+TEST_F(PackageTest, TrackNamesMustBeOnePlainFileName) {
+    const std::string_view bads[] = {"", ".", "..", "../../.ssh/id_rsa", "sub/screen.mov", "/etc/passwd",
+                                     std::string_view("screen\0.mov", 11), "screen.mov/"};
+    for (const std::string_view bad : bads)
+        EXPECT_FALSE(package_.trackURL(bad)) << bad;
+    for (const char* good : {"screen.mov", "..screen", ".hidden", "screen copy.mov", "caf\xc3\xa9.mov"})
+        EXPECT_EQ(package_.trackURL(good), package_.recordingURL() / good) << good;
+}
+
+TEST_F(PackageTest, CreateDirectoriesMakesTheThreeFoldersAndRefusesAFile) {
+    package_.createDirectories();
+    package_.createDirectories();
+    EXPECT_TRUE(fs::is_directory(package_.recordingURL()));
+    EXPECT_TRUE(fs::is_directory(package_.derivedURL()));
+    EXPECT_TRUE(fs::is_directory(package_.cursorsURL()));
+
+    const ProjectPackage file(root_ / "file.qmproj");
+    write(file.url, "not a folder");
+    EXPECT_THROW(file.createDirectories(), FileError);
+    EXPECT_TRUE(fs::is_regular_file(file.url));
+}
+
+TEST_F(PackageTest, ManifestRoundTripsAndAFailedSaveKeepsTheOldFile) {
+    package_.createDirectories();
+    EXPECT_THROW(package_.loadManifest(), FileError);
+    RecordingManifest m = manifest();
+    m.pauses = {{3, 1.5}};
+    package_.saveManifest(m);
+    RecordingManifest back = package_.loadManifest();
+    EXPECT_EQ(back.createdAt, std::chrono::floor<std::chrono::seconds>(m.createdAt));
+    back.createdAt = m.createdAt;
+    EXPECT_EQ(back, m);
+
+    const std::string before = readWholeFile(package_.manifestURL());
+    RecordingManifest broken = m;
+    broken.duration = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_THROW(package_.saveManifest(broken), EncodeError);
+    EXPECT_EQ(readWholeFile(package_.manifestURL()), before);
+    EXPECT_EQ(filesIn(package_.recordingURL()), (std::vector<std::string>{"cursors", "manifest.json"}));
+
+    Json j = parseJsonText(before);
+    j.erase("pauses");
+    write(package_.manifestURL(), j.dump());
+    EXPECT_THROW(package_.loadManifest(), DecodeError);
+}
+
+TEST_F(PackageTest, FlagsLoadSortedAndAnythingElseLoadsEmpty) {
+    package_.createDirectories();
+    write(package_.flagsURL(), "[40.25, 1.5, 12]");
+    EXPECT_EQ(package_.loadFlags(), (std::vector<double>{1.5, 12, 40.25}));
+    for (const char* bad : {"{\"flags\":[1]}", "flag", "[\"1\"]", "", "[1, null]"}) {
+        write(package_.flagsURL(), bad);
+        EXPECT_TRUE(package_.loadFlags().empty()) << bad;
+    }
+    fs::remove(package_.flagsURL());
+    EXPECT_TRUE(package_.loadFlags().empty());
+
+    package_.saveFlags({3, 1});
+    EXPECT_EQ(parseJsonText(readWholeFile(package_.flagsURL())), Json::parse("[3, 1]"));
+    EXPECT_EQ(package_.loadFlags(), (std::vector<double>{1, 3}));
+    EXPECT_TRUE(logged_.empty());
+}
+
+TEST_F(PackageTest, BestEffortSavesReportFailureThroughTheLogHook) {
+    // No recording folder: nothing is written, the caller sees no error, the log hears of it.
+    EXPECT_NO_THROW(package_.saveFlags({1, 2}));
+    EXPECT_NO_THROW(package_.saveCursorCatalog({}));
+    EXPECT_FALSE(fs::exists(package_.url));
+    ASSERT_EQ(logged_.size(), 2u);
+    EXPECT_NE(logged_[0].find("flag times were not saved"), std::string::npos) << logged_[0];
+    EXPECT_NE(logged_[1].find("cursor catalog was not saved"), std::string::npos) << logged_[1];
+
+    // A time that cannot be written leaves the old file as it was.
+    package_.createDirectories();
+    package_.saveFlags({5});
+    package_.saveFlags({1, std::numeric_limits<double>::infinity()});
+    EXPECT_EQ(package_.loadFlags(), std::vector<double>{5});
+    EXPECT_EQ(logged_.size(), 3u);
+}
+
+TEST_F(PackageTest, CursorCatalogRoundTripsAndLoadsEmptyWhenDamaged) {
+    package_.createDirectories();
+    EXPECT_EQ(package_.loadCursorCatalog(), CursorCatalog{});
+    const CursorCatalog catalog{{{0, "0.png", {3, 2}, {16, 24}, 4, "abc"}, {1, "1.png", {8, 8}, {16, 16}, 4, "def"}}};
+    package_.saveCursorCatalog(catalog);
+    EXPECT_EQ(package_.loadCursorCatalog(), catalog);
+
+    Json j = parseJsonText(readWholeFile(package_.cursorCatalogURL()));
+    j["entries"][1].erase("fingerprint");
+    write(package_.cursorCatalogURL(), j.dump());
+    EXPECT_EQ(package_.loadCursorCatalog(), CursorCatalog{});
+    write(package_.cursorCatalogURL(), R"({"entries":[{"id":70000,"file":"0.png","hotspot":{"x":0,"y":0},
+        "pointSize":{"width":1,"height":1},"pixelScale":4,"fingerprint":"x"}]})");
+    EXPECT_EQ(package_.loadCursorCatalog(), CursorCatalog{});
+}
+
+TEST_F(PackageTest, MissingLogsLoadEmpty) {
+    EXPECT_TRUE(package_.loadCursorLog().isEmpty());
+    EXPECT_TRUE(package_.loadCursorLog().clicks.empty());
+    EXPECT_TRUE(package_.loadKeyEvents().empty());
+    EXPECT_TRUE(package_.loadElements().empty());
+}
+
+TEST_F(PackageTest, ProjectSavedAndLoadedBackIsEqual) {
+    package_.createDirectories();
+    EXPECT_THROW(package_.loadProject(), FileError);
+    Project project("Demo", 42);
+    project.hiddenFlags = {3.5};
+    project.normalize();
+    package_.saveProject(project);
+    ProjectLoadNotes notes;
+    EXPECT_EQ(package_.loadProject(notes), project);
+    EXPECT_TRUE(notes.report.empty());
+    EXPECT_FALSE(notes.keptOriginal);
+    EXPECT_EQ(filesIn(package_.url), (std::vector<std::string>{"derived", "project.json", "recording"}));
+
+    project.sourceDuration = std::numeric_limits<double>::infinity();
+    const std::string before = readWholeFile(package_.projectURL());
+    EXPECT_THROW(package_.saveProject(project), EncodeError);
+    EXPECT_EQ(readWholeFile(package_.projectURL()), before);
+}
+
+TEST_F(PackageTest, AProjectThatLostValuesOnReadingIsKeptAsItWas) {
+    package_.createDirectories();
+    Json j = encodeJson(Project("Damaged", 30));
+    j["zooms"] = Json::array({Json{{"end", 4}}, Json{{"start", 1}, {"end", 2}}});  // one zoom lacks "start"
+    j["futureSetting"] = true;
+    const std::string damaged = j.dump(2);
+    write(package_.projectURL(), damaged);
+
+    ProjectLoadNotes notes;
+    const Project project = package_.loadProject(notes);
+    EXPECT_TRUE(project.zooms.empty());
+    EXPECT_EQ(notes.report.fallbacks, std::vector<std::string>{"zooms"});
+    EXPECT_EQ(notes.report.unknownKeys, std::vector<std::string>{"futureSetting"});
+    ASSERT_TRUE(notes.keptOriginal);
+    EXPECT_EQ(*notes.keptOriginal, package_.url / "project.original.json");
+    EXPECT_EQ(readWholeFile(*notes.keptOriginal), damaged);
+    EXPECT_EQ(readWholeFile(package_.projectURL()), damaged);  // loading writes nothing over it
+    ASSERT_EQ(logged_.size(), 1u);
+    EXPECT_NE(logged_[0].find("project.original.json"), std::string::npos) << logged_[0];
+
+    // Opening the same file again keeps one copy; a save then reads back cleanly.
+    ProjectLoadNotes again;
+    package_.loadProject(again);
+    EXPECT_EQ(again.keptOriginal, notes.keptOriginal);
+    package_.saveProject(project);
+    ProjectLoadNotes clean;
+    package_.loadProject(clean);
+    EXPECT_FALSE(clean.keptOriginal);
+
+    // A different damaged file does not replace the earlier copy.
+    j["isKept"] = "yes";
+    write(package_.projectURL(), j.dump());
+    ProjectLoadNotes other;
+    package_.loadProject(other);
+    ASSERT_TRUE(other.keptOriginal);
+    EXPECT_EQ(*other.keptOriginal, package_.url / "project.original-2.json");
+    EXPECT_EQ(readWholeFile(*notes.keptOriginal), damaged);
+}
+
+TEST_F(PackageTest, InitialProjectFramesItsZoomOnTheClickedElement) {
+    const CursorLog log = logWithDowns({{10, 0.3, 0.2, 0}});
+    const std::vector<ElementHit> elements{{10.05, {0.25, 0.15, 0.1, 0.05}, "AXButton", "Save"}};
+    const Project project = ProjectPackage::makeInitialProject("Take 1", manifest(60), log, LookSettings{}, true, elements);
+    EXPECT_EQ(project.name, "Take 1");
+    EXPECT_EQ(project.sourceDuration, 60);
+    ASSERT_EQ(project.zooms.size(), 1u);
+    const ZoomSegment& zoom = project.zooms[0];
+    EXPECT_NEAR(zoom.start, 9.1, 1e-9);
+    EXPECT_NEAR(zoom.end, 11.8, 1e-9);
+    EXPECT_EQ(zoom.clickCount, 1);
+    EXPECT_EQ(zoom.mode, ZoomSegment::Mode::automatic);
+    EXPECT_EQ(zoom.elementRect, elements[0].rect);
+    EXPECT_DOUBLE_EQ(zoom.level, 3.0);  // 1 / (1.8 × 0.1) = 5.6, held at 1.5 × 2
+
+    package_.createDirectories();
+    package_.saveProject(project);
+    EXPECT_EQ(package_.loadProject(), project);
+}
+
+TEST_F(PackageTest, InitialProjectTakesTheLookWithoutItsCrop) {
+    const CursorLog log = logWithDowns({{10, 0.5, 0.5, 0}, {30, 0.5, 0.5, 0}});
+    LookSettings look;
+    look.crop = {0.1, 0.1, 0.5, 0.5};
+    look.padding = 0.12;
+    look.defaultZoomLevel = 3;
+    Project project = ProjectPackage::makeInitialProject("A", manifest(), log, look, true, {});
+    LookSettings expected = look;
+    expected.crop = Rect2::unit;
+    EXPECT_EQ(project.look, expected);
+    ASSERT_EQ(project.zooms.size(), 2u);
+    EXPECT_DOUBLE_EQ(project.zooms[0].level, 3.0);
+    EXPECT_FALSE(project.zooms[0].elementRect);
+
+    EXPECT_TRUE(ProjectPackage::makeInitialProject("B", manifest(), log, look, false, {{10, {0, 0, 0.1, 0.1}, "AXButton", {}}})
+                    .zooms.empty());
+    EXPECT_TRUE(ProjectPackage::makeInitialProject("C", manifest(), CursorLog::empty, look, true, {}).zooms.empty());
+    const Project shortTake = ProjectPackage::makeInitialProject("D", manifest(0), CursorLog::empty, look, true, {});
+    EXPECT_EQ(shortTake.clips.size(), 1u);
+}
+
+TEST_F(PackageTest, ClearingElementFramingKeepsLevels) {
+    Project project = ProjectPackage::makeInitialProject("A", manifest(), logWithDowns({{10, 0.3, 0.2, 0}}),
+                                                         LookSettings{}, true, {{10, {0.2, 0.1, 0.2, 0.1}, "AXLink", {}}});
+    ASSERT_EQ(project.zooms.size(), 1u);
+    project.zooms.push_back(project.zooms[0]);
+    project.zooms[1].mode = ZoomSegment::Mode::manual;
+    const double level = project.zooms[0].level;
+    clearElementFraming(project);
+    for (const auto& z : project.zooms) {
+        EXPECT_FALSE(z.elementRect);
+        EXPECT_EQ(z.level, level);
+    }
+}
+
+}  // namespace
+}  // namespace qm
