@@ -191,6 +191,9 @@ CursorPath CursorPath::directed(const std::vector<Anchor>& anchors, double rate)
     if (n == 0 || anchors.empty() || !(rate > 0) || !std::isfinite(rate)) return *this;
     const double tStart = times.front();
     const double tEnd = times.back();
+    // A damaged log can hold one absurd time; resampling such a span would need billions of
+    // samples. No real recording is longer than a day, so such a path is left as recorded.
+    if (!(tEnd - tStart <= maxDirectedSpan)) return *this;
 
     // Anchors inside the recorded span (a non-finite time is never inside), by time.
     std::vector<Anchor> sorted;

@@ -58,6 +58,8 @@ struct CursorPath {
     // recorded pointer did. Returns the receiver unchanged when there is nothing to direct
     // (no samples, no usable anchor) or the rate is not a positive finite number.
     CursorPath directed(const std::vector<Anchor>& anchors, double rate) const;
+    // Longest recorded span (seconds) that directed() resamples; longer paths stay as recorded.
+    static constexpr double maxDirectedSpan = 24 * 3600;
 
     friend bool operator==(const CursorPath&, const CursorPath&) = default;
 };

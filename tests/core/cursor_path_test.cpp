@@ -228,6 +228,9 @@ TEST(CursorPath, DirectedSamplingAndIgnoredAnchors) {
         EXPECT_EQ(recorded.directed(anchors, 120), recorded);
     EXPECT_EQ(recorded.directed({{1, 0.1, 0.1}}, 0), recorded);
     EXPECT_EQ(CursorPath().directed({{1, 0.1, 0.1}}, 120), CursorPath());
+    // A damaged log with one absurd time must not be resampled into billions of samples.
+    const auto damaged = pathOf({{0, 0.1f, 0.1f}, {1, 0.2f, 0.2f}, {1e7, 0.3f, 0.3f}});
+    EXPECT_EQ(damaged.directed({{0.5, 0.4, 0.4}}, 120), damaged);
 
     // One second at 120 per second: 121 samples from the first to the last recorded time.
     const auto oneSecond = pathOf({{2, 0.1f, 0.1f}, {3, 0.2f, 0.2f}});
