@@ -1,0 +1,74 @@
+#include "render/export_engine.hpp"
+
+#include "core/canvas.hpp"
+#include "core/motion_engine.hpp"
+#include "render/gpu_context.hpp"
+#include "render/scene_builder.hpp"
+#include "render/sequential_frame_reader.hpp"
+
+namespace qm {
+
+ExportEngine::ExportEngine(Project project, std::shared_ptr<const RecordingAssets> assets, ExportSettings settings,
+                           AudioDerivatives derivatives, std::vector<TimeRange> cameraHiddenRanges,
+                           std::vector<FaceSample> faceTrack)
+    : project_(std::move(project)),
+      assets_(std::move(assets)),
+      settings_(std::move(settings)),
+      derivatives_(std::move(derivatives)),
+      cameraHiddenRanges_(std::move(cameraHiddenRanges)),
+      faceTrack_(std::move(faceTrack)) {}
+
+ExportEngine::~ExportEngine() = default;
+
+ExportPlan ExportEngine::plan(const Project& project, const RecordingAssets& assets, const ExportSettings& settings) {
+    return planExport(project.look, project.outputDuration(), assets.manifest().source.pixelSize, settings);
+}
+
+void ExportEngine::cancel() { cancelled_.store(true); }
+
+bool ExportEngine::isCancelled() const { return cancelled_.load(); }
+
+const char* ExportEngine::speedPreset(ExportQuality quality) {
+    switch (quality) {
+        case ExportQuality::low:
+        case ExportQuality::medium:
+        case ExportQuality::high:
+            return "veryfast";
+        case ExportQuality::maximum:
+            return "medium";
+    }
+    return "veryfast";
+}
+
+void ExportEngine::run(const std::filesystem::path& target, const ProgressCallback& progress) {
+    // Both paths write a temporary sibling and rename it over the target only once the file
+    // is complete; every failure and a cancel remove the sibling and leave the target alone.
+    if (settings_.format == ExportFormat::gif) {
+        runGIF(target, progress);
+    } else {
+        runVideo(target, progress);
+    }
+}
+
+ExportEngine::Prepared ExportEngine::prepareRender() const {
+    Prepared prepared;
+    prepared.context = GpuContext::shared();
+    if (prepared.context == nullptr) throw ExportError::gpuUnavailable();
+    const double cropAspect = assets_->cropAspect(project_.look.crop);
+    const FrameFit fit = LayoutSolver::frameFit(project_.look, cropAspect);
+    auto motion = MotionEngine::build(MotionInput{project_, assets_->cursorLog(), fit}, [] { return false; });
+    if (!motion) throw ExportError::writerFailed("Could not prepare the project.");
+    prepared.scene = SceneBuilder::makeScene(project_, assets_, std::move(motion), cameraHiddenRanges_, faceTrack_);
+    return prepared;
+}
+
+void ExportEngine::openReaders(std::unique_ptr<SequentialFrameReader>& screen,
+                               std::unique_ptr<SequentialFrameReader>& camera) const {
+    const auto& tracks = assets_->manifest().tracks;
+    if (auto url = assets_->urlForVideo(tracks.screen)) screen = std::make_unique<SequentialFrameReader>(*url);
+    if (!project_.look.camera.hidden) {
+        if (auto url = assets_->urlForVideo(tracks.camera)) camera = std::make_unique<SequentialFrameReader>(*url);
+    }
+}
+
+}  // namespace qm

@@ -1,0 +1,77 @@
+#pragma once
+// Renders one edited project into a finished file: an MPEG-4 video with its mixed sound and
+// chapter track, or a looping GIF. Made for one export, run once, cancellable from any
+// thread. The file is written beside the target and renamed over it only when complete, so
+// a failed or cancelled export leaves whatever was at the target untouched.
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/audio_derivatives.hpp"
+#include "core/export_error.hpp"
+#include "core/export_plan.hpp"
+#include "core/export_progress.hpp"
+#include "core/export_settings.hpp"
+#include "core/project.hpp"
+#include "platform/media/pixel_buffer.hpp"
+#include "render/recording_assets.hpp"
+#include "render/render_scene.hpp"
+
+namespace qm {
+
+class GpuContext;
+class SequentialFrameReader;
+
+class ExportEngine {
+public:
+    static constexpr double h264MaxWidth = ExportPlan::h264MaxWidth;
+    static constexpr double h264MaxHeight = ExportPlan::h264MaxHeight;
+
+    using ProgressCallback = std::function<void(const ExportProgress&)>;
+    // Person mask for the camera cutout: a camera picture in, a mask picture (or none) out.
+    using CameraMaskProvider = std::function<std::shared_ptr<const PixelBuffer>(const std::shared_ptr<const PixelBuffer>&)>;
+
+    ExportEngine(Project project, std::shared_ptr<const RecordingAssets> assets, ExportSettings settings,
+                 AudioDerivatives derivatives, std::vector<TimeRange> cameraHiddenRanges, std::vector<FaceSample> faceTrack);
+    ~ExportEngine();
+
+    // What an export of the project with these settings produces. Never fails.
+    static ExportPlan plan(const Project& project, const RecordingAssets& assets, const ExportSettings& settings);
+
+    // Writes the file. `progress` is called on the export's own threads. Throws ExportError,
+    // or the error of the media or render layer that stopped it.
+    void run(const std::filesystem::path& target, const ProgressCallback& progress);
+
+    // Stops the export at its next step; callable from any thread at any time, also before run.
+    void cancel();
+    bool isCancelled() const;
+
+    // Set by the editor when the look cuts the person out of the camera picture.
+    CameraMaskProvider cameraMaskProvider;
+
+    // The video encoder's speed preset for an export quality.
+    static const char* speedPreset(ExportQuality quality);
+
+private:
+    struct Prepared {
+        std::shared_ptr<const RenderScene> scene;
+        const GpuContext* context = nullptr;
+    };
+    Prepared prepareRender() const;
+    void openReaders(std::unique_ptr<SequentialFrameReader>& screen, std::unique_ptr<SequentialFrameReader>& camera) const;
+    void runVideo(const std::filesystem::path& target, const ProgressCallback& progress);
+    void runGIF(const std::filesystem::path& target, const ProgressCallback& progress);
+
+    Project project_;
+    std::shared_ptr<const RecordingAssets> assets_;
+    ExportSettings settings_;
+    AudioDerivatives derivatives_;
+    std::vector<TimeRange> cameraHiddenRanges_;
+    std::vector<FaceSample> faceTrack_;
+    std::atomic<bool> cancelled_{false};
+};
+
+}  // namespace qm

@@ -1,0 +1,329 @@
+// The MPEG-4 path of the export engine. Decoding, compositing and encoding run on their own
+// threads joined by small queues, and the sound is mixed and encoded on a fourth, paced to
+// stay close to the pictures; frames reach the encoder in exact order.
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <span>
+#include <exception>
+#include <thread>
+
+#include "core/chapter_list.hpp"
+#include "core/export_timing.hpp"
+#include "platform/gpu/gpu_device.hpp"
+#include "platform/gpu/gpu_texture.hpp"
+#include "platform/media/media_error.hpp"
+#include "platform/media/movie_writer.hpp"
+#include "render/audio_file_source.hpp"
+#include "render/audio_mixer.hpp"
+#include "render/bounded_queue.hpp"
+#include "render/composition_builder.hpp"
+#include "render/compositor.hpp"
+#include "render/export_engine.hpp"
+#include "render/gpu_context.hpp"
+#include "render/sequential_frame_reader.hpp"
+
+namespace qm {
+
+namespace {
+
+double now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct DecodedFrame {
+    std::int64_t index = 0;
+    double time = 0;
+    PixelBufferRef screen;
+    PixelBufferRef camera;
+};
+
+struct RenderedFrame {
+    std::int64_t index = 0;
+    std::shared_ptr<PixelBuffer> pixels;
+};
+
+// What the stages share: the first failure, the stop signal, and how far the pictures are.
+class PipelineState {
+public:
+    bool stopped() const { return stopped_.load(); }
+
+    void fail(std::exception_ptr error) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!error_) error_ = std::move(error);
+        }
+        stop();
+    }
+    void stop() {
+        stopped_.store(true);
+        for (auto* fn : aborts_) (*fn)();
+        changed_.notify_all();
+    }
+    std::exception_ptr error() {
+        std::lock_guard lock(mutex_);
+        return error_;
+    }
+
+    void onStop(std::function<void()> abort) { abortFns_.push_back(std::move(abort)); aborts_.push_back(&abortFns_.back()); }
+
+    void picturesWritten(std::int64_t count) {
+        {
+            std::lock_guard lock(mutex_);
+            pictures_ = count;
+        }
+        changed_.notify_all();
+    }
+    void picturesDone() {
+        {
+            std::lock_guard lock(mutex_);
+            picturesDone_ = true;
+        }
+        changed_.notify_all();
+    }
+    // Waits until the sound may run up to `soundSeconds`: no more than a second ahead of the
+    // pictures written, unless they are all written. False when stopped.
+    bool waitForSound(double soundSeconds, double fps, const std::function<bool()>& cancelled) {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            if (stopped() || cancelled()) return false;
+            if (picturesDone_ || soundSeconds <= static_cast<double>(pictures_) / fps + 1.0) return true;
+            changed_.wait_for(lock, std::chrono::milliseconds(20));
+        }
+    }
+
+private:
+    std::atomic<bool> stopped_{false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::exception_ptr error_;
+    std::int64_t pictures_ = 0;
+    bool picturesDone_ = false;
+    std::deque<std::function<void()>> abortFns_;
+    std::vector<std::function<void()>*> aborts_;
+};
+
+// Joins the stage threads on every way out of the run.
+struct ThreadJoiner {
+    PipelineState& state;
+    std::vector<std::thread> threads;
+    ~ThreadJoiner() {
+        if (std::uncaught_exceptions() > 0) state.stop();
+        for (auto& t : threads) {
+            if (t.joinable()) t.join();
+        }
+    }
+};
+
+// A few picture buffers handed round between compositing and encoding.
+class BufferPool {
+public:
+    BufferPool(int width, int height) : width_(width), height_(height) {}
+    std::shared_ptr<PixelBuffer> take() {
+        std::lock_guard lock(mutex_);
+        if (free_.empty()) return std::make_shared<PixelBuffer>(width_, height_);
+        auto b = std::move(free_.back());
+        free_.pop_back();
+        return b;
+    }
+    void give(std::shared_ptr<PixelBuffer> b) {
+        std::lock_guard lock(mutex_);
+        if (free_.size() < 8) free_.push_back(std::move(b));
+    }
+
+private:
+    int width_, height_;
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<PixelBuffer>> free_;
+};
+
+}  // namespace
+
+void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressCallback& progress) {
+    const ExportPlan plan = ExportEngine::plan(project_, *assets_, settings_);
+    const Prepared prepared = prepareRender();
+    const RenderScene& scene = *prepared.scene;
+    std::unique_ptr<SequentialFrameReader> screenReader, cameraReader;
+    openReaders(screenReader, cameraReader);
+
+    const int width = static_cast<int>(plan.canvas.width);
+    const int height = static_cast<int>(plan.canvas.height);
+    const auto fps = static_cast<int>(plan.fps);
+
+    MovieWriterSettings ws;
+    ws.container = MovieContainer::mpeg4;
+    ws.fastStart = true;
+    ws.replaceAtomically = true;
+    VideoEncoding video;
+    video.codec = plan.codec == ExportCodec::hevc ? VideoCodec::hevc : VideoCodec::h264;
+    video.width = width;
+    video.height = height;
+    video.frameRate = fps;
+    video.timeScale = fps;
+    video.averageBitRate = plan.bitrate;
+    video.maxKeyFrameInterval = 2 * fps;
+    video.allowFrameReordering = true;
+    video.speedPreset = speedPreset(settings_.quality);
+    ws.video = video;
+
+    // The sound: the main composition without video, mixed on its own thread.
+    std::unique_ptr<AudioMixer> mixer;
+    if (settings_.includeAudio) {
+        const BuiltComposition sound =
+            CompositionBuilder::buildMain(project_, assets_->package(), assets_->manifest(), derivatives_, false);
+        if (!sound.composition.tracksOfType(CompositionMediaType::audio).empty()) {
+            mixer = std::make_unique<AudioMixer>(sound, audioFileSourceOpener());
+            if (mixer->totalFrames() > 0) {
+                ws.audio = AudioEncoding{AudioMixer::sampleRate, AudioMixer::channels, 192000};
+            } else {
+                mixer.reset();
+            }
+        }
+    }
+
+    // The chapters, stored by the writer as the video's chapter track.
+    if (settings_.embedChapters) {
+        std::vector<OutputChapterMark> marks;
+        for (const auto& c : ChapterFormatter::outputChapters(project_.chapters, scene.mapper)) marks.push_back({c.start, c.title});
+        for (const auto& c : exportChapters(marks, scene.mapper.outputDuration())) {
+            ws.chapters.push_back({c.start, c.start + c.duration, c.title});
+        }
+    }
+
+    if (isCancelled()) throw ExportError::cancelled();
+    std::unique_ptr<MovieWriter> writer;
+    try {
+        writer = std::make_unique<MovieWriter>(target, ws);
+    } catch (const MediaError& e) {
+        throw ExportError::writerFailed(e.what());
+    }
+
+    Compositor compositor(*prepared.context, RenderQuality::quality, assets_->package().url);
+    BoundedQueue<DecodedFrame> decoded(3);
+    BoundedQueue<RenderedFrame> rendered(3);
+    BufferPool pool(width, height);
+    PipelineState state;
+    state.onStop([&] { decoded.abort(); });
+    state.onStop([&] { rendered.abort(); });
+    auto cancelled = [this] { return isCancelled(); };
+    const bool cutout = project_.look.camera.cutout && static_cast<bool>(cameraMaskProvider);
+
+    {
+        ThreadJoiner joiner{state, {}};
+
+        // Decoding: the screen and camera frames on screen at each frame's source time.
+        joiner.threads.emplace_back([&] {
+            try {
+                for (std::int64_t i = 0; i < plan.frameCount && !state.stopped(); ++i) {
+                    if (cancelled()) {
+                        state.stop();
+                        break;
+                    }
+                    DecodedFrame frame;
+                    frame.index = i;
+                    frame.time = static_cast<double>(i) / fps;
+                    const double source = scene.mapper.sourceAtOutput(frame.time).time;
+                    if (screenReader) {
+                        if (auto f = screenReader->frameAtOrBefore(source)) frame.screen = f->pixels;
+                    }
+                    if (cameraReader) {
+                        if (auto f = cameraReader->frameAtOrBefore(source)) frame.camera = f->pixels;
+                    }
+                    if (!decoded.push(std::move(frame))) break;
+                }
+                decoded.close();
+            } catch (...) {
+                state.fail(std::current_exception());
+            }
+        });
+
+        // Encoding, in frame order, with the progress reports.
+        joiner.threads.emplace_back([&] {
+            try {
+                VideoProgressMeter meter(plan.frameCount, now());
+                while (auto frame = rendered.pop()) {
+                    try {
+                        writer->appendVideoFrame(*frame->pixels, frame->index);
+                    } catch (const MediaError& e) {
+                        throw ExportError::writerFailed(e.what());
+                    }
+                    pool.give(std::move(frame->pixels));
+                    state.picturesWritten(frame->index + 1);
+                    if (auto report = meter.frameWritten(frame->index, now()); report && progress) progress(*report);
+                }
+            } catch (...) {
+                state.fail(std::current_exception());
+            }
+            state.picturesDone();
+        });
+
+        // The sound, at most a second ahead of the pictures.
+        if (mixer) {
+            joiner.threads.emplace_back([&] {
+                try {
+                    std::vector<float> block(4800 * AudioMixer::channels);
+                    for (;;) {
+                        const double ahead = static_cast<double>(mixer->framesRead()) / AudioMixer::sampleRate;
+                        if (!state.waitForSound(ahead, fps, cancelled)) break;
+                        const std::size_t n = mixer->read(block.data(), 4800);
+                        if (n == 0) break;
+                        try {
+                            writer->appendAudio(std::span<const float>(block.data(), n * AudioMixer::channels));
+                        } catch (const MediaError& e) {
+                            throw ExportError::writerFailed(e.what());
+                        }
+                    }
+                } catch (...) {
+                    state.fail(std::current_exception());
+                }
+            });
+        }
+
+        // Compositing on this thread, which owns the compositor and the render target.
+        try {
+            std::optional<gpu::Texture> texture;
+            try {
+                texture.emplace(width, height, prepared.context->colorFormat());
+            } catch (const gpu::GpuError&) {
+                throw ExportError::writerFailed("Could not create a frame buffer.");
+            }
+            while (auto frame = decoded.pop()) {
+                if (cancelled()) {
+                    state.stop();
+                    break;
+                }
+                PixelBufferRef mask;
+                if (cutout && frame->camera) mask = cameraMaskProvider(frame->camera);
+                auto pixels = pool.take();
+                try {
+                    compositor.render(*texture, scene, frame->time, frame->screen, frame->camera, mask);
+                    texture->readPixels(pixels->bytes.data(), static_cast<int>(pixels->bytesPerRow));
+                } catch (const gpu::GpuError& e) {
+                    throw ExportError::writerFailed(e.what());
+                }
+                if (!rendered.push({frame->index, std::move(pixels)})) break;
+            }
+            rendered.close();
+        } catch (...) {
+            state.fail(std::current_exception());
+        }
+    }  // every stage has ended here, on every path
+
+    if (screenReader) screenReader->cancel();
+    if (cameraReader) cameraReader->cancel();
+    if (auto error = state.error()) {
+        writer->cancel();
+        std::rethrow_exception(error);
+    }
+    if (isCancelled()) {
+        writer->cancel();
+        throw ExportError::cancelled();
+    }
+    try {
+        writer->finish();
+    } catch (const MediaError& e) {
+        throw ExportError::writerFailed(e.what());
+    }
+}
+
+}  // namespace qm

@@ -1,0 +1,61 @@
+#include "app/export_mode.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "app/launch_modes.hpp"
+#include "export_test_support.hpp"
+#include "platform/media/gif_writer.hpp"
+#include "platform/media/media_probe.hpp"
+
+namespace qm {
+namespace {
+
+TEST(LaunchModes, ExportNeedsTwoValuesAfterItsFirstOccurrence) {
+    using Args = std::vector<std::string>;
+    EXPECT_EQ(launchModeFor(Args{"quillmere", "--export", "a.qmproj", "b.mp4"}),
+              (std::optional<LaunchMode>{ExportModeRequest{"a.qmproj", "b.mp4"}}));
+    EXPECT_FALSE(launchModeFor(Args{"quillmere", "--export", "a.qmproj"}).has_value());
+    EXPECT_FALSE(launchModeFor(Args{"quillmere"}).has_value());
+    // Only the first occurrence counts.
+    EXPECT_EQ(launchModeFor(Args{"quillmere", "--export", "x", "--export", "y"}),
+              (std::optional<LaunchMode>{ExportModeRequest{"x", "--export"}}));
+}
+
+TEST(ExportMode, PrintsTheSuccessLineAndPicksGifByExtension) {
+    QM_REQUIRE_GPU();
+    testing::TempFolder folder;
+    const auto package = testing::copyOfFixture(folder.path());
+    const auto mp4 = folder.path() / "out.mp4";
+    const auto result = runExportMode(package, mp4);
+    EXPECT_TRUE(result.succeeded) << result.line;
+    EXPECT_TRUE(std::regex_match(result.line, std::regex("EXPORT_OK " + mp4.string() + " in [0-9]+\\.[0-9]s")))
+        << result.line;
+    EXPECT_TRUE(probeMedia(mp4).video.has_value());
+
+    // Capital letters in the extension still make a GIF; no extension makes MPEG-4.
+    const auto gif = folder.path() / "OUT.GIF";
+    EXPECT_TRUE(runExportMode(package, gif).succeeded);
+    EXPECT_EQ(inspectGif(gif).loopCount, 0);
+    const auto plain = folder.path() / "noextension";
+    EXPECT_TRUE(runExportMode(package, plain).succeeded);
+    EXPECT_EQ(probeMedia(plain).video->codecName, "h264");
+}
+
+TEST(ExportMode, FailuresPrintOneErrorLine) {
+    testing::TempFolder folder;
+    const auto missing = runExportMode(folder.path() / "none.qmproj", folder.path() / "out.mp4");
+    EXPECT_FALSE(missing.succeeded);
+    EXPECT_EQ(missing.line.rfind("EXPORT_ERROR ", 0), 0u) << missing.line;
+
+    if (::qm::GpuContext::shared() == nullptr) return;
+    const auto package = testing::copyOfFixture(folder.path());
+    const auto unwritable = runExportMode(package, folder.path() / "no" / "such" / "folder" / "out.mp4");
+    EXPECT_FALSE(unwritable.succeeded);
+    EXPECT_EQ(unwritable.line.rfind("EXPORT_ERROR Export failed: ", 0), 0u) << unwritable.line;
+    EXPECT_EQ(unwritable.line.find('\n'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qm

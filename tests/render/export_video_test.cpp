@@ -1,0 +1,156 @@
+// Exports of a small sample package to MPEG-4: what the file holds, and what cancelling and
+// failing leave behind.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/file_io.hpp"
+#include "export_test_support.hpp"
+#include "platform/media/media_probe.hpp"
+#include "render/export_engine.hpp"
+
+namespace qm {
+namespace {
+
+using testing::TempFolder;
+
+std::unique_ptr<ExportEngine> makeEngine(const std::filesystem::path& package, ExportFormat format = ExportFormat::mp4) {
+    ProjectPackage p(package);
+    auto assets = std::make_shared<const RecordingAssets>(p);
+    Project project = p.loadProject();
+    ExportSettings settings = project.exportDefaults;
+    settings.format = format;
+    return std::make_unique<ExportEngine>(project, assets, settings, AudioDerivatives{}, std::vector<TimeRange>{},
+                                          std::vector<FaceSample>{});
+}
+
+// The top-level boxes of an MPEG-4 file, in order.
+std::vector<std::string> topLevelBoxes(const std::filesystem::path& file) {
+    const std::string bytes = readWholeFile(file);
+    std::vector<std::string> boxes;
+    std::size_t at = 0;
+    while (at + 8 <= bytes.size()) {
+        std::uint64_t size = 0;
+        for (int i = 0; i < 4; ++i) size = (size << 8) | static_cast<unsigned char>(bytes[at + i]);
+        boxes.push_back(bytes.substr(at + 4, 4));
+        if (size == 1 && at + 16 <= bytes.size()) {
+            size = 0;
+            for (int i = 8; i < 16; ++i) size = (size << 8) | static_cast<unsigned char>(bytes[at + i]);
+        }
+        if (size < 8) break;
+        at += size;
+    }
+    return boxes;
+}
+
+TEST(ExportVideo, WritesTheStyledVideoWithSoundAndChapters) {
+    QM_REQUIRE_GPU();
+    TempFolder folder;
+    const auto package = testing::copyOfFixture(folder.path());
+    const auto out = folder.path() / "out.mp4";
+    auto engine = makeEngine(package);
+    std::vector<ExportProgress> reports;
+    engine->run(out, [&](const ExportProgress& p) { reports.push_back(p); });
+
+    ProjectPackage p(package);
+    const Project project = p.loadProject();
+    const ExportPlan plan = ExportEngine::plan(project, RecordingAssets(p), project.exportDefaults);
+    const MediaInfo info = probeMedia(out);
+    ASSERT_TRUE(info.video.has_value());
+    EXPECT_EQ(info.video->codecName, "h264");
+    EXPECT_EQ(info.video->width, static_cast<int>(plan.canvas.width));
+    EXPECT_EQ(info.video->height, static_cast<int>(plan.canvas.height));
+    EXPECT_EQ(info.video->frameCount, plan.frameCount);
+    EXPECT_EQ(info.video->colorPrimaries, "bt709");
+    EXPECT_EQ(info.video->colorTransfer, "bt709");
+    EXPECT_EQ(info.video->colorMatrix, "bt709");
+    ASSERT_EQ(info.audio.size(), 1u);
+    EXPECT_EQ(info.audio[0].codecName, "aac");
+    EXPECT_EQ(info.audio[0].sampleRate, 48000);
+    EXPECT_EQ(info.audio[0].channels, 2);
+    ASSERT_EQ(info.chapters.size(), 2u);
+    EXPECT_EQ(info.chapters[0].title, "Getting started");
+    EXPECT_EQ(info.chapters[1].title, "Second step");
+    EXPECT_NEAR(info.chapters[1].start, 1.2, 0.01);
+    EXPECT_NEAR(info.chapters[1].end, 2.0, 0.01);
+    EXPECT_GE(info.textStreams, 1);
+
+    const auto boxes = topLevelBoxes(out);
+    const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+    const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+    ASSERT_NE(moov, boxes.end());
+    ASSERT_NE(mdat, boxes.end());
+    EXPECT_LT(moov - boxes.begin(), mdat - boxes.begin());
+
+    const std::string profile = testing::commandOutput(
+        "ffprobe -v error -select_streams v:0 -show_entries stream=profile -of csv=p=0 '" + out.string() + "' 2>/dev/null");
+    if (!profile.empty()) {
+        EXPECT_EQ(profile.substr(0, 4), "High");
+    }
+
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front().framesDone, 1);
+    EXPECT_DOUBLE_EQ(reports.back().fraction, 1.0);
+    EXPECT_EQ(testing::strayFiles(folder.path(), {"copy.qmproj", "out.mp4"}), 0);
+}
+
+TEST(ExportVideo, CancelBeforeOrDuringARunKeepsThePreviousFile) {
+    QM_REQUIRE_GPU();
+    TempFolder folder;
+    const auto package = testing::copyOfFixture(folder.path());
+    const auto out = folder.path() / "out.mp4";
+    writeFileAtomically(out, "the previous export");
+
+    auto before = makeEngine(package);
+    before->cancel();
+    try {
+        before->run(out, {});
+        FAIL() << "no error";
+    } catch (const ExportError& e) {
+        EXPECT_EQ(e.kind(), ExportError::Kind::cancelled);
+    }
+    EXPECT_EQ(readWholeFile(out), "the previous export");
+
+    auto during = makeEngine(package);
+    EXPECT_THROW(during->run(out, [&](const ExportProgress&) { during->cancel(); }), ExportError);
+    EXPECT_EQ(readWholeFile(out), "the previous export");
+    EXPECT_EQ(testing::strayFiles(folder.path(), {"copy.qmproj", "out.mp4"}), 0);
+
+    // Without a previous file, a cancelled export leaves none.
+    const auto fresh = folder.path() / "fresh.mp4";
+    auto again = makeEngine(package);
+    EXPECT_THROW(again->run(fresh, [&](const ExportProgress&) { again->cancel(); }), ExportError);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+}
+
+TEST(ExportVideo, AFailureInTheFrameLoopStopsEverythingAndKeepsThePreviousFile) {
+    QM_REQUIRE_GPU();
+    TempFolder folder;
+    const auto package = testing::copyOfFixture(folder.path());
+    const auto out = folder.path() / "out.mp4";
+    writeFileAtomically(out, "the previous export");
+    // The camera cutout asks the mask provider for every frame; make it fail on the fifth.
+    ProjectPackage p(package);
+    Project project = p.loadProject();
+    project.look.camera.cutout = true;
+    project.look.camera.hidden = false;
+    p.saveProject(project);
+    auto engine = makeEngine(package);
+    int calls = 0;
+    engine->cameraMaskProvider = [&](const std::shared_ptr<const PixelBuffer>&) -> std::shared_ptr<const PixelBuffer> {
+        if (++calls == 5) throw std::runtime_error("The person could not be found.");
+        return nullptr;
+    };
+    try {
+        engine->run(out, {});
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "The person could not be found.");
+    }
+    EXPECT_EQ(calls, 5);
+    EXPECT_EQ(readWholeFile(out), "the previous export");
+    EXPECT_EQ(testing::strayFiles(folder.path(), {"copy.qmproj", "out.mp4"}), 0);
+}
+
+}  // namespace
+}  // namespace qm
