@@ -59,7 +59,7 @@ void Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
             }
         }
         if (plan.screenQuad && recording) {
-            if (const gpu::Program* screenProgram = context_.pipeline("screen_fs")) {
+            if (const gpu::Program* screenProgram = context_.pipeline("screen_fs", plan.screenVariant)) {
                 pass.draw(*screenProgram, gpu::Blend::premultiplied, *plan.screenQuad, &plan.screen, sizeof plan.screen,
                           {{recording.get(), &context_.linearClamp()}});
             }

@@ -187,6 +187,8 @@ FramePlan planFrame(const RenderScene& scene, double time, int W, int H, const F
             const auto [filter, sharpen] = resamplingFor(plan.displayScale, settings.quality);
             r.filter = filter;
             r.sharpen = sharpen;
+            const bool moving = !(plan.rectA == plan.rectB);
+            plan.screenVariant = r.sampleCount > 1 && moving ? screenMotionBlurVariant : filter;
         }
     }
     return plan;

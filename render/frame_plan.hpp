@@ -52,6 +52,9 @@ struct FramePlan {
     ShadowRecord shadow{};
     std::optional<gpu::QuadRecord> screenQuad;
     ScreenRecord screen{};
+    // The screen_fs variant: the filter, or the motion-blur one while the frame moves within
+    // the exposure (32 equal samples average to one, so a still frame takes the filter).
+    int screenVariant = 0;
     double displayScale = 1;  // of the recording on the canvas
 
     // Masks, lens, callouts, click rings and cursor are drawn only while the frame is mostly

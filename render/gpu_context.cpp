@@ -1,5 +1,6 @@
 #include "render/gpu_context.hpp"
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/file_io.hpp"
@@ -54,36 +55,41 @@ std::unique_ptr<GpuContext> GpuContext::makeFromSource(std::string_view library)
     } catch (const gpu::GpuError&) {
         throw RenderError::pipeline("sampler");
     }
-    for (std::string_view name : blendedPipelineNames) context->buildPipeline(name, context->pipelines_);
-    for (std::string_view name : opaquePipelineNames) context->buildPipeline(name, context->opaquePipelines_);
+    for (const PipelineSpec& spec : blendedPipelineSpecs) context->buildPipeline(spec, context->pipelines_);
+    for (const PipelineSpec& spec : opaquePipelineSpecs) context->buildPipeline(spec, context->opaquePipelines_);
     // Other threads' contexts may use the programs as soon as this returns.
     context->device_->finish();
     return context;
 }
 
-void GpuContext::buildPipeline(std::string_view fragmentName, PipelineMap& into) {
+void GpuContext::buildPipeline(const PipelineSpec& spec, PipelineMap& into) {
+    const std::string name(spec.name);
     // A missing vertex function is reported under the first program that needs it.
     if (!shader_library::declaresEntryPoint(library_, shader_library::vertexEntry) ||
-        !shader_library::declaresEntryPoint(library_, fragmentName)) {
-        throw RenderError::pipeline(std::string(fragmentName));
+        !shader_library::declaresEntryPoint(library_, spec.name)) {
+        throw RenderError::pipeline(name);
     }
-    try {
-        gpu::Program program(shader_library::vertexSource(library_),
-                             shader_library::fragmentSource(library_, fragmentName));
-        into.emplace(std::string(fragmentName), std::move(program));
-    } catch (const gpu::GpuError& error) {
-        throw RenderError::shader(std::string(error.what()) + " (entry point " + std::string(fragmentName) + ")");
+    std::vector<gpu::Program> variants;
+    const std::string vertex = shader_library::vertexSource(library_);
+    for (int variant = 0; variant < std::max(spec.variants, 1); ++variant) {
+        try {
+            variants.emplace_back(vertex, shader_library::fragmentSource(library_, spec.name, variant));
+        } catch (const gpu::GpuError& error) {
+            throw RenderError::shader(std::string(error.what()) + " (entry point " + name +
+                                      (variant > 0 ? ", variant " + std::to_string(variant) : std::string()) + ")");
+        }
     }
+    into.emplace(name, GpuPipeline(std::move(variants)));
 }
 
-const gpu::Program* GpuContext::pipeline(std::string_view name) const {
+const gpu::Program* GpuContext::pipeline(std::string_view name, int variant) const {
     auto found = pipelines_.find(name);
-    return found == pipelines_.end() ? nullptr : &found->second;
+    return found == pipelines_.end() ? nullptr : &found->second.program(variant);
 }
 
-const gpu::Program* GpuContext::opaquePipeline(std::string_view name) const {
+const gpu::Program* GpuContext::opaquePipeline(std::string_view name, int variant) const {
     auto found = opaquePipelines_.find(name);
-    return found == opaquePipelines_.end() ? nullptr : &found->second;
+    return found == opaquePipelines_.end() ? nullptr : &found->second.program(variant);
 }
 
 }  // namespace qm

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/gpu/gpu_device.hpp"
 #include "platform/gpu/gpu_program.hpp"
@@ -16,14 +17,33 @@
 
 namespace qm {
 
+// The program of one fragment entry point, in as many variants as the entry point has (see
+// the shader file); variant 0 is the plain one.
+class GpuPipeline {
+public:
+    explicit GpuPipeline(std::vector<gpu::Program> variants) : variants_(std::move(variants)) {}
+    // The program of a variant; out-of-range numbers give variant 0.
+    const gpu::Program& program(int variant = 0) const {
+        return variant > 0 && variant < variantCount() ? variants_[static_cast<std::size_t>(variant)] : variants_.front();
+    }
+    int variantCount() const { return static_cast<int>(variants_.size()); }
+
+private:
+    std::vector<gpu::Program> variants_;
+};
+
 class GpuContext {
 public:
-    using PipelineMap = std::map<std::string, gpu::Program, std::less<>>;
+    using PipelineMap = std::map<std::string, GpuPipeline, std::less<>>;
 
+    struct PipelineSpec {
+        std::string_view name;
+        int variants = 1;
+    };
     // The blended programs in the order they are built; later layers add theirs here.
-    static constexpr std::array<std::string_view, 3> blendedPipelineNames{"bg_fs", "shadow_fs", "screen_fs"};
+    static constexpr std::array<PipelineSpec, 3> blendedPipelineSpecs{{{"bg_fs", 1}, {"shadow_fs", 1}, {"screen_fs", 5}}};
     // Programs that replace the target instead of blending over it.
-    static constexpr std::array<std::string_view, 1> opaquePipelineNames{"copy_fs"};
+    static constexpr std::array<PipelineSpec, 1> opaquePipelineSpecs{{{"copy_fs", 1}}};
 
     // The shared context, made on the first call; null for the rest of the run when it
     // could not be made (the reason is logged once).
@@ -46,13 +66,14 @@ public:
     const PipelineMap& pipelines() const { return pipelines_; }
     const PipelineMap& opaquePipelines() const { return opaquePipelines_; }
 
-    // The blended or opaque program of a fragment entry point; null when there is none.
-    const gpu::Program* pipeline(std::string_view name) const;
-    const gpu::Program* opaquePipeline(std::string_view name) const;
+    // The blended or opaque program of a fragment entry point and variant; null when there
+    // is none.
+    const gpu::Program* pipeline(std::string_view name, int variant = 0) const;
+    const gpu::Program* opaquePipeline(std::string_view name, int variant = 0) const;
 
 private:
     GpuContext() = default;
-    void buildPipeline(std::string_view fragmentName, PipelineMap& into);
+    void buildPipeline(const PipelineSpec& spec, PipelineMap& into);
 
     gpu::Device* device_ = nullptr;
     std::string library_;

@@ -1,6 +1,7 @@
 #include "render/shader_library.hpp"
 
 #include <cctype>
+#include <string>
 #include <cstdlib>
 #include <system_error>
 
@@ -70,8 +71,10 @@ std::string vertexSource(std::string_view library) {
     return source;
 }
 
-std::string fragmentSource(std::string_view library, std::string_view entry) {
-    std::string source = "#version 330 core\n#define QM_FRAGMENT 1\n#define ENTRY_";
+std::string fragmentSource(std::string_view library, std::string_view entry, int variant) {
+    std::string source = "#version 330 core\n#define QM_FRAGMENT 1\n#define QM_VARIANT ";
+    source += std::to_string(variant);
+    source += "\n#define ENTRY_";
     source += entry;
     source += " 1\n#line 1\n";
     source += library;

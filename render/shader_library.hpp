@@ -3,7 +3,8 @@
 // and one function per fragment entry point (`bg_fs`, `shadow_fs`, ...). Each entry point
 // becomes one program: the file is compiled once as the vertex stage and once per entry as
 // a fragment stage, with QM_VERTEX or QM_FRAGMENT and ENTRY_<name> defined, so each entry
-// sees only its own `Record` block.
+// sees only its own `Record` block. An entry point with variants is compiled once per
+// variant with QM_VARIANT set to its number.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -24,6 +25,6 @@ bool declaresEntryPoint(std::string_view source, std::string_view name);
 
 // Complete GLSL 3.30 sources for the vertex stage and for one fragment entry point.
 std::string vertexSource(std::string_view library);
-std::string fragmentSource(std::string_view library, std::string_view entry);
+std::string fragmentSource(std::string_view library, std::string_view entry, int variant = 0);
 
 }  // namespace qm::shader_library

@@ -16,7 +16,8 @@ struct ShadowRecord {
 };
 static_assert(sizeof(ShadowRecord) == 48);
 
-// screen_fs: the recording.
+// screen_fs: the recording. Drawn by variant `filter` (0 to 3) when the frame holds still
+// during the exposure, by the motion-blur variant when it moves.
 struct ScreenRecord {
     float zOrigin[2];
     float zSize[2];
@@ -36,5 +37,6 @@ struct ScreenRecord {
     float sharpen;
 };
 static_assert(sizeof(ScreenRecord) == 112);
+inline constexpr int screenMotionBlurVariant = 4;
 
 }  // namespace qm

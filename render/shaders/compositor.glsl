@@ -3,6 +3,10 @@
 // ENTRY_<name> defined it is the fragment stage of entry point <name>, whose function
 // returns the fragment's premultiplied colour.
 //
+// An entry point may come in variants, chosen when drawing and compiled as separate programs
+// with QM_VARIANT set to the variant's number, so the work of one variant never costs another
+// (a software rasteriser runs both sides of a branch).
+//
 // Coordinates: every quad is placed in target pixels with the origin at the top-left and
 // y growing downwards; row 0 of every texture is its top row.
 
@@ -42,6 +46,10 @@ out vec4 fragColor;
 
 uniform sampler2D tex0;
 uniform sampler2D tex1;
+
+#ifndef QM_VARIANT
+#define QM_VARIANT 0
+#endif
 
 // Signed distance from p to a rounded rectangle (negative inside), in pixels. The radius
 // is limited to half the shorter side.
@@ -98,6 +106,7 @@ vec4 shadow_fs() {
 #endif
 
 // ---- screen_fs: the cropped, rounded, inset, zoomed recording ---------------------------
+// Variants: 0 to 3 the resampling filter of a still frame, 4 the motion-blurred frame.
 
 #if defined(ENTRY_screen_fs)
 layout(std140) uniform Record {
@@ -115,7 +124,8 @@ layout(std140) uniform Record {
     float insetWidth;   // pixels, for the zoomed frame
     float frameAlpha;
     int sampleCount;    // 32 while the shutter is open, else 1
-    int filterMode;     // 0 bilinear, 1 and 3 averaging for reduction, 2 bicubic enlargement
+    int filterMode;     // 0 bilinear, 1 and 3 averaging for reduction, 2 bicubic enlargement;
+                        // drawn by the variant of that number (4 while the frame moves)
     float sharpenAmount;
 };
 
@@ -146,39 +156,36 @@ vec4 sampleBicubic(vec2 coord) {
 }
 
 // The recording at a texture coordinate; `footprint` is the size of one canvas pixel in
-// texture coordinates.
-vec4 sampleRecording(vec2 coord, vec2 footprint, int mode) {
-    if (mode == 1) {
-        // Reduced to between 0.4 and 0.75: a 2 x 2 average across the pixel.
-        vec2 d = footprint * 0.25;
-        return 0.25 * (texture(tex0, coord + vec2(-d.x, -d.y)) + texture(tex0, coord + vec2(d.x, -d.y)) +
-                       texture(tex0, coord + vec2(-d.x, d.y)) + texture(tex0, coord + vec2(d.x, d.y)));
-    }
-    if (mode == 3) {
-        // Reduced below 0.4: a 4 x 4 average across the pixel.
-        vec4 sum = vec4(0.0);
-        for (int j = 0; j < 4; ++j)
-            for (int i = 0; i < 4; ++i)
-                sum += texture(tex0, coord + (vec2(float(i), float(j)) - 1.5) * 0.25 * footprint);
-        return sum * (1.0 / 16.0);
-    }
-    if (mode == 2) {
-        // Enlarged: bicubic, then an unsharp mask one texel wide.
-        vec4 c = sampleBicubic(coord);
-        if (sharpenAmount > 0.0) {
-            vec2 t = 1.0 / textureSize;
-            vec4 around = 0.25 * (texture(tex0, coord + vec2(t.x, 0.0)) + texture(tex0, coord - vec2(t.x, 0.0)) +
-                                  texture(tex0, coord + vec2(0.0, t.y)) + texture(tex0, coord - vec2(0.0, t.y)));
-            c = clamp(c + (c - around) * sharpenAmount, vec4(0.0), vec4(c.a));
-        }
-        return c;
-    }
+// texture coordinates. Variants 0 to 3 are the resampling filters; the motion-blur variant
+// samples bilinearly, since the smear hides finer filtering.
+vec4 sampleRecording(vec2 coord, vec2 footprint) {
+#if QM_VARIANT == 1
+    // Reduced to between 0.4 and 0.75: a 2 x 2 average across the pixel.
+    vec2 d = footprint * 0.25;
+    return 0.25 * (texture(tex0, coord + vec2(-d.x, -d.y)) + texture(tex0, coord + vec2(d.x, -d.y)) +
+                   texture(tex0, coord + vec2(-d.x, d.y)) + texture(tex0, coord + vec2(d.x, d.y)));
+#elif QM_VARIANT == 3
+    // Reduced below 0.4: a 4 x 4 average across the pixel.
+    vec4 sum = vec4(0.0);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            sum += texture(tex0, coord + (vec2(float(i), float(j)) - 1.5) * 0.25 * footprint);
+    return sum * (1.0 / 16.0);
+#elif QM_VARIANT == 2
+    // Enlarged: bicubic, then an unsharp mask one texel wide.
+    vec4 c = sampleBicubic(coord);
+    vec2 t = 1.0 / textureSize;
+    vec4 around = 0.25 * (texture(tex0, coord + vec2(t.x, 0.0)) + texture(tex0, coord - vec2(t.x, 0.0)) +
+                          texture(tex0, coord + vec2(0.0, t.y)) + texture(tex0, coord - vec2(0.0, t.y)));
+    return clamp(c + (c - around) * sharpenAmount, vec4(0.0), vec4(c.a));
+#else
     return texture(tex0, coord);
+#endif
 }
 
 // The frame drawn at one rectangle: the inset border of the inset colour, inside it the
 // cropped recording, all within the rounded outline.
-vec4 frameAt(vec2 origin, vec2 size, int mode) {
+vec4 frameAt(vec2 origin, vec2 size) {
     float scale = size.x / max(zSize.x, 1.0);
     float radius = cornerRadius * scale;
     float outer = roundedBoxDistance(pixel, origin, size, radius);
@@ -190,25 +197,28 @@ vec4 frameAt(vec2 origin, vec2 size, int mode) {
     vec2 local = (pixel - innerOrigin) / innerSize;
     vec2 coord = cropOrigin + local * cropSize;
     vec2 footprint = cropSize / innerSize;
-    vec4 picture = sampleRecording(coord, footprint, mode);
+    vec4 picture = sampleRecording(coord, footprint);
     vec4 colour = inset > 0.0 ? mix(insetColor, picture, edgeCoverage(inner)) : picture;
     return colour * edgeCoverage(outer);
 }
 
 vec4 screen_fs() {
-    vec4 colour;
-    if (sampleCount > 1) {
-        // The shutter: average the frame at evenly spread moments between the two
-        // rectangles. Each moment is sampled bilinearly; the smear hides finer filtering.
-        colour = vec4(0.0);
-        for (int i = 0; i < sampleCount; ++i) {
-            float t = (float(i) + 0.5) / float(sampleCount);
-            colour += frameAt(mix(aOrigin, bOrigin, t), mix(aSize, bSize, t), 0);
-        }
-        colour /= float(sampleCount);
-    } else {
-        colour = frameAt(zOrigin, zSize, filterMode);
+#if QM_VARIANT == 4
+    // The shutter: average the frame at evenly spread moments between the two rectangles.
+    // Moments closer than a pixel apart add nothing, so a slow move takes fewer of them.
+    vec2 startShift = abs(bOrigin - aOrigin);
+    vec2 endShift = abs((bOrigin + bSize) - (aOrigin + aSize));
+    float travel = max(max(startShift.x, startShift.y), max(endShift.x, endShift.y));
+    int count = clamp(int(ceil(travel)) + 1, 1, max(sampleCount, 1));
+    vec4 colour = vec4(0.0);
+    for (int i = 0; i < count; ++i) {
+        float t = (float(i) + 0.5) / float(count);
+        colour += frameAt(mix(aOrigin, bOrigin, t), mix(aSize, bSize, t));
     }
+    colour /= float(count);
+#else
+    vec4 colour = frameAt(zOrigin, zSize);
+#endif
     return colour * frameAlpha;
 }
 #endif

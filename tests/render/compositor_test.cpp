@@ -14,6 +14,18 @@
 namespace qm {
 namespace {
 
+// A track of the given file name, every other field absent.
+inline RecordingManifest::VideoTrack videoTrack(const std::string& file) {
+    RecordingManifest::VideoTrack track;
+    track.file = file;
+    return track;
+}
+inline RecordingManifest::AudioTrack audioTrack(const std::string& file) {
+    RecordingManifest::AudioTrack track;
+    track.file = file;
+    return track;
+}
+
 using testing::near;
 using testing::Pixel;
 using testing::pixelAt;
@@ -42,8 +54,8 @@ protected:
         source.pixelSize = {640, 360};
         source.pointSize = {640, 360};
         RecordingManifest::Tracks tracks;
-        tracks.screen = RecordingManifest::VideoTrack{"screen.mov"};
-        if (withCamera) tracks.camera = RecordingManifest::VideoTrack{"camera.mov"};
+        tracks.screen = videoTrack("screen.mov");
+        if (withCamera) tracks.camera = videoTrack("camera.mov");
         package.saveManifest(RecordingManifest(RecordingManifest::State::finished, 10, source, tracks, {}));
         return std::make_shared<RecordingAssets>(package);
     }
@@ -111,6 +123,9 @@ TEST_F(CompositorTest, JumpsOfTheCameraOrCursorAreNotSmeared) {
     auto cut = sceneOf(blurredProject(), jump(2.0, 0.6f));
     FramePlan plan = planFrame(*cut, 5, 320, 180, {}, Size2{640, 360});
     EXPECT_EQ(plan.rectA, plan.rectB);
+    // 32 equal moments average to one: the still frame's filter draws it.
+    EXPECT_EQ(plan.screen.sampleCount, 32);
+    EXPECT_EQ(plan.screenVariant, plan.screen.filter);
     EXPECT_FLOAT_EQ(plan.sampleA.curX, plan.sample.curX);
     EXPECT_FLOAT_EQ(plan.sampleB.curX, plan.sample.curX);
     // A change from 1 to 1.2 is smeared, and so is a short cursor move.
@@ -118,6 +133,7 @@ TEST_F(CompositorTest, JumpsOfTheCameraOrCursorAreNotSmeared) {
     plan = planFrame(*smooth, 5, 320, 180, {}, Size2{640, 360});
     EXPECT_NE(plan.rectA, plan.rectB);
     EXPECT_LT(plan.rectA.width, plan.rectB.width);
+    EXPECT_EQ(plan.screenVariant, screenMotionBlurVariant);
     EXPECT_FLOAT_EQ(plan.sampleA.curX, 0.1f);
     EXPECT_FLOAT_EQ(plan.sampleB.curX, 0.2f);
 }

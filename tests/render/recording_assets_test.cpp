@@ -11,6 +11,18 @@
 namespace qm {
 namespace {
 
+// A track of the given file name, every other field absent.
+inline RecordingManifest::VideoTrack videoTrack(const std::string& file) {
+    RecordingManifest::VideoTrack track;
+    track.file = file;
+    return track;
+}
+inline RecordingManifest::AudioTrack audioTrack(const std::string& file) {
+    RecordingManifest::AudioTrack track;
+    track.file = file;
+    return track;
+}
+
 using testing::TempFolder;
 
 RecordingManifest manifestOf(Size2 pixelSize, std::optional<RecordingManifest::VideoTrack> camera = std::nullopt) {
@@ -18,7 +30,7 @@ RecordingManifest manifestOf(Size2 pixelSize, std::optional<RecordingManifest::V
     source.pixelSize = pixelSize;
     source.pointSize = {pixelSize.width / 2, pixelSize.height / 2};
     RecordingManifest::Tracks tracks;
-    tracks.screen = RecordingManifest::VideoTrack{"screen.mov"};
+    tracks.screen = videoTrack("screen.mov");
     tracks.camera = std::move(camera);
     return RecordingManifest(RecordingManifest::State::finished, 12, source, tracks, {});
 }
@@ -83,10 +95,10 @@ TEST(RecordingAssets, LocatesMediaOnlyByPlainFileNames) {
     RecordingAssets assets(package);
     EXPECT_EQ(assets.urlForVideo(std::nullopt), std::nullopt);
     EXPECT_EQ(assets.urlForVideo(assets.manifest().tracks.screen), package.url / "recording" / "screen.mov");
-    EXPECT_EQ(assets.urlForAudio(RecordingManifest::AudioTrack{"mic.caf"}), package.url / "recording" / "mic.caf");
+    EXPECT_EQ(assets.urlForAudio(audioTrack("mic.caf")), package.url / "recording" / "mic.caf");
     for (const char* bad : {"../../elsewhere.mov", "/etc/passwd", "", "..", "a/b.mov"}) {
-        EXPECT_EQ(assets.urlForVideo(RecordingManifest::VideoTrack{bad}), std::nullopt) << bad;
-        EXPECT_EQ(assets.urlForAudio(RecordingManifest::AudioTrack{bad}), std::nullopt) << bad;
+        EXPECT_EQ(assets.urlForVideo(videoTrack(bad)), std::nullopt) << bad;
+        EXPECT_EQ(assets.urlForAudio(audioTrack(bad)), std::nullopt) << bad;
     }
 }
 

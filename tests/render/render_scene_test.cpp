@@ -10,6 +10,18 @@
 namespace qm {
 namespace {
 
+// A track of the given file name, every other field absent.
+inline RecordingManifest::VideoTrack videoTrack(const std::string& file) {
+    RecordingManifest::VideoTrack track;
+    track.file = file;
+    return track;
+}
+inline RecordingManifest::AudioTrack audioTrack(const std::string& file) {
+    RecordingManifest::AudioTrack track;
+    track.file = file;
+    return track;
+}
+
 using testing::TempFolder;
 
 class SceneTest : public ::testing::Test {
@@ -21,7 +33,7 @@ protected:
         source.pixelSize = {1920, 1080};
         source.pointSize = {960, 540};
         RecordingManifest::Tracks tracks;
-        tracks.screen = RecordingManifest::VideoTrack{"screen.mov"};
+        tracks.screen = videoTrack("screen.mov");
         package.saveManifest(RecordingManifest(RecordingManifest::State::finished, 20, source, tracks, {}));
         KeyEvent save;
         save.t = 3;

@@ -1,0 +1,134 @@
+// The compositor's base frame at 1080p on the sample package: background, shadow and the
+// rounded, zoomed recording (motion blur as the sample's look sets it), with the frame read
+// back as an export does, against a bare upload + copy + read-back of the same frames on
+// the same context. Decoding is done beforehand and not measured.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "core/canvas.hpp"
+#include "core/file_io.hpp"
+#include "core/project_file.hpp"
+#include "core/uuid.hpp"
+#include "platform/gpu/gpu_render_pass.hpp"
+#include "render/compositor.hpp"
+#include "render/gpu_context.hpp"
+#include "render/sample_project.hpp"
+#include "render/scene_builder.hpp"
+#include "render/sequential_frame_reader.hpp"
+
+namespace qm {
+namespace {
+
+constexpr int kFrames = 60;  // two seconds at 30 frames per second, cycled
+
+struct SampleFixture {
+    std::filesystem::path folder;
+    std::shared_ptr<const RenderScene> scene;
+    std::vector<PixelBufferRef> frames;
+    std::vector<double> times;
+    int width = 0;
+    int height = 0;
+
+    SampleFixture() {
+        static int argc = 1;
+        static char name[] = "bench_compositor";
+        static char* argv[] = {name, nullptr};
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (QGuiApplication::instance() == nullptr) new QGuiApplication(argc, argv);
+
+        folder = std::filesystem::temp_directory_path() / ("qm-bench-" + Uuid::random().toString());
+        DemoProjectOptions options;
+        options.duration = 4;
+        options.includeCamera = false;
+        options.includeMic = false;
+        options.includeSystemAudio = false;
+        const ProjectPackage package = DemoProjectFactory::create(folder / "Sample.qmproj", options);
+        auto assets = std::make_shared<const RecordingAssets>(package);
+        Project project = readProjectText(readWholeFile(package.projectURL())).project;
+        project.normalize();
+        scene = SceneBuilder::build(project, assets, nullptr, {}, {});
+        const Size2 canvas = CanvasSpec::sizeWithShortSide(project.look.aspect, scene->cropAspect, 1080);
+        width = static_cast<int>(canvas.width);
+        height = static_cast<int>(canvas.height);
+        SequentialFrameReader reader(*assets->urlForVideo(assets->manifest().tracks.screen));
+        // Output times from 1.5 s on, so the sample's first zoom is part of the run.
+        for (int i = 0; i < kFrames; ++i) {
+            const double t = 1.5 + i / 30.0;
+            times.push_back(t);
+            frames.push_back(reader.frameAtOrBefore(scene->mapper.sourceAtOutput(t).time)->pixels);
+        }
+    }
+    ~SampleFixture() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+SampleFixture& fixture() {
+    static SampleFixture made;
+    return made;
+}
+
+void composeFrames(benchmark::State& state, RenderQuality quality) {
+    GpuContext* context = GpuContext::shared();
+    if (context == nullptr) {
+        state.SkipWithError("no GPU context");
+        return;
+    }
+    SampleFixture& sample = fixture();
+    Compositor compositor(*context, quality, std::nullopt);
+    gpu::Texture target(sample.width, sample.height, gpu::PixelFormat::bgra8);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(sample.width) * sample.height * 4);
+    int i = 0;
+    for (auto _ : state) {
+        compositor.render(target, *sample.scene, sample.times[i], sample.frames[i]);
+        target.readPixels(pixels.data(), sample.width * 4);
+        benchmark::DoNotOptimize(pixels.data());
+        i = (i + 1) % kFrames;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(std::to_string(sample.width) + "x" + std::to_string(sample.height) + " on " +
+                   context->device().renderer());
+}
+
+void BM_CompositorBaseFrame(benchmark::State& state) { composeFrames(state, RenderQuality::quality); }
+void BM_CompositorBaseFramePerformance(benchmark::State& state) { composeFrames(state, RenderQuality::performance); }
+
+void BM_UploadCopyReadback(benchmark::State& state) {
+    GpuContext* context = GpuContext::shared();
+    if (context == nullptr) {
+        state.SkipWithError("no GPU context");
+        return;
+    }
+    SampleFixture& sample = fixture();
+    FrameTextures textures;
+    gpu::Texture target(sample.width, sample.height, gpu::PixelFormat::bgra8);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(sample.width) * sample.height * 4);
+    const gpu::Program& copy = *context->opaquePipeline("copy_fs");
+    const gpu::QuadRecord quad{0, 0, float(sample.width), float(sample.height), float(sample.width), float(sample.height)};
+    int i = 0;
+    for (auto _ : state) {
+        auto texture = textures.texture(sample.frames[i], gpu::PixelFormat::bgra8, FrameSlot::screen);
+        {
+            gpu::RenderPass pass(target, std::nullopt);
+            pass.draw(copy, gpu::Blend::replace, quad, nullptr, 0, {{texture.get(), &context->linearClamp()}});
+        }
+        target.readPixels(pixels.data(), sample.width * 4);
+        benchmark::DoNotOptimize(pixels.data());
+        i = (i + 1) % kFrames;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_CompositorBaseFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompositorBaseFramePerformance)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UploadCopyReadback)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace qm
