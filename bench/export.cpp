@@ -1,0 +1,117 @@
+// The whole export of the sample project at 1080p30 H.264, against a bare pipeline that
+// decodes the same screen movie and encodes the same number of frames with the same encoder
+// settings and nothing drawn. The ratio says what compositing (and the sound) adds.
+// A plain timing program: `bench_export [SECONDS]` (the sample's length, 14 by default).
+#include <QGuiApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "core/uuid.hpp"
+#include "platform/media/movie_writer.hpp"
+#include "platform/media/video_reader.hpp"
+#include "render/bounded_queue.hpp"
+#include "render/export_engine.hpp"
+#include "render/gpu_context.hpp"
+#include "render/sample_project.hpp"
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Decodes the screen movie on one thread and encodes `frames` canvas-sized pictures (the
+// decoded picture copied into the corner, the movie read again from the start when it ends).
+double barePipeline(const std::filesystem::path& movie, const std::filesystem::path& out, const qm::VideoEncoding& video,
+                    std::int64_t frames) {
+    const auto start = std::chrono::steady_clock::now();
+    qm::BoundedQueue<std::shared_ptr<const qm::PixelBuffer>> decoded(3);
+    std::thread decoder([&] {
+        qm::VideoReader reader(movie);
+        for (std::int64_t i = 0; i < frames; ++i) {
+            auto frame = reader.nextFrame();
+            if (!frame) {
+                reader.seek(0);
+                frame = reader.nextFrame();
+            }
+            if (!frame || !decoded.push(frame->pixels)) break;
+        }
+        decoded.close();
+    });
+    qm::MovieWriterSettings settings;
+    settings.container = qm::MovieContainer::mpeg4;
+    settings.fastStart = true;
+    settings.video = video;
+    qm::MovieWriter writer(out, settings);
+    qm::PixelBuffer canvas(video.width, video.height);
+    std::int64_t i = 0;
+    while (auto picture = decoded.pop()) {
+        const auto& p = **picture;
+        const int rows = std::min(p.height, canvas.height);
+        const std::size_t bytes = static_cast<std::size_t>(std::min(p.width, canvas.width)) * 4;
+        for (int y = 0; y < rows; ++y) std::memcpy(canvas.row(y), p.row(y), bytes);
+        writer.appendVideoFrame(canvas, i++);
+    }
+    decoder.join();
+    writer.finish();
+    return secondsSince(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (qm::GpuContext::shared() == nullptr) {
+        std::fprintf(stderr, "bench_export: no GPU context\n");
+        return 1;
+    }
+    const double duration = argc > 1 ? std::atof(argv[1]) : 14.0;
+    const auto folder = std::filesystem::temp_directory_path() / ("qm-bench-export-" + qm::Uuid::random().toString());
+    std::filesystem::create_directories(folder);
+    qm::DemoProjectOptions options;
+    options.duration = duration > 0 ? duration : 14.0;
+    const qm::ProjectPackage package = qm::DemoProjectFactory::create(folder / "sample.qmproj", options);
+    const auto assets = std::make_shared<const qm::RecordingAssets>(package);
+    const qm::Project project = package.loadProject();
+    qm::ExportSettings settings = project.exportDefaults;
+    settings.format = qm::ExportFormat::mp4;
+    settings.resolution = qm::ExportResolution::p1080;
+    settings.fps = 30;
+    settings.codec = qm::ExportCodec::h264;
+    const qm::ExportPlan plan = qm::ExportEngine::plan(project, *assets, settings);
+
+    auto start = std::chrono::steady_clock::now();
+    qm::ExportEngine engine(project, assets, settings, {}, {}, {});
+    engine.run(folder / "export.mp4", {});
+    const double exportSeconds = secondsSince(start);
+
+    qm::VideoEncoding video;
+    video.codec = qm::VideoCodec::h264;
+    video.width = static_cast<int>(plan.canvas.width);
+    video.height = static_cast<int>(plan.canvas.height);
+    video.frameRate = static_cast<int>(plan.fps);
+    video.timeScale = video.frameRate;
+    video.averageBitRate = plan.bitrate;
+    video.maxKeyFrameInterval = 2 * video.frameRate;
+    video.allowFrameReordering = true;
+    video.speedPreset = qm::ExportEngine::speedPreset(settings.quality);
+    const double bareSeconds =
+        barePipeline(*assets->urlForVideo(assets->manifest().tracks.screen), folder / "bare.mp4", video, plan.frameCount);
+
+    std::printf("frames %lld at %d x %d, %lld fps, preset %s, %u hardware threads\n",
+                static_cast<long long>(plan.frameCount), video.width, video.height, static_cast<long long>(plan.fps),
+                video.speedPreset.c_str(), std::thread::hardware_concurrency());
+    std::printf("export %.2f s (%.1f frames/s)\n", exportSeconds, static_cast<double>(plan.frameCount) / exportSeconds);
+    std::printf("bare decode + encode %.2f s (%.1f frames/s)\n", bareSeconds,
+                static_cast<double>(plan.frameCount) / bareSeconds);
+    std::printf("ratio %.2f\n", exportSeconds / bareSeconds);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return 0;
+}

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, writes the built-in sample project and exports it to an
+# MP4 with the program's own command-line export. Prints where the video is.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${QM_BUILD_DIR:-$root/build}
+out=${QM_DEMO_DIR:-$root/out}
+
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+
+mkdir -p "$out"
+# Headless machines draw offscreen; a desktop session keeps its own platform.
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}; fi
+
+echo "Writing the sample project to $out/Sample Project.qmproj"
+"$build/bin/qm-sample" "$out/Sample Project.qmproj"
+echo "Exporting it (this renders every frame on the GPU, or on the CPU where there is none)"
+"$build/bin/quillmere" --export "$out/Sample Project.qmproj" "$out/sample.mp4"
+echo "The video is at $out/sample.mp4"
