@@ -1,0 +1,79 @@
+// qm-sample PATH [options]: writes the built-in sample project package to PATH.
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "render/sample_project.hpp"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: qm-sample PATH [--duration SECONDS] [--size WIDTHxHEIGHT] [--fps N]\n"
+                 "                 [--no-camera] [--no-mic] [--no-system-audio] [--no-keystrokes]\n"
+                 "Writes the sample project package to PATH (a folder ending in .qmproj). An existing\n"
+                 "package there is replaced; anything else there is left alone and reported.\n");
+    return 2;
+}
+
+bool parseNumber(std::string_view text, double& out) {
+    char* end = nullptr;
+    const std::string copy(text);
+    out = std::strtod(copy.c_str(), &end);
+    return !copy.empty() && end == copy.c_str() + copy.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qm::DemoProjectOptions options;
+    std::string path;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        double number = 0;
+        if (arg == "--duration" && hasValue && parseNumber(argv[i + 1], number)) {
+            options.duration = number;
+            ++i;
+        } else if (arg == "--fps" && hasValue && parseNumber(argv[i + 1], number) && number == static_cast<int>(number)) {
+            options.fps = static_cast<int>(number);
+            ++i;
+        } else if (arg == "--size" && hasValue) {
+            int width = 0, height = 0;
+            char extra = 0;
+            if (std::sscanf(argv[i + 1], "%dx%d%c", &width, &height, &extra) != 2) return usage();
+            options.width = width;
+            options.height = height;
+            ++i;
+        } else if (arg == "--no-camera") {
+            options.includeCamera = false;
+        } else if (arg == "--no-mic") {
+            options.includeMic = false;
+        } else if (arg == "--no-system-audio") {
+            options.includeSystemAudio = false;
+        } else if (arg == "--no-keystrokes") {
+            options.includeKeystrokes = false;
+        } else if (!arg.starts_with("--") && path.empty()) {
+            path = arg;
+        } else {
+            return usage();
+        }
+    }
+    if (path.empty()) return usage();
+
+    // Text is drawn with Qt's GUI module, which needs an application; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    try {
+        const qm::ProjectPackage package = qm::DemoProjectFactory::create(path, options);
+        std::printf("%s\n", package.url.c_str());
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "qm-sample: %s\n", error.what());
+        return 1;
+    }
+}
