@@ -129,6 +129,10 @@ std::optional<Date> parseISO8601(std::string_view text) {
     if (!ymd.ok()) return std::nullopt;
     const std::int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
     const std::int64_t total = days * 86400 + hour * 3600 + minute * 60 + second - offset;
+    // Date counts nanoseconds in 64 bits (about the years 1678 to 2261); outside that the
+    // conversion would overflow.
+    constexpr auto limit = std::chrono::duration_cast<std::chrono::seconds>(Date::duration::max()).count();
+    if (total >= limit || total <= -limit) return std::nullopt;
     return Date{std::chrono::seconds{total}};
 }
 

@@ -33,17 +33,26 @@ std::string toUtf8(const icu::UnicodeString& text) {
     return out;
 }
 
-// Number of user-perceived characters (grapheme clusters), stopping early past two.
+// Number of user-perceived characters (grapheme clusters), counting no further than two.
 int characterCountUpToTwo(const icu::UnicodeString& text) {
     if (text.isEmpty()) return 0;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !it) return text.countChar32(0, 3) > 1 ? 2 : 1;
-    it->setText(text);
+    // One iterator per thread: making one costs far more than using it.
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> it(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        return U_SUCCESS(status) ? std::move(it) : nullptr;
+    }();
+    if (!iterator) return text.countChar32(0, 3) > 1 ? 2 : 1;
+    iterator->setText(text);
     int count = 0;
-    it->first();
-    while (it->next() != icu::BreakIterator::DONE && count < 2) ++count;
+    iterator->first();
+    while (count < 2 && iterator->next() != icu::BreakIterator::DONE) ++count;
     return count;
+}
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // First character of each white-space separated word upper case, the rest lower case.
@@ -89,6 +98,7 @@ std::string KeyEvent::combo() const {
         out += name;
         out += '+';
     }
+    if (isAscii(key)) return out + asciiLower(key);
     icu::UnicodeString lower = icu::UnicodeString::fromUTF8(key);
     lower.toLower(icu::Locale::getRoot());
     return out + toUtf8(lower);
@@ -105,6 +115,16 @@ std::string KeyEvent::glyph(std::string_view key) {
     const std::string lower = asciiLower(key);
     for (const auto& [name, text] : symbols)
         if (name == lower) return std::string(text);
+    if (isAscii(key)) {
+        // The common case needs no Unicode tables (a CR LF pair is one character too).
+        std::string out(key);
+        if (out.size() == 1 || out == "\r\n") {
+            for (char& c : out)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            return out;
+        }
+        return capitalized(icu::UnicodeString::fromUTF8(icu::StringPiece(key.data(), static_cast<int32_t>(key.size()))));
+    }
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(key.data(), static_cast<int32_t>(key.size())));
     if (characterCountUpToTwo(text) == 1) {
         text.toUpper(icu::Locale::getRoot());

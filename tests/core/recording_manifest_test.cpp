@@ -5,6 +5,8 @@
 #include <chrono>
 #include <limits>
 
+#include "core/file_io.hpp"
+
 namespace qm {
 namespace {
 
@@ -101,6 +103,20 @@ TEST(RecordingManifest, AnyFaultMakesTheWholeManifestUnreadable) {
         j[Json::json_pointer(f.pointer)] = f.value;
         EXPECT_THROW(decodeJson<Manifest>(j), DecodeError) << f.pointer << " = " << f.value.dump();
     }
+}
+
+TEST(RecordingManifest, DatesBeyondTheClockRangeAreUnreadable) {
+    // Found by fuzzing: a year the nanosecond clock cannot hold overflowed while converting.
+    for (const char* date : {"2424-03-01T10:00:00Z", "1500-01-01T00:00:00Z", "9999-12-31T23:59:59-23:59"}) {
+        Json j = validJson();
+        j["createdAt"] = date;
+        EXPECT_THROW(decodeJson<Manifest>(j), DecodeError) << date;
+    }
+    Json j = validJson();
+    j["createdAt"] = "2261-12-31T23:59:59Z";
+    EXPECT_EQ(formatISO8601(decodeJson<Manifest>(j).createdAt), "2261-12-31T23:59:59Z");
+    EXPECT_THROW(decodeFromText<Manifest>(readWholeFile(QM_TEST_DATA_DIR "/fuzz/manifest/created_at_year_2424.json")),
+                 DecodeError);
 }
 
 TEST(RecordingManifest, OptionalValuesMayBeMissingOrNull) {
