@@ -3,7 +3,9 @@
 // stay close to the pictures; frames reach the encoder in exact order.
 #include <chrono>
 #include <condition_variable>
+#include <algorithm>
 #include <deque>
+#include <map>
 #include <span>
 #include <exception>
 #include <thread>
@@ -198,8 +200,8 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
         throw ExportError::writerFailed(e.what());
     }
 
-    Compositor compositor(*prepared.context, RenderQuality::quality, assets_->package().url);
-    BoundedQueue<DecodedFrame> decoded(3);
+    BoundedQueue<DecodedFrame> decoded(4);
+    std::mutex maskLock;
     BoundedQueue<RenderedFrame> rendered(3);
     BufferPool pool(width, height);
     PipelineState state;
@@ -241,15 +243,23 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
         joiner.threads.emplace_back([&] {
             try {
                 VideoProgressMeter meter(plan.frameCount, now());
+                // Several compositors may finish out of order: hold frames until their turn.
+                std::map<std::int64_t, std::shared_ptr<PixelBuffer>> waiting;
+                std::int64_t next = 0;
                 while (auto frame = rendered.pop()) {
-                    try {
-                        writer->appendVideoFrame(*frame->pixels, frame->index);
-                    } catch (const MediaError& e) {
-                        throw ExportError::writerFailed(e.what());
+                    waiting.emplace(frame->index, std::move(frame->pixels));
+                    for (auto it = waiting.find(next); it != waiting.end(); it = waiting.find(next)) {
+                        try {
+                            writer->appendVideoFrame(*it->second, next);
+                        } catch (const MediaError& e) {
+                            throw ExportError::writerFailed(e.what());
+                        }
+                        pool.give(std::move(it->second));
+                        waiting.erase(it);
+                        state.picturesWritten(next + 1);
+                        if (auto report = meter.frameWritten(next, now()); report && progress) progress(*report);
+                        ++next;
                     }
-                    pool.give(std::move(frame->pixels));
-                    state.picturesWritten(frame->index + 1);
-                    if (auto report = meter.frameWritten(frame->index, now()); report && progress) progress(*report);
                 }
             } catch (...) {
                 state.fail(std::current_exception());
@@ -279,33 +289,45 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
             });
         }
 
-        // Compositing on this thread, which owns the compositor and the render target.
-        try {
-            std::optional<gpu::Texture> texture;
-            try {
-                texture.emplace(width, height, prepared.context->colorFormat());
-            } catch (const gpu::GpuError&) {
-                throw ExportError::writerFailed("Could not create a frame buffer.");
-            }
-            while (auto frame = decoded.pop()) {
-                if (cancelled()) {
-                    state.stop();
-                    break;
-                }
-                PixelBufferRef mask;
-                if (cutout && frame->camera) mask = cameraMaskProvider(frame->camera);
-                auto pixels = pool.take();
+        // Compositing: each worker owns its compositor and render target (and its thread its
+        // GPU context); on a software GPU several frames in flight keep more cores busy.
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const int workers = cores >= 6 ? 2 : 1;
+        std::atomic<int> running{workers};
+        for (int w = 0; w < workers; ++w) {
+            joiner.threads.emplace_back([&] {
                 try {
-                    compositor.render(*texture, scene, frame->time, frame->screen, frame->camera, mask);
-                    texture->readPixels(pixels->bytes.data(), static_cast<int>(pixels->bytesPerRow));
-                } catch (const gpu::GpuError& e) {
-                    throw ExportError::writerFailed(e.what());
+                    Compositor compositor(*prepared.context, RenderQuality::quality, assets_->package().url);
+                    std::optional<gpu::Texture> texture;
+                    try {
+                        texture.emplace(width, height, prepared.context->colorFormat());
+                    } catch (const gpu::GpuError&) {
+                        throw ExportError::writerFailed("Could not create a frame buffer.");
+                    }
+                    while (auto frame = decoded.pop()) {
+                        if (cancelled()) {
+                            state.stop();
+                            break;
+                        }
+                        PixelBufferRef mask;
+                        if (cutout && frame->camera) {
+                            std::lock_guard lock(maskLock);  // the provider is called one frame at a time
+                            mask = cameraMaskProvider(frame->camera);
+                        }
+                        auto pixels = pool.take();
+                        try {
+                            compositor.render(*texture, scene, frame->time, frame->screen, frame->camera, mask);
+                            texture->readPixels(pixels->bytes.data(), static_cast<int>(pixels->bytesPerRow));
+                        } catch (const gpu::GpuError& e) {
+                            throw ExportError::writerFailed(e.what());
+                        }
+                        if (!rendered.push({frame->index, std::move(pixels)})) break;
+                    }
+                } catch (...) {
+                    state.fail(std::current_exception());
                 }
-                if (!rendered.push({frame->index, std::move(pixels)})) break;
-            }
-            rendered.close();
-        } catch (...) {
-            state.fail(std::current_exception());
+                if (--running == 0) rendered.close();
+            });
         }
     }  // every stage has ended here, on every path
 

@@ -147,7 +147,8 @@ TEST(ExportVideo, AFailureInTheFrameLoopStopsEverythingAndKeepsThePreviousFile) 
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "The person could not be found.");
     }
-    EXPECT_EQ(calls, 5);
+    EXPECT_GE(calls, 5);
+    EXPECT_LT(calls, 10);  // the other stages stopped soon after
     EXPECT_EQ(readWholeFile(out), "the previous export");
     EXPECT_EQ(testing::strayFiles(folder.path(), {"copy.qmproj", "out.mp4"}), 0);
 }
