@@ -47,8 +47,8 @@ void Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
         const FramePlan plan = planFrame(scene, time, target.width(), target.height(), settings_, recordingSize);
         const LookSettings& look = scene.project.look;
 
-        // The blur pre-pass of blur masks runs here, before the frame's pass, with the first
-        // active blur mask.
+        // The blur masks' copy is made before the frame's pass, with the first active blur mask.
+        if (recording) blurScreen(scene, plan, *recording);
 
         gpu::RenderPass pass(target, std::array<float, 4>{0, 0, 0, 1});
         drawBackground(pass, plan, look);
@@ -64,15 +64,20 @@ void Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
                           {{recording.get(), &context_.linearClamp()}});
             }
         }
+        // Covering masks hide their part of the recording whenever it is drawn; the other
+        // overlays only while the frame is mostly visible.
+        if (recording && (plan.screenQuad || plan.drawsFrameOverlays())) {
+            drawMasks(pass, scene, plan, time, recording, !plan.drawsFrameOverlays());
+        }
         if (plan.drawsFrameOverlays()) {
-            // Masks and the lens (with a recording), callouts, then click rings and the
-            // cursor (when the recording has a cursor log and the cursor is shown).
+            drawCallouts(pass, scene, plan, time);
+            drawPointer(pass, scene, plan, time);
         }
         pass.resetScissor();
         // Then the camera bubble, captions, keystroke labels and brand overlays, over
         // everything.
-        (void)cameraTexture;
-        (void)maskTexture;
+        drawCamera(pass, scene, plan, cameraTexture, maskTexture);
+        drawTextAndBrand(pass, scene, plan, time);
     } catch (const std::exception& error) {
         // A frame that cannot be drawn stays as it is; the next one tries again.
         logError("render", std::string("A frame could not be drawn: ") + error.what());

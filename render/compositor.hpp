@@ -17,6 +17,7 @@
 #include "render/cursor_sprite_store.hpp"
 #include "render/frame_plan.hpp"
 #include "render/frame_textures.hpp"
+#include "render/mask_blur.hpp"
 #include "render/overlay_sprite_cache.hpp"
 #include "render/render_quality.hpp"
 #include "render/render_scene.hpp"
@@ -67,6 +68,20 @@ private:
     std::shared_ptr<gpu::Texture> placeholder();
     void drawBackground(gpu::RenderPass& pass, const FramePlan& plan, const LookSettings& look);
 
+    // The layers over the recording (compositor_layers.cpp), in the order render() calls them.
+    void blurScreen(const RenderScene& scene, const FramePlan& plan, const gpu::Texture& recording);
+    void drawMasks(gpu::RenderPass& pass, const RenderScene& scene, const FramePlan& plan, double time,
+                   const std::shared_ptr<gpu::Texture>& recording, bool coveringOnly);
+    void drawCallouts(gpu::RenderPass& pass, const RenderScene& scene, const FramePlan& plan, double time);
+    // The click rings, then the cursor.
+    void drawPointer(gpu::RenderPass& pass, const RenderScene& scene, const FramePlan& plan, double time);
+    CursorSpriteStore* cursorStoreFor(const RenderScene& scene);
+    void drawCamera(gpu::RenderPass& pass, const RenderScene& scene, const FramePlan& plan,
+                    const std::shared_ptr<gpu::Texture>& camera, const std::shared_ptr<gpu::Texture>& mask);
+    // Captions, keystroke labels and the brand overlays.
+    void drawTextAndBrand(gpu::RenderPass& pass, const RenderScene& scene, const FramePlan& plan, double time);
+    std::shared_ptr<gpu::Texture> solidBlack();
+
     const GpuContext& context_;
     FrameSettings settings_;
     FrameTextures textures_;
@@ -74,8 +89,11 @@ private:
     TextSpriteCache text_;
     OverlaySpriteCache overlays_;
     std::optional<CursorSpriteStore> cursorStore_;   // made for the scene's assets on first use
-    const RecordingAssets* cursorStoreOwner_ = nullptr;
+    std::weak_ptr<const RecordingAssets> cursorStoreOwner_;
     std::shared_ptr<gpu::Texture> fallbackBlack_;
+    MaskBlur maskBlur_;    // the blurred copy of the recording that blur masks show
+    bool blurReady_ = false;  // the copy was made for this frame
+    std::shared_ptr<gpu::Texture> black_;  // stands in for a missing background under masks
 };
 
 }  // namespace qm

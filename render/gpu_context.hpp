@@ -41,9 +41,20 @@ public:
         int variants = 1;
     };
     // The blended programs in the order they are built; later layers add theirs here.
-    static constexpr std::array<PipelineSpec, 3> blendedPipelineSpecs{{{"bg_fs", 1}, {"shadow_fs", 1}, {"screen_fs", 5}}};
+    static constexpr std::array<PipelineSpec, 12> blendedPipelineSpecs{{{"bg_fs", 1},
+                                                                         {"shadow_fs", 1},
+                                                                         {"screen_fs", 5},
+                                                                         {"lens_fs", 1},
+                                                                         {"maskblur_fs", 2},
+                                                                         {"solid_fs", 2},
+                                                                         {"dim_fs", 1},
+                                                                         {"ring_fs", 1},
+                                                                         {"stroke_fs", 1},
+                                                                         {"cursor_fs", 1},
+                                                                         {"camera_fs", 1},
+                                                                         {"sprite_fs", 1}}};
     // Programs that replace the target instead of blending over it.
-    static constexpr std::array<PipelineSpec, 1> opaquePipelineSpecs{{{"copy_fs", 1}}};
+    static constexpr std::array<PipelineSpec, 2> opaquePipelineSpecs{{{"copy_fs", 1}, {"gaussian_fs", 1}}};
 
     // The shared context, made on the first call; null for the rest of the run when it
     // could not be made (the reason is logged once).

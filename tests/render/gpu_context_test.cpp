@@ -22,8 +22,10 @@ TEST(GpuContext, BuildsEveryProgramOfTheShaderFile) {
     std::vector<std::string> blended, opaque;
     for (const auto& [name, program] : context.pipelines()) blended.push_back(name);
     for (const auto& [name, program] : context.opaquePipelines()) opaque.push_back(name);
-    EXPECT_EQ(blended, (std::vector<std::string>{"bg_fs", "screen_fs", "shadow_fs"}));
-    EXPECT_EQ(opaque, (std::vector<std::string>{"copy_fs"}));
+    EXPECT_EQ(blended, (std::vector<std::string>{"bg_fs", "camera_fs", "cursor_fs", "dim_fs", "lens_fs", "maskblur_fs",
+                                                 "ring_fs", "screen_fs", "shadow_fs", "solid_fs", "sprite_fs",
+                                                 "stroke_fs"}));
+    EXPECT_EQ(opaque, (std::vector<std::string>{"copy_fs", "gaussian_fs"}));
     EXPECT_EQ(context.pipeline("copy_fs"), nullptr);
     EXPECT_NE(context.opaquePipeline("copy_fs"), nullptr);
     EXPECT_EQ(GpuContext::shared(), &context);
