@@ -12,8 +12,6 @@
 #include <vector>
 
 #include "core/canvas.hpp"
-#include "core/file_io.hpp"
-#include "core/project_file.hpp"
 #include "core/uuid.hpp"
 #include "platform/gpu/gpu_render_pass.hpp"
 #include "render/compositor.hpp"
@@ -50,8 +48,7 @@ struct SampleFixture {
         options.includeSystemAudio = false;
         const ProjectPackage package = DemoProjectFactory::create(folder / "Sample.qmproj", options);
         auto assets = std::make_shared<const RecordingAssets>(package);
-        Project project = readProjectText(readWholeFile(package.projectURL())).project;
-        project.normalize();
+        Project project = package.loadProject();
         scene = SceneBuilder::build(project, assets, nullptr, {}, {});
         const Size2 canvas = CanvasSpec::sizeWithShortSide(project.look.aspect, scene->cropAspect, 1080);
         width = static_cast<int>(canvas.width);

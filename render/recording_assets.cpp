@@ -1,28 +1,14 @@
 #include "render/recording_assets.hpp"
 
-#include "core/file_io.hpp"
-
 namespace qm {
-
-namespace {
-
-CursorCatalog loadCatalog(const ProjectPackage& package) {
-    try {
-        return decodeFromText<CursorCatalog>(readWholeFile(package.cursorCatalogURL()));
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
-}  // namespace
 
 RecordingAssets::RecordingAssets(ProjectPackage package)
     : package_(std::move(package)),
       manifest_(package_.loadManifest()),
-      cursorLog_(CursorLog::load(package_.cursorLogURL())),
+      cursorLog_(package_.loadCursorLog()),
       keyEvents_(package_.loadKeyEvents()),
       flags_(package_.loadFlags()),
-      cursorCatalog_(loadCatalog(package_)) {}
+      cursorCatalog_(package_.loadCursorCatalog()) {}
 
 std::optional<std::filesystem::path> RecordingAssets::urlForVideo(
     const std::optional<RecordingManifest::VideoTrack>& track) const {

@@ -11,8 +11,6 @@
 #include <string>
 
 #include "core/canvas.hpp"
-#include "core/file_io.hpp"
-#include "core/project_file.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu_context.hpp"
 #include "render/scene_builder.hpp"
@@ -63,8 +61,7 @@ int main(int argc, char** argv) {
     try {
         const qm::ProjectPackage package{std::filesystem::path(argv[1])};
         auto assets = std::make_shared<const qm::RecordingAssets>(package);
-        qm::Project project = qm::readProjectText(qm::readWholeFile(package.projectURL())).project;
-        project.normalize();
+        qm::Project project = package.loadProject();
 
         auto scene = qm::SceneBuilder::build(project, assets, nullptr, {}, {});
         if (!scene) throw std::runtime_error("The scene could not be built.");

@@ -4,8 +4,6 @@
 // the dark placeholder.
 #include <gtest/gtest.h>
 
-#include "core/file_io.hpp"
-#include "core/project_file.hpp"
 #include "render/background_provider.hpp"
 #include "render/compositor.hpp"
 #include "render/sample_project.hpp"
@@ -53,8 +51,7 @@ TEST(SampleFrame, ShowsWallpaperRoundedRecordingShadowAndPlaceholder) {
     const ProjectPackage package = DemoProjectFactory::create(folder.path() / "Sample.qmproj", options);
 
     auto assets = std::make_shared<const RecordingAssets>(package);
-    Project project = readProjectText(readWholeFile(package.projectURL())).project;
-    project.normalize();
+    Project project = package.loadProject();
     auto scene = SceneBuilder::build(project, assets, nullptr, {}, {});
     ASSERT_TRUE(scene);
     const double time = 0.3;
