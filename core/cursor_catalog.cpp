@@ -2,11 +2,6 @@
 
 namespace qm {
 
-bool CursorCatalog::isPlainFileName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
-}
-
 std::optional<std::filesystem::path> CursorCatalog::imagePath(const Entry& entry,
                                                               const std::filesystem::path& cursorsFolder) {
     if (!isPlainFileName(entry.file)) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/geometry.hpp"
+#include "core/file_io.hpp"
 #include "core/json_coding.hpp"
 
 namespace qm {
@@ -26,10 +27,6 @@ struct CursorCatalog {
     };
 
     std::vector<Entry> entries;  // in the order the images were first seen
-
-    // True for a name that stays inside the folder it is looked up in: one non-empty
-    // path component, not "." or "..", without "/" or a NUL character.
-    static bool isPlainFileName(std::string_view name);
 
     // Where an entry's image lives inside `cursorsFolder`; absent when the entry's file
     // name is not a plain file name (the catalog may come from someone else's package),

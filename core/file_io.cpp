@@ -12,6 +12,11 @@ namespace qm {
 
 std::string systemErrorText(int error) { return std::strerror(error); }
 
+bool isPlainFileName(std::string_view name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
 std::string readWholeFile(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw FileError("Cannot read \"" + path.string() + "\": " + systemErrorText(errno));

@@ -58,11 +58,6 @@ std::string joined(const std::vector<std::string>& items) {
 
 }  // namespace
 
-bool isPlainFileName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
-}
-
 std::optional<std::filesystem::path> ProjectPackage::trackURL(std::string_view file) const {
     if (!isPlainFileName(file)) return std::nullopt;
     return recordingURL() / std::filesystem::path(std::string(file));

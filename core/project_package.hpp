@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_io.hpp"
 #include "core/cursor_catalog.hpp"
 #include "core/cursor_log.hpp"
 #include "core/element_log.hpp"
@@ -19,11 +20,6 @@
 #include "core/recording_manifest.hpp"
 
 namespace qm {
-
-// True for a name that is one plain file-name component: not empty, not "." or "..", no "/"
-// and no NUL. Names read from a package that may come from someone else must pass before they
-// are joined to a folder.
-bool isPlainFileName(std::string_view name);
 
 // What loading a project file had to leave behind, for the caller to tell the user.
 struct ProjectLoadNotes {

@@ -47,7 +47,7 @@ TEST(CursorCatalog, OnlyPlainFileNamesLeadToAnImage) {
     }
     entry.file = std::string("3.png\0.txt", 10);
     EXPECT_FALSE(CursorCatalog::imagePath(entry, folder));
-    for (const char* name : {"..png", "a..b.png", "cursor 1.png"}) EXPECT_TRUE(CursorCatalog::isPlainFileName(name)) << name;
+    for (const char* name : {"..png", "a..b.png", "cursor 1.png"}) EXPECT_TRUE(isPlainFileName(name)) << name;
 }
 
 }  // namespace
