@@ -116,8 +116,8 @@ QImage hotspotProbeImage() {
     return image;
 }
 
-TEST(PointerRender, TheCursorHotspotLandsOnTheSampledPosition) {
-    QM_REQUIRE_GPU();
+// A package whose cursor 7 is `image`, 20 x 20 points with its hotspot at (6, 14).
+testing::PackageOptions probeCursorPackage(QImage image) {
     CursorCatalog::Entry entry;
     entry.id = 7;
     entry.file = "probe.png";
@@ -127,16 +127,25 @@ TEST(PointerRender, TheCursorHotspotLandsOnTheSampledPosition) {
     entry.fingerprint = "probe";
     std::vector<CursorEvent> events = testing::someCursorEvents();
     events[0].cursorID = 7;
-    OverlayPackage package(testing::PackageOptions{false, events, entry, hotspotProbeImage()});
+    return {false, events, entry, std::move(image)};
+}
+
+std::shared_ptr<const MotionTrack> probeCursorTrack() {
+    return testing::trackOf(10, [](int) {
+        MotionSample s;
+        s.cursorID = 7;
+        s.curX = 0.3f;
+        s.curY = 0.6f;
+        return s;
+    });
+}
+
+TEST(PointerRender, TheCursorHotspotLandsOnTheSampledPosition) {
+    QM_REQUIRE_GPU();
+    OverlayPackage package(probeCursorPackage(hotspotProbeImage()));
     Project project = testing::plainProject();
     project.look.cursor.size = 2;
-    const RenderScene scene = package.scene(project, testing::trackOf(10, [](int) {
-                                                MotionSample s;
-                                                s.cursorID = 7;
-                                                s.curX = 0.3f;
-                                                s.curY = 0.6f;
-                                                return s;
-                                            }));
+    const RenderScene scene = package.scene(project, probeCursorTrack());
     const int W = 640, H = 360;
     Compositor compositor(testing::context(), RenderQuality::performance, std::nullopt);
     const auto image = compositor.renderImage(scene, 1, W, H, testing::solidPicture(640, 360, 0, 0, 0));
@@ -153,6 +162,33 @@ TEST(PointerRender, TheCursorHotspotLandsOnTheSampledPosition) {
     const FramePlan plan = testing::planOf(scene, 1, W, H);
     EXPECT_NEAR(sx / weight, plan.Z.x + 0.3 * plan.Z.width, 0.75);
     EXPECT_NEAR(sy / weight, plan.Z.y + 0.6 * plan.Z.height, 0.75);
+}
+
+TEST(PointerRender, ANewRecordingGetsItsOwnCursorImages) {
+    QM_REQUIRE_GPU();
+    // Two recordings whose cursor 7 differs: red in the first, blue in the second.
+    QImage blue = hotspotProbeImage();
+    blue.fill(Qt::transparent);
+    {
+        QPainter painter(&blue);
+        painter.fillRect(QRect(8, 24, 8, 8), Qt::blue);
+    }
+    OverlayPackage first(probeCursorPackage(hotspotProbeImage()));
+    OverlayPackage second(probeCursorPackage(blue));
+    Project project = testing::plainProject();
+    project.look.cursor.size = 2;
+    Compositor compositor(testing::context(), RenderQuality::performance, std::nullopt);
+    const RenderScene a = first.scene(project, probeCursorTrack());
+    const RenderScene b = second.scene(project, probeCursorTrack());
+    const FramePlan plan = testing::planOf(a, 1, 640, 360);
+    const int x = static_cast<int>(plan.Z.x + 0.3 * plan.Z.width), y = static_cast<int>(plan.Z.y + 0.6 * plan.Z.height);
+    const auto black = testing::solidPicture(640, 360, 0, 0, 0);
+    const auto redFrame = compositor.renderImage(a, 1, 640, 360, black);
+    const auto blueFrame = compositor.renderImage(b, 1, 640, 360, black);
+    ASSERT_TRUE(redFrame && blueFrame);
+    EXPECT_GT(pixelAt(*redFrame, x, y).r, 200);
+    EXPECT_GT(pixelAt(*blueFrame, x, y).b, 200);
+    EXPECT_LT(pixelAt(*blueFrame, x, y).r, 20);
 }
 
 TEST_F(PointerTest, ARingCirclesItsClickDuringItsAnimation) {
