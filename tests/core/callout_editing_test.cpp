@@ -2,15 +2,10 @@
 
 #include "core/project.hpp"
 
+#include "test_builders.hpp"
+
 namespace qm {
 namespace {
-
-Clip clip(double start, double end) {
-    Clip c;
-    c.sourceStart = start;
-    c.sourceEnd = end;
-    return c;
-}
 
 Project project(double duration = 60, std::vector<Clip> clips = {}) {
     Project p("Callouts", duration);

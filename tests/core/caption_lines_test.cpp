@@ -5,16 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "test_builders.hpp"
+
 namespace qm {
 namespace {
-
-Clip clip(double start, double end, double speed = 1) {
-    Clip c;
-    c.sourceStart = start;
-    c.sourceEnd = end;
-    c.speed = speed;
-    return c;
-}
 
 TranscriptWord word(std::string text, double start, double end, bool deleted = false) {
     TranscriptWord w;

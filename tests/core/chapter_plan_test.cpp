@@ -4,22 +4,10 @@
 
 #include "core/text_cleaning.hpp"
 
+#include "test_builders.hpp"
+
 namespace qm {
 namespace {
-
-Clip clip(double start, double end, double speed = 1) {
-    Clip c;
-    c.sourceStart = start;
-    c.sourceEnd = end;
-    c.speed = speed;
-    return c;
-}
-
-Project project(std::vector<Clip> clips, double duration) {
-    Project p("Demo", duration);
-    p.clips = std::move(clips);
-    return p;
-}
 
 AIChapterPlan plan(std::vector<AIChapterPlan::Item> items) {
     AIChapterPlan p;
@@ -67,7 +55,7 @@ TEST(AIChapterPlan, DecodesLenientlyAndOneBadChapterEmptiesTheList) {
 }
 
 TEST(ChapterSanitizer, KeepsChaptersApartAndStartsTheVideoWithOne) {
-    const Project p = project({clip(0, 100)}, 100);
+    const Project p = projectWith({clip(0, 100)}, 100);
     EXPECT_EQ(placed(ChapterSanitizer::chapters(plan({{0, "A"}, {5, "B"}, {20, "C"}}), p)), (List{{0, "A"}, {20, "C"}}));
     EXPECT_EQ(placed(ChapterSanitizer::chapters(plan({{3, "Only"}}), p)), (List{{0, "Only"}}));
     EXPECT_EQ(placed(ChapterSanitizer::chapters(plan({{30, "Later"}}), p)), (List{{0, "Intro"}, {30, "Later"}}));
@@ -85,7 +73,7 @@ TEST(ChapterSanitizer, KeepsChaptersApartAndStartsTheVideoWithOne) {
 
 TEST(ChapterSanitizer, ClampsIntoTheRecordingAndMovesOutOfCuts) {
     // Kept: [0, 10], [20, 30] at double speed, [40, 50]; the recording is 60 s.
-    const Project p = project({clip(0, 10), clip(20, 30, 2), clip(40, 50)}, 60);
+    const Project p = projectWith({clip(0, 10), clip(20, 30, 2), clip(40, 50)}, 60);
     EXPECT_EQ(placed(ChapterSanitizer::chapters(plan({{-5, "Neg"}}), p)), (List{{0, "Neg"}}));
     // 15 s is cut: it lands on the next clip's start, 20 s (output 10 s).
     EXPECT_EQ(placed(ChapterSanitizer::chapters(plan({{0, "A"}, {15, "Cut"}}), p)), (List{{0, "A"}, {20, "Cut"}}));
@@ -96,15 +84,15 @@ TEST(ChapterSanitizer, ClampsIntoTheRecordingAndMovesOutOfCuts) {
     // After the last clip (and beyond the recording's end) nothing is kept.
     EXPECT_TRUE(ChapterSanitizer::chapters(plan({{55, "After"}, {99, "Beyond"}}), p).empty());
     // When the last clip reaches the end of the recording, the end maps to the video's end.
-    const Project whole = project({clip(0, 60)}, 60);
+    const Project whole = projectWith({clip(0, 60)}, 60);
     EXPECT_EQ(placed(ChapterSanitizer::chapters(plan({{0, "A"}, {99, "End"}}), whole)), (List{{0, "A"}, {60, "End"}}));
     // A video that starts later in the recording begins with a chapter at its first clip.
-    const Project trimmed = project({clip(5, 60)}, 60);
+    const Project trimmed = projectWith({clip(5, 60)}, 60);
     EXPECT_EQ(placed(ChapterSanitizer::chapters(plan({{30, "Mid"}}), trimmed)), (List{{5, "Intro"}, {30, "Mid"}}));
 }
 
 TEST(ChapterSanitizer, TitlesAreCleanedAndCutByCharacters) {
-    const Project p = project({clip(0, 100)}, 100);
+    const Project p = projectWith({clip(0, 100)}, 100);
     const std::string sixty(60, 'a');
     const std::string sixtyOne = std::string(58, 'b') + " cc";
     const auto chapters =
@@ -117,7 +105,7 @@ TEST(ChapterSanitizer, TitlesAreCleanedAndCutByCharacters) {
 }
 
 TEST(ChapterSanitizer, PublishingText) {
-    const Project p = project({clip(0, 10), clip(20, 30)}, 30);
+    const Project p = projectWith({clip(0, 10), clip(20, 30)}, 30);
     AIChapterPlan ai;
     ai.title = "  \"" + std::string(95, 't') + "\"";
     ai.summary = "Line one\nline two";

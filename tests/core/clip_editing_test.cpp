@@ -2,6 +2,8 @@
 
 #include "core/project.hpp"
 
+#include "test_builders.hpp"
+
 namespace qm {
 namespace {
 
@@ -14,16 +16,6 @@ std::vector<Span> spans(const Project& p) {
     std::vector<Span> out;
     for (const Clip& c : p.clips) out.push_back({c.sourceStart, c.sourceEnd});
     return out;
-}
-
-Clip clip(double start, double end, double speed = 1) {
-    return Clip{.id = Uuid::random(), .sourceStart = start, .sourceEnd = end, .speed = speed};
-}
-
-Project projectWith(std::vector<Clip> clips, double duration) {
-    Project p("Edit", duration);
-    p.clips = std::move(clips);
-    return p;
 }
 
 TEST(ClipEditing, SplitKeepsTheOldIdOnTheFirstPiece) {
@@ -185,10 +177,6 @@ TEST(ClipEditing, MergedSortsAndJoinsTouchingRanges) {
     EXPECT_EQ(Project::merged({{3, 4}, {1, 2}, {2, 2.5}}), (std::vector<TimeRange>{{1, 2.5}, {3, 4}}));
     EXPECT_EQ(Project::merged({{1, 5}, {2, 3}}), (std::vector<TimeRange>{{1, 5}}));
     EXPECT_TRUE(Project::merged({}).empty());
-}
-
-TranscriptWord word(const char* text, double start, double end) {
-    return TranscriptWord{.id = Uuid::random(), .text = text, .start = start, .end = end};
 }
 
 TEST(ClipEditing, DeleteWordsCutsTheirSpanIntoThePauses) {

@@ -2,16 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "test_builders.hpp"
+
 namespace qm {
 namespace {
-
-Clip clip(double start, double end, double speed = 1) {
-    Clip c;
-    c.sourceStart = start;
-    c.sourceEnd = end;
-    c.speed = speed;
-    return c;
-}
 
 Project project(double duration) { return Project("Demo", duration); }
 

@@ -2,19 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "test_builders.hpp"
+
 namespace qm {
 namespace {
 
 using namespace ElementAwareZoom;
 
 ElementHit hit(double t, Rect2 rect) { return {t, rect, "AXButton", std::nullopt}; }
-
-ZoomSegment zoom(double start, double end) {
-    ZoomSegment z;
-    z.start = start;
-    z.end = end;
-    return z;
-}
 
 TEST(ElementAwareZoom, FocusRectIsTheUnionUnlessItIsTooLarge) {
     EXPECT_FALSE(focusRect({}));

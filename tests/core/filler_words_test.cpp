@@ -2,18 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "test_builders.hpp"
+
 namespace qm {
 namespace {
-
-TranscriptWord word(std::string text, double start, double end, bool deleted = false) {
-    TranscriptWord w;
-    w.id = Uuid::random();
-    w.text = std::move(text);
-    w.start = start;
-    w.end = end;
-    w.isDeleted = deleted;
-    return w;
-}
 
 TEST(FillerWords, TheSetHoldsElevenLowerCaseEntries) {
     EXPECT_EQ(FillerWords::english().size(), 11u);

@@ -2,15 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "test_builders.hpp"
+
 namespace qm {
 namespace {
-
-Clip clip(double start, double end) {
-    Clip c;
-    c.sourceStart = start;
-    c.sourceEnd = end;
-    return c;
-}
 
 Project project(std::vector<Clip> clips = {clip(0, 60)}) {
     Project p("Guide", 60);

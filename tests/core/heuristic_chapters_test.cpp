@@ -2,21 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "test_builders.hpp"
+
 namespace qm {
 namespace {
-
-Clip clip(double start, double end) {
-    Clip c;
-    c.sourceStart = start;
-    c.sourceEnd = end;
-    return c;
-}
-
-Project project(std::vector<Clip> clips, double duration) {
-    Project p("Demo", duration);
-    p.clips = std::move(clips);
-    return p;
-}
 
 ClickEvent click(double t) { return ClickEvent{t, 0.5, 0.5, 0}; }
 
@@ -45,11 +34,11 @@ List placed(const std::vector<Chapter>& chapters) {
 }
 
 TEST(HeuristicChapters, ShortVideosGetOneIntro) {
-    EXPECT_EQ(placed(HeuristicChapters::chapters(project({clip(5, 24.9)}, 30), {})), (List{{5, "Intro"}}));
-    Project empty = project({}, 30);
+    EXPECT_EQ(placed(HeuristicChapters::chapters(projectWith({clip(5, 24.9)}, 30), {})), (List{{5, "Intro"}}));
+    Project empty = projectWith({}, 30);
     EXPECT_EQ(placed(HeuristicChapters::chapters(empty, {})), (List{{0, "Intro"}}));
     // 20 s is long enough for two: 20 / 45 rounds to 0, raised to 2.
-    EXPECT_EQ(placed(HeuristicChapters::chapters(project({clip(0, 20)}, 20), {})), (List{{0, "Intro"}, {10, "Part 2"}}));
+    EXPECT_EQ(placed(HeuristicChapters::chapters(projectWith({clip(0, 20)}, 20), {})), (List{{0, "Intro"}, {10, "Part 2"}}));
 }
 
 TEST(HeuristicChapters, ChapterCountGrowsWithLengthWithinTwoAndEight) {
@@ -58,18 +47,18 @@ TEST(HeuristicChapters, ChapterCountGrowsWithLengthWithinTwoAndEight) {
         std::size_t chapters;
     } cases[] = {{100, 2}, {112.5, 3}, {400, 8}, {1000, 8}};
     for (const auto& c : cases)
-        EXPECT_EQ(HeuristicChapters::chapters(project({clip(0, c.duration)}, c.duration), {}).size(), c.chapters)
+        EXPECT_EQ(HeuristicChapters::chapters(projectWith({clip(0, c.duration)}, c.duration), {}).size(), c.chapters)
             << c.duration;
 }
 
 TEST(HeuristicChapters, EvenSplitWithoutEventsInSourceTime) {
     // Output 120 s (source 10..130): n = 3, boundaries at output 40 and 80.
-    EXPECT_EQ(placed(HeuristicChapters::chapters(project({clip(10, 130)}, 140), {})),
+    EXPECT_EQ(placed(HeuristicChapters::chapters(projectWith({clip(10, 130)}, 140), {})),
               (List{{10, "Intro"}, {50, "Part 2"}, {90, "Part 3"}}));
     // Four silences but seven boundaries wanted: the even split of eight replaces them.
     std::vector<ClickEvent> clicks;
     for (double t : {10.0, 20.0, 30.0, 40.0, 50.0}) clicks.push_back(click(t));
-    const auto chapters = HeuristicChapters::chapters(project({clip(0, 400)}, 400), clicks);
+    const auto chapters = HeuristicChapters::chapters(projectWith({clip(0, 400)}, 400), clicks);
     ASSERT_EQ(chapters.size(), 8u);
     for (std::size_t k = 0; k < 8; ++k) EXPECT_DOUBLE_EQ(chapters[k].start, 50.0 * k);
 }
@@ -80,7 +69,7 @@ TEST(HeuristicChapters, LongestSilencesWinWithinTheMargins) {
     // midpoint 7.75).
     std::vector<ClickEvent> clicks{click(0.5), click(15), click(20), click(31), click(38)};
     for (double t = 39; t < 120; t += 1) clicks.push_back(click(t));
-    const auto chapters = HeuristicChapters::chapters(project({clip(0, 120)}, 120), clicks);
+    const auto chapters = HeuristicChapters::chapters(projectWith({clip(0, 120)}, 120), clicks);
     // The 14.5 s silence is the longest but its midpoint lies inside the first 8 s; the
     // 7 s one is too close to the chosen one. Fewer boundaries than wanted stay fewer.
     EXPECT_EQ(placed(chapters), (List{{0, "Intro"}, {25.5, "Part 2"}}));
@@ -92,7 +81,7 @@ TEST(HeuristicChapters, EventsInCutsAreIgnored) {
     std::vector<ClickEvent> clicks{click(40), click(55), click(70)};
     for (double t = 0; t < 40; t += 1) clicks.push_back(click(t));
     for (double t = 71; t < 110; t += 1) clicks.push_back(click(t));
-    const auto chapters = HeuristicChapters::chapters(project({clip(0, 50), clip(60, 110)}, 110), clicks);
+    const auto chapters = HeuristicChapters::chapters(projectWith({clip(0, 50), clip(60, 110)}, 110), clicks);
     ASSERT_EQ(chapters.size(), 2u);
     // The silence runs from output 40 to 60; its midpoint, output 50, is where the second
     // clip begins, source 60.
@@ -100,7 +89,7 @@ TEST(HeuristicChapters, EventsInCutsAreIgnored) {
 }
 
 TEST(HeuristicChapters, TitlesComeFromTheFirstWordsSpoken) {
-    Project p = project({clip(0, 120)}, 120);
+    Project p = projectWith({clip(0, 120)}, 120);
     Transcript t;
     for (const char* w : {"so", "today", "we", "will", "look", "at", "the", "settings"}) t.words.push_back(word(w, 1 + t.words.size() * 0.5));
     t.words.push_back(word("ignored", 2.1, true));

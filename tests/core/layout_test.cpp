@@ -2,15 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "test_builders.hpp"
+
 namespace qm {
 namespace {
-
-Clip clip(double start, double end) {
-    Clip c;
-    c.sourceStart = start;
-    c.sourceEnd = end;
-    return c;
-}
 
 LayoutSegment layoutAt(double start, double end, CameraLayout layout, double fraction = 0.4) {
     LayoutSegment s;

@@ -7,6 +7,8 @@
 
 #include "core/spring.hpp"
 
+#include "test_builders.hpp"
+
 namespace qm {
 namespace {
 
@@ -15,13 +17,6 @@ using Kind = CursorEvent::Kind;
 CursorEvent move(double t, float x, float y) { return {t, x, y, 0, Kind::move, 0, 0, 0}; }
 CursorEvent down(double t, float x, float y) { return {t, x, y, 0, Kind::down, 0, 0, 0}; }
 CursorEvent up(double t, float x, float y) { return {t, x, y, 0, Kind::up, 0, 0, 0}; }
-
-Clip clip(double start, double end) {
-    Clip c;
-    c.sourceStart = start;
-    c.sourceEnd = end;
-    return c;
-}
 
 ZoomSegment zoomAt(double start, double end, ZoomMode mode, double level = 2, Point2 focus = Point2::center) {
     ZoomSegment z;

@@ -5,13 +5,11 @@
 #include <limits>
 #include <random>
 
+#include "test_builders.hpp"
+
 namespace qm {
 namespace {
 
-Clip clip(double start, double end, double speed = 1, double volume = 1) {
-    return Clip{.sourceStart = start, .sourceEnd = end, .speed = speed, .volume = volume};
-}
-ZoomSegment zoom(double start, double end) { return ZoomSegment{.start = start, .end = end}; }
 Chapter chapter(double start) { return Chapter{Uuid::random(), start, "c"}; }
 
 std::vector<TimeRange> sourceRanges(const std::vector<Clip>& clips) {

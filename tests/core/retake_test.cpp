@@ -4,13 +4,13 @@
 
 #include "core/project.hpp"
 
+#include "test_builders.hpp"
+
 namespace qm {
 namespace {
 
 const TimeRange kRange{10, 20};
 const Size2 kPointSize{1440, 900};
-
-Clip clip(double start, double end) { return Clip{.id = Uuid::random(), .sourceStart = start, .sourceEnd = end}; }
 
 Project retake(const Project& p, double take, const std::vector<ClickEvent>& clicks = {}, bool zooms = false) {
     return p.applyingRetake(kRange, take, clicks, kPointSize, zooms, {}, {});

@@ -2,19 +2,10 @@
 
 #include "core/project.hpp"
 
+#include "test_builders.hpp"
+
 namespace qm {
 namespace {
-
-Clip clip(double start, double end, double speed = 1) {
-    return Clip{.id = Uuid::random(), .sourceStart = start, .sourceEnd = end, .speed = speed};
-}
-
-ZoomSegment zoom(double start, double end) {
-    ZoomSegment z;
-    z.start = start;
-    z.end = end;
-    return z;
-}
 
 Project oneClip(std::vector<ZoomSegment> zooms = {}) {
     Project p("Segments", 10);

@@ -4,12 +4,10 @@
 
 #include <cmath>
 
+#include "test_builders.hpp"
+
 namespace qm {
 namespace {
-
-Clip clip(double start, double end, double speed = 1) {
-    return Clip{.sourceStart = start, .sourceEnd = end, .speed = speed};
-}
 
 // Clips [0, 10] at speed 1 and [20, 30] at speed 2: output 0...10 then 10...15.
 class GappedMapper : public ::testing::Test {
