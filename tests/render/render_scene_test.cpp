@@ -10,19 +10,9 @@
 namespace qm {
 namespace {
 
-// A track of the given file name, every other field absent.
-inline RecordingManifest::VideoTrack videoTrack(const std::string& file) {
-    RecordingManifest::VideoTrack track;
-    track.file = file;
-    return track;
-}
-inline RecordingManifest::AudioTrack audioTrack(const std::string& file) {
-    RecordingManifest::AudioTrack track;
-    track.file = file;
-    return track;
-}
-
+using testing::audioTrack;
 using testing::TempFolder;
+using testing::videoTrack;
 
 class SceneTest : public ::testing::Test {
 protected:

@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the render tests: the GPU context (tests are skipped where no GPU exists),
-// temporary folders and pixel reading.
+// temporary folders, manifest tracks and pixel reading.
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "core/recording_manifest.hpp"
 #include "render/gpu_context.hpp"
 
 namespace qm::testing {
@@ -43,6 +44,17 @@ private:
     std::filesystem::path path_;
 };
 
+// A track of the given file name, every other field absent.
+inline RecordingManifest::VideoTrack videoTrack(const std::string& file) {
+    RecordingManifest::VideoTrack track;
+    track.file = file;
+    return track;
+}
+inline RecordingManifest::AudioTrack audioTrack(const std::string& file) {
+    RecordingManifest::AudioTrack track;
+    track.file = file;
+    return track;
+}
 // One pixel of a premultiplied image as (r, g, b, a) bytes.
 struct Pixel {
     int r = 0, g = 0, b = 0, a = 0;
