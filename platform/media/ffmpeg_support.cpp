@@ -76,4 +76,40 @@ CodecContextPtr openDecoder(AVFormatContext* format, int index, const std::files
     return context;
 }
 
+
+bool decodeNextFrame(const StreamDecoding& s) {
+    for (;;) {
+        if (s.decoderAtEnd) return false;
+        int status = avcodec_receive_frame(s.decoder, s.frame);
+        if (status == 0) return true;
+        if (status == AVERROR_EOF) {
+            s.decoderAtEnd = true;
+            return false;
+        }
+        if (status != AVERROR(EAGAIN)) throw mediaError(MediaErrorCode::decodeFailed, s.decodeFailure, s.path, status);
+        if (s.demuxerAtEnd) {
+            // The decoder was already told the stream ended and has nothing more.
+            s.decoderAtEnd = true;
+            return false;
+        }
+        status = av_read_frame(s.format, s.packet);
+        if (status == AVERROR_EOF) {
+            s.demuxerAtEnd = true;
+            status = avcodec_send_packet(s.decoder, nullptr);
+            if (status < 0 && status != AVERROR_EOF)
+                throw mediaError(MediaErrorCode::decodeFailed, s.decodeFailure, s.path, status);
+            continue;
+        }
+        if (status < 0) throw mediaError(MediaErrorCode::readFailed, "Reading stopped early in", s.path, status);
+        if (s.packet->stream_index == s.streamIndex) {
+            status = avcodec_send_packet(s.decoder, s.packet);
+            av_packet_unref(s.packet);
+            if (status < 0 && status != AVERROR(EAGAIN))
+                throw mediaError(MediaErrorCode::decodeFailed, s.decodeFailure, s.path, status);
+        } else {
+            av_packet_unref(s.packet);
+        }
+    }
+}
+
 }  // namespace qm::media_detail

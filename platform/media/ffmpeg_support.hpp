@@ -58,6 +58,25 @@ InputFormatPtr openInput(const std::filesystem::path& path);
 // Opens a decoder for stream `index` of `format`. Throws MediaError(decodeFailed).
 CodecContextPtr openDecoder(AVFormatContext* format, int index, const std::filesystem::path& path);
 
+// The decoding of one stream: the file's packets feed `decoder`, those of other streams are
+// dropped. `demuxerAtEnd` and `decoderAtEnd` carry over between calls (clear both after a
+// seek); `decodeFailure` begins the sentence of a decoding error ("Cannot decode the video of").
+struct StreamDecoding {
+    AVFormatContext* format;
+    AVCodecContext* decoder;
+    int streamIndex;
+    AVPacket* packet;
+    AVFrame* frame;
+    bool& demuxerAtEnd;
+    bool& decoderAtEnd;
+    const std::filesystem::path& path;
+    const char* decodeFailure;
+};
+
+// Receives the next decoded frame into `frame`, reading packets as the decoder asks for them;
+// false once the stream is drained. Throws MediaError(decodeFailed or readFailed).
+bool decodeNextFrame(const StreamDecoding& stream);
+
 // A MediaError whose sentence is "<what> "<path>": <reason>."
 MediaError mediaError(MediaErrorCode code, const std::string& what, const std::filesystem::path& path, int ffmpegError);
 

@@ -39,38 +39,8 @@ struct VideoReader::State {
 };
 
 bool VideoReader::State::decodeNext() {
-    for (;;) {
-        if (decoderAtEnd) return false;
-        int status = avcodec_receive_frame(decoder.get(), frame.get());
-        if (status == 0) return true;
-        if (status == AVERROR_EOF) {
-            decoderAtEnd = true;
-            return false;
-        }
-        if (status != AVERROR(EAGAIN)) throw mediaError(MediaErrorCode::decodeFailed, "Cannot decode the video of", path, status);
-        if (demuxerAtEnd) {
-            // The decoder was already told the stream ended and has nothing more.
-            decoderAtEnd = true;
-            return false;
-        }
-        status = av_read_frame(format.get(), packet.get());
-        if (status == AVERROR_EOF) {
-            demuxerAtEnd = true;
-            status = avcodec_send_packet(decoder.get(), nullptr);
-            if (status < 0 && status != AVERROR_EOF)
-                throw mediaError(MediaErrorCode::decodeFailed, "Cannot decode the video of", path, status);
-            continue;
-        }
-        if (status < 0) throw mediaError(MediaErrorCode::readFailed, "Reading stopped early in", path, status);
-        if (packet->stream_index == streamIndex) {
-            status = avcodec_send_packet(decoder.get(), packet.get());
-            av_packet_unref(packet.get());
-            if (status < 0 && status != AVERROR(EAGAIN))
-                throw mediaError(MediaErrorCode::decodeFailed, "Cannot decode the video of", path, status);
-        } else {
-            av_packet_unref(packet.get());
-        }
-    }
+    return decodeNextFrame({format.get(), decoder.get(), streamIndex, packet.get(), frame.get(), demuxerAtEnd, decoderAtEnd,
+                            path, "Cannot decode the video of"});
 }
 
 namespace {
