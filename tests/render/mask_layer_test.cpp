@@ -100,6 +100,18 @@ TEST_F(MaskPlanTest, RectanglesFollowTheCropAndTheZoomedFrame) {
     EXPECT_EQ(draws[0].pipeline, "solid_fs");
 }
 
+TEST_F(MaskPlanTest, TheFirstActiveBlurMaskSetsTheBlurOfTheCopy) {
+    MaskSpan late = spanOf(4, 10, MaskKind::blur);
+    late.mask.blurRadius = 0.05;
+    MaskSpan early = spanOf(0, 10, MaskKind::blur);
+    early.mask.blurRadius = 0.01;
+    RenderScene scene = sceneWith({spanOf(0, 10, MaskKind::solid), late, early});
+    EXPECT_EQ(firstBlurMask(scene, testing::planOf(scene, 2, 400, 300))->mask.blurRadius, 0.01);
+    EXPECT_EQ(firstBlurMask(scene, testing::planOf(scene, 5, 400, 300))->mask.blurRadius, 0.05);
+    scene.masks.resize(1);
+    EXPECT_EQ(firstBlurMask(scene, testing::planOf(scene, 5, 400, 300)), nullptr);
+}
+
 TEST_F(MaskPlanTest, HalfOutsideRectanglesAreClippedNotMoved) {
     RenderScene scene = sceneWith({spanOf(0, 10, MaskKind::blur, {-0.5, 0.2, 1.0, 0.2})});
     const FramePlan plan = testing::planOf(scene, 5, 400, 300);

@@ -98,9 +98,12 @@ public:
         source.pointSize = {640, 360};
         source.pixelSize = {640, 360};
         RecordingManifest::Tracks tracks;
-        tracks.screen = RecordingManifest::VideoTrack{"screen.mov"};
+        RecordingManifest::VideoTrack screen;
+        screen.file = "screen.mov";
+        tracks.screen = screen;
         if (options.camera) {
-            RecordingManifest::VideoTrack camera{"camera.mov"};
+            RecordingManifest::VideoTrack camera;
+            camera.file = "camera.mov";
             camera.width = 320;
             camera.height = 180;
             tracks.camera = camera;
