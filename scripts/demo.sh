@@ -12,6 +12,12 @@ out=${QM_DEMO_DIR:-$root/out}
 mkdir -p "$out"
 # Headless machines draw offscreen; a desktop session keeps its own platform.
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}; fi
+# Qt wants a private runtime folder; a bare root shell or container has none.
+if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
 
 echo "Writing the sample project to $out/Sample Project.qmproj"
 "$build/bin/qm-sample" "$out/Sample Project.qmproj"
