@@ -1,6 +1,12 @@
 #include "platform/media/ffmpeg_support.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <mutex>
+
+#include "core/file_io.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -48,6 +54,23 @@ MediaError mediaError(MediaErrorCode code, const std::string& what, const std::f
     if (ffmpegError < 0) message += ": " + errorText(ffmpegError);
     message += ".";
     return MediaError(code, message);
+}
+
+void closeOutput(AVFormatContext* format, const std::filesystem::path& target) {
+    int status = av_write_trailer(format);
+    if (status < 0) throw mediaError(MediaErrorCode::writeFailed, "Cannot complete", target, status);
+    if (format->pb->error < 0) throw mediaError(MediaErrorCode::writeFailed, "Cannot write", target, format->pb->error);
+    status = avio_closep(&format->pb);
+    if (status < 0) throw mediaError(MediaErrorCode::writeFailed, "Cannot write", target, status);
+}
+
+void moveIntoPlace(const std::filesystem::path& written, const std::filesystem::path& target) {
+    const int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!synced || ::rename(written.c_str(), target.c_str()) != 0)
+        throw MediaError(MediaErrorCode::writeFailed,
+                         "Cannot write \"" + target.string() + "\": " + systemErrorText(errno) + ".");
 }
 
 InputFormatPtr openInput(const std::filesystem::path& path) {

@@ -80,4 +80,12 @@ bool decodeNextFrame(const StreamDecoding& stream);
 // A MediaError whose sentence is "<what> "<path>": <reason>."
 MediaError mediaError(MediaErrorCode code, const std::string& what, const std::filesystem::path& path, int ffmpegError);
 
+// Writes the trailer of an output being written for `target` and closes its file. Throws
+// MediaError(writeFailed) naming `target`.
+void closeOutput(AVFormatContext* format, const std::filesystem::path& target);
+
+// Flushes the finished file `written` to disk and renames it over `target`. Throws
+// MediaError(writeFailed) naming `target` and the system's reason.
+void moveIntoPlace(const std::filesystem::path& written, const std::filesystem::path& target);
+
 }  // namespace qm::media_detail

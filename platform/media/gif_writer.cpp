@@ -1,10 +1,6 @@
 #include "platform/media/gif_writer.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -249,17 +245,8 @@ void GifWriter::finish() {
         s.drain(true);
         // The muxer learns a picture's delay from the next one; the last takes its own.
         av_opt_set_int(s.format->priv_data, "final_delay", s.lastDelay, 0);
-        int status = av_write_trailer(s.format.get());
-        if (status < 0) throw s.failure(MediaErrorCode::writeFailed, "Cannot complete", status);
-        if (s.format->pb->error < 0) throw s.failure(MediaErrorCode::writeFailed, "Cannot write", s.format->pb->error);
-        status = avio_closep(&s.format->pb);
-        if (status < 0) throw s.failure(MediaErrorCode::writeFailed, "Cannot write", status);
-        const int fd = ::open(s.written.c_str(), O_RDONLY | O_CLOEXEC);
-        const bool synced = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0) ::close(fd);
-        if (!synced || ::rename(s.written.c_str(), s.target.c_str()) != 0)
-            throw MediaError(MediaErrorCode::writeFailed,
-                             "Cannot write \"" + s.target.string() + "\": " + systemErrorText(errno) + ".");
+        closeOutput(s.format.get(), s.target);
+        moveIntoPlace(s.written, s.target);
         s.done = true;
     } catch (...) {
         cancel();

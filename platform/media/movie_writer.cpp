@@ -1,13 +1,8 @@
 #include "platform/media/movie_writer.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <mutex>
 
-#include "core/file_io.hpp"
 #include "core/uuid.hpp"
 #include "platform/media/ffmpeg_support.hpp"
 
@@ -379,19 +374,8 @@ void MovieWriter::finish() {
             s.encode(s.audio.get(), s.audioStream, nullptr, s.audioPacket.get());
         }
         std::lock_guard guard(s.muxLock);
-        int status = av_write_trailer(s.format.get());
-        if (status < 0) throw s.failure(MediaErrorCode::writeFailed, "Cannot complete", status);
-        if (s.format->pb->error < 0) throw s.failure(MediaErrorCode::writeFailed, "Cannot write", s.format->pb->error);
-        status = avio_closep(&s.format->pb);
-        if (status < 0) throw s.failure(MediaErrorCode::writeFailed, "Cannot write", status);
-        if (s.settings.replaceAtomically) {
-            const int fd = ::open(s.written.c_str(), O_RDONLY | O_CLOEXEC);
-            const bool synced = fd >= 0 && ::fsync(fd) == 0;
-            if (fd >= 0) ::close(fd);
-            if (!synced || ::rename(s.written.c_str(), s.target.c_str()) != 0)
-                throw MediaError(MediaErrorCode::writeFailed,
-                                 "Cannot write \"" + s.target.string() + "\": " + systemErrorText(errno) + ".");
-        }
+        closeOutput(s.format.get(), s.target);
+        if (s.settings.replaceAtomically) moveIntoPlace(s.written, s.target);
         s.done = true;
         s.finished = true;
     } catch (...) {
