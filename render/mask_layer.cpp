@@ -35,6 +35,27 @@ std::optional<Rect2> intersection(const Rect2& a, const Rect2& b) {
     return Rect2{x0, y0, x1 - x0, y1 - y0};
 }
 
+// What a mask record says of one rectangle whether it is drawn inside the lens or not; the
+// two record layouts name these fields alike.
+struct MaskLook {
+    Rect2 rect, frame, crop;
+    double cornerRadius, softness, opacity, frameAlpha;
+
+    template <typename Record>
+    void fill(Record& r) const {
+        put(r.origin, rect.x, rect.y);
+        put(r.size, rect.width, rect.height);
+        put(r.zOrigin, frame.x, frame.y);
+        put(r.zSize, frame.width, frame.height);
+        put(r.cropOrigin, crop.x, crop.y);
+        put(r.cropSize, crop.width, crop.height);
+        r.cornerRadius = static_cast<float>(cornerRadius);
+        r.softness = static_cast<float>(softness);
+        r.opacity = static_cast<float>(opacity);
+        r.frameAlpha = static_cast<float>(frameAlpha);
+    }
+};
+
 }  // namespace
 
 bool isCoveringMask(MaskKind kind) { return kind == MaskKind::blur || kind == MaskKind::solid; }
@@ -97,37 +118,20 @@ std::vector<LayerDraw> maskDraws(const MaskSpan& span, const FramePlan& plan, co
         // Inside the lens the mask covers the magnified picture at full strength, since the
         // lens itself is drawn at full strength.
         const double frameAlpha = isCoveringMask(mask.kind) ? (insideLens ? 1.0 : plan.layout.frameAlpha) : 0.0;
+        const MaskLook look{rect, frame, crop, radius, softness, opacity, frameAlpha};
         if (insideLens) {
             LensMaskRecord r{};
-            put(r.origin, rect.x, rect.y);
-            put(r.size, rect.width, rect.height);
             put(r.lensCentre, clip.centre.x, clip.centre.y);
             r.lensRadius = static_cast<float>(clip.radius);
             r.lensSoftness = static_cast<float>(clip.softness);
-            put(r.zOrigin, frame.x, frame.y);
-            put(r.zSize, frame.width, frame.height);
-            put(r.cropOrigin, crop.x, crop.y);
-            put(r.cropSize, crop.width, crop.height);
-            r.cornerRadius = static_cast<float>(radius);
-            r.softness = static_cast<float>(softness);
-            r.opacity = static_cast<float>(opacity);
-            r.frameAlpha = static_cast<float>(frameAlpha);
+            look.fill(r);
             draw.setRecord(r);
             draw.variant = insideLensVariant;
         } else {
             MaskRecord r{};
-            put(r.origin, rect.x, rect.y);
-            put(r.size, rect.width, rect.height);
             r.color[0] = r.color[1] = r.color[2] = 0;
             r.color[3] = 1;
-            put(r.zOrigin, frame.x, frame.y);
-            put(r.zSize, frame.width, frame.height);
-            put(r.cropOrigin, crop.x, crop.y);
-            put(r.cropSize, crop.width, crop.height);
-            r.cornerRadius = static_cast<float>(radius);
-            r.softness = static_cast<float>(softness);
-            r.opacity = static_cast<float>(opacity);
-            r.frameAlpha = static_cast<float>(frameAlpha);
+            look.fill(r);
             draw.setRecord(r);
         }
         draws.push_back(std::move(draw));
