@@ -2,17 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "test_builders.hpp"
+
 namespace qm {
 namespace {
-
-Clip clip(double start, double end, double speed = 1, double volume = 1) {
-    Clip c;
-    c.sourceStart = start;
-    c.sourceEnd = end;
-    c.speed = speed;
-    c.volume = volume;
-    return c;
-}
 
 TEST(CompositionLayout, ClipsFillTheirOutputLengthWhateverTheTrackCovers) {
     // 30 s movie: a fast clip inside, a clip running past the end, a clip wholly beyond it.

@@ -14,22 +14,11 @@
 namespace qm {
 namespace {
 
-// A track of the given file name, every other field absent.
-inline RecordingManifest::VideoTrack videoTrack(const std::string& file) {
-    RecordingManifest::VideoTrack track;
-    track.file = file;
-    return track;
-}
-inline RecordingManifest::AudioTrack audioTrack(const std::string& file) {
-    RecordingManifest::AudioTrack track;
-    track.file = file;
-    return track;
-}
-
 using testing::near;
 using testing::Pixel;
 using testing::pixelAt;
 using testing::TempFolder;
+using testing::videoTrack;
 
 // A motion track at 120 samples a second whose sample i comes from `make(i)`.
 std::shared_ptr<const MotionTrack> trackOf(double duration, const std::function<MotionSample(int)>& make,

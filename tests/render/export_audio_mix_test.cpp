@@ -8,6 +8,7 @@
 
 #include "render/audio_mixer.hpp"
 #include "render/audio_time_stretch.hpp"
+#include "../core/test_builders.hpp"
 
 namespace qm {
 namespace {
@@ -89,15 +90,6 @@ TEST(ExportAudioTimeStretch, KeepsPitchAndLevelAtEverySpeed) {
             ASSERT_NEAR(toneLevel(out, t, t + 0.1, 440), 0.5, 0.05) << speed << " at " << t;
         }
     }
-}
-
-Clip clip(double start, double end, double speed = 1, double volume = 1) {
-    Clip c;
-    c.sourceStart = start;
-    c.sourceEnd = end;
-    c.speed = speed;
-    c.volume = volume;
-    return c;
 }
 
 TEST(ExportAudioMix, ClipsPlayAtTheirSpeedWithTheirVolumeAndFastClipsAreSilent) {
