@@ -17,18 +17,7 @@ Compositor::Compositor(const GpuContext& context, RenderQuality quality,
       overlays_(context, OverlaySpriteCache::defaultCapacity) {}
 
 std::shared_ptr<gpu::Texture> Compositor::placeholder() {
-    if (!fallbackBlack_) {
-        const std::uint8_t grey[4] = {placeholderBlue, placeholderGreen, placeholderRed, 255};
-        const std::uint8_t pixels[16] = {grey[0], grey[1], grey[2], grey[3], grey[0], grey[1], grey[2], grey[3],
-                                         grey[0], grey[1], grey[2], grey[3], grey[0], grey[1], grey[2], grey[3]};
-        try {
-            auto texture = std::make_shared<gpu::Texture>(2, 2, gpu::PixelFormat::bgra8);
-            texture->upload(pixels, 8);
-            fallbackBlack_ = std::move(texture);
-        } catch (const gpu::GpuError&) {
-            return nullptr;
-        }
-    }
+    if (!fallbackBlack_) fallbackBlack_ = solidTexture({placeholderBlue, placeholderGreen, placeholderRed, 255}, 2);
     return fallbackBlack_;
 }
 

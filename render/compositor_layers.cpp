@@ -11,6 +11,7 @@
 #include "render/mask_layer.hpp"
 #include "render/pointer_layer.hpp"
 #include "render/text_layer.hpp"
+#include "render/texture_upload.hpp"
 
 namespace qm {
 
@@ -29,16 +30,7 @@ TextSpriteSource textSource(TextSpriteCache& cache) {
 }  // namespace
 
 std::shared_ptr<gpu::Texture> Compositor::solidBlack() {
-    if (!black_) {
-        const std::uint8_t pixel[4] = {0, 0, 0, 255};
-        try {
-            auto texture = std::make_shared<gpu::Texture>(1, 1, gpu::PixelFormat::bgra8);
-            texture->upload(pixel, 4);
-            black_ = std::move(texture);
-        } catch (const gpu::GpuError&) {
-            return nullptr;
-        }
-    }
+    if (!black_) black_ = solidTexture({0, 0, 0, 255}, 1);
     return black_;
 }
 
