@@ -19,6 +19,10 @@ extern "C" {
 namespace qm::media_detail {
 
 void InputFormatCloser::operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+void OutputFormatFreer::operator()(AVFormatContext* context) const {
+    if (context->pb) avio_closep(&context->pb);
+    avformat_free_context(context);
+}
 void CodecContextFreer::operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
 void FrameFreer::operator()(AVFrame* frame) const { av_frame_free(&frame); }
 void PacketFreer::operator()(AVPacket* packet) const { av_packet_free(&packet); }

@@ -19,6 +19,10 @@ namespace qm::media_detail {
 struct InputFormatCloser {
     void operator()(AVFormatContext* context) const;
 };
+// Frees an output context, closing its file if it is still open.
+struct OutputFormatFreer {
+    void operator()(AVFormatContext* context) const;
+};
 struct CodecContextFreer {
     void operator()(AVCodecContext* context) const;
 };
@@ -36,6 +40,7 @@ struct SwrFreer {
 };
 
 using InputFormatPtr = std::unique_ptr<AVFormatContext, InputFormatCloser>;
+using OutputFormatPtr = std::unique_ptr<AVFormatContext, OutputFormatFreer>;
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextFreer>;
 using FramePtr = std::unique_ptr<AVFrame, FrameFreer>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFreer>;

@@ -20,13 +20,6 @@ using namespace media_detail;
 
 namespace {
 
-struct OutputFreer {
-    void operator()(AVFormatContext* context) const {
-        if (context->pb) avio_closep(&context->pb);
-        avformat_free_context(context);
-    }
-};
-
 MediaError notAGif(const std::filesystem::path& path) {
     return MediaError(MediaErrorCode::readFailed, "The file \"" + path.string() + "\" is not a complete GIF.");
 }
@@ -115,7 +108,7 @@ GifFileInfo inspectGif(const std::filesystem::path& path) {
 struct GifWriter::State {
     std::filesystem::path target;
     std::filesystem::path written;
-    std::unique_ptr<AVFormatContext, OutputFreer> format;
+    OutputFormatPtr format;
     CodecContextPtr encoder;
     AVStream* stream = nullptr;
     FramePtr frame = makeFrame();

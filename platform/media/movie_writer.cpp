@@ -20,13 +20,6 @@ using namespace media_detail;
 
 namespace {
 
-struct OutputFormatFreer {
-    void operator()(AVFormatContext* context) const {
-        if (context->pb) avio_closep(&context->pb);
-        avformat_free_context(context);
-    }
-};
-using OutputFormatPtr = std::unique_ptr<AVFormatContext, OutputFormatFreer>;
 
 MediaError settingsError(const std::string& sentence) { return MediaError(MediaErrorCode::invalidSettings, sentence); }
 
