@@ -7,8 +7,8 @@
 #include <exception>
 #include <memory>
 
-#include "core/project_package.hpp"
-#include "render/export_engine.hpp"
+#include "core/package/project_package.hpp"
+#include "export/export_engine.hpp"
 #include "render/recording_assets.hpp"
 
 namespace qm {

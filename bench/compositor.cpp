@@ -11,12 +11,12 @@
 #include <memory>
 #include <vector>
 
-#include "core/canvas.hpp"
-#include "core/uuid.hpp"
+#include "core/motion/canvas.hpp"
+#include "core/model/uuid.hpp"
 #include "platform/gpu/gpu_render_pass.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu_context.hpp"
-#include "render/sample_project.hpp"
+#include "generated/sample_project.hpp"
 #include "render/scene_builder.hpp"
 #include "render/sequential_frame_reader.hpp"
 

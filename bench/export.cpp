@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/uuid.hpp"
+#include "core/model/uuid.hpp"
 #include "platform/media/movie_writer.hpp"
 #include "platform/media/video_reader.hpp"
-#include "render/bounded_queue.hpp"
-#include "render/export_engine.hpp"
+#include "export/bounded_queue.hpp"
+#include "export/export_engine.hpp"
 #include "render/gpu_context.hpp"
-#include "render/sample_project.hpp"
+#include "generated/sample_project.hpp"
 
 namespace {
 

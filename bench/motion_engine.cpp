@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "core/auto_zoom.hpp"
-#include "core/canvas.hpp"
-#include "core/layout.hpp"
-#include "core/motion_engine.hpp"
-#include "core/project.hpp"
+#include "core/editing/auto_zoom.hpp"
+#include "core/motion/canvas.hpp"
+#include "core/motion/layout.hpp"
+#include "core/motion/motion_engine.hpp"
+#include "core/model/project.hpp"
 
 namespace qm {
 namespace {

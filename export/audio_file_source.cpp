@@ -1,4 +1,4 @@
-#include "render/audio_file_source.hpp"
+#include "export/audio_file_source.hpp"
 
 #include <algorithm>
 #include <vector>

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "render/audio_mixer.hpp"
+#include "export/audio_mixer.hpp"
 
 namespace qm {
 

@@ -1,10 +1,10 @@
-#include "render/audio_mixer.hpp"
+#include "export/audio_mixer.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
-#include "render/audio_time_stretch.hpp"
+#include "export/audio_time_stretch.hpp"
 
 namespace qm {
 

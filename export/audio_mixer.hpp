@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/composition.hpp"
+#include "core/export/composition.hpp"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "render/audio_time_stretch.hpp"
+#include "export/audio_time_stretch.hpp"
 
 #include <algorithm>
 #include <cmath>

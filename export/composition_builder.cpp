@@ -1,6 +1,6 @@
-#include "render/composition_builder.hpp"
+#include "export/composition_builder.hpp"
 
-#include "core/timeline_mapper.hpp"
+#include "core/motion/timeline_mapper.hpp"
 #include "platform/media/media_probe.hpp"
 
 namespace qm {

@@ -4,11 +4,11 @@
 // files are opened only to learn what they hold and how long it lasts.
 #include <optional>
 
-#include "core/audio_derivatives.hpp"
-#include "core/composition.hpp"
-#include "core/project.hpp"
-#include "core/project_package.hpp"
-#include "core/recording_manifest.hpp"
+#include "core/export/audio_derivatives.hpp"
+#include "core/export/composition.hpp"
+#include "core/model/project.hpp"
+#include "core/package/project_package.hpp"
+#include "core/package/recording_manifest.hpp"
 
 namespace qm {
 

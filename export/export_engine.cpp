@@ -1,7 +1,7 @@
-#include "render/export_engine.hpp"
+#include "export/export_engine.hpp"
 
-#include "core/canvas.hpp"
-#include "core/motion_engine.hpp"
+#include "core/motion/canvas.hpp"
+#include "core/motion/motion_engine.hpp"
 #include "render/gpu_context.hpp"
 #include "render/scene_builder.hpp"
 #include "render/sequential_frame_reader.hpp"

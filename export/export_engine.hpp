@@ -10,12 +10,12 @@
 #include <mutex>
 #include <vector>
 
-#include "core/audio_derivatives.hpp"
-#include "core/export_error.hpp"
-#include "core/export_plan.hpp"
-#include "core/export_progress.hpp"
-#include "core/export_settings.hpp"
-#include "core/project.hpp"
+#include "core/export/audio_derivatives.hpp"
+#include "core/export/export_error.hpp"
+#include "core/export/export_plan.hpp"
+#include "core/export/export_progress.hpp"
+#include "core/model/export_settings.hpp"
+#include "core/model/project.hpp"
 #include "platform/media/pixel_buffer.hpp"
 #include "render/recording_assets.hpp"
 #include "render/render_scene.hpp"

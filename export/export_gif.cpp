@@ -4,13 +4,13 @@
 #include <chrono>
 #include <cmath>
 
-#include "core/export_timing.hpp"
+#include "core/export/export_timing.hpp"
 #include "platform/media/gif_writer.hpp"
 #include "platform/media/media_error.hpp"
 #include "render/compositor.hpp"
-#include "render/export_engine.hpp"
+#include "export/export_engine.hpp"
 #include "render/frame_plan.hpp"
-#include "render/gif_frame_rule.hpp"
+#include "export/gif_frame_rule.hpp"
 #include "render/sequential_frame_reader.hpp"
 
 namespace qm {

@@ -10,18 +10,18 @@
 #include <exception>
 #include <thread>
 
-#include "core/chapter_list.hpp"
-#include "core/export_timing.hpp"
+#include "core/story/chapter_list.hpp"
+#include "core/export/export_timing.hpp"
 #include "platform/gpu/gpu_device.hpp"
 #include "platform/gpu/gpu_texture.hpp"
 #include "platform/media/media_error.hpp"
 #include "platform/media/movie_writer.hpp"
-#include "render/audio_file_source.hpp"
-#include "render/audio_mixer.hpp"
-#include "render/bounded_queue.hpp"
-#include "render/composition_builder.hpp"
+#include "export/audio_file_source.hpp"
+#include "export/audio_mixer.hpp"
+#include "export/bounded_queue.hpp"
+#include "export/composition_builder.hpp"
 #include "render/compositor.hpp"
-#include "render/export_engine.hpp"
+#include "export/export_engine.hpp"
 #include "render/gpu_context.hpp"
 #include "render/sequential_frame_reader.hpp"
 

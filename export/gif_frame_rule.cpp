@@ -1,4 +1,4 @@
-#include "render/gif_frame_rule.hpp"
+#include "export/gif_frame_rule.hpp"
 
 #include <cmath>
 

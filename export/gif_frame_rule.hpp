@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/layout.hpp"
-#include "core/motion_track.hpp"
+#include "core/motion/layout.hpp"
+#include "core/motion/motion_track.hpp"
 #include "platform/media/pixel_buffer.hpp"
 #include "render/render_scene.hpp"
 

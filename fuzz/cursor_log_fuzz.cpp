@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "core/auto_zoom.hpp"
-#include "core/cursor_log.hpp"
+#include "core/editing/auto_zoom.hpp"
+#include "core/package/cursor_log.hpp"
 #include "fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/element_log.hpp"
-#include "core/element_zoom.hpp"
+#include "core/package/element_log.hpp"
+#include "core/editing/element_zoom.hpp"
 #include "fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/key_log.hpp"
-#include "core/keystroke_filter.hpp"
-#include "core/typing_detector.hpp"
+#include "core/package/key_log.hpp"
+#include "core/editing/keystroke_filter.hpp"
+#include "core/editing/typing_detector.hpp"
 #include "fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

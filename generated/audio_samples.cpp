@@ -1,4 +1,4 @@
-#include "render/audio_samples.hpp"
+#include "generated/audio_samples.hpp"
 
 #include <cmath>
 #include <string>

@@ -1,4 +1,5 @@
 #pragma once
+// Lives with the generated media, its main caller today; the sound analysis reads through it too.
 // The way sound enters and leaves the media analysis and generation code: one channel of
 // 32-bit floats at a rate the caller picks (16000 per second for analysis, 48000 for all
 // that is played back).

@@ -1,4 +1,4 @@
-#include "render/sample_camera_audio.hpp"
+#include "generated/sample_camera_audio.hpp"
 
 #include <QColor>
 #include <QImage>
@@ -12,8 +12,8 @@
 
 #include "platform/media/movie_writer.hpp"
 #include "platform/media/pixel_buffer.hpp"
-#include "render/demo_error.hpp"
-#include "render/sample_screen_video.hpp"
+#include "generated/demo_error.hpp"
+#include "generated/sample_screen_video.hpp"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "render/sample_project.hpp"
+#include "generated/sample_project.hpp"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -10,13 +10,13 @@
 #include <cmath>
 #include <string>
 
-#include "core/file_io.hpp"
-#include "core/look_settings.hpp"
-#include "core/recording_lock.hpp"
-#include "core/recording_manifest.hpp"
-#include "core/uuid.hpp"
-#include "render/sample_camera_audio.hpp"
-#include "render/sample_screen_video.hpp"
+#include "core/package/file_io.hpp"
+#include "core/model/look_settings.hpp"
+#include "core/package/recording_lock.hpp"
+#include "core/package/recording_manifest.hpp"
+#include "core/model/uuid.hpp"
+#include "generated/sample_camera_audio.hpp"
+#include "generated/sample_screen_video.hpp"
 
 namespace qm {
 

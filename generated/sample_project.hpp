@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/cursor_log.hpp"
-#include "core/element_log.hpp"
-#include "core/key_log.hpp"
-#include "core/project_package.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/package/element_log.hpp"
+#include "core/package/key_log.hpp"
+#include "core/package/project_package.hpp"
 #include "render/cancellation.hpp"
-#include "render/sample_project_options.hpp"
+#include "generated/sample_project_options.hpp"
 
 namespace qm {
 

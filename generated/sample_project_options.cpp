@@ -1,8 +1,8 @@
-#include "render/sample_project_options.hpp"
+#include "generated/sample_project_options.hpp"
 
 #include <cmath>
 
-#include "render/demo_error.hpp"
+#include "generated/demo_error.hpp"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "render/sample_screen_video.hpp"
+#include "generated/sample_screen_video.hpp"
 
 #include <QColor>
 #include <QFont>
@@ -13,7 +13,7 @@
 
 #include "platform/media/movie_writer.hpp"
 #include "platform/media/pixel_buffer.hpp"
-#include "render/demo_error.hpp"
+#include "generated/demo_error.hpp"
 
 namespace qm {
 

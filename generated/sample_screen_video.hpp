@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "render/sample_project_options.hpp"
+#include "generated/sample_project_options.hpp"
 
 class QPainter;
 

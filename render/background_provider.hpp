@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/look_settings.hpp"
+#include "core/model/look_settings.hpp"
 #include "platform/gpu/gpu_texture.hpp"
 
 namespace qm {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/brand_settings.hpp"
+#include "core/model/brand_settings.hpp"
 #include "render/frame_plan.hpp"
 #include "render/layer_draw.hpp"
 #include "render/render_scene.hpp"

@@ -5,8 +5,8 @@
 // follow the zoomed frame and scale with the canvas's short side.
 #include <vector>
 
-#include "core/brand_settings.hpp"
-#include "core/callout.hpp"
+#include "core/model/brand_settings.hpp"
+#include "core/model/callout.hpp"
 #include "render/frame_plan.hpp"
 #include "render/layer_draw.hpp"
 #include "render/render_scene.hpp"

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/camera_settings.hpp"
-#include "core/layout.hpp"
+#include "core/model/camera_settings.hpp"
+#include "core/motion/layout.hpp"
 #include "render/layer_draw.hpp"
 
 namespace qm {

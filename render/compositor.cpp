@@ -1,6 +1,6 @@
 #include "render/compositor.hpp"
 
-#include "core/log.hpp"
+#include "core/model/log.hpp"
 #include "platform/gpu/gpu_device.hpp"
 #include "platform/gpu/gpu_render_pass.hpp"
 #include "render/gpu_context.hpp"

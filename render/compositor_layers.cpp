@@ -2,7 +2,7 @@
 // callouts, click rings and the cursor, the camera bubble, captions, keystroke labels and
 // the brand overlays. Each layer is planned by its own planner without the GPU; here the
 // compositor hands it the frame's textures and sprites and executes its draws.
-#include "core/log.hpp"
+#include "core/model/log.hpp"
 #include "render/brand_layer.hpp"
 #include "render/callout_layer.hpp"
 #include "render/camera_layer.hpp"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/cursor_catalog.hpp"
-#include "core/geometry.hpp"
+#include "core/package/cursor_catalog.hpp"
+#include "core/model/geometry.hpp"
 #include "platform/gpu/gpu_texture.hpp"
 
 namespace qm {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/canvas.hpp"
+#include "core/motion/canvas.hpp"
 
 namespace qm {
 

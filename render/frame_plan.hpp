@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/geometry.hpp"
-#include "core/layout.hpp"
-#include "core/motion_track.hpp"
+#include "core/model/geometry.hpp"
+#include "core/motion/layout.hpp"
+#include "core/motion/motion_track.hpp"
 #include "render/render_quality.hpp"
 #include "render/render_scene.hpp"
 #include "render/shader_records.hpp"

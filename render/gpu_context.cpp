@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/file_io.hpp"
-#include "core/log.hpp"
+#include "core/package/file_io.hpp"
+#include "core/model/log.hpp"
 #include "render/render_error.hpp"
 #include "render/shader_library.hpp"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "core/geometry.hpp"
+#include "core/model/geometry.hpp"
 #include "platform/gpu/gpu_render_pass.hpp"
 #include "platform/gpu/gpu_texture.hpp"
 

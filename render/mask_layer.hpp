@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/geometry.hpp"
+#include "core/model/geometry.hpp"
 #include "render/frame_plan.hpp"
 #include "render/layer_draw.hpp"
 #include "render/render_scene.hpp"

@@ -9,8 +9,8 @@
 #include <string>
 #include <variant>
 
-#include "core/brand_settings.hpp"
-#include "core/geometry.hpp"
+#include "core/model/brand_settings.hpp"
+#include "core/model/geometry.hpp"
 #include "platform/gpu/gpu_texture.hpp"
 #include "render/sprite_fifo.hpp"
 

@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "core/cursor_catalog.hpp"
-#include "core/cursor_log.hpp"
-#include "core/key_log.hpp"
-#include "core/project_package.hpp"
-#include "core/recording_manifest.hpp"
+#include "core/package/cursor_catalog.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/package/key_log.hpp"
+#include "core/package/project_package.hpp"
+#include "core/package/recording_manifest.hpp"
 
 namespace qm {
 

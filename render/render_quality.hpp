@@ -1,7 +1,7 @@
 #pragma once
 // How much work a compositor spends per frame: `quality` enables motion blur and the
 // recording's resampling filters; `performance` draws with neither.
-#include "core/json_coding.hpp"
+#include "core/model/json_coding.hpp"
 
 namespace qm {
 

@@ -9,15 +9,15 @@
 #include <optional>
 #include <vector>
 
-#include "core/callout.hpp"
-#include "core/caption_lines.hpp"
-#include "core/json_coding.hpp"
-#include "core/keystroke_filter.hpp"
-#include "core/layout.hpp"
-#include "core/motion_track.hpp"
-#include "core/project.hpp"
-#include "core/segments.hpp"
-#include "core/timeline_mapper.hpp"
+#include "core/model/callout.hpp"
+#include "core/story/caption_lines.hpp"
+#include "core/model/json_coding.hpp"
+#include "core/editing/keystroke_filter.hpp"
+#include "core/motion/layout.hpp"
+#include "core/motion/motion_track.hpp"
+#include "core/model/project.hpp"
+#include "core/model/segments.hpp"
+#include "core/motion/timeline_mapper.hpp"
 #include "render/recording_assets.hpp"
 
 namespace qm {

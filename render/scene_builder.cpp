@@ -1,7 +1,7 @@
 #include "render/scene_builder.hpp"
 
-#include "core/canvas.hpp"
-#include "core/motion_engine.hpp"
+#include "core/motion/canvas.hpp"
+#include "core/motion/motion_engine.hpp"
 
 namespace qm::SceneBuilder {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/geometry.hpp"
+#include "core/model/geometry.hpp"
 #include "render/layer_draw.hpp"
 #include "render/overlay_sprite_cache.hpp"
 #include "render/text_sprite_cache.hpp"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "core/caption_lines.hpp"
-#include "core/keystroke_filter.hpp"
+#include "core/story/caption_lines.hpp"
+#include "core/editing/keystroke_filter.hpp"
 #include "render/frame_plan.hpp"
 #include "render/layer_draw.hpp"
 #include "render/render_scene.hpp"

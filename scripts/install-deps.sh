@@ -17,8 +17,23 @@ packages=(
   libegl-dev libepoxy-dev libegl-mesa0 libgl1-mesa-dri
   # 2D drawing, text and the user interface
   qt6-base-dev fonts-dejavu-core
-  # headless display for window tests
-  xvfb
+  # headless display, sound server, session bus, accessibility bus and keyring for the tests
+  # that need them (scripts/with-services.sh), and the tools those tests drive
+  xvfb xdotool x11-utils pulseaudio pulseaudio-utils dbus dbus-bin at-spi2-core gnome-keyring
+  espeak-ng sox
+  # capture: X11 through XCB, PulseAudio, V4L2, input and accessibility
+  libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-composite0-dev libxcb-xfixes0-dev
+  libxcb-xinput-dev libxcb-record0-dev libxcb-xkb-dev libxcb-ewmh-dev libxcb-icccm4-dev
+  libxcb-damage0-dev libxcb-screensaver0-dev libxcb-xtest0-dev
+  libx11-dev libx11-xcb-dev libxi-dev libxtst-dev libxfixes-dev libxkbcommon-dev libxkbcommon-x11-dev
+  libpulse-dev libv4l-dev libatspi2.0-dev
+  # the Qt platform plugin for real windows under Xvfb
+  libxcb-cursor0 libxcb-icccm4 libxcb-keysyms1 libxcb-image0 libxcb-render-util0
+  # secrets, network, logging
+  libsecret-1-dev libcurl4-openssl-dev libcpp-httplib-dev libspdlog-dev
+  # analysis: speech, text recognition, faces, FFT, GIF colour quantisation
+  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
+  libtesseract-dev tesseract-ocr-eng libopencv-dev opencv-data libfftw3-dev libimagequant-dev
 )
 if [[ "${QM_WITH_FUZZ:-0}" == 1 ]]; then
   packages+=(clang libclang-rt-14-dev)

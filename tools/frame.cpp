@@ -10,7 +10,7 @@
 #include <exception>
 #include <string>
 
-#include "core/canvas.hpp"
+#include "core/motion/canvas.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu_context.hpp"
 #include "render/scene_builder.hpp"

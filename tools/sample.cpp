@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "render/sample_project.hpp"
+#include "generated/sample_project.hpp"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "core/ai_zoom_plan.hpp"
+#include "core/editing/ai_zoom_plan.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/project.hpp"
-#include "core/text_cleaning.hpp"
+#include "core/model/project.hpp"
+#include "core/model/text_cleaning.hpp"
 
 namespace qm {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/closed_range.hpp"
-#include "core/cursor_log.hpp"
-#include "core/json_coding.hpp"
-#include "core/segments.hpp"
+#include "core/model/closed_range.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/model/json_coding.hpp"
+#include "core/model/segments.hpp"
 
 namespace qm {
 

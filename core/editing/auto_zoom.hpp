@@ -3,9 +3,9 @@
 // little before its first click and holding a little after its last. Source seconds.
 #include <vector>
 
-#include "core/cursor_log.hpp"
-#include "core/geometry.hpp"
-#include "core/segments.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/model/geometry.hpp"
+#include "core/model/segments.hpp"
 
 namespace qm {
 

@@ -3,7 +3,7 @@
 // shared placing, moving and resizing of segment tracks.
 #include <algorithm>
 
-#include "core/project.hpp"
+#include "core/model/project.hpp"
 
 namespace qm {
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/project.hpp"
+#include "core/model/project.hpp"
 
 namespace qm {
 namespace {

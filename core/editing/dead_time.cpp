@@ -1,10 +1,10 @@
-#include "core/dead_time.hpp"
+#include "core/editing/dead_time.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "core/project.hpp"
+#include "core/model/project.hpp"
 
 namespace qm {
 namespace {

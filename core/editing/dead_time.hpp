@@ -5,9 +5,9 @@
 // speeding one up does not clip the end of one action or the start of the next.
 #include <vector>
 
-#include "core/cursor_log.hpp"
-#include "core/geometry.hpp"
-#include "core/key_log.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/model/geometry.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "core/element_zoom.hpp"
+#include "core/editing/element_zoom.hpp"
 
 #include <algorithm>
 #include <cmath>

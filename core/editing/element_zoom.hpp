@@ -5,11 +5,11 @@
 #include <optional>
 #include <vector>
 
-#include "core/cursor_log.hpp"
-#include "core/element_log.hpp"
-#include "core/geometry.hpp"
-#include "core/project.hpp"
-#include "core/segments.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/package/element_log.hpp"
+#include "core/model/geometry.hpp"
+#include "core/model/project.hpp"
+#include "core/model/segments.hpp"
 
 namespace qm {
 

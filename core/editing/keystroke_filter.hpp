@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/key_log.hpp"
-#include "core/keystroke_settings.hpp"
-#include "core/timeline_mapper.hpp"
+#include "core/package/key_log.hpp"
+#include "core/model/keystroke_settings.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 namespace qm {
 

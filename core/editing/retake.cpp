@@ -1,12 +1,12 @@
 // A retake replaces one source range of a recording with a new take. The project follows:
 // the take gets its own clip, whatever lay inside the range goes, and everything after it
 // moves by the change in length.
-#include "core/retake.hpp"
+#include "core/editing/retake.hpp"
 
 #include <algorithm>
 #include <optional>
 
-#include "core/project.hpp"
+#include "core/model/project.hpp"
 
 namespace qm {
 

@@ -5,8 +5,8 @@
 #include <set>
 #include <vector>
 
-#include "core/geometry.hpp"
-#include "core/key_log.hpp"
+#include "core/model/geometry.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 

@@ -3,7 +3,7 @@
 // never comes to share output time with another of its track.
 #include <algorithm>
 
-#include "core/project.hpp"
+#include "core/model/project.hpp"
 
 namespace qm {
 namespace {

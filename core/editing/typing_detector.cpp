@@ -1,4 +1,4 @@
-#include "core/typing_detector.hpp"
+#include "core/editing/typing_detector.hpp"
 
 #include <algorithm>
 #include <array>

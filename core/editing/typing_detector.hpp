@@ -2,8 +2,8 @@
 // Finds stretches of steady typing in a key log that the editor can offer to speed up.
 #include <vector>
 
-#include "core/geometry.hpp"
-#include "core/key_log.hpp"
+#include "core/model/geometry.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 

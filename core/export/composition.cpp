@@ -1,4 +1,4 @@
-#include "core/composition.hpp"
+#include "core/export/composition.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/clip.hpp"
-#include "core/geometry.hpp"
+#include "core/model/clip.hpp"
+#include "core/model/geometry.hpp"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "core/export_error.hpp"
+#include "core/export/export_error.hpp"
 
 namespace qm {
 

@@ -1,9 +1,9 @@
-#include "core/export_plan.hpp"
+#include "core/export/export_plan.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/canvas.hpp"
+#include "core/motion/canvas.hpp"
 
 namespace qm {
 

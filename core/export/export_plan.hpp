@@ -4,10 +4,10 @@
 // edited length, the recorded frame size and the export settings.
 #include <cstdint>
 
-#include "core/closed_range.hpp"
-#include "core/export_settings.hpp"
-#include "core/geometry.hpp"
-#include "core/look_settings.hpp"
+#include "core/model/closed_range.hpp"
+#include "core/model/export_settings.hpp"
+#include "core/model/geometry.hpp"
+#include "core/model/look_settings.hpp"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "core/export_progress.hpp"
+#include "core/export/export_progress.hpp"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "core/export_timing.hpp"
+#include "core/export/export_timing.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/text_cleaning.hpp"
+#include "core/model/text_cleaning.hpp"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "core/animation_settings.hpp"
+#include "core/model/animation_settings.hpp"
 
 namespace qm {
 

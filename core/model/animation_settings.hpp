@@ -1,7 +1,7 @@
 #pragma once
 // Motion blur and the two motion styles that choose the springs of the motion engine.
-#include "core/closed_range.hpp"
-#include "core/json_coding.hpp"
+#include "core/model/closed_range.hpp"
+#include "core/model/json_coding.hpp"
 
 namespace qm {
 

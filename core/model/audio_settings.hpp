@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/json_coding.hpp"
+#include "core/model/json_coding.hpp"
 
 namespace qm {
 

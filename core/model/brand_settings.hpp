@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/camera_settings.hpp"
-#include "core/closed_range.hpp"
-#include "core/geometry.hpp"
-#include "core/json_coding.hpp"
+#include "core/model/camera_settings.hpp"
+#include "core/model/closed_range.hpp"
+#include "core/model/geometry.hpp"
+#include "core/model/json_coding.hpp"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "core/callout.hpp"
+#include "core/model/callout.hpp"
 
 namespace qm {
 

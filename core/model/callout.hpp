@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/geometry.hpp"
-#include "core/json_coding.hpp"
-#include "core/timed_segment.hpp"
-#include "core/uuid.hpp"
+#include "core/model/geometry.hpp"
+#include "core/model/json_coding.hpp"
+#include "core/model/timed_segment.hpp"
+#include "core/model/uuid.hpp"
 
 namespace qm {
 

@@ -1,7 +1,7 @@
 #pragma once
 // How the screen and the camera share the canvas. Used by layout segments and the camera
 // settings' default layout.
-#include "core/json_coding.hpp"
+#include "core/model/json_coding.hpp"
 
 namespace qm {
 

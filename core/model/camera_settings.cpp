@@ -1,4 +1,4 @@
-#include "core/camera_settings.hpp"
+#include "core/model/camera_settings.hpp"
 
 namespace qm {
 

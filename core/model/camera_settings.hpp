@@ -4,10 +4,10 @@
 // treatment (mirror, cut-out, colour look, sharpening, face framing, silence hiding).
 #include <string_view>
 
-#include "core/camera_layout.hpp"
-#include "core/closed_range.hpp"
-#include "core/geometry.hpp"
-#include "core/json_coding.hpp"
+#include "core/model/camera_layout.hpp"
+#include "core/model/closed_range.hpp"
+#include "core/model/geometry.hpp"
+#include "core/model/json_coding.hpp"
 
 namespace qm {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/json_coding.hpp"
+#include "core/model/json_coding.hpp"
 
 namespace qm {
 

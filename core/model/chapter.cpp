@@ -1,4 +1,4 @@
-#include "core/chapter.hpp"
+#include "core/model/chapter.hpp"
 
 namespace qm {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "core/json_coding.hpp"
-#include "core/uuid.hpp"
+#include "core/model/json_coding.hpp"
+#include "core/model/uuid.hpp"
 
 namespace qm {
 

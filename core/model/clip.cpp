@@ -1,4 +1,4 @@
-#include "core/clip.hpp"
+#include "core/model/clip.hpp"
 
 namespace qm {
 

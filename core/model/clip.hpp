@@ -4,10 +4,10 @@
 // list order. Constructors store what they are given; Project::normalize enforces ranges.
 #include <string>
 
-#include "core/closed_range.hpp"
-#include "core/geometry.hpp"
-#include "core/json_coding.hpp"
-#include "core/uuid.hpp"
+#include "core/model/closed_range.hpp"
+#include "core/model/geometry.hpp"
+#include "core/model/json_coding.hpp"
+#include "core/model/uuid.hpp"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "core/cursor_settings.hpp"
+#include "core/model/cursor_settings.hpp"
 
 namespace qm {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "core/closed_range.hpp"
-#include "core/geometry.hpp"
-#include "core/json_coding.hpp"
+#include "core/model/closed_range.hpp"
+#include "core/model/geometry.hpp"
+#include "core/model/json_coding.hpp"
 
 namespace qm {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The publish targets an export can be made for. `custom` means settings chosen by hand.
-#include "core/json_coding.hpp"
+#include "core/model/json_coding.hpp"
 
 namespace qm {
 

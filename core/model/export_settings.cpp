@@ -1,4 +1,4 @@
-#include "core/export_settings.hpp"
+#include "core/model/export_settings.hpp"
 
 namespace qm {
 

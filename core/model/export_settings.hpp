@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "core/destination.hpp"
-#include "core/json_coding.hpp"
+#include "core/model/destination.hpp"
+#include "core/model/json_coding.hpp"
 
 namespace qm {
 

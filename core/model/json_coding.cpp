@@ -1,4 +1,4 @@
-#include "core/json_coding.hpp"
+#include "core/model/json_coding.hpp"
 
 #include <algorithm>
 #include <cstdio>

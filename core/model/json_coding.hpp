@@ -27,7 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/uuid.hpp"
+#include "core/model/uuid.hpp"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "core/log.hpp"
+#include "core/model/log.hpp"
 
 #include <cstdio>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "core/look_settings.hpp"
+#include "core/model/look_settings.hpp"
 
 namespace qm {
 

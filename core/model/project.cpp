@@ -1,4 +1,4 @@
-#include "core/project.hpp"
+#include "core/model/project.hpp"
 
 namespace qm {
 namespace {

@@ -9,31 +9,31 @@
 #include <string>
 #include <vector>
 
-#include "core/audio_settings.hpp"
-#include "core/brand_settings.hpp"
-#include "core/callout.hpp"
-#include "core/caption_settings.hpp"
-#include "core/chapter.hpp"
-#include "core/clip.hpp"
-#include "core/export_settings.hpp"
-#include "core/keystroke_settings.hpp"
-#include "core/look_settings.hpp"
-#include "core/segments.hpp"
-#include "core/timed_segment.hpp"
-#include "core/timeline_mapper.hpp"
-#include "core/transcript.hpp"
+#include "core/model/audio_settings.hpp"
+#include "core/model/brand_settings.hpp"
+#include "core/model/callout.hpp"
+#include "core/model/caption_settings.hpp"
+#include "core/model/chapter.hpp"
+#include "core/model/clip.hpp"
+#include "core/model/export_settings.hpp"
+#include "core/model/keystroke_settings.hpp"
+#include "core/model/look_settings.hpp"
+#include "core/model/segments.hpp"
+#include "core/model/timed_segment.hpp"
+#include "core/motion/timeline_mapper.hpp"
+#include "core/model/transcript.hpp"
 
 // Types taken by the editing operations declared at the end of Project.
 #include <functional>
 #include <set>
 #include <utility>
 
-#include "core/ai_zoom_plan.hpp"
-#include "core/auto_zoom.hpp"
-#include "core/cursor_log.hpp"
-#include "core/dead_time.hpp"
-#include "core/element_log.hpp"
-#include "core/key_log.hpp"
+#include "core/editing/ai_zoom_plan.hpp"
+#include "core/editing/auto_zoom.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/editing/dead_time.hpp"
+#include "core/package/element_log.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 

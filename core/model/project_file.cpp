@@ -1,4 +1,4 @@
-#include "core/project_file.hpp"
+#include "core/model/project_file.hpp"
 
 namespace qm {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/json_coding.hpp"
-#include "core/project.hpp"
+#include "core/model/json_coding.hpp"
+#include "core/model/project.hpp"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "core/segments.hpp"
+#include "core/model/segments.hpp"
 
 #include <algorithm>
 

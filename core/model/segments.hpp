@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "core/camera_layout.hpp"
-#include "core/closed_range.hpp"
-#include "core/geometry.hpp"
-#include "core/json_coding.hpp"
-#include "core/timed_segment.hpp"
-#include "core/uuid.hpp"
+#include "core/model/camera_layout.hpp"
+#include "core/model/closed_range.hpp"
+#include "core/model/geometry.hpp"
+#include "core/model/json_coding.hpp"
+#include "core/model/timed_segment.hpp"
+#include "core/model/uuid.hpp"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "core/text_cleaning.hpp"
+#include "core/model/text_cleaning.hpp"
 
 #include <memory>
 #include <utility>

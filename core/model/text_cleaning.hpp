@@ -1,4 +1,5 @@
 #pragma once
+// Kept with the model, whose titles and names it cleans; captions and chapters use it as well.
 // Text helpers for titles, captions and words: counting and cutting by user-perceived
 // characters (extended grapheme clusters), trimming, case mapping and the one cleaning
 // rule that turns AI or transcript text into a title. Texts are UTF-8; ill-formed bytes

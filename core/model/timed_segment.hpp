@@ -4,8 +4,8 @@
 // moving, resizing) are written once against this concept.
 #include <concepts>
 
-#include "core/geometry.hpp"
-#include "core/uuid.hpp"
+#include "core/model/geometry.hpp"
+#include "core/model/uuid.hpp"
 
 namespace qm {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/json_coding.hpp"
-#include "core/uuid.hpp"
+#include "core/model/json_coding.hpp"
+#include "core/model/uuid.hpp"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "core/uuid.hpp"
+#include "core/model/uuid.hpp"
 
 #include <uuid/uuid.h>
 

@@ -1,4 +1,4 @@
-#include "core/canvas.hpp"
+#include "core/motion/canvas.hpp"
 
 #include <cmath>
 

@@ -2,9 +2,9 @@
 // The canvas the finished video is drawn on, where the recording rests on it, whether the
 // look makes the recording cover the whole canvas, and how a zoomed frame is placed.
 // Canvas coordinates are pixels, origin at the top-left corner, y downward.
-#include "core/frame_fit.hpp"
-#include "core/geometry.hpp"
-#include "core/look_settings.hpp"
+#include "core/motion/frame_fit.hpp"
+#include "core/model/geometry.hpp"
+#include "core/model/look_settings.hpp"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "core/cursor_path.hpp"
+#include "core/motion/cursor_path.hpp"
 
 #include <algorithm>
 #include <cmath>

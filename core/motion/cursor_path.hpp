@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/cursor_log.hpp"
-#include "core/geometry.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/model/geometry.hpp"
 
 namespace qm {
 

@@ -2,7 +2,7 @@
 // How the recording is framed at rest: the camera scale, how much canvas the framed
 // recording must cover, and whether the camera follows the cursor while no zoom is active.
 // Computed by LayoutSolver::frameFit; read by the motion key and the motion engine.
-#include "core/geometry.hpp"
+#include "core/model/geometry.hpp"
 
 namespace qm {
 

@@ -1,9 +1,9 @@
-#include "core/layout.hpp"
+#include "core/motion/layout.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/timeline_mapper.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 namespace qm {
 namespace {

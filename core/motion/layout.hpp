@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "core/camera_layout.hpp"
-#include "core/canvas.hpp"
-#include "core/geometry.hpp"
-#include "core/look_settings.hpp"
-#include "core/project.hpp"
+#include "core/model/camera_layout.hpp"
+#include "core/motion/canvas.hpp"
+#include "core/model/geometry.hpp"
+#include "core/model/look_settings.hpp"
+#include "core/model/project.hpp"
 
 namespace qm {
 

@@ -1,13 +1,13 @@
-#include "core/motion_engine.hpp"
+#include "core/motion/motion_engine.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 
-#include "core/cursor_path.hpp"
-#include "core/spring.hpp"
-#include "core/timeline_mapper.hpp"
+#include "core/motion/cursor_path.hpp"
+#include "core/motion/spring.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 namespace qm::MotionEngine {
 namespace {

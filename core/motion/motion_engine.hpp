@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/motion_track.hpp"
+#include "core/motion/motion_track.hpp"
 
 namespace qm::MotionEngine {
 

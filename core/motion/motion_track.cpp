@@ -1,4 +1,4 @@
-#include "core/motion_track.hpp"
+#include "core/motion/motion_track.hpp"
 
 #include <algorithm>
 #include <cmath>

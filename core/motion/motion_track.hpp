@@ -8,13 +8,13 @@
 #include <span>
 #include <vector>
 
-#include "core/animation_settings.hpp"
-#include "core/clip.hpp"
-#include "core/cursor_log.hpp"
-#include "core/frame_fit.hpp"
-#include "core/geometry.hpp"
-#include "core/project.hpp"
-#include "core/segments.hpp"
+#include "core/model/animation_settings.hpp"
+#include "core/model/clip.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/motion/frame_fit.hpp"
+#include "core/model/geometry.hpp"
+#include "core/model/project.hpp"
+#include "core/model/segments.hpp"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "core/spring.hpp"
+#include "core/motion/spring.hpp"
 
 namespace qm {
 

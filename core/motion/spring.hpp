@@ -3,7 +3,7 @@
 // one integration step, and the constants of the user's animation styles.
 #include <optional>
 
-#include "core/animation_settings.hpp"
+#include "core/model/animation_settings.hpp"
 
 namespace qm {
 

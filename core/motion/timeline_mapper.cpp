@@ -1,4 +1,4 @@
-#include "core/timeline_mapper.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/geometry.hpp"
-#include "core/file_io.hpp"
-#include "core/json_coding.hpp"
+#include "core/model/geometry.hpp"
+#include "core/package/file_io.hpp"
+#include "core/model/json_coding.hpp"
 
 namespace qm {
 

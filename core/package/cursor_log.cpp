@@ -1,4 +1,4 @@
-#include "core/cursor_log.hpp"
+#include "core/package/cursor_log.hpp"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/file_io.hpp"
-#include "core/log.hpp"
+#include "core/package/file_io.hpp"
+#include "core/model/log.hpp"
 
 namespace qm {
 namespace {

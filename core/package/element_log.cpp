@@ -1,10 +1,10 @@
-#include "core/element_log.hpp"
+#include "core/package/element_log.hpp"
 
 #include <cmath>
 #include <exception>
 
-#include "core/file_io.hpp"
-#include "core/json_lines.hpp"
+#include "core/package/file_io.hpp"
+#include "core/package/json_lines.hpp"
 
 namespace qm {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/geometry.hpp"
-#include "core/json_coding.hpp"
+#include "core/model/geometry.hpp"
+#include "core/model/json_coding.hpp"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "core/file_io.hpp"
+#include "core/package/file_io.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/uuid.hpp"
+#include "core/model/uuid.hpp"
 
 namespace qm {
 

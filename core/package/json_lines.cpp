@@ -1,4 +1,4 @@
-#include "core/json_lines.hpp"
+#include "core/package/json_lines.hpp"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "core/key_log.hpp"
+#include "core/package/key_log.hpp"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -10,8 +10,8 @@
 #include <memory>
 #include <utility>
 
-#include "core/file_io.hpp"
-#include "core/json_lines.hpp"
+#include "core/package/file_io.hpp"
+#include "core/package/json_lines.hpp"
 
 namespace qm {
 namespace {

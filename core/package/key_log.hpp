@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json_coding.hpp"
+#include "core/model/json_coding.hpp"
 
 namespace qm {
 

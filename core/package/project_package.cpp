@@ -1,14 +1,14 @@
-#include "core/project_package.hpp"
+#include "core/package/project_package.hpp"
 
 #include <algorithm>
 #include <exception>
 #include <system_error>
 
-#include "core/auto_zoom.hpp"
-#include "core/element_zoom.hpp"
-#include "core/file_io.hpp"
-#include "core/log.hpp"
-#include "core/project_file.hpp"
+#include "core/editing/auto_zoom.hpp"
+#include "core/editing/element_zoom.hpp"
+#include "core/package/file_io.hpp"
+#include "core/model/log.hpp"
+#include "core/model/project_file.hpp"
 
 namespace qm {
 namespace {

@@ -9,15 +9,15 @@
 #include <string_view>
 #include <vector>
 
-#include "core/file_io.hpp"
-#include "core/cursor_catalog.hpp"
-#include "core/cursor_log.hpp"
-#include "core/element_log.hpp"
-#include "core/json_coding.hpp"
-#include "core/key_log.hpp"
-#include "core/look_settings.hpp"
-#include "core/project.hpp"
-#include "core/recording_manifest.hpp"
+#include "core/package/file_io.hpp"
+#include "core/package/cursor_catalog.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/package/element_log.hpp"
+#include "core/model/json_coding.hpp"
+#include "core/package/key_log.hpp"
+#include "core/model/look_settings.hpp"
+#include "core/model/project.hpp"
+#include "core/package/recording_manifest.hpp"
 
 namespace qm {
 

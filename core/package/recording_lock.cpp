@@ -1,4 +1,4 @@
-#include "core/recording_lock.hpp"
+#include "core/package/recording_lock.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <string>
 
-#include "core/file_io.hpp"
-#include "core/log.hpp"
+#include "core/package/file_io.hpp"
+#include "core/model/log.hpp"
 
 namespace qm {
 namespace {

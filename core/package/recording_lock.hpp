@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "core/project_package.hpp"
+#include "core/package/project_package.hpp"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "core/recording_manifest.hpp"
+#include "core/package/recording_manifest.hpp"
 
 #include <chrono>
 #include <utility>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/geometry.hpp"
-#include "core/json_coding.hpp"
+#include "core/model/geometry.hpp"
+#include "core/model/json_coding.hpp"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "core/caption_lines.hpp"
+#include "core/story/caption_lines.hpp"
 
 #include <algorithm>
 #include <cinttypes>
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/geometry.hpp"
-#include "core/text_cleaning.hpp"
+#include "core/model/geometry.hpp"
+#include "core/model/text_cleaning.hpp"
 
 namespace qm {
 namespace {

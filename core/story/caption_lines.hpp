@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/caption_settings.hpp"
-#include "core/timeline_mapper.hpp"
-#include "core/transcript.hpp"
+#include "core/model/caption_settings.hpp"
+#include "core/motion/timeline_mapper.hpp"
+#include "core/model/transcript.hpp"
 
 namespace qm {
 

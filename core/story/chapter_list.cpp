@@ -1,11 +1,11 @@
-#include "core/chapter_list.hpp"
+#include "core/story/chapter_list.hpp"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
-#include "core/geometry.hpp"
-#include "core/text_cleaning.hpp"
+#include "core/model/geometry.hpp"
+#include "core/model/text_cleaning.hpp"
 
 namespace qm {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/chapter.hpp"
-#include "core/timeline_mapper.hpp"
+#include "core/model/chapter.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 namespace qm {
 

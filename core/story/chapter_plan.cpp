@@ -1,9 +1,9 @@
-#include "core/chapter_plan.hpp"
+#include "core/story/chapter_plan.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "core/text_cleaning.hpp"
+#include "core/model/text_cleaning.hpp"
 
 namespace qm {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/chapter.hpp"
-#include "core/json_coding.hpp"
-#include "core/project.hpp"
+#include "core/model/chapter.hpp"
+#include "core/model/json_coding.hpp"
+#include "core/model/project.hpp"
 
 namespace qm {
 

@@ -1,8 +1,8 @@
-#include "core/destinations.hpp"
+#include "core/story/destinations.hpp"
 
 #include <algorithm>
 
-#include "core/chapter_list.hpp"
+#include "core/story/chapter_list.hpp"
 
 namespace qm {
 namespace {

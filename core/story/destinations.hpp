@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/destination.hpp"
-#include "core/export_settings.hpp"
-#include "core/project.hpp"
+#include "core/model/destination.hpp"
+#include "core/model/export_settings.hpp"
+#include "core/model/project.hpp"
 
 namespace qm {
 

@@ -1,6 +1,6 @@
-#include "core/filler_words.hpp"
+#include "core/story/filler_words.hpp"
 
-#include "core/text_cleaning.hpp"
+#include "core/model/text_cleaning.hpp"
 
 namespace qm {
 

@@ -6,9 +6,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/geometry.hpp"
-#include "core/transcript.hpp"
-#include "core/uuid.hpp"
+#include "core/model/geometry.hpp"
+#include "core/model/transcript.hpp"
+#include "core/model/uuid.hpp"
 
 namespace qm {
 

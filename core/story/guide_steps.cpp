@@ -1,4 +1,4 @@
-#include "core/guide_steps.hpp"
+#include "core/story/guide_steps.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include "core/text_cleaning.hpp"
+#include "core/model/text_cleaning.hpp"
 
 namespace qm {
 namespace {

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/cursor_log.hpp"
-#include "core/element_log.hpp"
-#include "core/geometry.hpp"
-#include "core/key_log.hpp"
-#include "core/project.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/package/element_log.hpp"
+#include "core/model/geometry.hpp"
+#include "core/package/key_log.hpp"
+#include "core/model/project.hpp"
 
 namespace qm {
 

@@ -1,11 +1,11 @@
-#include "core/heuristic_chapters.hpp"
+#include "core/story/heuristic_chapters.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <string>
 
-#include "core/geometry.hpp"
-#include "core/text_cleaning.hpp"
+#include "core/model/geometry.hpp"
+#include "core/model/text_cleaning.hpp"
 
 namespace qm {
 namespace {

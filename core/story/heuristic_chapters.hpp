@@ -4,9 +4,9 @@
 // the first words spoken in it. Stateless.
 #include <vector>
 
-#include "core/chapter.hpp"
-#include "core/cursor_log.hpp"
-#include "core/project.hpp"
+#include "core/model/chapter.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/model/project.hpp"
 
 namespace qm {
 

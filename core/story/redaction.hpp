@@ -3,8 +3,8 @@
 // them, merged into the project's mask track without ever leaving a secret readable.
 #include <vector>
 
-#include "core/segments.hpp"
-#include "core/sensitive_text.hpp"
+#include "core/model/segments.hpp"
+#include "core/story/sensitive_text.hpp"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "core/sensitive_text.hpp"
+#include "core/story/sensitive_text.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,7 +13,7 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
-#include "core/log.hpp"
+#include "core/model/log.hpp"
 
 namespace qm {
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <mutex>
 
-#include "core/file_io.hpp"
+#include "core/package/file_io.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

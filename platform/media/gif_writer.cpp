@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/file_io.hpp"
-#include "core/uuid.hpp"
+#include "core/package/file_io.hpp"
+#include "core/model/uuid.hpp"
 #include "platform/media/ffmpeg_support.hpp"
 
 extern "C" {

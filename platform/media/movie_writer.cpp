@@ -3,7 +3,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "core/uuid.hpp"
+#include "core/model/uuid.hpp"
 #include "platform/media/ffmpeg_support.hpp"
 
 extern "C" {

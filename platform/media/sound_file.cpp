@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/file_io.hpp"
-#include "core/uuid.hpp"
+#include "core/package/file_io.hpp"
+#include "core/model/uuid.hpp"
 #include "platform/media/media_error.hpp"
 
 namespace qm {

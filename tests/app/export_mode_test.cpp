@@ -5,7 +5,7 @@
 #include <regex>
 
 #include "app/launch_modes.hpp"
-#include "export_test_support.hpp"
+#include "support/export_test_support.hpp"
 #include "platform/media/gif_writer.hpp"
 #include "platform/media/media_probe.hpp"
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "core/clip.hpp"
-#include "core/project.hpp"
-#include "core/segments.hpp"
-#include "core/transcript.hpp"
-#include "core/uuid.hpp"
+#include "core/model/clip.hpp"
+#include "core/model/project.hpp"
+#include "core/model/segments.hpp"
+#include "core/model/transcript.hpp"
+#include "core/model/uuid.hpp"
 
 namespace qm {
 

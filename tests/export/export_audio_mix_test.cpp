@@ -6,8 +6,8 @@
 #include <map>
 #include <numbers>
 
-#include "render/audio_mixer.hpp"
-#include "render/audio_time_stretch.hpp"
+#include "export/audio_mixer.hpp"
+#include "export/audio_time_stretch.hpp"
 #include "../core/test_builders.hpp"
 
 namespace qm {

@@ -2,9 +2,9 @@
 // files, and what a missing file does.
 #include <gtest/gtest.h>
 
-#include "export_test_support.hpp"
+#include "support/export_test_support.hpp"
 #include "platform/media/media_error.hpp"
-#include "render/composition_builder.hpp"
+#include "export/composition_builder.hpp"
 
 namespace qm {
 namespace {

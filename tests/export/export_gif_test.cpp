@@ -3,11 +3,11 @@
 
 #include <numeric>
 
-#include "core/file_io.hpp"
-#include "export_test_support.hpp"
+#include "core/package/file_io.hpp"
+#include "support/export_test_support.hpp"
 #include "platform/media/gif_writer.hpp"
-#include "render/export_engine.hpp"
-#include "render/gif_frame_rule.hpp"
+#include "export/export_engine.hpp"
+#include "export/gif_frame_rule.hpp"
 
 namespace qm {
 namespace {

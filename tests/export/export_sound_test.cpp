@@ -5,10 +5,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "export_test_support.hpp"
+#include "support/export_test_support.hpp"
 #include "platform/media/audio_reader.hpp"
 #include "platform/media/sound_file.hpp"
-#include "render/export_engine.hpp"
+#include "export/export_engine.hpp"
 
 namespace qm {
 namespace {

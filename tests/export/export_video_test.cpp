@@ -4,10 +4,10 @@
 
 #include <fstream>
 
-#include "core/file_io.hpp"
-#include "export_test_support.hpp"
+#include "core/package/file_io.hpp"
+#include "support/export_test_support.hpp"
 #include "platform/media/media_probe.hpp"
-#include "render/export_engine.hpp"
+#include "export/export_engine.hpp"
 
 namespace qm {
 namespace {

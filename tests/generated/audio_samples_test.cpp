@@ -1,4 +1,4 @@
-#include "render/audio_samples.hpp"
+#include "generated/audio_samples.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include "platform/media/media_error.hpp"
 #include "platform/media/movie_writer.hpp"
 #include "render/render_error.hpp"
-#include "render/sample_camera_audio.hpp"
-#include "render_test_support.hpp"
+#include "generated/sample_camera_audio.hpp"
+#include "support/render_test_support.hpp"
 
 namespace qm {
 namespace {

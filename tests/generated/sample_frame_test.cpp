@@ -6,10 +6,10 @@
 
 #include "render/background_provider.hpp"
 #include "render/compositor.hpp"
-#include "render/sample_project.hpp"
+#include "generated/sample_project.hpp"
 #include "render/scene_builder.hpp"
 #include "render/sequential_frame_reader.hpp"
-#include "render_test_support.hpp"
+#include "support/render_test_support.hpp"
 
 namespace qm {
 namespace {

@@ -1,4 +1,4 @@
-#include "render/sample_project.hpp"
+#include "generated/sample_project.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@
 #include <memory>
 #include <set>
 
-#include "core/project_package.hpp"
-#include "core/recording_lock.hpp"
+#include "core/package/project_package.hpp"
+#include "core/package/recording_lock.hpp"
 #include "platform/media/media_probe.hpp"
 #include "platform/media/video_reader.hpp"
-#include "render/audio_samples.hpp"
-#include "render/demo_error.hpp"
-#include "render/sample_screen_video.hpp"
-#include "render_test_support.hpp"
+#include "generated/audio_samples.hpp"
+#include "generated/demo_error.hpp"
+#include "generated/sample_screen_video.hpp"
+#include "support/render_test_support.hpp"
 
 namespace qm {
 namespace {

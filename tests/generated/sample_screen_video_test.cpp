@@ -1,4 +1,4 @@
-#include "render/sample_screen_video.hpp"
+#include "generated/sample_screen_video.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "render/sample_camera_audio.hpp"
-#include "render_test_support.hpp"
+#include "generated/sample_camera_audio.hpp"
+#include "support/render_test_support.hpp"
 
 namespace qm {
 namespace {

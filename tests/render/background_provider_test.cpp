@@ -9,7 +9,7 @@
 #include "render/background_provider.hpp"
 #include "render/texture_upload.hpp"
 #include "render/wallpaper_catalog.hpp"
-#include "render_test_support.hpp"
+#include "support/render_test_support.hpp"
 
 namespace qm {
 namespace {

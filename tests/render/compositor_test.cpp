@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "core/canvas.hpp"
+#include "core/motion/canvas.hpp"
 #include "render/background_provider.hpp"
 #include "render/compositor.hpp"
 #include "render/scene_builder.hpp"
-#include "render_test_support.hpp"
+#include "support/render_test_support.hpp"
 
 namespace qm {
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "render/cursor_sprite_store.hpp"
-#include "render_test_support.hpp"
+#include "support/render_test_support.hpp"
 
 namespace qm {
 namespace {

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "core/file_io.hpp"
+#include "core/package/file_io.hpp"
 #include "render/frame_textures.hpp"
 #include "render/render_error.hpp"
 #include "render/shader_library.hpp"
-#include "render_test_support.hpp"
+#include "support/render_test_support.hpp"
 
 namespace qm {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "render/overlay_sprite_cache.hpp"
-#include "render_test_support.hpp"
+#include "support/render_test_support.hpp"
 
 namespace qm {
 namespace {

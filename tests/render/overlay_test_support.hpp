@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
-#include "core/cursor_log.hpp"
-#include "core/file_io.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/package/file_io.hpp"
 #include "render/compositor.hpp"
 #include "render/frame_plan.hpp"
 #include "render/scene_builder.hpp"
 #include "render/sprite_draw.hpp"
-#include "render_test_support.hpp"
+#include "support/render_test_support.hpp"
 
 namespace qm::testing {
 

@@ -4,9 +4,9 @@
 
 #include <fstream>
 
-#include "core/file_io.hpp"
+#include "core/package/file_io.hpp"
 #include "render/recording_assets.hpp"
-#include "render_test_support.hpp"
+#include "support/render_test_support.hpp"
 
 namespace qm {
 namespace {

@@ -3,9 +3,9 @@
 // visibility and face-centre queries.
 #include <gtest/gtest.h>
 
-#include "core/file_io.hpp"
+#include "core/package/file_io.hpp"
 #include "render/scene_builder.hpp"
-#include "render_test_support.hpp"
+#include "support/render_test_support.hpp"
 
 namespace qm {
 namespace {

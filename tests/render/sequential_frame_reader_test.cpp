@@ -9,7 +9,7 @@
 #include "platform/media/movie_writer.hpp"
 #include "render/render_error.hpp"
 #include "render/sequential_frame_reader.hpp"
-#include "render_test_support.hpp"
+#include "support/render_test_support.hpp"
 
 namespace qm {
 namespace {

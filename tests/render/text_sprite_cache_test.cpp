@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/text_sprite_cache.hpp"
-#include "render_test_support.hpp"
+#include "support/render_test_support.hpp"
 
 namespace qm {
 namespace {

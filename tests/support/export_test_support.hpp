@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "core/project_package.hpp"
+#include "core/package/project_package.hpp"
 #include "render/recording_assets.hpp"
-#include "render/sample_project.hpp"
-#include "render_test_support.hpp"
+#include "generated/sample_project.hpp"
+#include "support/render_test_support.hpp"
 
 namespace qm::testing {
 

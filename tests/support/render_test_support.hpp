@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "core/recording_manifest.hpp"
+#include "core/package/recording_manifest.hpp"
 #include "render/gpu_context.hpp"
 
 namespace qm::testing {

@@ -1,10 +1,10 @@
-#include "core/ai_zoom_plan.hpp"
+#include "core/editing/ai_zoom_plan.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "core/project.hpp"
+#include "core/model/project.hpp"
 
 namespace qm {
 namespace {

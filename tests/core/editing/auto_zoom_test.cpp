@@ -1,4 +1,4 @@
-#include "core/auto_zoom.hpp"
+#include "core/editing/auto_zoom.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/project.hpp"
+#include "core/model/project.hpp"
 
 #include "test_builders.hpp"
 

@@ -1,8 +1,8 @@
-#include "core/dead_time.hpp"
+#include "core/editing/dead_time.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/project.hpp"
+#include "core/model/project.hpp"
 
 namespace qm {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/keystroke_filter.hpp"
+#include "core/editing/keystroke_filter.hpp"
 
 #include <gtest/gtest.h>
 

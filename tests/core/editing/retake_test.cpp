@@ -1,8 +1,8 @@
-#include "core/retake.hpp"
+#include "core/editing/retake.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/project.hpp"
+#include "core/model/project.hpp"
 
 #include "test_builders.hpp"
 

@@ -1,10 +1,10 @@
-#include "core/export_plan.hpp"
+#include "core/export/export_plan.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/export_error.hpp"
-#include "core/export_progress.hpp"
-#include "core/export_timing.hpp"
+#include "core/export/export_error.hpp"
+#include "core/export/export_progress.hpp"
+#include "core/export/export_timing.hpp"
 
 namespace qm {
 namespace {

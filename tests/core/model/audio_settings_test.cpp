@@ -1,4 +1,4 @@
-#include "core/audio_settings.hpp"
+#include "core/model/audio_settings.hpp"
 
 #include <gtest/gtest.h>
 

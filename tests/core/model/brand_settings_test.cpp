@@ -1,4 +1,4 @@
-#include "core/brand_settings.hpp"
+#include "core/model/brand_settings.hpp"
 
 #include <gtest/gtest.h>
 

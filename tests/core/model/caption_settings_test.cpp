@@ -1,4 +1,4 @@
-#include "core/caption_settings.hpp"
+#include "core/model/caption_settings.hpp"
 
 #include <gtest/gtest.h>
 

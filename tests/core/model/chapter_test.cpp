@@ -1,4 +1,4 @@
-#include "core/chapter.hpp"
+#include "core/model/chapter.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/clip.hpp"
+#include "core/model/clip.hpp"
 
 #include <gtest/gtest.h>
 

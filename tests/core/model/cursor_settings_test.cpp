@@ -1,8 +1,8 @@
-#include "core/cursor_settings.hpp"
+#include "core/model/cursor_settings.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/animation_settings.hpp"
+#include "core/model/animation_settings.hpp"
 
 namespace qm {
 namespace {

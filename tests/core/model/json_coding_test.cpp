@@ -1,10 +1,10 @@
-#include "core/json_coding.hpp"
+#include "core/model/json_coding.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "core/geometry.hpp"
+#include "core/model/geometry.hpp"
 
 namespace qm {
 namespace {

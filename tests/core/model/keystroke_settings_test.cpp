@@ -1,4 +1,4 @@
-#include "core/keystroke_settings.hpp"
+#include "core/model/keystroke_settings.hpp"
 
 #include <gtest/gtest.h>
 

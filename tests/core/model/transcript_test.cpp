@@ -1,4 +1,4 @@
-#include "core/transcript.hpp"
+#include "core/model/transcript.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/layout.hpp"
+#include "core/motion/layout.hpp"
 
 #include <gtest/gtest.h>
 

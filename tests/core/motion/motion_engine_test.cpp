@@ -1,11 +1,11 @@
-#include "core/motion_engine.hpp"
+#include "core/motion/motion_engine.hpp"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 
-#include "core/spring.hpp"
+#include "core/motion/spring.hpp"
 
 #include "test_builders.hpp"
 

@@ -1,4 +1,4 @@
-#include "core/cursor_catalog.hpp"
+#include "core/package/cursor_catalog.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/cursor_log.hpp"
+#include "core/package/cursor_log.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <string>
 #include <thread>
 
-#include "core/file_io.hpp"
-#include "core/log.hpp"
+#include "core/package/file_io.hpp"
+#include "core/model/log.hpp"
 
 namespace qm {
 namespace {

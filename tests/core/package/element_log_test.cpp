@@ -1,4 +1,4 @@
-#include "core/element_log.hpp"
+#include "core/package/element_log.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/key_log.hpp"
+#include "core/package/key_log.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <limits>
 
-#include "core/typing_detector.hpp"
+#include "core/editing/typing_detector.hpp"
 
 namespace qm {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/project_package.hpp"
+#include "core/package/project_package.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <limits>
 #include <string>
 
-#include "core/element_zoom.hpp"
-#include "core/file_io.hpp"
-#include "core/log.hpp"
-#include "core/project_file.hpp"
+#include "core/editing/element_zoom.hpp"
+#include "core/package/file_io.hpp"
+#include "core/model/log.hpp"
+#include "core/model/project_file.hpp"
 
 namespace qm {
 namespace {

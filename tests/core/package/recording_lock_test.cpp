@@ -1,4 +1,4 @@
-#include "core/recording_lock.hpp"
+#include "core/package/recording_lock.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/file_io.hpp"
+#include "core/package/file_io.hpp"
 
 namespace qm {
 namespace {

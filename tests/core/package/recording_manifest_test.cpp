@@ -1,11 +1,11 @@
-#include "core/recording_manifest.hpp"
+#include "core/package/recording_manifest.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <limits>
 
-#include "core/file_io.hpp"
+#include "core/package/file_io.hpp"
 
 namespace qm {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/caption_lines.hpp"
+#include "core/story/caption_lines.hpp"
 
 #include <gtest/gtest.h>
 

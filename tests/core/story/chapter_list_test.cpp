@@ -1,4 +1,4 @@
-#include "core/chapter_list.hpp"
+#include "core/story/chapter_list.hpp"
 
 #include <gtest/gtest.h>
 

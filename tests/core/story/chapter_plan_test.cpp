@@ -1,8 +1,8 @@
-#include "core/chapter_plan.hpp"
+#include "core/story/chapter_plan.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/text_cleaning.hpp"
+#include "core/model/text_cleaning.hpp"
 
 #include "test_builders.hpp"
 

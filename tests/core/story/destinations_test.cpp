@@ -1,4 +1,4 @@
-#include "core/destinations.hpp"
+#include "core/story/destinations.hpp"
 
 #include <gtest/gtest.h>
 

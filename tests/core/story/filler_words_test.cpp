@@ -1,4 +1,4 @@
-#include "core/filler_words.hpp"
+#include "core/story/filler_words.hpp"
 
 #include <gtest/gtest.h>
 

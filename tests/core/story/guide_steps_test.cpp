@@ -1,4 +1,4 @@
-#include "core/guide_steps.hpp"
+#include "core/story/guide_steps.hpp"
 
 #include <gtest/gtest.h>
 

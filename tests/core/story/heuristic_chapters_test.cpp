@@ -1,4 +1,4 @@
-#include "core/heuristic_chapters.hpp"
+#include "core/story/heuristic_chapters.hpp"
 
 #include <gtest/gtest.h>
 

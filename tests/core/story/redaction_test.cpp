@@ -1,6 +1,6 @@
-#include "core/redaction.hpp"
+#include "core/story/redaction.hpp"
 
-#include "core/project.hpp"
+#include "core/model/project.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/sensitive_text.hpp"
+#include "core/story/sensitive_text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/file_io.hpp"
+#include "core/package/file_io.hpp"
 #include "platform/media/media_error.hpp"
 #include "media_test_support.hpp"
 

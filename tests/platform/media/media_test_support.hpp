@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/uuid.hpp"
+#include "core/model/uuid.hpp"
 #include "platform/media/movie_writer.hpp"
 #include "platform/media/pixel_buffer.hpp"
 

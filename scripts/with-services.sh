@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Runs one command with the desktop services its tests need, each private to this run, and
+# stops them again by their process ids, whatever the command's outcome.
+#
+#   scripts/with-services.sh [--x11] [--pulse] [--dbus] [--a11y] [--keyring] -- COMMAND [ARGS...]
+#
+#   --x11      an Xvfb display (1280x800x24, -nolisten tcp) on a free display number: DISPLAY
+#   --pulse    a PulseAudio daemon with a null sink "rec_sink" as the default sink: PULSE_SERVER
+#   --dbus     a D-Bus session bus: DBUS_SESSION_BUS_ADDRESS
+#   --a11y     --dbus plus the accessibility bus launcher (AT-SPI)
+#   --keyring  --dbus plus an unlocked gnome-keyring Secret Service
+#
+# Every run gets its own runtime folder (0700) as XDG_RUNTIME_DIR, so runs side by side never
+# share a socket. QM_XVFB_SCREEN overrides the screen geometry ("1920x1080x24").
+set -uo pipefail
+
+want_x11=0 want_pulse=0 want_dbus=0 want_a11y=0 want_keyring=0
+while (($#)); do
+  case "$1" in
+    --x11) want_x11=1 ;;
+    --pulse) want_pulse=1 ;;
+    --dbus) want_dbus=1 ;;
+    --a11y) want_dbus=1 want_a11y=1 ;;
+    --keyring) want_dbus=1 want_keyring=1 ;;
+    --) shift; break ;;
+    *) echo "with-services: unknown option $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+if (($# == 0)); then
+  echo "with-services: no command given" >&2
+  exit 2
+fi
+
+runtime=$(mktemp -d "${TMPDIR:-/tmp}/qm-services.XXXXXXXX")
+chmod 700 "$runtime"
+export XDG_RUNTIME_DIR=$runtime
+pids=()
+
+stop_services() {
+  local pid
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    pid=${pids[i]}
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    kill -9 "$pid" 2>/dev/null || true
+  done
+  rm -rf "$runtime"
+}
+trap stop_services EXIT
+trap 'exit 130' INT TERM HUP
+
+wait_for() { # wait_for SECONDS COMMAND...: polls until the command succeeds
+  local deadline=$((SECONDS + $1)); shift
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS >= deadline)) && return 1
+    sleep 0.05
+  done
+}
+
+if ((want_x11)); then
+  # -displayfd lets the server pick a free display number and tell us which.
+  exec {fd}<> <(:)
+  Xvfb -displayfd "$fd" -screen 0 "${QM_XVFB_SCREEN:-1280x800x24}" -nolisten tcp -noreset \
+    >"$runtime/xvfb.log" 2>&1 &
+  pids+=($!)
+  display=""
+  for _ in $(seq 200); do
+    if read -r -t 0.05 -u "$fd" display && [[ -n "$display" ]]; then break; fi
+  done
+  exec {fd}>&-
+  if [[ -z "$display" ]]; then
+    echo "with-services: Xvfb did not start: $(cat "$runtime/xvfb.log")" >&2
+    exit 1
+  fi
+  export DISPLAY=":$display"
+  unset WAYLAND_DISPLAY
+fi
+
+if ((want_dbus)); then
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$runtime/bus" \
+    >"$runtime/dbus.log" 2>&1 &
+  pids+=($!)
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
+  wait_for 10 test -S "$runtime/bus" || { echo "with-services: D-Bus did not start" >&2; exit 1; }
+fi
+
+if ((want_a11y)); then
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$runtime/a11y.log" 2>&1 &
+  pids+=($!)
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  wait_for 10 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+    || { echo "with-services: the accessibility bus did not start" >&2; exit 1; }
+fi
+
+if ((want_keyring)); then
+  # The daemon forks; its own pid comes back on standard output as GNOME_KEYRING_PID.
+  keyring_env=$(echo -n "quillmere-tests" | gnome-keyring-daemon --unlock --components=secrets --daemonize 2>"$runtime/keyring.log")
+  keyring_pid=$(sed -n 's/^GNOME_KEYRING_PID=//p' <<<"$keyring_env")
+  [[ -n "$keyring_pid" ]] && pids+=("$keyring_pid")
+  wait_for 10 dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
+    org.freedesktop.DBus.Peer.Ping || { echo "with-services: the keyring did not start" >&2; exit 1; }
+fi
+
+if ((want_pulse)); then
+  mkdir -p "$runtime/pulse"
+  cat >"$runtime/pulse/default.pa" <<EOF
+load-module module-native-protocol-unix auth-anonymous=1 socket=$runtime/pulse/native
+load-module module-null-sink sink_name=rec_sink sink_properties=device.description=Recording
+set-default-sink rec_sink
+load-module module-null-sink sink_name=mic_sink sink_properties=device.description=Microphone
+set-default-source mic_sink.monitor
+EOF
+  HOME=$runtime pulseaudio --daemonize=no --exit-idle-time=-1 --system=false -n \
+    -F "$runtime/pulse/default.pa" --use-pid-file=no --disallow-exit >"$runtime/pulse.log" 2>&1 &
+  pids+=($!)
+  export PULSE_SERVER="unix:$runtime/pulse/native"
+  export PULSE_RUNTIME_PATH="$runtime/pulse"
+  wait_for 10 pactl info || { echo "with-services: PulseAudio did not start: $(cat "$runtime/pulse.log")" >&2; exit 1; }
+fi
+
+"$@"
+rc=$?
+exit $rc
