@@ -1,0 +1,33 @@
+#pragma once
+// Joins stretches of movies end to end into one track of a new QuickTime file: the pieces of
+// a recording around a retake and the take itself. Every piece has a nominal length; what a
+// source lacks (a missing file, no track of the kind, a file shorter than claimed) becomes an
+// empty stretch, so every track joined from the same pieces has the same length.
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+struct JoinPiece {
+    std::optional<std::filesystem::path> source;  // none: an empty stretch
+    double sourceStart = 0;                       // seconds into the source
+    double sourceEnd = 0;                         // read up to here (and never past the source's end)
+    double length = 0;                            // the piece's nominal length in seconds
+};
+
+struct TrackJoinError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Writes the pieces' video (isVideo) or sound one after another into `output`, replacing any
+// file there. Pictures are decoded and encoded again in the first source's codec and size
+// (a picture of another size is scaled to it); an empty video stretch holds no pictures.
+// Sound is written at the first source's rate and channels, with silence in empty stretches
+// and to the full nominal length. Throws MediaError when a source cannot be read and
+// TrackJoinError when the file cannot be written.
+void joinTrack(const std::vector<JoinPiece>& pieces, bool isVideo, const std::filesystem::path& output);
+
+}  // namespace qm

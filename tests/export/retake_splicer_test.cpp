@@ -1,0 +1,183 @@
+#include "export/retake_splicer.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/package/file_io.hpp"
+#include "platform/media/media_error.hpp"
+#include "platform/media/media_probe.hpp"
+#include "support/export_test_support.hpp"
+
+namespace qm {
+namespace {
+
+using testing::TempFolder;
+
+// A one-second take of the same screen, without a camera, made once per program.
+const std::filesystem::path& takeFixture() {
+    static TempFolder folder;
+    static const std::filesystem::path path = [] {
+        DemoProjectOptions options;
+        options.duration = 1.0;
+        options.width = 320;
+        options.height = 200;
+        options.fps = 15;
+        options.includeCamera = false;
+        DemoProjectFactory::create(folder.path() / "take.qmproj", options);
+        return folder.path() / "take.qmproj";
+    }();
+    return path;
+}
+
+CursorEvent event(double t, CursorEvent::Kind kind = CursorEvent::Kind::move, std::uint16_t cursor = 0) {
+    CursorEvent e;
+    e.t = t;
+    e.kind = kind;
+    e.cursorID = cursor;
+    e.x = 0.5f;
+    e.y = 0.5f;
+    return e;
+}
+
+void writeCursorLog(const ProjectPackage& package, const std::vector<CursorEvent>& events) {
+    std::vector<std::uint8_t> bytes;
+    for (const auto& e : events) CursorLogCodec::encode(e, bytes);
+    writeFileAtomically(package.cursorLogURL(), std::string(bytes.begin(), bytes.end()));
+}
+
+CursorCatalog::Entry catalogEntry(std::uint16_t id, std::string fingerprint) {
+    CursorCatalog::Entry entry;
+    entry.id = id;
+    entry.file = std::to_string(id) + ".png";
+    entry.pointSize = Size2{16, 16};
+    entry.pixelScale = 1;
+    entry.fingerprint = std::move(fingerprint);
+    return entry;
+}
+
+bool hasWorkingFolder(const ProjectPackage& package) {
+    for (const auto& item : std::filesystem::directory_iterator(package.url)) {
+        if (item.path().filename().string().rfind(".retake-", 0) == 0) return true;
+    }
+    return false;
+}
+
+class RetakeSplicerTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    ProjectPackage package{testing::copyOfFixture(folder.path())};
+    ProjectPackage take{[this] {
+        const auto to = folder.path() / "take.qmproj";
+        std::filesystem::copy(takeFixture(), to, std::filesystem::copy_options::recursive);
+        return to;
+    }()};
+};
+
+TEST_F(RetakeSplicerTest, JoinsEveryTrackMovesTheLogsAndUndoesOnce) {
+    // Old recording 2 s; replace [0.5, 1.0) with a 1 s take: everything after moves by +0.5.
+    writeCursorLog(package, {event(0.2), event(0.5), event(0.9), event(1.0), event(1.5)});
+    writeCursorLog(take, {event(-0.1), event(0.25, CursorEvent::Kind::down), event(1.0)});
+    package.saveFlags({0.1, 0.7, 1.2});
+    take.saveFlags({0.3});
+    std::filesystem::create_directories(package.derivedURL());
+    writeFileAtomically(package.derivedURL() / "waveform-mic.bin", "old");
+    const RecordingManifest before = package.loadManifest();
+    const std::string projectBefore = readWholeFile(package.projectURL());
+
+    std::vector<double> progress;
+    const Project project = package.loadProject();
+    const Project spliced = RetakeSplicer::splice(package, project, take, TimeRange{0.5, 1.0},
+                                                  [&](double f) { progress.push_back(f); });
+
+    ASSERT_EQ(progress.size(), 5u);  // screen, camera, microphone, system sound, then done
+    EXPECT_NEAR(progress[0], 0.2125, 1e-12);
+    EXPECT_NEAR(progress[3], 0.85, 1e-12);
+    EXPECT_EQ(progress[4], 1.0);
+
+    const RecordingManifest after = package.loadManifest();
+    EXPECT_DOUBLE_EQ(after.duration, 2.5);
+    for (const auto* track : {&after.tracks.screen->file, &after.tracks.camera->file}) {
+        const MediaInfo info = probeMedia(package.recordingURL() / *track);
+        ASSERT_TRUE(info.video) << *track;
+        EXPECT_NEAR(info.video->duration, 2.5, 0.15) << *track;
+    }
+    for (const auto* track : {&after.tracks.mic->file, &after.tracks.system->file}) {
+        const MediaInfo info = probeMedia(package.recordingURL() / *track);
+        ASSERT_EQ(info.audio.size(), 1u) << *track;
+        EXPECT_NEAR(info.audio[0].duration, 2.5, 0.05) << *track;
+    }
+
+    std::vector<double> times;
+    for (const auto& e : package.loadCursorLog().events) times.push_back(e.t);
+    // Old 0.5 and 0.9 fall in the range; 1.0 (the range's end) is kept and moved; the take's
+    // event before its start is dropped, the one at its end is kept.
+    EXPECT_EQ(times, (std::vector<double>{0.2, 0.75, 1.5, 1.5, 2.0}));
+    EXPECT_EQ(package.loadFlags(), (std::vector<double>{0.1, 0.8, 1.7}));
+    EXPECT_EQ(package.loadProject(), spliced);
+    EXPECT_TRUE(std::filesystem::is_empty(package.derivedURL()));
+    EXPECT_FALSE(hasWorkingFolder(package));
+    // The take's package is only read.
+    EXPECT_EQ(take.loadManifest().duration, 1.0);
+
+    ASSERT_TRUE(RetakeSplicer::hasBackup(package));
+    const Project restored = RetakeSplicer::undo(package);
+    EXPECT_EQ(package.loadManifest(), before);
+    EXPECT_EQ(readWholeFile(package.projectURL()), projectBefore);
+    EXPECT_EQ(restored, package.loadProject());
+    EXPECT_FALSE(RetakeSplicer::hasBackup(package));
+    try {
+        RetakeSplicer::undo(package);
+        FAIL() << "a second undo must fail";
+    } catch (const RetakeError& error) {
+        EXPECT_STREQ(error.what(), "There's no earlier recording to go back to.");
+    }
+    EXPECT_EQ(package.loadManifest(), before);
+}
+
+TEST_F(RetakeSplicerTest, MergesCursorImagesByFingerprint) {
+    CursorCatalog old;
+    old.entries = {catalogEntry(0, "arrow"), catalogEntry(7, "hand")};
+    package.saveCursorCatalog(old);
+    CursorCatalog takeCatalog;
+    // Known image; new image; the same new image again; an image without fingerprint.
+    takeCatalog.entries = {catalogEntry(0, "hand"), catalogEntry(1, "beam"), catalogEntry(2, "beam"),
+                           catalogEntry(3, "")};
+    take.saveCursorCatalog(takeCatalog);
+    writeFileAtomically(take.cursorsURL() / "1.png", "png bytes");
+    writeCursorLog(package, {});
+    writeCursorLog(take, {event(0.1, CursorEvent::Kind::move, 0), event(0.2, CursorEvent::Kind::move, 1),
+                          event(0.3, CursorEvent::Kind::move, 2), event(0.4, CursorEvent::Kind::move, 3)});
+
+    RetakeSplicer::splice(package, package.loadProject(), take, TimeRange{0, 2});
+
+    const CursorCatalog merged = package.loadCursorCatalog();
+    ASSERT_EQ(merged.entries.size(), 4u);
+    EXPECT_EQ(merged.entries[2].id, 9);  // base 8: take id 1 → 9
+    EXPECT_EQ(merged.entries[2].file, "retake-9-1.png");
+    EXPECT_EQ(merged.entries[3].id, 11);  // take id 3 → 11
+    EXPECT_EQ(readWholeFile(package.cursorsURL() / "retake-9-1.png"), "png bytes");
+    std::vector<int> ids;
+    for (const auto& e : package.loadCursorLog().events) ids.push_back(e.cursorID);
+    EXPECT_EQ(ids, (std::vector<int>{7, 9, 9, 11}));
+}
+
+TEST_F(RetakeSplicerTest, FailuresBeforeTheBackupLeaveThePackageAsItWas) {
+    const RecordingManifest before = package.loadManifest();
+    // The take has no screen: refused before any folder is made.
+    RecordingManifest takeManifest = take.loadManifest();
+    takeManifest.tracks.screen.reset();
+    take.saveManifest(takeManifest);
+    EXPECT_THROW(RetakeSplicer::splice(package, package.loadProject(), take, TimeRange{0.5, 1}), RetakeError);
+    EXPECT_FALSE(hasWorkingFolder(package));
+
+    // A damaged system-sound file fails the last join, after three tracks were joined.
+    takeManifest.tracks.screen = before.tracks.screen;
+    take.saveManifest(takeManifest);
+    writeFileAtomically(package.recordingURL() / before.tracks.system->file, "not a movie");
+    EXPECT_THROW(RetakeSplicer::splice(package, package.loadProject(), take, TimeRange{0.5, 1}), MediaError);
+    EXPECT_FALSE(hasWorkingFolder(package));
+    EXPECT_FALSE(RetakeSplicer::hasBackup(package));
+    EXPECT_EQ(package.loadManifest(), before);
+}
+
+}  // namespace
+}  // namespace qm
