@@ -1,0 +1,48 @@
+#pragma once
+// Switches on the command line that change how the program behaves without starting one of
+// its command-line modes, and whether this run is an automation run at all. Every switch is
+// matched as a whole argument, exactly; index 0 (the program path) counts like the rest.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+class LaunchSwitches {
+public:
+    explicit LaunchSwitches(std::vector<std::string> arguments);
+
+    // The switches of this process, from the arguments given to setProcessArguments (empty
+    // until then). Set once at start, before any other thread reads them.
+    static const LaunchSwitches& current();
+    static void setProcessArguments(std::vector<std::string> arguments);
+
+    // The automation switches, in the order they are tested.
+    static const std::vector<std::string_view>& automationSwitches();
+
+    // True when some argument equals `name`.
+    bool has(std::string_view name) const;
+    // The argument right after the first one equal to `name`, whatever it is; none when the
+    // switch is absent or last.
+    std::optional<std::string> valueAfter(std::string_view name) const;
+
+    bool capturableUI() const { return has("--capturable-ui"); }
+    bool background() const { return has("--background"); }
+    // Any automation switch present: the launch then offers no recovery.
+    bool isAutomationRun() const;
+    std::optional<std::string> selectZoom() const { return valueAfter("--select-zoom"); }
+    std::optional<std::string> tab() const { return valueAfter("--tab"); }
+    std::optional<std::string> sheet() const { return valueAfter("--sheet"); }
+    // The value after "--seek" read as a number in the C locale, consuming the whole text.
+    std::optional<double> seek() const;
+    bool seedFeatures() const { return has("--seed-features"); }
+    bool selectCallout() const { return has("--select-callout"); }
+
+    const std::vector<std::string>& arguments() const { return arguments_; }
+
+private:
+    std::vector<std::string> arguments_;
+};
+
+}  // namespace qm
