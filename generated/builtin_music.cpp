@@ -50,10 +50,15 @@ std::vector<float> BuiltinMusic::synthesize(std::string_view id) {
             double phase = 0;
             for (std::size_t n = 0; n < voiceLength; ++n) {
                 const double t = static_cast<double>(n) / sampleRate;
-                const double tone = std::sin(phase) + 0.25 * std::sin(2 * phase) + 0.1 * std::sin(3 * phase);
+                // sin φ + 0.25 sin 2φ + 0.1 sin 3φ, the overtones from sin φ and cos φ.
+                const double s = std::sin(phase), c = std::cos(phase);
+                const double tone = s + 0.25 * (2 * s * c) + 0.1 * (3 * s - 4 * s * s * s);
                 const double envelope = std::min((voiceSeconds - t) * 0.5, 1.0) * std::min(t / 1.5, 1.0);
                 double v = tone * envelope * 0.05;
-                if (pulse > 0) v *= 0.55 + 0.45 * std::pow(0.5 + 0.5 * std::cos(2 * std::numbers::pi * pulse * t), 3);
+                if (pulse > 0) {
+                    const double p = 0.5 + 0.5 * std::cos(2 * std::numbers::pi * pulse * t);
+                    v *= 0.55 + 0.45 * p * p * p;
+                }
                 buffer[(start + n) % loopFrames] += static_cast<float>(v);
                 phase += inc;
             }
