@@ -83,7 +83,8 @@ std::unique_ptr<SpeechRecognizer> SpeechRecognizer::make(const std::string& lang
     silenceDecoderLog();
     const std::string hmm = files->acoustic.string(), lm = files->languageModel.string(), dict = files->dictionary.string();
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict", dict.c_str(),
-                                   "-samprate", "16000", "-bestpath", "yes", "-logfn", "/dev/null", nullptr);
+                                   "-samprate", "16000", "-bestpath", "yes", "-remove_silence", "no", "-logfn", "/dev/null",
+                                   nullptr);
     if (!config) return nullptr;
     auto decoder = std::make_unique<Decoder>();
     decoder->ps = ps_init(config);
