@@ -133,12 +133,17 @@ std::filesystem::path ClickTrackBuilder::build(std::span<const ClickEvent> click
     MonoCafWriter writer(url, sampleRate);
     const auto sound = sample(soundID, sampleRate);
     const auto soundLength = static_cast<std::int64_t>(sound.size());
+    // Times come from recorded files: a value that is not a finite number of samples that
+    // fits 64 bits is left out rather than converted.
+    constexpr double limit = 9.0e18;
     const double samples = duration * sampleRate;
-    const std::int64_t total = samples >= 1 ? static_cast<std::int64_t>(samples) : 0;
+    const std::int64_t total = samples >= 1 && samples < limit ? static_cast<std::int64_t>(samples) : 0;
 
     std::vector<double> times;
     times.reserve(clicks.size());
-    for (const auto& click : clicks) times.push_back(click.t);
+    for (const auto& click : clicks) {
+        if (std::abs(click.t * sampleRate) < limit) times.push_back(click.t);
+    }
     std::sort(times.begin(), times.end());
 
     std::size_t first = 0;

@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <cmath>
 #include <csignal>
 #include <fstream>
 
@@ -110,6 +111,12 @@ TEST(ClickTrackBuilderTest, OverlappingClicksAddUpUnclippedAndNoClicksGiveSilenc
     EXPECT_EQ(silent.filename(), "clicks-" + hexOf(fnv1a64("tap")) + ".caf");
     const auto contents = readSoundFile(silent);
     EXPECT_EQ(contents.samples, std::vector<float>(72000, 0.0f));
+    // Times that are not numbers add nothing; a length that is not a number gives no frames.
+    TempFolder odd;
+    const auto strange = clicksAt({std::nan(""), 0.5, INFINITY});
+    const auto withOdd = readSoundFile(ClickTrackBuilder::build(strange, 1.0, "tap", odd.path())).samples;
+    EXPECT_EQ(withOdd[24000], tap[0]);
+    EXPECT_TRUE(readSoundFile(ClickTrackBuilder::build(clicksAt({0.2}), std::nan(""), "tap", odd.path())).samples.empty());
     // Under one sample long: a valid file without frames.
     TempFolder other;
     EXPECT_TRUE(readSoundFile(ClickTrackBuilder::build(clicksAt({0.0}), 0.00001, "tap", other.path())).samples.empty());
