@@ -93,9 +93,9 @@ std::vector<TranscriptWord> PocketSphinxEngine::transcribe(const std::filesystem
         const auto& chunk = chunks[i];
         const auto file = folder.path() / (std::to_string(i) + ".caf");
         writeMonoCAF(std::span<const float>(samples).subspan(chunk.start, chunk.end - chunk.start), file, sampleRate);
-        const auto piece = loadMonoSamplesUninterrupted(file, sampleRate);
+        const auto chunkSamples = loadMonoSamplesUninterrupted(file, sampleRate);
         const double offset = static_cast<double>(chunk.start) / sampleRate;
-        for (const auto& segment : (*recognize)(piece)) {
+        for (const auto& segment : (*recognize)(chunkSamples)) {
             TranscriptWord word;
             word.id = Uuid::random();
             word.text = segment.text;

@@ -44,7 +44,7 @@ public:
     virtual std::string id() const = 0;
     // The words of the first sound track of `audioURL`, with times in seconds of the track.
     // `locale` absent means the default language; `hints` are words and phrases to prefer;
-    // `progress` gets a fraction after each piece of the track (from this thread).
+    // `progress` gets a fraction after each chunk of the track (from this thread).
     virtual std::vector<TranscriptWord> transcribe(const std::filesystem::path& audioURL,
                                                    const std::optional<std::string>& locale,
                                                    const std::vector<std::string>& hints,
@@ -64,7 +64,7 @@ public:
     static constexpr const char* engineID = "pocketsphinx";
     static constexpr int sampleRate = 16000;
 
-    // Recognises one piece of 16 kHz mono sound; times relative to the piece's start.
+    // Recognises one chunk of 16 kHz mono sound; times relative to the chunk's start.
     using ChunkRecognizer = std::function<std::vector<RecognizedSegment>(std::span<const float>)>;
     // Makes a recogniser for a language tag (empty for the default), or none for a language
     // without a model.
@@ -80,13 +80,13 @@ public:
     // Recognition needs no permission on this system: always true.
     static bool requestAuthorization() { return true; }
 
-    // Cuts a track into pieces of at most 55 s: each cut lies in the middle of the quietest
-    // tenth of a second between 45 and 55 s into the piece (the quietness judged from every
-    // 8th sample; the earliest of equal windows wins). A last piece of exactly 55 s is kept.
+    // Cuts a track into chunks of at most 55 s: each cut lies in the middle of the quietest
+    // tenth of a second between 45 and 55 s into the chunk (the quietness judged from every
+    // 8th sample; the earliest of equal windows wins). A last chunk of exactly 55 s is kept.
     static std::vector<SampleChunk> splitIntoChunks(std::span<const float> samples, int rate);
 
-    // Loads the track at 16 kHz, cuts it, writes each piece as a file into a temporary
-    // folder of its own (removed on every exit), recognises the pieces one after another and
+    // Loads the track at 16 kHz, cuts it, writes each chunk as a file into a temporary
+    // folder of its own (removed on every exit), recognises the chunks one after another and
     // shifts their words onto the track's time line. Hints are accepted and not used: the
     // general language model recognises free speech better than key-phrase spotting would.
     std::vector<TranscriptWord> transcribe(const std::filesystem::path& audioURL, const std::optional<std::string>& locale,

@@ -17,15 +17,6 @@ constexpr std::size_t hopSize = 512;
 constexpr std::size_t binCount = frameSize / 2;
 constexpr float gainFloor = 0.12f;
 
-// The podcast equaliser: peaking 300 Hz -1.5 dB Q 1, peaking 3000 Hz +2 dB Q 1, high shelf
-// 10 kHz +1.5 dB slope 1; and the de-esser's detector, peaking 6500 Hz +12 dB Q 2 (48 kHz).
-constexpr VoiceEnhancer::Biquad equalizer[] = {
-    {0.9966769f, -1.9565867f, 0.96141934f, -1.9565867f, 0.9580963f},
-    {1.0377225f, -1.5785614f, 0.6709001f, -1.5785614f, 0.70862263f},
-    {1.104754f, -0.39396417f, 0.2144808f, -0.25810334f, 0.18337388f},
-};
-constexpr VoiceEnhancer::Biquad sibilanceBoost{1.2566491f, -1.2051617f, 0.5711651f, -1.2051617f, 0.82781416f};
-
 // Reusable buffers of one gate run.
 struct Spectrum {
     explicit Spectrum(RealFFT& fft) : fft(fft) {}
@@ -106,6 +97,30 @@ void VoiceEnhancer::dcBlock(std::span<float> samples) {
     }
 }
 
+namespace {
+
+VoiceEnhancer::Biquad normalized(double b0, double b1, double b2, double a0, double a1, double a2) {
+    return {static_cast<float>(b0 / a0), static_cast<float>(b1 / a0), static_cast<float>(b2 / a0), static_cast<float>(a1 / a0),
+            static_cast<float>(a2 / a0)};
+}
+
+}  // namespace
+
+VoiceEnhancer::Biquad VoiceEnhancer::peakingDesign(double frequency, double gainDB, double q) {
+    const double a = std::pow(10.0, gainDB / 40), w0 = 2 * std::numbers::pi * frequency / sampleRate;
+    const double alpha = std::sin(w0) / (2 * q), c = std::cos(w0);
+    return normalized(1 + alpha * a, -2 * c, 1 - alpha * a, 1 + alpha / a, -2 * c, 1 - alpha / a);
+}
+
+VoiceEnhancer::Biquad VoiceEnhancer::highShelfDesign(double frequency, double gainDB, double slope) {
+    const double a = std::pow(10.0, gainDB / 40), w0 = 2 * std::numbers::pi * frequency / sampleRate;
+    const double c = std::cos(w0), rootA = std::sqrt(a);
+    const double alpha = std::sin(w0) / 2 * std::sqrt((a + 1 / a) * (1 / slope - 1) + 2);
+    return normalized(a * ((a + 1) + (a - 1) * c + 2 * rootA * alpha), -2 * a * ((a - 1) + (a + 1) * c),
+                      a * ((a + 1) + (a - 1) * c - 2 * rootA * alpha), (a + 1) - (a - 1) * c + 2 * rootA * alpha,
+                      2 * ((a - 1) - (a + 1) * c), (a + 1) - (a - 1) * c - 2 * rootA * alpha);
+}
+
 VoiceEnhancer::Biquad VoiceEnhancer::highPassDesign(double frequency) {
     const double w0 = 2 * std::numbers::pi * frequency / sampleRate;
     const double alpha = std::sin(w0) / 1.414;
@@ -167,8 +182,9 @@ std::vector<float> VoiceEnhancer::spectralGate(std::span<const float> samples, c
 }
 
 void VoiceEnhancer::deEss(std::span<float> samples) {
+    // The sibilance band, boosted: a peak of +12 dB at 6500 Hz, Q 2.
     std::vector<float> band(samples.begin(), samples.end());
-    sibilanceBoost.run(band);
+    peakingDesign(6500, 12, 2).run(band);
     float env = 0;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const float d = std::fabs(band[i] - samples[i]);
@@ -215,7 +231,10 @@ void VoiceEnhancer::limit(std::span<float> samples, double ceilingDB) {
 }
 
 void VoiceEnhancer::podcastChain(std::span<float> samples) {
-    for (const auto& section : equalizer) section.run(samples);
+    // Less boom, more presence, a little air.
+    peakingDesign(300, -1.5, 1).run(samples);
+    peakingDesign(3000, 2, 1).run(samples);
+    highShelfDesign(10000, 1.5, 1).run(samples);
     deEss(samples);
     compress(samples);
     normalizeLoudness(samples, -16);

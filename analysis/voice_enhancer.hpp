@@ -39,7 +39,11 @@ struct VoiceEnhancer {
 
     // The stages, each on 48 kHz samples.
     static void dcBlock(std::span<float> samples);
+    // Second-order designs at 48 kHz (the usual audio equaliser formulas), computed in double
+    // precision and rounded to single.
     static Biquad highPassDesign(double frequency);
+    static Biquad peakingDesign(double frequency, double gainDB, double q);
+    static Biquad highShelfDesign(double frequency, double gainDB, double slope);
     static void highPass(std::span<float> samples, double frequency);
     // Spectral noise gate over 2048-point frames with a hop of 512; returns the new samples
     // (the input unchanged when it has 2048 samples or fewer).

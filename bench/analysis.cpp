@@ -32,9 +32,9 @@ bool makeSpokenTrack(const std::filesystem::path& folder, double minutes, const 
         "<speak>The quick brown fox jumps over the lazy dog.<break time=\"1500ms\"/>Please open the settings window "
         "now.<break time=\"1500ms\"/>We will record a short video today.<break time=\"1500ms\"/></speak>";
     if (std::system(("espeak-ng -m -s 150 -w '" + once.string() + "' '" + ssml + "' 2>/dev/null").c_str()) != 0) return false;
-    const auto pieceSeconds = qm::loadMonoSamplesUninterrupted(once, 16000).size() / 16000.0;
-    if (pieceSeconds <= 0) return false;
-    const int repeats = static_cast<int>(std::ceil(minutes * 60 / pieceSeconds));
+    const auto onceSeconds = qm::loadMonoSamplesUninterrupted(once, 16000).size() / 16000.0;
+    if (onceSeconds <= 0) return false;
+    const int repeats = static_cast<int>(std::ceil(minutes * 60 / onceSeconds));
     const std::string command = "sox '" + once.string() + "' -r 48000 '" + out.string() + "' repeat " +
                                 std::to_string(repeats - 1) + " trim 0 " + std::to_string(minutes * 60) + " 2>/dev/null";
     return std::system(command.c_str()) == 0;

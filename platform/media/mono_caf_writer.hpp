@@ -1,5 +1,5 @@
 #pragma once
-// A one-channel 32-bit float CAF file written piece by piece, for sound too long to hold in
+// A one-channel 32-bit float CAF file written block by block, for sound too long to hold in
 // memory at once. It is written to a temporary sibling of its final path and appears under
 // that path only when commit() has written everything: a short or failed write, or a writer
 // dropped without commit(), leaves no file under the final name.

@@ -171,6 +171,30 @@ TEST(VoiceEnhancerTest, StagesRemoveDcAndRumble) {
     EXPECT_NEAR((hp.b0 - hp.b1 + hp.b2) / (1 - hp.a1 + hp.a2), 1.0, 1e-5);
 }
 
+TEST(VoiceEnhancerTest, EqualiserDesignsGiveTheVoiceChainsCoefficients) {
+    struct Case {
+        const char* name;
+        VoiceEnhancer::Biquad design, expected;
+    };
+    const Case cases[] = {
+        {"peaking 300 Hz -1.5 dB", VoiceEnhancer::peakingDesign(300, -1.5, 1),
+         {0.9966769f, -1.9565867f, 0.96141934f, -1.9565867f, 0.9580963f}},
+        {"peaking 3000 Hz +2 dB", VoiceEnhancer::peakingDesign(3000, 2, 1),
+         {1.0377225f, -1.5785614f, 0.6709001f, -1.5785614f, 0.70862263f}},
+        {"shelf 10 kHz +1.5 dB", VoiceEnhancer::highShelfDesign(10000, 1.5, 1),
+         {1.104754f, -0.39396417f, 0.2144808f, -0.25810334f, 0.18337388f}},
+        {"sibilance 6500 Hz +12 dB Q 2", VoiceEnhancer::peakingDesign(6500, 12, 2),
+         {1.2566491f, -1.2051617f, 0.5711651f, -1.2051617f, 0.82781416f}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(c.design.b0, c.expected.b0, 1e-6) << c.name;
+        EXPECT_NEAR(c.design.b1, c.expected.b1, 1e-6) << c.name;
+        EXPECT_NEAR(c.design.b2, c.expected.b2, 1e-6) << c.name;
+        EXPECT_NEAR(c.design.a1, c.expected.a1, 1e-6) << c.name;
+        EXPECT_NEAR(c.design.a2, c.expected.a2, 1e-6) << c.name;
+    }
+}
+
 TEST(VoiceEnhancerTest, CancellingDuringTheGateWritesNothing) {
     TempFolder folder;
     const auto input = folder.path() / "mic.caf";
