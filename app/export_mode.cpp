@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <memory>
 
+#include "analysis/audio_derivation.hpp"
 #include "core/package/project_package.hpp"
 #include "export/export_engine.hpp"
 #include "render/recording_assets.hpp"
@@ -32,7 +34,12 @@ ExportModeOutcome runExportMode(const std::filesystem::path& package, const std:
         const auto start = std::chrono::steady_clock::now();
         ExportSettings settings = project.exportDefaults;
         settings.format = formatForPath(output);
-        ExportEngine engine(project, assets, settings, AudioDerivatives{}, {}, {});
+        // Only a movie with sound mixes the derived sound; a GIF has none.
+        AudioDerivatives derivatives;
+        if (settings.format == ExportFormat::mp4 && settings.includeAudio)
+            derivatives = deriveAudio(*assets, project, builtinMusicFolder(),
+                                      [](const std::string& notice) { std::cerr << notice << '\n'; });
+        ExportEngine engine(project, assets, settings, std::move(derivatives), {}, {});
         engine.run(output, {});
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         char elapsed[32];
