@@ -31,6 +31,25 @@ std::filesystem::path damagedName(const std::filesystem::path& file) {
     }
 }
 
+// The file's text: like the package files (sorted keys, two-space indentation), except that
+// null is allowed, since a cleared hot-key binding is stored as null. Throws EncodeError for a
+// number that is not finite and for text that is not UTF-8.
+void checkNumbers(const Json& json) {
+    if (json.is_number_float() && !std::isfinite(json.get<double>()))
+        throw EncodeError("a setting holds a number that is not finite");
+    if (json.is_structured())
+        for (const auto& item : json) checkNumbers(item);
+}
+
+std::string settingsText(const Json& json) {
+    checkNumbers(json);
+    try {
+        return json.dump(2);
+    } catch (const Json::exception& e) {
+        throw EncodeError(e.what());
+    }
+}
+
 long long clampToInteger(double d) {
     if (std::isnan(d)) return 0;
     if (d >= 9.2e18) return std::numeric_limits<long long>::max();
@@ -136,7 +155,7 @@ std::optional<std::string> UserDefaults::text(std::string_view key) const {
 
 bool UserDefaults::set(std::string_view key, Json value) {
     try {
-        (void)encodeJsonText(value);
+        (void)settingsText(value);
     } catch (const std::exception& e) {
         // A value that cannot be written at all is refused, so it cannot block later saves.
         logError(kLogCategory, "Cannot save the setting \"" + std::string(key) + "\": " + e.what());
@@ -157,7 +176,7 @@ bool UserDefaults::write() {
         return false;
     }
     try {
-        const std::string text = encodeJsonText(object_) + "\n";
+        const std::string text = settingsText(object_) + "\n";
         std::filesystem::create_directories(file_.parent_path());
         writeFileAtomically(file_, text);
         return true;
