@@ -181,7 +181,17 @@ private:
         const int xfd = xcb_get_file_descriptor(c_);
         while (!stop_) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
-                if ((event->response_type & 0x7f) == XCB_KEY_PRESS) deliver(*reinterpret_cast<xcb_key_press_event_t*>(event));
+                const auto type = event->response_type & 0x7f;
+                if (type == XCB_KEY_PRESS) {
+                    const auto& press = *reinterpret_cast<xcb_key_press_event_t*>(event);
+                    // The keyboard's automatic repeat sends a release and a press with one
+                    // time stamp; holding a hot key down is still one press.
+                    const bool repeat = press.detail == lastRelease_.keycode && press.time == lastRelease_.time;
+                    if (!repeat) deliver(press);
+                } else if (type == XCB_KEY_RELEASE) {
+                    const auto& release = *reinterpret_cast<xcb_key_release_event_t*>(event);
+                    lastRelease_ = {release.detail, release.time};
+                }
                 free(event);
             }
             if (xcb_connection_has_error(c_)) {
@@ -223,6 +233,12 @@ private:
     std::mutex mutex_;
     std::map<std::uint32_t, Grab> grabs_;
     std::function<void(std::uint32_t)> handler_;
+
+    struct Release {
+        xcb_keycode_t keycode = 0;
+        xcb_timestamp_t time = 0;
+    };
+    Release lastRelease_;  // read and written on the event thread only
 
     int wake_[2] = {-1, -1};
     std::atomic<bool> stop_{false};

@@ -9,6 +9,7 @@
 #include "core/settings/app_settings.hpp"
 #include "core/settings/user_defaults.hpp"
 #include "platform/input/hotkey_manager.hpp"
+#include "platform/input/hotkey_printing.hpp"
 
 namespace qm {
 namespace {

@@ -13,6 +13,7 @@
 #include "core/settings/app_settings.hpp"
 #include "core/settings/user_defaults.hpp"
 #include "platform/input/hotkey_manager.hpp"
+#include "platform/input/hotkey_printing.hpp"
 #include "platform/input/x11_keysyms.hpp"
 
 namespace qm {
@@ -86,9 +87,10 @@ protected:
         std::filesystem::remove(file);
     }
 
-    void press(const std::string& keys) {
-        ASSERT_EQ(std::system(("xdotool key " + keys).c_str()), 0) << keys;
+    void xdotool(const std::string& arguments) {
+        ASSERT_EQ(std::system(("xdotool " + arguments).c_str()), 0) << arguments;
     }
+    void press(const std::string& keys) { xdotool("key " + keys); }
     // Runs the main queue like an event loop for `wait`, or until `count` actions have arrived.
     void runMainQueue(std::chrono::milliseconds wait, std::size_t count = SIZE_MAX) {
         const auto end = std::chrono::steady_clock::now() + wait;
@@ -122,15 +124,27 @@ TEST_F(X11HotkeyTest, TheDefaultStartStopCombinationFiresOncePerPress) {
     runMainQueue(3000ms, 1);
     runMainQueue(300ms);  // and nothing more arrives
     EXPECT_EQ(acted, std::vector<HotkeyAction>{HotkeyAction::startStop});
+    press("ctrl+super+r");
+    runMainQueue(3000ms, 2);
+    EXPECT_EQ(acted, (std::vector<HotkeyAction>{HotkeyAction::startStop, HotkeyAction::startStop}));
+    acted.clear();
 
     // Not registered while idle: the pause combination goes to whoever has the focus.
     press("ctrl+super+p");
     runMainQueue(300ms);
-    EXPECT_EQ(acted.size(), 1u);
+    EXPECT_TRUE(acted.empty());
 
     press("ctrl+alt+Return");
-    runMainQueue(3000ms, 2);
-    EXPECT_EQ(acted, (std::vector<HotkeyAction>{HotkeyAction::startStop, HotkeyAction::showPicker}));
+    runMainQueue(3000ms, 1);
+    EXPECT_EQ(acted, std::vector<HotkeyAction>{HotkeyAction::showPicker});
+}
+
+TEST_F(X11HotkeyTest, HoldingTheKeysDownIsOnePress) {
+    manager->registerHotkeys(false);
+    // Long enough for the keyboard's automatic repeat to start (after 660 ms by default).
+    xdotool("keydown ctrl+super+r sleep 1.5 keyup r keyup ctrl+super");
+    runMainQueue(500ms);
+    EXPECT_EQ(acted, std::vector<HotkeyAction>{HotkeyAction::startStop});
 }
 
 TEST_F(X11HotkeyTest, LocksDoNotStopAHotKey) {
