@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 namespace qm {
 namespace {
 
+using test::FileSizeLimit;
 using test::SettingsFolders;
 
 class AppSettingsTest : public SettingsFolders {};
@@ -230,26 +229,6 @@ TEST_F(AppSettingsTest, ADamagedFileIsKeptAsideNotLost) {
     ASSERT_EQ(log.size(), 2u);
     EXPECT_NE(log[1].find("settings.json.damaged-2"), std::string::npos) << log[1];
 }
-
-// A file-size limit makes write() stop part-way, the way a full disk does.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        ::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    sighandler_t previous_{};
-};
 
 TEST_F(AppSettingsTest, AShortWriteLeavesTheOldFileWhole) {
     UserDefaults d(paths.settingsFile());

@@ -72,6 +72,20 @@ TEST_F(BrandKitStoreTest, ALogoThatIsMissingOrOutsideStaysWhereItIs) {
     EXPECT_TRUE(std::filesystem::exists(outside));
 }
 
+TEST_F(BrandKitStoreTest, ALogoThatCannotBeCopiedWholeIsNotCopiedAtAll) {
+    const auto logo = root / "big.png";
+    writeText(logo, std::string(256 * 1024, 'p'));
+    BrandKit kit;
+    {
+        test::FileSizeLimit limit(16 * 1024);  // room for the kit's file, not for the logo
+        kit = store->add("Big", withLogo(logo));
+    }
+    EXPECT_EQ(kit.brand.watermarkPath, logo.string());
+    EXPECT_EQ(folderNames(), std::vector<std::string>{kit.id.toString() + ".json"});
+    ASSERT_EQ(store->kits().size(), 1u);
+    EXPECT_EQ(store->kits()[0], kit);
+}
+
 // Removing a logo only ever removes a file inside the kit folder, however the path is spelled.
 TEST_F(BrandKitStoreTest, LogoPathsThatLeaveTheFolderAreNeverRemoved) {
     const auto folder = paths.brandKitsFolder();

@@ -162,6 +162,24 @@ TEST_F(PresetStoreTest, TheLookOfANewRecording) {
     }
 }
 
+TEST_F(PresetStoreTest, ASaveThatCannotFinishKeepsThePreviousFile) {
+    PresetStore store(paths.presetsFolder(), *settings);
+    store.save(Preset{a, "Before", at(1), LookSettings{}});
+    const std::string before = readText(store.fileFor(a));
+    {
+        test::FileSizeLimit limit(before.size() + 1024);
+        store.save(Preset{a, std::string(64 * 1024, 'n'), at(1), LookSettings{}});
+    }
+    EXPECT_EQ(readText(store.fileFor(a)), before);
+    EXPECT_EQ(names(store), std::vector<std::string>{"Before"});
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(paths.presetsFolder())) {
+        EXPECT_EQ(entry.path(), store.fileFor(a));
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
+}
+
 TEST_F(PresetStoreTest, ALookThatCannotBeWrittenIsNotRemembered) {
     settings->saveLastLook(lookWith(0.2, Rect2::unit, 2));
     const Json before = *defaults->value("lastLook");

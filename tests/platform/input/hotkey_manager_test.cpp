@@ -1,6 +1,7 @@
 // The registration passes and the hand-over of presses, against a fake windowing system.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -51,10 +52,10 @@ private:
 class HotkeyManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        file = std::filesystem::temp_directory_path() /
-               ("qm-hotkeys-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".json");
-        std::filesystem::remove(file);
+        std::string folder = (std::filesystem::temp_directory_path() / "qm-hotkeys-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+        dir = folder;
+        file = dir / "settings.json";
         defaults = std::make_unique<UserDefaults>(file);
         SettingsPaths paths{"/nonexistent", "/nonexistent", "/nonexistent"};
         settings = std::make_unique<AppSettings>(*defaults, paths);
@@ -63,7 +64,7 @@ protected:
     }
     void TearDown() override {
         manager.reset();
-        std::filesystem::remove(file);
+        std::filesystem::remove_all(dir);
     }
     std::vector<std::uint32_t> registeredNumbers() {
         std::vector<std::uint32_t> out;
@@ -81,6 +82,7 @@ protected:
         for (auto& w : work) w();
     }
 
+    std::filesystem::path dir;
     std::filesystem::path file;
     FakeGrabber::State grabber;
     std::vector<std::function<void()>> queue;

@@ -71,9 +71,10 @@ class X11HotkeyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run through scripts/with-services.sh --x11";
-        file = std::filesystem::temp_directory_path() /
-               ("qm-x11-hotkeys-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".json");
-        std::filesystem::remove(file);
+        std::string folder = (std::filesystem::temp_directory_path() / "qm-x11-hotkeys-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+        dir = folder;
+        file = dir / "settings.json";
         defaults = std::make_unique<UserDefaults>(file);
         settings = std::make_unique<AppSettings>(*defaults, SettingsPaths{"/nonexistent", "/nonexistent", "/nonexistent"});
         manager = std::make_unique<HotkeyManager>(makeX11HotkeyGrabber(), *defaults, [this](std::function<void()> work) {
@@ -84,7 +85,7 @@ protected:
     }
     void TearDown() override {
         manager.reset();
-        std::filesystem::remove(file);
+        std::filesystem::remove_all(dir);
     }
 
     void xdotool(const std::string& arguments) {
@@ -105,6 +106,7 @@ protected:
         }
     }
 
+    std::filesystem::path dir;
     std::filesystem::path file;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<AppSettings> settings;
@@ -219,9 +221,7 @@ TEST_F(X11HotkeyTest, CombinationsWithEachModifierFire) {
 }
 
 TEST(X11HotkeyUnavailableTest, WithoutADisplayRegistrationsReportUnavailable) {
-    const auto file = std::filesystem::temp_directory_path() / "qm-x11-no-display.json";
-    std::filesystem::remove(file);
-    UserDefaults defaults(file);
+    UserDefaults defaults("/nonexistent/quillmere/settings.json");  // only read, never written
     HotkeyManager manager(makeX11HotkeyGrabber(":4321"), defaults, [](std::function<void()>) {});
     manager.registerHotkeys(true);
     EXPECT_FALSE(manager.available());
