@@ -68,6 +68,13 @@ public:
             return GrabResult::taken;
         }
         const std::uint16_t mods = modifiersFor(combo.carbonModifiers);
+        {
+            // The server lets a client grab what it already holds; a second claim of one
+            // combination is refused here, as another program's would be.
+            std::lock_guard lock(mutex_);
+            for (const auto& [n, held] : grabs_)
+                if (held.keycode == keycode && held.mods == mods) return GrabResult::taken;
+        }
         std::vector<std::uint16_t> grabbed;
         GrabResult result = GrabResult::grabbed;
         for (std::uint16_t variant : lockVariants()) {

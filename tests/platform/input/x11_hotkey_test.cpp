@@ -180,6 +180,21 @@ TEST_F(X11HotkeyTest, ACombinationAnotherClientHoldsIsAConflict) {
     EXPECT_EQ(manager->actionsByID().size(), 5u);
 }
 
+TEST_F(X11HotkeyTest, OfTwoActionsWithOneCombinationTheLaterIsRefused) {
+    settings->setHotkey(KeyCombo{15, control | command}, HotkeyAction::prompter);
+    manager->registerHotkeys(true);
+    EXPECT_EQ(manager->conflicts(), std::set<HotkeyAction>{HotkeyAction::prompter});
+    press("ctrl+super+r");
+    runMainQueue(3000ms, 1);
+    runMainQueue(200ms);
+    EXPECT_EQ(acted, std::vector<HotkeyAction>{HotkeyAction::startStop});
+    // Registering again without the duplicate keeps the combination held for start/stop.
+    settings->setHotkey(std::nullopt, HotkeyAction::prompter);
+    manager->registerHotkeys(true);
+    OtherClient other;
+    EXPECT_FALSE(other.grab('r', kCtrlSuper));
+}
+
 TEST_F(X11HotkeyTest, ANewPassGivesBackWhatTheLastOneHeld) {
     manager->registerHotkeys(true);
     OtherClient other;
