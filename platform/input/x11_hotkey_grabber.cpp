@@ -61,6 +61,8 @@ public:
     }
 
     GrabResult grab(std::uint32_t number, const KeyCombo& combo) override {
+        // Read the keyboard afresh: after a layout change keys may sit on other key codes.
+        loadKeyboard(xcb_get_setup(c_));
         const auto keysym = keysymForKeyCode(combo.keyCode);
         const xcb_keycode_t keycode = keysym ? keycodeFor(*keysym) : 0;
         if (keycode == 0) {
@@ -68,6 +70,7 @@ public:
             return GrabResult::taken;
         }
         const std::uint16_t mods = modifiersFor(combo.carbonModifiers);
+        const std::vector<std::uint16_t> variants = lockVariants(numLockMask_);
         {
             // The server lets a client grab what it already holds; a second claim of one
             // combination is refused here, as another program's would be.
@@ -77,7 +80,7 @@ public:
         }
         std::vector<std::uint16_t> grabbed;
         GrabResult result = GrabResult::grabbed;
-        for (std::uint16_t variant : lockVariants()) {
+        for (std::uint16_t variant : variants) {
             const auto cookie = xcb_grab_key_checked(c_, 1, root_, mods | variant, keycode, XCB_GRAB_MODE_ASYNC,
                                                      XCB_GRAB_MODE_ASYNC);
             if (xcb_generic_error_t* error = xcb_request_check(c_, cookie)) {
@@ -96,7 +99,7 @@ public:
             xcb_flush(c_);
         } else {
             std::lock_guard lock(mutex_);
-            grabs_[number] = Grab{keycode, mods};
+            grabs_[number] = Grab{keycode, mods, numLockMask_};
         }
         poke();
         return result;
@@ -111,7 +114,7 @@ public:
             grab = it->second;
             grabs_.erase(it);
         }
-        for (std::uint16_t variant : lockVariants()) {
+        for (std::uint16_t variant : lockVariants(grab.numLockMask)) {
             const auto cookie = xcb_ungrab_key_checked(c_, grab.keycode, root_, grab.mods | variant);
             free(xcb_request_check(c_, cookie));
         }
@@ -122,12 +125,13 @@ private:
     struct Grab {
         xcb_keycode_t keycode = 0;
         std::uint16_t mods = 0;
+        std::uint16_t numLockMask = 0;  // the Num Lock bit when it was grabbed
     };
 
-    std::vector<std::uint16_t> lockVariants() const {
+    static std::vector<std::uint16_t> lockVariants(std::uint16_t numLock) {
         const std::uint16_t lock = XCB_MOD_MASK_LOCK;
-        if (numLockMask_ == 0) return {0, lock};
-        return {0, lock, numLockMask_, static_cast<std::uint16_t>(lock | numLockMask_)};
+        if (numLock == 0) return {0, lock};
+        return {0, lock, numLock, static_cast<std::uint16_t>(lock | numLock)};
     }
 
     std::uint16_t modifiersFor(std::uint32_t carbon) const {
@@ -215,14 +219,15 @@ private:
     }
 
     void deliver(const xcb_key_press_event_t& press) {
-        const std::uint16_t ignored = static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | numLockMask_);
-        const std::uint16_t state = press.state & static_cast<std::uint16_t>(~ignored) & 0xff;
         std::function<void(std::uint32_t)> handler;
         std::uint32_t number = 0;
         {
             std::lock_guard lock(mutex_);
-            for (const auto& [n, grab] : grabs_)
+            for (const auto& [n, grab] : grabs_) {
+                const auto ignored = static_cast<std::uint16_t>(XCB_MOD_MASK_LOCK | grab.numLockMask);
+                const std::uint16_t state = press.state & static_cast<std::uint16_t>(~ignored) & 0xff;
                 if (grab.keycode == press.detail && grab.mods == state) number = n;
+            }
             handler = handler_;
         }
         if (number != 0 && handler) handler(number);

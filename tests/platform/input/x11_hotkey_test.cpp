@@ -53,6 +53,16 @@ public:
     void ungrab(xcb_keysym_t keysym, std::uint16_t mods) {
         free(xcb_request_check(c_, xcb_ungrab_key_checked(c_, keycode(keysym), root_, mods)));
     }
+    // Puts `keysym` on the key that bears `onKeysym` now and the reverse, as a layout change
+    // does (for "r" and "q" that is a small part of moving to another layout).
+    void swapKeys(xcb_keysym_t keysym, xcb_keysym_t onKeysym) {
+        const xcb_keycode_t a = keycode(keysym);
+        const xcb_keycode_t b = keycode(onKeysym);
+        for (const auto& [code, sym] : {std::pair{a, onKeysym}, std::pair{b, keysym}}) {
+            const xcb_keysym_t syms[2] = {sym, sym};
+            free(xcb_request_check(c_, xcb_change_keyboard_mapping_checked(c_, 1, code, 2, syms)));
+        }
+    }
     std::uint16_t pointerState() {
         auto* reply = xcb_query_pointer_reply(c_, xcb_query_pointer(c_, root_), nullptr);
         const std::uint16_t mask = reply ? reply->mask : 0;
@@ -162,6 +172,20 @@ TEST_F(X11HotkeyTest, LocksDoNotStopAHotKey) {
     press("Num_Lock");
     press("Caps_Lock");
     EXPECT_EQ(observer.pointerState() & (XCB_MOD_MASK_2 | XCB_MOD_MASK_LOCK), 0);
+    EXPECT_EQ(acted, (std::vector<HotkeyAction>{HotkeyAction::startStop, HotkeyAction::startStop}));
+}
+
+TEST_F(X11HotkeyTest, TheNextPassFollowsAChangedKeyboardLayout) {
+    manager->registerHotkeys(false);
+    OtherClient other;
+    other.swapKeys('r', 'q');
+    manager->registerHotkeys(false);
+    press("ctrl+super+r");  // xdotool finds R on its new key
+    runMainQueue(3000ms, 1);
+    other.swapKeys('q', 'r');
+    manager->registerHotkeys(false);
+    press("ctrl+super+r");
+    runMainQueue(3000ms, 2);
     EXPECT_EQ(acted, (std::vector<HotkeyAction>{HotkeyAction::startStop, HotkeyAction::startStop}));
 }
 
