@@ -2,6 +2,7 @@
 
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
+#include <omp.h>
 
 #include <cstdlib>
 #include <system_error>
@@ -75,6 +76,10 @@ TextRecognizer::~TextRecognizer() { state_->api.End(); }
 std::vector<RecognizedLine> TextRecognizer::recognize(const PixelBuffer& picture, double minimumTextHeight) {
     std::vector<RecognizedLine> lines;
     if (picture.width <= 0 || picture.height <= 0) return lines;
+    // Pictures are read in parallel one per thread; the recognizer's own OpenMP threads would
+    // only compete with them (and spin while waiting), so each thread keeps to itself.
+    omp_set_num_threads(1);
+    omp_set_max_active_levels(0);
     const std::vector<std::uint8_t> grey = greyOf(picture);
     tesseract::TessBaseAPI& api = state_->api;
     api.SetImage(grey.data(), picture.width, picture.height, 1, picture.width);
