@@ -8,7 +8,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -110,6 +113,16 @@ inline void writeMovie(const std::filesystem::path& url, int width, int height, 
     auto writer = makeVideoWriter(url, width, height, fps);
     for (int i = 0; i < count; ++i) writer->appendVideoFrame(*pixelBufferOf(paint(i)), i);
     finishVideoWriter(*writer);
+}
+
+// The entries of a folder other than the given names (temporary files left behind).
+inline int strayFilesCount(const std::filesystem::path& folder, const std::vector<std::string>& expected) {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(expected.begin(), expected.end(), name) == expected.end()) ++n;
+    }
+    return n;
 }
 
 }  // namespace qm::testing
