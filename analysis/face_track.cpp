@@ -44,9 +44,9 @@ std::string FaceTrackBuilder::encodeCache(const std::vector<FaceSample>& track) 
     return list.dump();
 }
 
-std::optional<PixelRect> FaceTrackBuilder::widestFace(const std::vector<PixelRect>& faces) {
-    std::optional<PixelRect> best;
-    for (const PixelRect& face : faces) {
+std::optional<ImageRect> FaceTrackBuilder::widestFace(const std::vector<ImageRect>& faces) {
+    std::optional<ImageRect> best;
+    for (const ImageRect& face : faces) {
         if (!best || face.width > best->width) best = face;
     }
     return best;

@@ -34,7 +34,7 @@ struct FaceTrackBuilder {
     static std::string encodeCache(const std::vector<FaceSample>& track);
 
     // The widest face; on equal widths the earlier one.
-    static std::optional<PixelRect> widestFace(const std::vector<PixelRect>& faces);
+    static std::optional<ImageRect> widestFace(const std::vector<ImageRect>& faces);
 
     // Each sample's centre averaged with weights 1, 2, 1 with the samples two places away
     // on either side (the ends repeated); tracks of fewer than 3 samples are unchanged.

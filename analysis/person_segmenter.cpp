@@ -30,9 +30,9 @@ std::shared_ptr<const PixelBuffer> PersonSegmenter::maskForFrame(const PixelBuff
         frame.bytes.size() < frame.bytesPerRow * static_cast<std::size_t>(frame.height)) {
         return nullptr;
     }
-    std::optional<PixelRect> face;
-    std::optional<PixelRect> widest;
-    for (const PixelRect& f : detector_->detect(frame)) {
+    std::optional<ImageRect> face;
+    std::optional<ImageRect> widest;
+    for (const ImageRect& f : detector_->detect(frame)) {
         if (!widest || f.width > widest->width) widest = f;
     }
     if (widest) {

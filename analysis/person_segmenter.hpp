@@ -40,7 +40,7 @@ private:
     std::unique_ptr<FaceDetector> detector_;
     // The last face seen, kept for a few frames when the detector briefly misses it, so the
     // cut-out does not flicker along one video.
-    std::optional<PixelRect> lastFace_;
+    std::optional<ImageRect> lastFace_;
     int missedFrames_ = 0;
 };
 

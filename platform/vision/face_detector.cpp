@@ -44,8 +44,8 @@ FaceDetector::FaceDetector(const std::filesystem::path& cascadeFile) : state_(st
 
 FaceDetector::~FaceDetector() = default;
 
-std::vector<PixelRect> FaceDetector::detect(const PixelBuffer& picture) {
-    std::vector<PixelRect> faces;
+std::vector<ImageRect> FaceDetector::detect(const PixelBuffer& picture) {
+    std::vector<ImageRect> faces;
     if (picture.width <= 0 || picture.height <= 0) return faces;
     try {
         const cv::Mat bgra(picture.height, picture.width, CV_8UC4, const_cast<std::uint8_t*>(picture.bytes.data()),
@@ -63,7 +63,7 @@ std::vector<PixelRect> FaceDetector::detect(const PixelBuffer& picture) {
         std::vector<cv::Rect> found;
         state_->cascade.detectMultiScale(grey, found, 1.1, 4, 0, cv::Size(smallest, smallest));
         for (const cv::Rect& r : found) {
-            faces.push_back(PixelRect{static_cast<int>(std::lround(r.x * scale)), static_cast<int>(std::lround(r.y * scale)),
+            faces.push_back(ImageRect{static_cast<int>(std::lround(r.x * scale)), static_cast<int>(std::lround(r.y * scale)),
                                       static_cast<int>(std::lround(r.width * scale)),
                                       static_cast<int>(std::lround(r.height * scale))});
         }

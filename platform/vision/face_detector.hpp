@@ -24,7 +24,7 @@ public:
     // The faces of a BGRA picture in pixels, in the order the detector reports them. Large
     // pictures are searched at a reduced size; the boxes are in the picture's own pixels.
     // One call at a time per detector.
-    std::vector<PixelRect> detect(const PixelBuffer& picture);
+    std::vector<ImageRect> detect(const PixelBuffer& picture);
 
 private:
     struct State;

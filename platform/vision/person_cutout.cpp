@@ -43,14 +43,14 @@ cv::Mat seedMask(cv::Size size, const cv::Rect2d& face) {
                                      0.6 * face.height});
     if (core.area() > 0) mask(core).setTo(cv::GC_FGD);
     const cv::Rect torso = clampRect({centre.x - 0.35 * face.width, face.y + 1.6 * face.height, 0.7 * face.width,
-                                      static_cast<double>(size.height)});
+                                      1.4 * face.height});
     if (torso.area() > 0) mask(torso).setTo(cv::GC_FGD);
     return mask;
 }
 
 }  // namespace
 
-std::shared_ptr<const PixelBuffer> cutOutPerson(const PixelBuffer& picture, const PixelRect& face,
+std::shared_ptr<const PixelBuffer> cutOutPerson(const PixelBuffer& picture, const ImageRect& face,
                                                 const PersonCutoutSettings& settings) {
     if (picture.width < 8 || picture.height < 8 || face.width <= 0 || face.height <= 0) return nullptr;
     try {

@@ -16,12 +16,12 @@ std::shared_ptr<PixelBuffer> makeOneChannelPicture(int width, int height);
 struct PersonCutoutSettings {
     int workWidth = 320;  // the GrabCut runs at this width (never wider than the picture)
     int iterations = 2;
-    double featherFraction = 0.012;  // softness of the edge, a fraction of the picture width
+    double featherFraction = 0.006;  // softness of the edge, a fraction of the picture width
 };
 
 // The person mask of a BGRA picture at the picture's size: 255 on the person, 0 on the
 // background, soft in between. `face` is in the picture's pixels.
-std::shared_ptr<const PixelBuffer> cutOutPerson(const PixelBuffer& picture, const PixelRect& face,
+std::shared_ptr<const PixelBuffer> cutOutPerson(const PixelBuffer& picture, const ImageRect& face,
                                                 const PersonCutoutSettings& settings);
 
 }  // namespace qm

@@ -95,7 +95,7 @@ std::vector<RecognizedLine> TextRecognizer::recognize(const PixelBuffer& picture
             if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE) || line == nullptr) {
                 int l = 0, t = 0, r = 0, b = 0;
                 it->BoundingBox(tesseract::RIL_TEXTLINE, &l, &t, &r, &b);
-                lines.push_back(RecognizedLine{{}, PixelRect{l, t, r - l, b - t}});
+                lines.push_back(RecognizedLine{{}, ImageRect{l, t, r - l, b - t}});
                 line = &lines.back();
             }
             std::unique_ptr<char[], TextDeleter> text(it->GetUTF8Text(tesseract::RIL_WORD));
@@ -103,7 +103,7 @@ std::vector<RecognizedLine> TextRecognizer::recognize(const PixelBuffer& picture
             int l = 0, t = 0, r = 0, b = 0;
             if (!it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b)) continue;
             if (b - t < minimumHeight) continue;
-            line->words.push_back(RecognizedWord{text.get(), PixelRect{l, t, r - l, b - t}, it->Confidence(tesseract::RIL_WORD)});
+            line->words.push_back(RecognizedWord{text.get(), ImageRect{l, t, r - l, b - t}, it->Confidence(tesseract::RIL_WORD)});
         } while (it->Next(tesseract::RIL_WORD));
     }
     api.Clear();

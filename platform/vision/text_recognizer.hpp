@@ -13,13 +13,13 @@ namespace qm {
 
 struct RecognizedWord {
     std::string text;  // UTF-8
-    PixelRect box;
+    ImageRect box;
     float confidence = 0;  // 0 to 100
 };
 
 struct RecognizedLine {
     std::vector<RecognizedWord> words;
-    PixelRect box;
+    ImageRect box;
     // The words joined by single spaces.
     std::string text() const;
 };

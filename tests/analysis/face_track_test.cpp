@@ -12,10 +12,10 @@ using testing::TempFolder;
 
 TEST(FaceTrack, TheWidestFaceWinsAndTheEarlierOneOnATie) {
     struct Case {
-        std::vector<PixelRect> faces;
-        std::optional<PixelRect> chosen;
+        std::vector<ImageRect> faces;
+        std::optional<ImageRect> chosen;
     };
-    const PixelRect narrow{10, 10, 20, 20}, wide{50, 10, 30, 30}, twin{90, 10, 30, 25};
+    const ImageRect narrow{10, 10, 20, 20}, wide{50, 10, 30, 30}, twin{90, 10, 30, 25};
     const Case cases[] = {
         {{}, std::nullopt},
         {{narrow, wide}, wide},

@@ -15,12 +15,12 @@ namespace {
 using testing::TempFolder;
 using testing::TextLine;
 
-RecognizedWord word(const std::string& text, int x, int width) { return {text, PixelRect{x, 100, width, 30}, 90}; }
+RecognizedWord word(const std::string& text, int x, int width) { return {text, ImageRect{x, 100, width, 30}, 90}; }
 
 TEST(SensitiveTextScanner, AMatchAfterOtherWordsCoversOnlyItsCharacters) {
     // "Mail: bob@example.org now" on a 1000 × 500 frame; every character 10 px wide.
     const RecognizedLine line{{word("Mail:", 100, 50), word("bob@example.org", 160, 150), word("now", 320, 30)},
-                              PixelRect{100, 100, 250, 30}};
+                              ImageRect{100, 100, 250, 30}};
     const auto found = SensitiveTextScanner::detectionsInLines({line}, 1000, 500, 2.5, SensitiveTextScanner::Options{}.kinds);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].kind, SensitiveKind::email);
@@ -31,7 +31,7 @@ TEST(SensitiveTextScanner, AMatchAfterOtherWordsCoversOnlyItsCharacters) {
     EXPECT_NEAR(found[0].rect.height, 0.06, 1e-9);
 
     // A secret inside a longer word takes its share of that word's box.
-    const RecognizedLine glued{{word("key=AKIAIOSFODNN7EXAMPLE", 0, 240)}, PixelRect{0, 100, 240, 30}};
+    const RecognizedLine glued{{word("key=AKIAIOSFODNN7EXAMPLE", 0, 240)}, ImageRect{0, 100, 240, 30}};
     const auto key = SensitiveTextScanner::detectionsInLines({glued}, 1000, 500, 0, SensitiveTextScanner::Options{}.kinds);
     ASSERT_EQ(key.size(), 1u);
     EXPECT_EQ(key[0].kind, SensitiveKind::apiKey);

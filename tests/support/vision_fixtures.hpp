@@ -27,14 +27,14 @@ inline const QColor faceFixtureBackground{120, 170, 200};
 
 // Paints a head of `size` pixels (roughly the face's width) centred at (cx, cy) with
 // shoulders below it, on the backdrop colour: hair, skin, brows, eyes, nose, mouth, and a
-// red top. Slightly blurred edges come from the antialiased painting.
+// red top reaching the bottom edge, as a camera frames a person. Slightly blurred edges come from the antialiased painting.
 inline void paintFace(QPainter& p, double cx, double cy, double size) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     const double s = size;
     p.setBrush(QColor(140, 60, 60));  // shoulders and top
     QPainterPath body;
-    body.addRoundedRect(QRectF(cx - 1.3 * s, cy + 1.2 * s, 2.6 * s, 3 * s), 0.4 * s, 0.4 * s);
+    body.addRoundedRect(QRectF(cx - 1.3 * s, cy + 1.2 * s, 2.6 * s, 20 * s), 0.4 * s, 0.4 * s);  // past the bottom edge
     p.drawPath(body);
     p.setBrush(QColor(200, 160, 130));  // neck
     p.drawRect(QRectF(cx - 0.3 * s, cy + 0.8 * s, 0.6 * s, 0.5 * s));
