@@ -66,7 +66,8 @@ std::vector<FaceSample> FaceTrackBuilder::smoothed(const std::vector<FaceSample>
 }
 
 std::vector<FaceSample> FaceTrackBuilder::build(const std::filesystem::path& url, const std::filesystem::path& cacheURL,
-                                                const AnalysisProgress& progress, const CancellationCheck& isCancelled) {
+                                                const AnalysisProgress& progress,
+                                                const CancellationCheck& isCancelled) {
     if (auto cached = readCache(cacheURL)) return *cached;
 
     SequentialFrameReader reader(url);

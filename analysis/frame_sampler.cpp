@@ -35,7 +35,8 @@ void FrameSampler::frames(const std::vector<double>& times, const std::optional<
         }
         if (!image) continue;
         if (maxSize) {
-            image = scaledToFit(image, static_cast<int>(std::floor(maxSize->width)), static_cast<int>(std::floor(maxSize->height)));
+            image = scaledToFit(image, static_cast<int>(std::floor(maxSize->width)),
+                                static_cast<int>(std::floor(maxSize->height)));
         }
         if (!body(t, image)) return;
     }

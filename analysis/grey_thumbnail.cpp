@@ -40,7 +40,8 @@ GreyThumbnail makeGreyThumbnail(const PixelBuffer& picture, int width, int heigh
 double thumbnailDifference(const GreyThumbnail& a, const GreyThumbnail& b) {
     if (a.width != b.width || a.height != b.height || a.bytes.empty() || a.bytes.size() != b.bytes.size()) return 1;
     std::uint64_t total = 0;
-    for (std::size_t i = 0; i < a.bytes.size(); ++i) total += static_cast<std::uint64_t>(std::abs(a.bytes[i] - b.bytes[i]));
+    for (std::size_t i = 0; i < a.bytes.size(); ++i)
+        total += static_cast<std::uint64_t>(std::abs(a.bytes[i] - b.bytes[i]));
     return static_cast<double>(total) / static_cast<double>(a.bytes.size()) / 255.0;
 }
 
@@ -48,8 +49,8 @@ std::shared_ptr<const PixelBuffer> scaledToFit(const std::shared_ptr<const Pixel
                                                int maxHeight) {
     if (!picture || picture->width <= 0 || picture->height <= 0) return picture;
     if (picture->width <= maxWidth && picture->height <= maxHeight) return picture;
-    const double scale = std::min(static_cast<double>(maxWidth) / picture->width,
-                                  static_cast<double>(maxHeight) / picture->height);
+    const double scale =
+        std::min(static_cast<double>(maxWidth) / picture->width, static_cast<double>(maxHeight) / picture->height);
     const int w = std::clamp(static_cast<int>(std::lround(picture->width * scale)), 1, std::max(1, maxWidth));
     const int h = std::clamp(static_cast<int>(std::lround(picture->height * scale)), 1, std::max(1, maxHeight));
     auto out = std::make_shared<PixelBuffer>(w, h);

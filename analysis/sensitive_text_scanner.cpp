@@ -105,8 +105,8 @@ private:
             changed_.notify_all();
             try {
                 const std::vector<RecognizedLine> lines = reader(*job.frame);
-                std::vector<SensitiveDetection> found = SensitiveTextScanner::detectionsInLines(
-                    lines, job.frame->width, job.frame->height, job.t, kinds_);
+                std::vector<SensitiveDetection> found =
+                    SensitiveTextScanner::detectionsInLines(lines, job.frame->width, job.frame->height, job.t, kinds_);
                 std::lock_guard lock(mutex_);
                 results_[job.slot] = std::move(found);
             } catch (...) {
@@ -144,9 +144,8 @@ private:
 SensitiveTextScanner::LineReaderFactory SensitiveTextScanner::defaultReaders() {
     return [] {
         auto recognizer = std::make_shared<TextRecognizer>();
-        return LineReader([recognizer](const PixelBuffer& frame) {
-            return recognizer->recognize(frame, minimumTextHeight);
-        });
+        return LineReader(
+            [recognizer](const PixelBuffer& frame) { return recognizer->recognize(frame, minimumTextHeight); });
     };
 }
 
@@ -159,15 +158,16 @@ std::vector<double> SensitiveTextScanner::sampleTimes(double duration,
     std::vector<double> times = ScreenActivityAnalyzer::sampleTimes(0, duration, 1 / rate);
     if (ranges) {
         std::erase_if(times, [&](double t) {
-            return std::none_of(ranges->begin(), ranges->end(), [t](const TimeRange& r) { return r.start <= t && t < r.end; });
+            return std::none_of(ranges->begin(), ranges->end(),
+                                [t](const TimeRange& r) { return r.start <= t && t < r.end; });
         });
     }
     return times;
 }
 
 std::vector<SensitiveDetection> SensitiveTextScanner::detectionsInLines(const std::vector<RecognizedLine>& lines,
-                                                                       int width, int height, double t,
-                                                                       const std::set<SensitiveKind>& kinds) {
+                                                                        int width, int height, double t,
+                                                                        const std::set<SensitiveKind>& kinds) {
     std::vector<SensitiveDetection> detections;
     if (width <= 0 || height <= 0) return detections;
     for (const RecognizedLine& line : lines) {
@@ -188,7 +188,8 @@ std::vector<SensitiveDetection> SensitiveTextScanner::detectionsInLines(const st
                 const std::size_t first = std::max(match.range.start, starts[w]);
                 const std::size_t last = std::min(match.range.end, starts[w] + word.text.size());
                 if (first >= last) continue;
-                const double count = static_cast<double>(std::max<std::size_t>(codePoints(word.text, 0, word.text.size()), 1));
+                const double count =
+                    static_cast<double>(std::max<std::size_t>(codePoints(word.text, 0, word.text.size()), 1));
                 const double before = static_cast<double>(codePoints(word.text, 0, first - starts[w]));
                 const double inside = static_cast<double>(codePoints(word.text, first - starts[w], last - starts[w]));
                 const double x0 = word.box.x + word.box.width * before / count;
@@ -204,8 +205,8 @@ std::vector<SensitiveDetection> SensitiveTextScanner::detectionsInLines(const st
                 top = line.box.y;
                 bottom = line.box.y + line.box.height;
             }
-            detections.push_back({t, Rect2{left / width, top / height, (right - left) / width, (bottom - top) / height},
-                                  match.kind});
+            detections.push_back(
+                {t, Rect2{left / width, top / height, (right - left) / width, (bottom - top) / height}, match.kind});
         }
     }
     return detections;

@@ -54,8 +54,8 @@ struct SensitiveTextScanner {
 
     // Scans the screen movie. Frames are decoded in order of time and read by a pool of
     // workers sized to the machine; the result is in order of time, and within a frame in
-    // reading order. `workers` bounds the pool (0: one per processor core). Throws CancellationError when cancelled, the reader's error when a frame
-    // cannot be read (nothing partial is returned), std::invalid_argument for a NaN or
+    // reading order. `workers` bounds the pool (0: one per processor core). Throws CancellationError when cancelled,
+    // the reader's error when a frame cannot be read (nothing partial is returned), std::invalid_argument for a NaN or
     // infinite rate, and VisionUnavailableError when text recognition is not installed.
     static std::vector<SensitiveDetection> scan(const std::filesystem::path& screenURL, double duration,
                                                 const std::optional<std::vector<TimeRange>>& ranges,

@@ -1,10 +1,9 @@
 #include "platform/vision/face_detector.hpp"
 
-#include <opencv2/imgproc.hpp>
-#include <opencv2/objdetect.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
 #include <system_error>
 
 #include "platform/vision/vision_error.hpp"
@@ -55,17 +54,18 @@ std::vector<ImageRect> FaceDetector::detect(const PixelBuffer& picture) {
         double scale = 1;
         if (picture.width > searchWidth) {
             scale = static_cast<double>(picture.width) / searchWidth;
-            cv::resize(grey, grey, cv::Size(searchWidth, std::max(1, static_cast<int>(std::lround(picture.height / scale)))),
-                       0, 0, cv::INTER_AREA);
+            cv::resize(grey, grey,
+                       cv::Size(searchWidth, std::max(1, static_cast<int>(std::lround(picture.height / scale)))), 0, 0,
+                       cv::INTER_AREA);
         }
         cv::equalizeHist(grey, grey);
         const int smallest = std::max(24, std::min(grey.cols, grey.rows) / 12);
         std::vector<cv::Rect> found;
         state_->cascade.detectMultiScale(grey, found, 1.1, 4, 0, cv::Size(smallest, smallest));
         for (const cv::Rect& r : found) {
-            faces.push_back(ImageRect{static_cast<int>(std::lround(r.x * scale)), static_cast<int>(std::lround(r.y * scale)),
-                                      static_cast<int>(std::lround(r.width * scale)),
-                                      static_cast<int>(std::lround(r.height * scale))});
+            faces.push_back(ImageRect{
+                static_cast<int>(std::lround(r.x * scale)), static_cast<int>(std::lround(r.y * scale)),
+                static_cast<int>(std::lround(r.width * scale)), static_cast<int>(std::lround(r.height * scale))});
         }
     } catch (const cv::Exception&) {
         faces.clear();  // a picture the detector cannot take shows no face

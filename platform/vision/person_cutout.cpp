@@ -1,9 +1,8 @@
 #include "platform/vision/person_cutout.hpp"
 
-#include <opencv2/imgproc.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <opencv2/imgproc.hpp>
 
 namespace qm {
 
@@ -32,18 +31,18 @@ cv::Mat seedMask(cv::Size size, const cv::Rect2d& face) {
     const cv::Point2d centre(face.x + face.width / 2, face.y + face.height / 2);
     const auto clampRect = [&](cv::Rect2d r) { return cv::Rect(r) & cv::Rect(0, 0, size.width, size.height); };
     // The body: shoulders about 2.8 faces wide, from the chin down past the bottom edge.
-    const cv::Rect body = clampRect({centre.x - 1.4 * face.width, face.y + 0.85 * face.height, 2.8 * face.width,
-                                     static_cast<double>(size.height)});
+    const cv::Rect body = clampRect(
+        {centre.x - 1.4 * face.width, face.y + 0.85 * face.height, 2.8 * face.width, static_cast<double>(size.height)});
     if (body.area() > 0) mask(body).setTo(cv::GC_PR_FGD);
     // Face and hair.
     cv::ellipse(mask, cv::Point(centre - cv::Point2d(0, 0.1 * face.height)),
                 cv::Size(static_cast<int>(0.65 * face.width), static_cast<int>(0.75 * face.height)), 0, 0, 360,
                 cv::Scalar(cv::GC_PR_FGD), cv::FILLED);
-    const cv::Rect core = clampRect({centre.x - 0.25 * face.width, centre.y - 0.3 * face.height, 0.5 * face.width,
-                                     0.6 * face.height});
+    const cv::Rect core =
+        clampRect({centre.x - 0.25 * face.width, centre.y - 0.3 * face.height, 0.5 * face.width, 0.6 * face.height});
     if (core.area() > 0) mask(core).setTo(cv::GC_FGD);
-    const cv::Rect torso = clampRect({centre.x - 0.35 * face.width, face.y + 1.6 * face.height, 0.7 * face.width,
-                                      1.4 * face.height});
+    const cv::Rect torso =
+        clampRect({centre.x - 0.35 * face.width, face.y + 1.6 * face.height, 0.7 * face.width, 1.4 * face.height});
     if (torso.area() > 0) mask(torso).setTo(cv::GC_FGD);
     return mask;
 }

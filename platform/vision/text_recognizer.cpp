@@ -1,8 +1,8 @@
 #include "platform/vision/text_recognizer.hpp"
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
-#include <omp.h>
 
 #include <cstdlib>
 #include <system_error>
@@ -103,7 +103,8 @@ std::vector<RecognizedLine> TextRecognizer::recognize(const PixelBuffer& picture
             int l = 0, t = 0, r = 0, b = 0;
             if (!it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b)) continue;
             if (b - t < minimumHeight) continue;
-            line->words.push_back(RecognizedWord{text.get(), ImageRect{l, t, r - l, b - t}, it->Confidence(tesseract::RIL_WORD)});
+            line->words.push_back(
+                RecognizedWord{text.get(), ImageRect{l, t, r - l, b - t}, it->Confidence(tesseract::RIL_WORD)});
         } while (it->Next(tesseract::RIL_WORD));
     }
     api.Clear();

@@ -1,6 +1,7 @@
+#include "analysis/face_track.hpp"
+
 #include <gtest/gtest.h>
 
-#include "analysis/face_track.hpp"
 #include "core/package/file_io.hpp"
 #include "support/render_test_support.hpp"
 #include "support/vision_fixtures.hpp"
@@ -17,11 +18,7 @@ TEST(FaceTrack, TheWidestFaceWinsAndTheEarlierOneOnATie) {
     };
     const ImageRect narrow{10, 10, 20, 20}, wide{50, 10, 30, 30}, twin{90, 10, 30, 25};
     const Case cases[] = {
-        {{}, std::nullopt},
-        {{narrow, wide}, wide},
-        {{wide, narrow}, wide},
-        {{wide, twin}, wide},
-        {{twin, wide}, twin},
+        {{}, std::nullopt}, {{narrow, wide}, wide}, {{wide, narrow}, wide}, {{wide, twin}, wide}, {{twin, wide}, twin},
     };
     for (const Case& c : cases) EXPECT_EQ(FaceTrackBuilder::widestFace(c.faces), c.chosen);
 }
@@ -55,7 +52,7 @@ TEST(FaceTrack, ACacheIsTrustedOnlyWhenItIsAWellFormedTrack) {
         "{\"t\":0,\"x\":0.5,\"y\":0.4}",   // not a list
         "[{\"t\":0,\"x\":0.5}]",           // a key missing
         "[{\"t\":0,\"x\":\"0.5\",\"y\":0.4}]",
-        "[{\"t\":0,\"x\":7,\"y\":0.4}]",   // outside the frame
+        "[{\"t\":0,\"x\":7,\"y\":0.4}]",                                    // outside the frame
         "[{\"t\":1,\"x\":0.5,\"y\":0.4},{\"t\":0.5,\"x\":0.5,\"y\":0.4}]",  // going back in time
         "[{\"t\":0,\"x\":1e999,\"y\":0.4}]",
     };

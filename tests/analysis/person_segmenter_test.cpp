@@ -1,8 +1,9 @@
+#include "analysis/person_segmenter.hpp"
+
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "analysis/person_segmenter.hpp"
 #include "support/vision_fixtures.hpp"
 
 namespace qm {
@@ -39,10 +40,14 @@ TEST(PersonSegmenter, TheMaskCoversFaceAndBodyAndNotTheFarBackground) {
             bool person;
         };
         const Point points[] = {
-            {"face", 320, 190, true},          {"forehead and hair", 320, 120, true},
-            {"chest", 320, 380, true},         {"shoulder", 250, 330, true},
-            {"top-left corner", 30, 30, false}, {"top-right corner", 610, 30, false},
-            {"beside the head", 480, 160, false}, {"beside the body", 60, 420, false},
+            {"face", 320, 190, true},
+            {"forehead and hair", 320, 120, true},
+            {"chest", 320, 380, true},
+            {"shoulder", 250, 330, true},
+            {"top-left corner", 30, 30, false},
+            {"top-right corner", 610, 30, false},
+            {"beside the head", 480, 160, false},
+            {"beside the body", 60, 420, false},
             {"beside the body, right", 580, 420, false},
         };
         for (const Point& p : points) {

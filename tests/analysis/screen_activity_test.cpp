@@ -1,3 +1,5 @@
+#include "analysis/screen_activity.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 
 #include "analysis/frame_sampler.hpp"
 #include "analysis/grey_thumbnail.hpp"
-#include "analysis/screen_activity.hpp"
 #include "core/package/file_io.hpp"
 #include "generated/sample_screen_video.hpp"
 #include "support/render_test_support.hpp"
@@ -22,11 +23,8 @@ TEST(ScreenActivity, SampleTimesFollowTheRateAndIncludeAnEndTheyLandOn) {
         std::vector<double> times;
     };
     const Case cases[] = {
-        {1.0, 0.5, {0, 0.5, 1.0}},
-        {1.2, 0.5, {0, 0.5, 1.0}},
-        {0.0, 0.5, {0}},
-        {3.0, INFINITY, {0}},  // a rate of zero
-        {3.0, -0.5, {}},       // a negative rate samples nothing
+        {1.0, 0.5, {0, 0.5, 1.0}}, {1.2, 0.5, {0, 0.5, 1.0}}, {0.0, 0.5, {0}}, {3.0, INFINITY, {0}},  // a rate of zero
+        {3.0, -0.5, {}},  // a negative rate samples nothing
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ScreenActivityAnalyzer::sampleTimes(0, c.end, c.step), c.times) << c.end << " by " << c.step;
@@ -35,7 +33,8 @@ TEST(ScreenActivity, SampleTimesFollowTheRateAndIncludeAnEndTheyLandOn) {
     // Steps that would never end are refused rather than looping forever.
     EXPECT_THROW(ScreenActivityAnalyzer::sampleTimes(0, 10, 0), std::invalid_argument);
     EXPECT_THROW(ScreenActivityAnalyzer::sampleTimes(0, 10, NAN), std::invalid_argument);
-    EXPECT_THROW(ScreenActivityAnalyzer::activeRanges("/nonexistent.mov", 10, INFINITY, 0.01, {}), std::invalid_argument);
+    EXPECT_THROW(ScreenActivityAnalyzer::activeRanges("/nonexistent.mov", 10, INFINITY, 0.01, {}),
+                 std::invalid_argument);
 }
 
 std::vector<ActivityStep> stepsOf(const std::vector<double>& differences) {
@@ -111,16 +110,17 @@ TEST(FrameSampler, HandsOutTheFrameOnScreenAtEachTimeUntilTheBodyStops) {
     EXPECT_NEAR(sampler.duration(), 10.0, 0.05);
     std::vector<double> seen;
     std::vector<int> widths;
-    sampler.frames({0, 2.9, 3.0, 9.95, 10.0, 12.0}, Size2{16, 16}, [&](double t, const std::shared_ptr<const PixelBuffer>& image) {
-        seen.push_back(t);
-        widths.push_back(image->width);
-        // The white block appears with the frame stamped 3.0.
-        const std::uint8_t left = image->pixel(0, 0)[1];
-        EXPECT_EQ(left > 200, t >= 3.0) << t;
-        return true;
-    });
+    sampler.frames({0, 2.9, 3.0, 9.95, 10.0, 12.0}, Size2{16, 16},
+                   [&](double t, const std::shared_ptr<const PixelBuffer>& image) {
+                       seen.push_back(t);
+                       widths.push_back(image->width);
+                       // The white block appears with the frame stamped 3.0.
+                       const std::uint8_t left = image->pixel(0, 0)[1];
+                       EXPECT_EQ(left > 200, t >= 3.0) << t;
+                       return true;
+                   });
     EXPECT_EQ(seen, (std::vector<double>{0, 2.9, 3.0, 9.95, 10.0}));  // 12 s lies past the end
-    EXPECT_EQ(widths, std::vector<int>(5, 16));                        // 64 × 40 fitted into 16 × 16
+    EXPECT_EQ(widths, std::vector<int>(5, 16));                       // 64 × 40 fitted into 16 × 16
 
     int calls = 0;
     sampler.frames({0, 1, 2}, std::nullopt, [&](double, const std::shared_ptr<const PixelBuffer>& image) {
@@ -139,26 +139,28 @@ TEST(FrameSampler, AFileThatIsNotAMovieHasNoFramesAndNoDuration) {
         const FrameSampler sampler(url);
         EXPECT_EQ(sampler.duration(), 0.0);
         int calls = 0;
-        sampler.frames({0, 1}, std::nullopt, [&](double, const std::shared_ptr<const PixelBuffer>&) { return ++calls > 0; });
+        sampler.frames({0, 1}, std::nullopt,
+                       [&](double, const std::shared_ptr<const PixelBuffer>&) { return ++calls > 0; });
         EXPECT_EQ(calls, 0);
     }
     // Cancellation is still tested before each time.
     EXPECT_THROW(FrameSampler(notMovie).frames({0}, std::nullopt, {}, [] { return true; }), CancellationError);
     // A body's error ends the walk at once.
     int calls = 0;
-    EXPECT_THROW(FrameSampler(steppedMovie()).frames({0, 1}, std::nullopt,
-                                                     [&](double, const std::shared_ptr<const PixelBuffer>&) -> bool {
-                                                         ++calls;
-                                                         throw std::runtime_error("stop");
-                                                     }),
+    EXPECT_THROW(FrameSampler(steppedMovie())
+                     .frames({0, 1}, std::nullopt,
+                             [&](double, const std::shared_ptr<const PixelBuffer>&) -> bool {
+                                 ++calls;
+                                 throw std::runtime_error("stop");
+                             }),
                  std::runtime_error);
     EXPECT_EQ(calls, 1);
 }
 
 TEST(ScreenActivity, FindsTheOneChangeOfAMovieAndReportsProgressEveryEighthFrame) {
     std::vector<double> progress;
-    const auto ranges = ScreenActivityAnalyzer::activeRanges(steppedMovie(), 10, 2, 0.01,
-                                                            [&](double f) { progress.push_back(f); });
+    const auto ranges =
+        ScreenActivityAnalyzer::activeRanges(steppedMovie(), 10, 2, 0.01, [&](double f) { progress.push_back(f); });
     EXPECT_EQ(ranges, (std::vector<TimeRange>{{2.5, 3.0}}));
     EXPECT_EQ(progress, (std::vector<double>{8.0 / 21, 16.0 / 21, 1.0}));
     // Unreadable movie: no steps, progress 1.0, no ranges.

@@ -1,8 +1,9 @@
+#include "analysis/sensitive_text_scanner.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 
-#include "analysis/sensitive_text_scanner.hpp"
 #include "platform/vision/face_detector.hpp"
 #include "platform/vision/text_recognizer.hpp"
 #include "platform/vision/vision_error.hpp"
@@ -21,7 +22,8 @@ TEST(SensitiveTextScanner, AMatchAfterOtherWordsCoversOnlyItsCharacters) {
     // "Mail: bob@example.org now" on a 1000 × 500 frame; every character 10 px wide.
     const RecognizedLine line{{word("Mail:", 100, 50), word("bob@example.org", 160, 150), word("now", 320, 30)},
                               ImageRect{100, 100, 250, 30}};
-    const auto found = SensitiveTextScanner::detectionsInLines({line}, 1000, 500, 2.5, SensitiveTextScanner::Options{}.kinds);
+    const auto found =
+        SensitiveTextScanner::detectionsInLines({line}, 1000, 500, 2.5, SensitiveTextScanner::Options{}.kinds);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].kind, SensitiveKind::email);
     EXPECT_EQ(found[0].t, 2.5);
@@ -32,7 +34,8 @@ TEST(SensitiveTextScanner, AMatchAfterOtherWordsCoversOnlyItsCharacters) {
 
     // A secret inside a longer word takes its share of that word's box.
     const RecognizedLine glued{{word("key=AKIAIOSFODNN7EXAMPLE", 0, 240)}, ImageRect{0, 100, 240, 30}};
-    const auto key = SensitiveTextScanner::detectionsInLines({glued}, 1000, 500, 0, SensitiveTextScanner::Options{}.kinds);
+    const auto key =
+        SensitiveTextScanner::detectionsInLines({glued}, 1000, 500, 0, SensitiveTextScanner::Options{}.kinds);
     ASSERT_EQ(key.size(), 1u);
     EXPECT_EQ(key[0].kind, SensitiveKind::apiKey);
     EXPECT_NEAR(key[0].rect.x, 0.04, 1e-9);
@@ -129,8 +132,8 @@ bool inside(const Rect2& found, const QRectF& drawn, double W, double H) {
 TEST(SensitiveTextScanner, FindsEachSecretWhenAndWhereItWasShownReadingChangedFramesOnly) {
     CountingReaders readers;
     std::vector<double> progress;
-    const auto found = SensitiveTextScanner::scan(secretsMovie(), 6, std::nullopt, {},
-                                                  [&](double f) { progress.push_back(f); }, {}, readers.factory());
+    const auto found = SensitiveTextScanner::scan(
+        secretsMovie(), 6, std::nullopt, {}, [&](double f) { progress.push_back(f); }, {}, readers.factory());
     // 13 samples (0 to 6.0 by 0.5); each text stays for four of them and is read once.
     EXPECT_EQ(readers.reads.load(), 3);
     ASSERT_EQ(progress.size(), 13u);
@@ -181,7 +184,8 @@ TEST(SensitiveTextScanner, AReadingFailureOrCancellationEndsTheScanWithNothing) 
         return SensitiveTextScanner::LineReader([](const PixelBuffer&) { return std::vector<RecognizedLine>{}; });
     };
     int checks = 0;
-    EXPECT_THROW(SensitiveTextScanner::scan(secretsMovie(), 6, std::nullopt, {}, {}, [&] { return ++checks > 3; }, nothing),
+    EXPECT_THROW(SensitiveTextScanner::scan(
+                     secretsMovie(), 6, std::nullopt, {}, {}, [&] { return ++checks > 3; }, nothing),
                  CancellationError);
 }
 

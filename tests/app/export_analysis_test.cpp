@@ -23,7 +23,8 @@ using testing::TempFolder;
 
 std::filesystem::path outputFolder() {
     // build/bin/app_tests → build/test-output/analysis
-    const auto folder = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "test-output" / "analysis";
+    const auto folder =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "test-output" / "analysis";
     std::filesystem::create_directories(folder);
     return folder;
 }
@@ -107,8 +108,8 @@ TEST(ExportAnalysis, TheCameraBubbleCutsThePersonOutOfItsBackground) {
     };
     for (const Spot s : {Spot{0.25, 0.2, false}, Spot{0.75, 0.2, false}, Spot{0.5, 0.42, true}}) {
         const int x = int(bubble.x + s.u * bubble.width), y = int(bubble.y + s.v * bubble.height);
-        const QColor recorded = camera.pixelColor(int((source.x + s.u * source.width) * CW),
-                                                  int((source.y + s.v * source.height) * CH));
+        const QColor recorded =
+            camera.pixelColor(int((source.x + s.u * source.width) * CW), int((source.y + s.v * source.height) * CH));
         ASSERT_EQ(recorded == testing::faceFixtureBackground, !s.person) << s.u << "," << s.v;
         const auto plainPixel = testing::pixelAt(before, x, y);
         const auto cutPixel = testing::pixelAt(after, x, y);

@@ -7,14 +7,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-
 #include <algorithm>
 #include <cstring>
-#include <string>
-#include <vector>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "generated/sample_screen_video.hpp"
 #include "platform/media/movie_writer.hpp"
@@ -27,7 +26,8 @@ inline const QColor faceFixtureBackground{120, 170, 200};
 
 // Paints a head of `size` pixels (roughly the face's width) centred at (cx, cy) with
 // shoulders below it, on the backdrop colour: hair, skin, brows, eyes, nose, mouth, and a
-// red top reaching the bottom edge, as a camera frames a person. Slightly blurred edges come from the antialiased painting.
+// red top reaching the bottom edge, as a camera frames a person. Slightly blurred edges come from the antialiased
+// painting.
 inline void paintFace(QPainter& p, double cx, double cy, double size) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
