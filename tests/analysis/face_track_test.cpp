@@ -95,7 +95,9 @@ TEST(FaceTrack, FollowsAMovingFaceTwiceASecondAndReadsTheCacheNextTime) {
         const double slack = (i < 2 || i > 5) ? 0.05 : 0.03;
         EXPECT_NEAR(track[i].x, headXAt(t) / 320, slack) << t;
         EXPECT_NEAR(track[i].y, headY / 240, 0.06) << t;
-        if (i > 0) EXPECT_GT(track[i].x, track[i - 1].x);
+        if (i > 0) {
+            EXPECT_GT(track[i].x, track[i - 1].x);
+        }
     }
     EXPECT_EQ(progress.front(), 0.0);
     EXPECT_LT(progress.back(), 1.0);
