@@ -7,7 +7,6 @@
 #include <exception>
 #include <memory>
 
-#include "analysis/camera_export_inputs.hpp"
 #include "core/package/project_package.hpp"
 #include "export/export_engine.hpp"
 #include "render/recording_assets.hpp"
@@ -33,8 +32,7 @@ ExportModeOutcome runExportMode(const std::filesystem::path& package, const std:
         const auto start = std::chrono::steady_clock::now();
         ExportSettings settings = project.exportDefaults;
         settings.format = formatForPath(output);
-        ExportEngine engine(project, assets, settings, AudioDerivatives{}, {}, faceTrackForExport(*assets, project));
-        engine.cameraMaskProvider = personMasksForExport(project);
+        ExportEngine engine(project, assets, settings, AudioDerivatives{}, {}, {});
         engine.run(output, {});
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         char elapsed[32];

@@ -76,8 +76,10 @@ TextRecognizer::~TextRecognizer() { state_->api.End(); }
 std::vector<RecognizedLine> TextRecognizer::recognize(const PixelBuffer& picture, double minimumTextHeight) {
     std::vector<RecognizedLine> lines;
     if (picture.width <= 0 || picture.height <= 0) return lines;
-    // Pictures are read in parallel one per thread; the recognizer's own OpenMP threads would
-    // only compete with them (and spin while waiting), so each thread keeps to itself.
+    // Pictures are read in parallel, one per thread; the recognizer's own OpenMP threads would
+    // only compete with them (and spin while waiting, which made a loaded machine crawl), so
+    // its parallel regions run on the calling thread. (The setting is process-wide; nothing
+    // else here uses OpenMP: OpenCV runs on its own thread pool.)
     omp_set_num_threads(1);
     omp_set_max_active_levels(0);
     const std::vector<std::uint8_t> grey = greyOf(picture);

@@ -1,11 +1,12 @@
-// Exports through the program's export mode with what the analyses give it: the camera
-// bubble cut out along the person mask and following the face track, and a screen whose
-// secrets were found by text recognition and covered by redaction masks.
+// Exports with what the vision analysis gives the export engine: the camera bubble cut out
+// along the person masks and following the face track, and a screen whose secrets were
+// found by text recognition and covered by redaction masks.
 #include <gtest/gtest.h>
 
+#include "analysis/camera_export_inputs.hpp"
 #include "analysis/face_track.hpp"
 #include "analysis/sensitive_text_scanner.hpp"
-#include "app/export_mode.hpp"
+#include "export/export_engine.hpp"
 #include "core/story/redaction.hpp"
 #include "generated/sample_camera_audio.hpp"
 #include "generated/sample_project.hpp"
@@ -47,6 +48,18 @@ int distance(const testing::Pixel& a, const QColor& b) {
     return std::abs(a.r - b.red()) + std::abs(a.g - b.green()) + std::abs(a.b - b.blue());
 }
 
+// Exports the package's project to an MP4 with the face track and person masks an editor
+// hands the engine.
+void exportWithAnalysis(const ProjectPackage& package, const std::filesystem::path& out) {
+    auto assets = std::make_shared<const RecordingAssets>(package);
+    const Project project = package.loadProject();
+    ExportSettings settings = project.exportDefaults;
+    settings.format = ExportFormat::mp4;
+    ExportEngine engine(project, assets, settings, AudioDerivatives{}, {}, faceTrackForExport(*assets, project));
+    engine.cameraMaskProvider = personMasksForExport(project);
+    engine.run(out, {});
+}
+
 // A one-second package with a 320 × 180 screen and the given camera and screen movies.
 ProjectPackage makePackage(const std::filesystem::path& folder, int width, int height) {
     DemoProjectOptions options;
@@ -82,12 +95,11 @@ TEST(ExportAnalysis, TheCameraBubbleCutsThePersonOutOfItsBackground) {
     package.saveProject(project);
 
     const auto plain = folder.path() / "plain.mp4";
-    ASSERT_TRUE(runExportMode(package.url, plain).succeeded);
+    exportWithAnalysis(package, plain);
     project.look.camera.cutout = true;
     package.saveProject(project);
     const auto cut = folder.path() / "cutout.mp4";
-    const auto outcome = runExportMode(package.url, cut);
-    ASSERT_TRUE(outcome.succeeded) << outcome.line;
+    exportWithAnalysis(package, cut);
 
     const QImage before = exportedFrame(plain, 0.5, "camera-bubble-plain.png");
     const QImage after = exportedFrame(cut, 0.5, "camera-bubble-cutout.png");
@@ -122,24 +134,43 @@ TEST(ExportAnalysis, TheCameraBubbleCutsThePersonOutOfItsBackground) {
     }
 }
 
-TEST(ExportAnalysis, TheFaceTrackIsBuiltOnceAndCachedInThePackage) {
+TEST(ExportAnalysis, TheBubbleFollowsTheFaceTrackCachedInThePackage) {
     QM_REQUIRE_GPU();
     TempFolder folder;
     const ProjectPackage package = makePackage(folder.path(), 320, 180);
     const int CW = sampleCameraWidth, CH = sampleCameraHeight;
-    // The person stands well to the left.
-    testing::writeMovie(package.url / "recording" / "camera.mov", CW, CH, 10, 10,
-                        [&](int) { return testing::faceFrame(CW, CH, 0.3 * CW, 0.4 * CH, 0.1 * CH); });
+    // The person stands well to the left of the camera picture.
+    const QImage camera = testing::faceFrame(CW, CH, 0.3 * CW, 0.4 * CH, 0.1 * CH);
+    testing::writeMovie(package.url / "recording" / "camera.mov", CW, CH, 10, 10, [&](int) { return camera; });
     Project project = package.loadProject();
     project.look.camera.hidden = false;
+    project.look.camera.size = 0.5;
+    project.look.camera.mirror = false;
     project.look.camera.faceTracking = true;
     package.saveProject(project);
-    ASSERT_TRUE(runExportMode(package.url, folder.path() / "out.mp4").succeeded);
+    const auto out = folder.path() / "out.mp4";
+    exportWithAnalysis(package, out);
+
     const auto track = FaceTrackBuilder::readCache(package.derivedURL() / "faces.json");
     ASSERT_TRUE(track);
     ASSERT_EQ(track->size(), 2u);  // 0 and 0.5 s of a one-second camera
     EXPECT_NEAR((*track)[0].x, 0.3, 0.03);
     EXPECT_NEAR((*track)[0].y, 0.4, 0.05);
+
+    // The bubble's centre shows the face, not the backdrop a centred crop would show there.
+    const QImage frame = exportedFrame(out, 0.5, "camera-bubble-face-tracked.png");
+    ASSERT_FALSE(frame.isNull());
+    auto assets = std::make_shared<const RecordingAssets>(package);
+    const auto scene = SceneBuilder::build(project, assets, nullptr, {}, *track);
+    const FramePlan plan = planFrame(*scene, 0.5, frame.width(), frame.height(), {}, Size2{320, 180});
+    ASSERT_TRUE(plan.layout.camera);
+    const Rect2 bubble = plan.layout.camera->rect;
+    const auto centre = testing::pixelAt(frame, int(bubble.midX()), int(bubble.midY()));
+    EXPECT_GT(distance(centre, testing::faceFixtureBackground), 60) << centre;
+    const Rect2 source = cameraSourceRect({double(CW), double(CH)}, {bubble.width, bubble.height},
+                                          scene->faceCenter(0.5));
+    const QColor recorded = camera.pixelColor(int(source.midX() * CW), int(source.midY() * CH));
+    EXPECT_LT(distance(centre, recorded), 40) << centre;
 }
 
 TEST(ExportAnalysis, RedactionMasksFromTheScanLeaveNoneOfTheSecretsPixels) {
@@ -159,12 +190,12 @@ TEST(ExportAnalysis, RedactionMasksFromTheScanLeaveNoneOfTheSecretsPixels) {
     const Rect2 rect = detections.front().rect;
 
     const auto plain = folder.path() / "plain.mp4";
-    ASSERT_TRUE(runExportMode(package.url, plain).succeeded);
+    exportWithAnalysis(package, plain);
     project.applyRedactions(RedactionTracker::segments(detections, 1.0, 0.5));
     ASSERT_FALSE(project.masks.empty());
     package.saveProject(project);
     const auto redacted = folder.path() / "redacted.mp4";
-    ASSERT_TRUE(runExportMode(package.url, redacted).succeeded);
+    exportWithAnalysis(package, redacted);
 
     const QImage before = exportedFrame(plain, 0.5, "secret-plain.png");
     const QImage after = exportedFrame(redacted, 0.5, "secret-redacted.png");
