@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "platform/vision/face_detector.hpp"
 #include "platform/vision/text_recognizer.hpp"
@@ -187,6 +189,38 @@ TEST(SensitiveTextScanner, AReadingFailureOrCancellationEndsTheScanWithNothing) 
     EXPECT_THROW(SensitiveTextScanner::scan(
                      secretsMovie(), 6, std::nullopt, {}, {}, [&] { return ++checks > 3; }, nothing),
                  CancellationError);
+}
+
+TEST(SensitiveTextScanner, FramesReadInParallelComeBackInTheOrderOfTime) {
+    // Six grey levels, one every half second; earlier frames take longer to read, so the
+    // workers finish them out of order.
+    TempFolder folder;
+    const auto url = folder.path() / "greys.mov";
+    testing::writeMovie(url, 64, 40, 10, 30, [](int i) {
+        QImage image(64, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(QColor::fromRgb(40 * (i / 5), 40 * (i / 5), 40 * (i / 5)));
+        return image;
+    });
+    const auto readers = [] {
+        return SensitiveTextScanner::LineReader([](const PixelBuffer& frame) {
+            const int level = (frame.pixel(0, 0)[1] + 20) / 40;  // 0 to 5, whatever the encoding did
+            std::this_thread::sleep_for(std::chrono::milliseconds(10 * (6 - level)));
+            const std::string address = "user" + std::to_string(level) + "@example.org";
+            // The box's top tells the frames apart: 1 for the first, 6 for the sixth.
+            const ImageRect box{4, 1 + level, 40, 10};
+            return std::vector<RecognizedLine>{{{RecognizedWord{address, box, 90}}, box}};
+        });
+    };
+    std::vector<double> progress;
+    const auto found = SensitiveTextScanner::scan(
+        url, 3, std::nullopt, {}, [&](double f) { progress.push_back(f); }, {}, readers, 4);
+    ASSERT_EQ(found.size(), 7u);  // 0 to 3.0 s; the last sample shows the last frame again
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].t, 0.5 * static_cast<double>(i));
+        EXPECT_NEAR(found[i].rect.y * 40, 1.0 + static_cast<double>(std::min<std::size_t>(i, 5)), 0.2) << i;
+    }
+    EXPECT_EQ(progress.size(), 7u);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
 }
 
 }  // namespace

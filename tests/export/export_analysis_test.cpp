@@ -6,8 +6,8 @@
 #include "analysis/camera_export_inputs.hpp"
 #include "analysis/face_track.hpp"
 #include "analysis/sensitive_text_scanner.hpp"
-#include "export/export_engine.hpp"
 #include "core/story/redaction.hpp"
+#include "export/export_engine.hpp"
 #include "generated/sample_camera_audio.hpp"
 #include "generated/sample_project.hpp"
 #include "platform/media/video_reader.hpp"
@@ -167,8 +167,8 @@ TEST(ExportAnalysis, TheBubbleFollowsTheFaceTrackCachedInThePackage) {
     const Rect2 bubble = plan.layout.camera->rect;
     const auto centre = testing::pixelAt(frame, int(bubble.midX()), int(bubble.midY()));
     EXPECT_GT(distance(centre, testing::faceFixtureBackground), 60) << centre;
-    const Rect2 source = cameraSourceRect({double(CW), double(CH)}, {bubble.width, bubble.height},
-                                          scene->faceCenter(0.5));
+    const Rect2 source =
+        cameraSourceRect({double(CW), double(CH)}, {bubble.width, bubble.height}, scene->faceCenter(0.5));
     const QColor recorded = camera.pixelColor(int(source.midX() * CW), int(source.midY() * CH));
     EXPECT_LT(distance(centre, recorded), 40) << centre;
 }
