@@ -1,10 +1,12 @@
-// The GIF path of the export engine: frames rendered one after another, unchanged stretches
-// folded into the display time of the picture before, delays in hundredths of a second.
+// The GIF path of the export engine: frames rendered one after another, each stored as the
+// rectangle of pixels that changed with a palette of its own, unchanged stretches folded
+// into the display time of the picture before, delays in hundredths of a second.
 #include <QImage>
 #include <chrono>
 #include <cmath>
 
 #include "core/export/export_timing.hpp"
+#include "platform/media/gif_quantizer.hpp"
 #include "platform/media/gif_writer.hpp"
 #include "platform/media/media_error.hpp"
 #include "render/compositor.hpp"
@@ -17,21 +19,14 @@ namespace qm {
 
 namespace {
 
-// A rendered frame as up to 256 colours, dithered where it has more.
-IndexedPicture indexedPicture(const QImage& image) {
-    const QImage opaque = image.convertToFormat(QImage::Format_RGB32);
-    const QImage indexed = opaque.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither | Qt::PreferDither);
-    IndexedPicture picture;
-    picture.width = indexed.width();
-    picture.height = indexed.height();
-    picture.indices.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
-    for (int y = 0; y < picture.height; ++y) {
-        const uchar* row = indexed.constScanLine(y);
-        std::copy_n(row, picture.width, picture.indices.begin() + static_cast<std::ptrdiff_t>(y) * picture.width);
+// The rendered frame's pixels as 32-bit B, G, R, A bytes.
+QImage bgraImage(const QImage& image) {
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: return image;
+    default: return image.convertToFormat(QImage::Format_RGB32);
     }
-    const auto table = indexed.colorTable();
-    for (int i = 0; i < table.size() && i < 256; ++i) picture.palette[static_cast<std::size_t>(i)] = table[i] | 0xFF000000u;
-    return picture;
 }
 
 }  // namespace
@@ -53,7 +48,9 @@ void ExportEngine::runGIF(const std::filesystem::path& target, const ProgressCal
     frameSettings.isGIF = true;
 
     std::unique_ptr<GifWriter> writer;
+    std::unique_ptr<GifQuantizer> quantizer;
     try {
+        quantizer = std::make_unique<GifQuantizer>(width, height);
         writer = std::make_unique<GifWriter>(target, width, height);
     } catch (const MediaError&) {
         throw ExportError::writerFailed("Could not create the GIF file.");
@@ -96,12 +93,23 @@ void ExportEngine::runGIF(const std::filesystem::path& target, const ProgressCal
         facts.cameraVisibility = scene.cameraVisibility(t);
 
         if (gifFrameNeedsRender(scene, t, facts, previous, pending.has_value())) {
-            addPending();
             const auto image = compositor.renderImage(scene, t, width, height, facts.screen, camera);
             // A frame that cannot be drawn fails the export rather than leaving a hole in it.
             if (!image) throw ExportError::writerFailed("Could not render a frame.");
-            pending = indexedPicture(*image);
-            pendingDelay = 1.0 / fps;
+            const QImage pixels = bgraImage(*image);
+            std::optional<IndexedPicture> picture;
+            try {
+                picture = quantizer->nextPicture(pixels.constBits(), static_cast<std::size_t>(pixels.bytesPerLine()));
+            } catch (const MediaError& e) {
+                throw ExportError::writerFailed(e.what());
+            }
+            if (picture) {
+                addPending();
+                pending = std::move(picture);
+                pendingDelay = 1.0 / fps;
+            } else {
+                pendingDelay += 1.0 / fps;  // nothing visible changed
+            }
         } else {
             pendingDelay += 1.0 / fps;
         }
