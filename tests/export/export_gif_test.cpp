@@ -1,6 +1,9 @@
 // Exports of a small sample package to GIF.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <cmath>
 #include <numeric>
 
 #include "core/package/file_io.hpp"
@@ -8,6 +11,10 @@
 #include "platform/media/gif_writer.hpp"
 #include "export/export_engine.hpp"
 #include "export/gif_frame_rule.hpp"
+#include "render/compositor.hpp"
+#include "render/gpu_context.hpp"
+#include "render/scene_builder.hpp"
+#include "render/sequential_frame_reader.hpp"
 
 namespace qm {
 namespace {
@@ -44,6 +51,59 @@ TEST(ExportGif, LoopsAndItsDelaysAddUpToTheVideo) {
     const int total = std::accumulate(info.delays.begin(), info.delays.end(), 0);
     EXPECT_EQ(total, static_cast<int>(plan.frameCount * 10));
     EXPECT_EQ(testing::strayFiles(folder.path(), {"copy.qmproj", "out.gif"}), 0);
+}
+
+// PSNR over the colour channels of a rendered frame and a decoded GIF frame.
+double psnr(const QImage& rendered, const PixelBuffer& decoded) {
+    const QImage a = rendered.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* row = a.constScanLine(y);
+        for (int x = 0; x < a.width(); ++x)
+            for (int c = 0; c < 3; ++c) {
+                const double d = static_cast<double>(row[x * 4 + c]) - static_cast<double>(decoded.pixel(x, y)[c]);
+                sum += d * d;
+            }
+    }
+    const double mse = sum / (3.0 * a.width() * a.height());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+TEST(ExportGif, FramesMatchTheCompositorWithinTheEstimatedSize) {
+    QM_REQUIRE_GPU();
+    TempFolder folder;
+    const auto package = testing::copyOfFixture(folder.path());
+    ProjectPackage p(package);
+    auto assets = std::make_shared<const RecordingAssets>(p);
+    const Project project = p.loadProject();
+    ExportSettings settings = project.exportDefaults;
+    settings.format = ExportFormat::gif;
+    const auto out = folder.path() / "out.gif";
+    ExportEngine(project, assets, settings, {}, {}, {}).run(out, {});
+    const ExportPlan plan = ExportEngine::plan(project, *assets, settings);
+    EXPECT_LE(static_cast<std::int64_t>(std::filesystem::file_size(out)), plan.estimatedBytes);
+
+    const auto scene = SceneBuilder::build(project, assets, nullptr, {}, {});
+    ASSERT_TRUE(scene);
+    auto context = GpuContext::make();
+    Compositor compositor(*context, RenderQuality::quality, package);
+    compositor.setGIF(true);
+    SequentialFrameReader screen(*assets->urlForVideo(assets->manifest().tracks.screen));
+    SequentialFrameReader camera(*assets->urlForVideo(assets->manifest().tracks.camera));
+    SequentialFrameReader gif(out);
+    const double fps = static_cast<double>(plan.fps);
+    for (std::int64_t i = 0; i < plan.frameCount; ++i) {
+        const double t = static_cast<double>(i) / fps;
+        const double source = scene->mapper.sourceAtOutput(t).time;
+        const auto s = screen.frameAtOrBefore(source);
+        const auto c = camera.frameAtOrBefore(source);
+        const auto rendered = compositor.renderImage(*scene, t, static_cast<int>(plan.canvas.width),
+                                                     static_cast<int>(plan.canvas.height), s ? s->pixels : nullptr,
+                                                     c ? c->pixels : nullptr);
+        const auto shown = gif.frameAtOrBefore(t + 0.5 / fps);
+        ASSERT_TRUE(rendered && shown);
+        EXPECT_GE(psnr(*rendered, *shown->pixels), 32.0) << "frame " << i;
+    }
 }
 
 TEST(ExportGif, RerendersOnMaskEdgesLayoutAndCameraChanges) {
