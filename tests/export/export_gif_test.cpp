@@ -53,6 +53,31 @@ TEST(ExportGif, LoopsAndItsDelaysAddUpToTheVideo) {
     EXPECT_EQ(testing::strayFiles(folder.path(), {"copy.qmproj", "out.gif"}), 0);
 }
 
+TEST(ExportGif, CancelledMidwayKeepsThePreviousFileAndLeavesNothingElse) {
+    QM_REQUIRE_GPU();
+    TempFolder folder;
+    const auto package = testing::copyOfFixture(folder.path());
+    ProjectPackage p(package);
+    auto assets = std::make_shared<const RecordingAssets>(p);
+    const Project project = p.loadProject();
+    ExportSettings settings = project.exportDefaults;
+    settings.format = ExportFormat::gif;
+    const auto out = folder.path() / "out.gif";
+    writeFileAtomically(out, "previous");
+    ExportEngine engine(project, assets, settings, {}, {}, {});
+    // Several pictures are written before the cancel arrives.
+    try {
+        engine.run(out, [&](const ExportProgress& progress) {
+            if (progress.fraction > 0.5) engine.cancel();
+        });
+        ADD_FAILURE() << "the export was not cancelled";
+    } catch (const ExportError& e) {
+        EXPECT_EQ(e.kind(), ExportError::Kind::cancelled);
+    }
+    EXPECT_EQ(readWholeFile(out), "previous");
+    EXPECT_EQ(testing::strayFiles(folder.path(), {"copy.qmproj", "out.gif"}), 0);
+}
+
 // PSNR over the colour channels of a rendered frame and a decoded GIF frame.
 double psnr(const QImage& rendered, const PixelBuffer& decoded) {
     const QImage a = rendered.convertToFormat(QImage::Format_RGB32);
