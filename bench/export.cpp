@@ -117,6 +117,24 @@ void gifFigures(const qm::ProjectPackage& package, const std::shared_ptr<const q
     std::printf("gif pictures %zu for %lld frames: %d whole, %d partial, %d under 5 %% of the image\n",
                 info.rects.size(), static_cast<long long>(plan.frameCount), whole, part, small);
 
+    // A still stretch: an 8-second intro card over the start, opaque until its last half
+    // second. Its frames are one picture shown for as long as the card stands still.
+    {
+        qm::Project carded = project;
+        carded.brand.introEnabled = true;
+        carded.brand.introTitle = "Quarterly roadmap";
+        carded.brand.introSubtitle = "A short tour";
+        carded.brand.introDuration = 8;
+        const auto cardGif = folder / "card.gif";
+        qm::ExportEngine(carded, assets, settings, {}, {}, {}).run(cardGif, {});
+        const qm::GifFileInfo card = qm::inspectGif(cardGif);
+        const double cardBytes = static_cast<double>(std::filesystem::file_size(cardGif));
+        std::printf("gif with an 8 s intro card: first picture shown %.2f s, %zu pictures for %lld frames, %.0f bytes "
+                    "(%+.0f against the plain export)\n",
+                    card.delays.empty() ? 0.0 : card.delays.front() / 100.0, card.rects.size(),
+                    static_cast<long long>(plan.frameCount), cardBytes, cardBytes - bytes);
+    }
+
     // PSNR of every fifth frame against the compositor's GIF frame at the same time.
     const auto scene = qm::SceneBuilder::build(project, assets, nullptr, {}, {});
     std::unique_ptr<qm::GpuContext> context = qm::GpuContext::make();

@@ -121,7 +121,7 @@ std::optional<IndexedPicture> GifQuantizer::nextPicture(const std::uint8_t* bgra
     std::unique_ptr<liq_attr, AttrFreer> attr(liq_attr_create());
     if (!attr) throw std::bad_alloc();
     liq_set_max_colors(attr.get(), 256);
-    liq_set_speed(attr.get(), 4);
+    liq_set_speed(attr.get(), 6);  // within a few dB of the slowest search, at half its time
     std::unique_ptr<liq_image, ImageFreer> image(liq_image_create_rgba(attr.get(), rgba.data(), picture.width, picture.height, 0));
     if (!image) throw quantizeError("the picture was not accepted");
     liq_result* raw = nullptr;
