@@ -1,15 +1,21 @@
-// The GIF path of the export engine: frames rendered one after another, each stored as the
-// rectangle of pixels that changed with a palette of its own, unchanged stretches folded
-// into the display time of the picture before, delays in hundredths of a second.
+// The GIF path of the export engine: frames rendered one after another while the frame
+// before is reduced to colours and written, each stored as the rectangle of pixels that
+// changed with a palette of its own, unchanged stretches folded into the display time of
+// the picture before, delays in hundredths of a second.
 #include <QImage>
+
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <exception>
+#include <thread>
 
 #include "core/export/export_timing.hpp"
 #include "platform/media/gif_quantizer.hpp"
 #include "platform/media/gif_writer.hpp"
 #include "platform/media/media_error.hpp"
 #include "render/compositor.hpp"
+#include "export/bounded_queue.hpp"
 #include "export/export_engine.hpp"
 #include "render/frame_plan.hpp"
 #include "export/gif_frame_rule.hpp"
@@ -56,19 +62,58 @@ void ExportEngine::runGIF(const std::filesystem::path& target, const ProgressCal
         throw ExportError::writerFailed("Could not create the GIF file.");
     }
 
-    std::optional<IndexedPicture> pending;
-    double pendingDelay = 0;
-    GifDelayRounder rounder;
-    auto addPending = [&] {
-        if (!pending) return;
-        try {
-            writer->appendFrame(*pending, rounder.delayFor(pendingDelay));
-        } catch (const MediaError& e) {
-            throw ExportError::writerFailed(e.what());
-        }
+    // The second stage, on its own thread while the next frame renders: colours, the
+    // changed rectangle, and the file. A frame that was not rendered lengthens the picture
+    // before it.
+    struct Step {
+        std::optional<QImage> image;  // none: the frame shows what the one before showed
     };
+    BoundedQueue<Step> steps(3);
+    std::atomic<bool> allQueued{false};
+    std::exception_ptr encoderFailure;
+    std::thread encoder([&] {
+        try {
+            std::optional<IndexedPicture> pending;
+            double pendingDelay = 0;
+            GifDelayRounder rounder;
+            auto addPending = [&] {
+                if (pending) writer->appendFrame(*pending, rounder.delayFor(pendingDelay));
+            };
+            while (auto step = steps.pop()) {
+                std::optional<IndexedPicture> picture;
+                if (step->image) {
+                    const QImage& pixels = *step->image;
+                    picture = quantizer->nextPicture(pixels.constBits(), static_cast<std::size_t>(pixels.bytesPerLine()));
+                }
+                if (picture) {
+                    addPending();
+                    pending = std::move(picture);
+                    pendingDelay = 1.0 / fps;
+                } else {
+                    pendingDelay += 1.0 / fps;  // nothing visible changed
+                }
+            }
+            if (allQueued) addPending();
+        } catch (const MediaError& e) {
+            encoderFailure = std::make_exception_ptr(ExportError::writerFailed(e.what()));
+            steps.abort();
+        } catch (...) {
+            encoderFailure = std::current_exception();
+            steps.abort();
+        }
+    });
+    // However the loop below ends, the encoder stops before what it uses goes away.
+    struct Join {
+        BoundedQueue<Step>& steps;
+        std::thread& thread;
+        ~Join() {
+            steps.abort();
+            if (thread.joinable()) thread.join();
+        }
+    } join{steps, encoder};
 
     std::optional<GifFrameFacts> previous;
+    bool renderedAny = false;
     const auto start = std::chrono::steady_clock::now();
     for (std::int64_t i = 0; i < plan.frameCount; ++i) {
         if (isCancelled()) throw ExportError::cancelled();  // the writer removes its file
@@ -92,34 +137,25 @@ void ExportEngine::runGIF(const std::filesystem::path& target, const ProgressCal
         facts.activeMasks = framePlan.activeMasks;
         facts.cameraVisibility = scene.cameraVisibility(t);
 
-        if (gifFrameNeedsRender(scene, t, facts, previous, pending.has_value())) {
+        Step step;
+        if (gifFrameNeedsRender(scene, t, facts, previous, renderedAny)) {
             const auto image = compositor.renderImage(scene, t, width, height, facts.screen, camera);
             // A frame that cannot be drawn fails the export rather than leaving a hole in it.
             if (!image) throw ExportError::writerFailed("Could not render a frame.");
-            const QImage pixels = bgraImage(*image);
-            std::optional<IndexedPicture> picture;
-            try {
-                picture = quantizer->nextPicture(pixels.constBits(), static_cast<std::size_t>(pixels.bytesPerLine()));
-            } catch (const MediaError& e) {
-                throw ExportError::writerFailed(e.what());
-            }
-            if (picture) {
-                addPending();
-                pending = std::move(picture);
-                pendingDelay = 1.0 / fps;
-            } else {
-                pendingDelay += 1.0 / fps;  // nothing visible changed
-            }
-        } else {
-            pendingDelay += 1.0 / fps;
+            step.image = bgraImage(*image);
+            renderedAny = true;
         }
+        if (!steps.push(std::move(step))) break;  // the encoder failed
         previous = std::move(facts);
         if (progress) {
             const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             progress(gifProgress(i, plan.frameCount, elapsed));
         }
     }
-    addPending();
+    allQueued = true;
+    steps.close();
+    encoder.join();
+    if (encoderFailure) std::rethrow_exception(encoderFailure);
     if (screenReader) screenReader->cancel();
     if (cameraReader) cameraReader->cancel();
     if (isCancelled()) throw ExportError::cancelled();

@@ -3,8 +3,12 @@
 
 #include <QImage>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
 #include <numeric>
+#include <optional>
 
 #include "core/package/file_io.hpp"
 #include "support/export_test_support.hpp"
@@ -74,6 +78,38 @@ TEST(ExportGif, CancelledMidwayKeepsThePreviousFileAndLeavesNothingElse) {
     } catch (const ExportError& e) {
         EXPECT_EQ(e.kind(), ExportError::Kind::cancelled);
     }
+    EXPECT_EQ(readWholeFile(out), "previous");
+    EXPECT_EQ(testing::strayFiles(folder.path(), {"copy.qmproj", "out.gif"}), 0);
+}
+
+TEST(ExportGif, AWriteFailureEndsTheExportWithAnErrorAndKeepsThePreviousFile) {
+    QM_REQUIRE_GPU();
+    TempFolder folder;
+    const auto package = testing::copyOfFixture(folder.path());
+    ProjectPackage p(package);
+    auto assets = std::make_shared<const RecordingAssets>(p);
+    const Project project = p.loadProject();
+    ExportSettings settings = project.exportDefaults;
+    settings.format = ExportFormat::gif;
+    const auto out = folder.path() / "out.gif";
+    writeFileAtomically(out, "previous");
+    // Files of this process may grow to 4 KB for the length of the export: the header fits,
+    // the first picture does not.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::optional<ExportError::Kind> kind;
+    try {
+        ExportEngine(project, assets, settings, {}, {}, {}).run(out, {});
+    } catch (const ExportError& e) {
+        kind = e.kind();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(kind, ExportError::Kind::writerFailed);
     EXPECT_EQ(readWholeFile(out), "previous");
     EXPECT_EQ(testing::strayFiles(folder.path(), {"copy.qmproj", "out.gif"}), 0);
 }
