@@ -57,6 +57,31 @@ TEST(ExportGif, LoopsAndItsDelaysAddUpToTheVideo) {
     EXPECT_EQ(testing::strayFiles(folder.path(), {"copy.qmproj", "out.gif"}), 0);
 }
 
+TEST(ExportGif, AStillStretchIsOnePictureShownForLonger) {
+    // An intro card covers the first 1.5 s and stands still until its last half second: the
+    // eleven frames up to then are one picture, stored once.
+    QM_REQUIRE_GPU();
+    TempFolder folder;
+    const auto package = testing::copyOfFixture(folder.path());
+    ProjectPackage p(package);
+    auto assets = std::make_shared<const RecordingAssets>(p);
+    Project project = p.loadProject();
+    ExportSettings settings = project.exportDefaults;
+    settings.format = ExportFormat::gif;
+    const auto plain = folder.path() / "plain.gif";
+    ExportEngine(project, assets, settings, {}, {}, {}).run(plain, {});
+    project.brand.introEnabled = true;
+    project.brand.introTitle = "Getting started";
+    project.brand.introDuration = 1.5;
+    const auto carded = folder.path() / "card.gif";
+    ExportEngine(project, assets, settings, {}, {}, {}).run(carded, {});
+
+    const GifFileInfo info = inspectGif(carded);
+    ASSERT_FALSE(info.delays.empty());
+    EXPECT_EQ(info.delays.front(), 110);
+    EXPECT_EQ(info.delays.size() + 10, inspectGif(plain).delays.size());
+}
+
 TEST(ExportGif, CancelledMidwayKeepsThePreviousFileAndLeavesNothingElse) {
     QM_REQUIRE_GPU();
     TempFolder folder;
