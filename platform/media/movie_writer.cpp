@@ -204,6 +204,7 @@ void MovieWriter::State::encode(AVCodecContext* encoder, AVStream* stream, AVFra
         av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
         packet->stream_index = stream->index;
         std::lock_guard guard(muxLock);
+        if (!format) throw MediaError(MediaErrorCode::writeFailed, "The movie \"" + target.string() + "\" is already closed.");
         status = av_interleaved_write_frame(format.get(), packet);
         if (status < 0) throw failure(MediaErrorCode::writeFailed, "Cannot write", status);
     }
@@ -372,9 +373,21 @@ void MovieWriter::finish() {
         s.done = true;
         s.finished = true;
     } catch (...) {
-        cancel();
+        if (s.settings.keepPartialFile)
+            abandon();
+        else
+            cancel();
         throw;
     }
+}
+
+void MovieWriter::abandon() {
+    State& s = *state_;
+    if (s.finished) return;
+    std::lock_guard guard(s.muxLock);
+    s.done = true;
+    if (s.format && s.format->pb) avio_flush(s.format->pb);
+    s.format.reset();  // closes the file, leaving it as it is
 }
 
 void MovieWriter::cancel() {
