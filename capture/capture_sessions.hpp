@@ -33,6 +33,8 @@ public:
     void stop();
     bool isRunning() const { return stream_ != nullptr; }
     const std::string& deviceName() const { return deviceName_; }
+    // Sample frames the running microphone has delivered.
+    std::int64_t framesDelivered() const { return stream_ ? stream_->framesDelivered() : 0; }
 
     void setHandler(SampleHandler handler) { handler_.set(std::move(handler)); }
     // Receives the published level (0 to 1), at most about 30 times a second, on the

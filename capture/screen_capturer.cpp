@@ -118,10 +118,12 @@ void ScreenCapturer::stopStream() {
     heartbeatOn_ = false;
     streaming_ = false;
     if (stream_.joinable() && stream_.get_id() != std::this_thread::get_id()) stream_.join();
-    if (systemSound_) {
-        systemSound_->stop();
-        systemSound_.reset();
+    std::unique_ptr<AudioStream> sound;
+    {
+        std::lock_guard guard(statsLock_);
+        sound = std::move(systemSound_);
     }
+    if (sound) sound->stop();
 }
 
 void ScreenCapturer::finish(MediaTime end) {
@@ -149,6 +151,7 @@ ScreenCapturer::Statistics ScreenCapturer::statistics() const {
     Statistics s = stats_;
     s.written = writer_->appendedCount();
     s.writerDropped = writer_->droppedCount();
+    if (systemSound_) s.soundFramesDelivered = systemSound_->framesDelivered();
     return s;
 }
 

@@ -34,6 +34,7 @@ public:
         std::int64_t queueDropped = 0; // grabbed frames lost because the capture queue was full
         std::int64_t written = 0;      // frames the writer took (heartbeat repeats included)
         std::int64_t writerDropped = 0;
+        std::int64_t soundFramesDelivered = 0;  // by the system's sound, when recorded
     };
 
     ScreenCapturer(std::unique_ptr<FrameSource> frames, int frameRate, CaptureResolution::Choice choice,

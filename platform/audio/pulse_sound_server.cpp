@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -34,8 +35,10 @@ private:
 
 class PulseStream : public AudioStream {
 public:
-    PulseStream(pa_threaded_mainloop* loop, pa_context* context, int channels, AudioBlockHandler handler)
-        : loop_(loop), channels_(channels), handler_(std::move(handler)) {
+    // `monitor`: the stream records what an output plays, whose latency figure is the time
+    // until the sound is heard, not the age of what is read.
+    PulseStream(pa_threaded_mainloop* loop, pa_context* context, int channels, bool monitor, AudioBlockHandler handler)
+        : loop_(loop), monitor_(monitor), channels_(channels), handler_(std::move(handler)) {
         pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(sampleRate), static_cast<std::uint8_t>(channels)};
         stream_ = pa_stream_new(context, "Quillmere recording", &spec, nullptr);
         if (!stream_) throw std::runtime_error("The sound server refused a recording stream.");
@@ -71,6 +74,7 @@ public:
     }
 
     bool hasEnded() const override { return ended_.load(); }
+    std::int64_t framesDelivered() const override { return total_.load(); }
 
 private:
     static void stateCallback(pa_stream* s, void* self) {
@@ -85,15 +89,10 @@ private:
             size_t bytes = 0;
             if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0) return;
             if (data) {
-                // The first sample of what is read now was captured `latency` ago.
-                HostTime host = hostClockNow();
-                pa_usec_t latency = 0;
-                int negative = 0;
-                if (pa_stream_get_latency(s, &latency, &negative) == 0)
-                    host += (negative ? 1 : -1) * static_cast<std::int64_t>(latency) * 1000;
-                else
-                    host -= static_cast<std::int64_t>(bytes / 4 / static_cast<size_t>(self->channels_)) * nanosPerSecond / sampleRate;
-                const std::size_t count = bytes / sizeof(float) / static_cast<size_t>(self->channels_) * static_cast<size_t>(self->channels_);
+                const std::size_t frames = bytes / sizeof(float) / static_cast<size_t>(self->channels_);
+                const std::size_t count = frames * static_cast<size_t>(self->channels_);
+                const HostTime host = self->stamp(s, frames);
+                self->total_ += static_cast<std::int64_t>(frames);
                 if (count > 0 && self->handler_)
                     self->handler_(std::span<const float>(static_cast<const float*>(data), count), self->channels_, host);
             }
@@ -101,11 +100,39 @@ private:
         }
     }
 
+    // The host time of the first of `frames` frames about to be delivered. The server's
+    // latency figure wobbles from block to block, so a stream's time runs on by its sample
+    // count from the first block, and is set anew only when the measured time moves more
+    // than 200 ms away from it (an overrun or a hole in the stream).
+    HostTime stamp(pa_stream* s, std::size_t frames) {
+        HostTime measured = hostClockNow();
+        pa_usec_t latency = 0;
+        int negative = 0;
+        if (!monitor_ && pa_stream_get_latency(s, &latency, &negative) == 0)
+            measured += (negative ? 1 : -1) * static_cast<std::int64_t>(latency) * 1000;
+        else
+            measured -= static_cast<std::int64_t>(frames) * nanosPerSecond / sampleRate;
+        const HostTime expected = anchor_ + delivered_ * nanosPerSecond / sampleRate;
+        if (!anchored_ || std::llabs(measured - expected) > 200'000'000) {
+            anchored_ = true;
+            anchor_ = measured;
+            delivered_ = 0;
+        }
+        const HostTime host = anchor_ + delivered_ * nanosPerSecond / sampleRate;
+        delivered_ += static_cast<std::int64_t>(frames);
+        return host;
+    }
+
     pa_threaded_mainloop* loop_;
     pa_stream* stream_ = nullptr;
+    bool monitor_;
+    bool anchored_ = false;
+    HostTime anchor_ = 0;
+    std::int64_t delivered_ = 0;
     int channels_;
     AudioBlockHandler handler_;
     std::atomic<bool> ended_{false};
+    std::atomic<std::int64_t> total_{0};
 };
 
 class PulseServer : public SoundServer {
@@ -167,32 +194,26 @@ public:
 
     std::vector<CaptureDeviceInfo> microphones() override {
         LoopLock lock(loop_);
-        std::vector<CaptureDeviceInfo> list;
-        run(pa_context_get_source_info_list(
-            context_,
-            [](pa_context*, const pa_source_info* info, int eol, void* user) {
-                auto* self = static_cast<Collect<std::vector<CaptureDeviceInfo>>*>(user);
-                if (eol) return self->done();
-                if (info->monitor_of_sink == PA_INVALID_INDEX)
-                    self->value.push_back({info->name, info->description ? info->description : info->name});
-            },
-            collect(list)));
-        return list;
+        return sourcesLocked(false);
     }
 
     std::unique_ptr<AudioStream> recordSystem(int channels, AudioBlockHandler handler) override {
         LoopLock lock(loop_);
-        auto stream = std::make_unique<PulseStream>(loop_, context_, channels, std::move(handler));
+        auto stream = std::make_unique<PulseStream>(loop_, context_, channels, true, std::move(handler));
         stream->connect("@DEFAULT_MONITOR@", std::nullopt);
         return stream;
     }
 
     std::unique_ptr<AudioStream> recordInput(const std::string& id, int channels, AudioBlockHandler handler) override {
-        bool found = false;
-        for (const auto& m : microphones()) found = found || m.id == id;
-        if (!found && id != "@DEFAULT_SOURCE@") throw CaptureError::targetNotFound("That microphone");
         LoopLock lock(loop_);
-        auto stream = std::make_unique<PulseStream>(loop_, context_, channels, std::move(handler));
+        // Any input the server has may be recorded, monitors of outputs included.
+        bool found = id == "@DEFAULT_SOURCE@";
+        for (const auto& m : sourcesLocked(true)) found = found || m.id == id;
+        if (!found) throw CaptureError::targetNotFound("That microphone");
+        bool monitor = true;
+        for (const auto& m : sourcesLocked(false)) monitor = monitor && m.id != id;
+        if (id == "@DEFAULT_SOURCE@") monitor = false;
+        auto stream = std::make_unique<PulseStream>(loop_, context_, channels, monitor, std::move(handler));
         try {
             stream->connect(id.c_str(), std::nullopt);
         } catch (const std::runtime_error&) {
@@ -229,7 +250,7 @@ public:
             },
             collect(monitor)));
         if (monitor.empty()) throw std::runtime_error("That application's sound stream has ended.");
-        auto stream = std::make_unique<PulseStream>(loop_, context_, channels, std::move(handler));
+        auto stream = std::make_unique<PulseStream>(loop_, context_, channels, true, std::move(handler));
         stream->connect(monitor.c_str(), index);
         return stream;
     }
@@ -267,6 +288,23 @@ private:
         while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(loop_);
         pa_operation_unref(op);
         pending_.reset();
+    }
+
+    std::vector<CaptureDeviceInfo> sourcesLocked(bool withMonitors) {
+        struct Query {
+            std::vector<CaptureDeviceInfo> list;
+            bool withMonitors;
+        } query{{}, withMonitors};
+        run(pa_context_get_source_info_list(
+            context_,
+            [](pa_context*, const pa_source_info* info, int eol, void* user) {
+                auto* self = static_cast<Collect<Query>*>(user);
+                if (eol) return self->done();
+                if (self->value.withMonitors || info->monitor_of_sink == PA_INVALID_INDEX)
+                    self->value.list.push_back({info->name, info->description ? info->description : info->name});
+            },
+            collect(query)));
+        return query.list;
     }
 
     std::vector<ApplicationStream> inputsLocked() {

@@ -29,6 +29,8 @@ public:
     virtual void stop() = 0;
     // True when the server ended the stream by itself (its application quit, its device went).
     virtual bool hasEnded() const = 0;
+    // Sample frames delivered so far (a server may take a moment before the first).
+    virtual std::int64_t framesDelivered() const = 0;
 };
 
 // One application's playback stream.

@@ -30,6 +30,7 @@ struct FakeAudioStream : AudioStream {
     bool stopped = false;
     void stop() override { stopped = true; }
     bool hasEnded() const override { return false; }
+    std::int64_t framesDelivered() const override { return 0; }
 };
 
 struct FakeSoundServer : SoundServer {

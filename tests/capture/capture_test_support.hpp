@@ -95,14 +95,40 @@ inline std::vector<float> readMono(const std::filesystem::path& path) {
     return samples;
 }
 
-// The strongest frequency of a stretch of sound, from zero crossings of its middle part.
+// The frequency of a tone, from its zero crossings (with a little hysteresis, so that coding
+// noise around zero does not count) inside the 10 ms windows that carry sound (a recorder
+// fills what its source did not deliver with silence).
 inline double dominantFrequency(const std::vector<float>& samples) {
-    if (samples.size() < 4800) return 0;
-    const std::size_t begin = samples.size() / 4, end = samples.size() * 3 / 4;
     int crossings = 0;
-    for (std::size_t i = begin + 1; i < end; ++i)
-        if ((samples[i - 1] < 0) != (samples[i] < 0)) ++crossings;
-    return crossings / 2.0 / (static_cast<double>(end - begin) / 48000.0);
+    std::size_t sounding = 0;
+    int side = 0;  // the sign of the last sample clearly away from zero
+    for (std::size_t start = 0; start + 480 <= samples.size(); start += 480) {
+        double sum = 0;
+        for (std::size_t i = start; i < start + 480; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+        if (sum / 480 < 1e-4) {
+            side = 0;
+            continue;
+        }
+        sounding += 480;
+        for (std::size_t i = start; i < start + 480; ++i) {
+            const int now = samples[i] > 0.02f ? 1 : samples[i] < -0.02f ? -1 : 0;
+            if (now == 0) continue;
+            if (side != 0 && now != side) ++crossings;
+            side = now;
+        }
+    }
+    return sounding == 0 ? 0 : crossings / 2.0 / (static_cast<double>(sounding) / 48000.0);
+}
+
+// The share of 10 ms windows that carry sound.
+inline double soundingShare(const std::vector<float>& samples) {
+    std::size_t windows = 0, sounding = 0;
+    for (std::size_t start = 0; start + 480 <= samples.size(); start += 480, ++windows) {
+        double sum = 0;
+        for (std::size_t i = start; i < start + 480; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+        if (sum / 480 >= 1e-4) ++sounding;
+    }
+    return windows == 0 ? 0 : static_cast<double>(sounding) / static_cast<double>(windows);
 }
 
 inline double rms(const std::vector<float>& samples) {

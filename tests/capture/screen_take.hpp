@@ -45,6 +45,12 @@ struct ScreenTake {
         capturer->startStream();
     }
 
+    // Waits (up to 5 s) until the system's sound arrives, as the countdown of a real take does.
+    void waitForSound() {
+        for (int i = 0; i < 500 && capturer->statistics().soundFramesDelivered == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
     void begin() {
         clock->startAt(hostClockNow());
         capturer->begin();
