@@ -349,6 +349,24 @@ public:
     }
 
 private:
+    // A picture to grab into: one of the pool that nobody holds any more, else a new one.
+    // Every grab overwrites the whole picture, so reused ones need no clearing.
+    std::shared_ptr<PixelBuffer> acquire(int w, int h) {
+        for (auto& p : pool_)
+            if (p.use_count() == 1 && p->width == w && p->height == h) return p;
+        auto fresh = std::make_shared<PixelBuffer>(w, h);
+        if (pool_.size() < 12) {
+            pool_.push_back(fresh);
+        } else {
+            for (auto& p : pool_)
+                if (p.use_count() == 1) {
+                    p = fresh;
+                    break;
+                }
+        }
+        return fresh;
+    }
+
     void watch(xcb_drawable_t drawable) {
         if (!hasDamage_) return;
         damage_ = xcb_generate_id(c_.get());
@@ -378,7 +396,7 @@ private:
             pixmapW_ = w;
             pixmapH_ = h;
         }
-        auto picture = std::make_shared<PixelBuffer>(w, h);
+        auto picture = acquire(w, h);
         if (!image_.read(pixmap_, 0, 0, w, h, *picture, 0, 0)) {
             // The window went away or changed size between the two requests; try again next time.
             xcb_free_pixmap(c_.get(), pixmap_);
@@ -390,7 +408,7 @@ private:
     }
 
     std::shared_ptr<PixelBuffer> grabArea() {
-        auto picture = std::make_shared<PixelBuffer>(area_.w, area_.h);
+        auto picture = acquire(area_.w, area_.h);
         if (!image_.read(c_.root(), area_.x, area_.y, area_.w, area_.h, *picture, 0, 0))
             throw CaptureError::targetNotFound("That display");
         std::set<std::uint32_t> excluded;
@@ -462,6 +480,7 @@ private:
     xcb_window_t window_ = 0;
     xcb_pixmap_t pixmap_ = 0;
     int pixmapW_ = 0, pixmapH_ = 0;
+    std::vector<std::shared_ptr<PixelBuffer>> pool_;
 };
 
 class X11Screen : public ScreenSource {

@@ -128,8 +128,11 @@ void MovieWriter::State::openVideo(const VideoEncoding& e) {
 
     // Pictures arrive as full-range RGB; the video is limited-range BT.709, which the
     // converter must be told (its default is the BT.601 matrix).
-    scaler.reset(sws_getContext(e.width, e.height, AV_PIX_FMT_BGRA, e.width, e.height, AV_PIX_FMT_YUV420P,
-                                SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr));
+    // Live capture takes the converter's fastest path, which keeps up with 60 frames a
+    // second at full HD; files made offline take the more exact one.
+    const int conversion = e.realTime ? SWS_FAST_BILINEAR : SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP;
+    scaler.reset(sws_getContext(e.width, e.height, AV_PIX_FMT_BGRA, e.width, e.height, AV_PIX_FMT_YUV420P, conversion,
+                                nullptr, nullptr, nullptr));
     if (!scaler) throw failure(MediaErrorCode::encodeFailed, "Cannot convert pictures for", 0);
     sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709),
                              0, 0, 1 << 16, 1 << 16);
