@@ -250,12 +250,15 @@ void TrackWriter::encode(const Job& job) {
             std::llround(static_cast<double>(job.time) * static_cast<double>(videoTimeScale) / 1e9));
         if (units <= lastVideoUnits_) units = lastVideoUnits_ + 1;
         const PixelBuffer& picture = *job.sample.picture;
-        if (picture.width == kind_.width && picture.height == kind_.height) {
-            movie_->appendVideoFrame(picture.bytes.data(), picture.bytesPerRow, units);
-        } else {
-            const PixelBuffer fitted = fitPicture(picture, kind_.width, kind_.height);
-            movie_->appendVideoFrame(fitted, units);
-        }
+        std::optional<PixelBuffer> fitted;
+        if (picture.width != kind_.width || picture.height != kind_.height)
+            fitted = fitPicture(picture, kind_.width, kind_.height);
+        const PixelBuffer& frame = fitted ? *fitted : picture;
+        // A fragmented movie cannot say that its track starts later than zero: its first
+        // sample is always shown from zero. So a track whose first frame comes later holds
+        // that frame from zero, and every later frame keeps its own time.
+        if (lastVideoUnits_ == INT64_MIN && units > 0) movie_->appendVideoFrame(frame.bytes.data(), frame.bytesPerRow, 0);
+        movie_->appendVideoFrame(frame.bytes.data(), frame.bytesPerRow, units);
         lastVideoUnits_ = units;
         appended_.fetch_add(1);
         return;
