@@ -48,6 +48,10 @@ TrackWriter::TrackWriter(std::filesystem::path url, TrackKind kind, Options opti
         video.allowFrameReordering = false;
         video.realTime = true;
         video.speedPreset = options_.speedPreset;
+        if (video.speedPreset.empty()) {
+            const double pixelsPerSecond = static_cast<double>(kind_.width) * kind_.height * std::max(1, kind_.fps);
+            video.speedPreset = pixelsPerSecond > 1920.0 * 1080.0 * 30.0 ? "ultrafast" : "superfast";
+        }
         settings.video = video;
     }
     try {

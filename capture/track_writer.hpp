@@ -55,7 +55,9 @@ public:
     static constexpr int sampleRate = 48000;
 
     struct Options {
-        std::string speedPreset = "superfast";  // the video encoder's speed preset
+        // The video encoder's speed preset; empty chooses by load: "ultrafast" above 1080p at
+        // 30 frames a second (pixels per second), else "superfast".
+        std::string speedPreset;
         double fragmentInterval = 2.0;          // seconds
     };
 
