@@ -130,6 +130,22 @@ TEST_F(SoundCaptureTest, ApplicationSoundRecordsOnlyTheChosenApplication) {
     EXPECT_NEAR(heard.frequency, 440, 8) << "a mix with the other player would cross zero far more often";
 }
 
+TEST_F(SoundCaptureTest, ApplicationSoundOfNoRunningApplicationGivesAnEmptyTrack) {
+    auto clock = std::make_shared<RecordingClock>();
+    auto writer = std::make_shared<TrackWriter>(folder / "system.mov", TrackKind::audio(2));
+    writer->start();
+    TonePlayer other(folder, "tone-other", 1000);
+    AppAudioCapturer capturer(server, {"not-running"}, writer, clock);
+    capturer.startStream();
+    clock->startAt(hostClockNow());
+    sleepSeconds(0.5);
+    clock->stop();
+    capturer.finish();
+    EXPECT_TRUE(capturer.recordedStreams().empty());
+    EXPECT_EQ(writer->appendedCount(), 0);
+    EXPECT_LT(listen(folder / "system.mov").seconds, 0.05);
+}
+
 TEST_F(SoundCaptureTest, TheMicrophoneRecordsWhatItsSourceHears) {
     TonePlayer player(folder, "tone-mic", 660, "mic_sink");
     MicSession mic(server);
