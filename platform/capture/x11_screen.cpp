@@ -306,10 +306,7 @@ public:
             }
             area_ = area_.intersect({0, 0, c_.screen()->width_in_pixels, c_.screen()->height_in_pixels});
             if (area_.empty()) throw CaptureError::targetNotFound("That display");
-            // Windows keep pictures of their own, so that what lies under a left-out window
-            // can be painted in its place.
-            if (hasComposite_)
-                xcb_composite_redirect_subwindows(c_.get(), c_.root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+            if (!filter_.excluded.empty()) keepWindowPictures();
             watch(c_.root());
         }
         xcb_flush(c_.get());
@@ -367,6 +364,15 @@ private:
         return fresh;
     }
 
+    // Windows keep pictures of their own, so that what lies under a left-out window can be
+    // painted in its place. Asked for only once windows are left out: without a compositing
+    // window manager it makes the server draw every window off screen first.
+    void keepWindowPictures() {
+        if (!hasComposite_ || redirected_) return;
+        xcb_composite_redirect_subwindows(c_.get(), c_.root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        redirected_ = true;
+    }
+
     void watch(xcb_drawable_t drawable) {
         if (!hasDamage_) return;
         damage_ = xcb_generate_id(c_.get());
@@ -416,7 +422,10 @@ private:
             std::lock_guard guard(filterLock_);
             excluded = filter_.excluded;
         }
-        if (!excluded.empty() && hasComposite_) paintOverLeftOutWindows(*picture, excluded);
+        if (!excluded.empty() && hasComposite_) {
+            keepWindowPictures();
+            paintOverLeftOutWindows(*picture, excluded);
+        }
         return picture;
     }
 
@@ -473,6 +482,7 @@ private:
     bool filterChanged_ = false;
     bool hasDamage_ = false;
     bool hasComposite_ = false;
+    bool redirected_ = false;  // only touched on the grabbing thread (and the constructor)
     std::uint8_t damageEvent_ = 0;
     xcb_damage_damage_t damage_ = 0;
     bool first_ = true;

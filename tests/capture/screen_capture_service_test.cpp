@@ -135,6 +135,34 @@ TEST_F(ScreenCaptureTest, OwnWindowsOverTheAreaAreNotInTheFrames) {
     EXPECT_GE(frames, 2);
 }
 
+// An own window that appears during a take is left out once the filter is refreshed.
+TEST_F(ScreenCaptureTest, AFilterRefreshLeavesOutAnOwnWindowThatAppeared) {
+    client.window(0, 0, 1280, 800, 0x3050a0, 0, "backdrop");
+    const CaptureTarget display = CaptureTarget::display(firstDisplay());
+    testing::ScreenTake take(*screen, display, folder.path());
+    EXPECT_TRUE(take.resolved.filter.excluded.empty());
+    take.begin();
+    sleepSeconds(0.3);
+    const auto panel = client.window(600, 380, 100, 60, 0x20e040, getpid(), "own panel");
+    client.raise(panel);
+    sleepSeconds(0.3);
+    const ContentFilter refreshed =
+        displayFilter(screen->loadShareableContent(), firstDisplay(), false, false, OwnProcess{getpid(), {}});
+    ASSERT_TRUE(refreshed.excluded.contains(panel));
+    take.capturer->setFilter(refreshed);
+    sleepSeconds(0.5);
+    take.end();
+
+    std::vector<std::uint32_t> centre;
+    VideoReader reader(folder / "screen.mov");
+    while (auto frame = reader.nextFrame()) centre.push_back(colourAt(*frame, 650, 410));
+    ASSERT_GE(centre.size(), 3u);
+    EXPECT_TRUE(near(centre.front(), 0x3050a0));
+    EXPECT_TRUE(std::any_of(centre.begin(), centre.end(), [](std::uint32_t c) { return bool(near(c, 0x20e040)); }))
+        << "until the refresh the panel was recorded";
+    EXPECT_TRUE(near(centre.back(), 0x3050a0)) << "after the refresh the panel is gone from the picture";
+}
+
 TEST_F(ScreenCaptureTest, AClosedWindowIsReportedAsLost) {
     const auto window = client.window(10, 10, 100, 100, 0x808080, 0, "closing");
     const ShareableContent content = screen->loadShareableContent();
