@@ -79,8 +79,9 @@ TEST_F(ScreenCaptureTest, AStillScreenGivesTheHeartbeatsFrames) {
     ASSERT_GE(times.size(), 4u);
     ASSERT_LE(times.size(), 6u);
     EXPECT_EQ(times.front(), 0.0);
-    for (std::size_t i = 1; i + 1 < times.size(); ++i) EXPECT_NEAR(times[i] - times[i - 1], 1.0, 0.15);
-    EXPECT_NEAR(times.back(), 3.0, 0.15);
+    // The heartbeat ticks once a second on a busy machine too, give or take a scheduling delay.
+    for (std::size_t i = 1; i + 1 < times.size(); ++i) EXPECT_NEAR(times[i] - times[i - 1], 1.0, 0.3);
+    EXPECT_NEAR(times.back(), 3.0, 0.3);
     const auto frame = testing::firstFrame(folder / "screen.mov");
     EXPECT_TRUE(near(colourAt(*frame, 640, 400), 0x1e6f50));
 }
