@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <thread>
 
@@ -126,6 +127,39 @@ TEST(TrackWriter, WritesFragmentedMoviesWithTheRecordingSettings) {
         EXPECT_EQ(info.video->colorMatrix, "bt709");
         EXPECT_FALSE(info.video->hasFrameReordering);
         EXPECT_EQ(info.video->frameCount, 20);
+    }
+}
+
+// Live capture converts a picture's colours in bands side by side: every band must land in
+// its own rows, its colour included.
+TEST(TrackWriter, ColoursSurviveTheBandedConversionOfLiveCapture) {
+    ScratchFolder folder;
+    const int w = 320, h = 480;
+    auto picture = std::make_shared<PixelBuffer>(w, h);
+    auto colourOfRow = [](int y) {
+        return std::array<int, 3>{40 + y * 170 / 480, 200 - y * 150 / 480, (y / 60) % 2 ? 220 : 30};  // r, g, b
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto c = colourOfRow(y);
+            std::uint8_t* p = picture->row(y) + x * 4;
+            p[0] = static_cast<std::uint8_t>(c[2]), p[1] = static_cast<std::uint8_t>(c[1]), p[2] = static_cast<std::uint8_t>(c[0]), p[3] = 255;
+        }
+    {
+        TrackWriter writer(folder / "screen.mov", TrackKind::video(w, h, CaptureCodec::h264, 30, 20'000'000));
+        writer.start();
+        ASSERT_TRUE(writer.append(CaptureSample::video(picture), 0));
+        ASSERT_TRUE(writer.finish());
+    }
+    const auto frame = testing::firstFrame(folder / "screen.mov");
+    ASSERT_TRUE(frame);
+    for (int y = 4; y < h - 4; y += 8) {
+        if (y % 60 < 4 || y % 60 > 56) continue;  // the blue steps themselves blur a little
+        const auto c = colourOfRow(y);
+        const std::uint8_t* p = frame->pixels->pixel(w / 2, y);
+        EXPECT_NEAR(p[2], c[0], 12) << "row " << y;
+        EXPECT_NEAR(p[1], c[1], 12) << "row " << y;
+        EXPECT_NEAR(p[0], c[2], 12) << "row " << y;
     }
 }
 
