@@ -698,6 +698,19 @@ void AppCoordinator::offerRecovery(std::function<void(const ProjectPackage&)> th
     }
 }
 
+void AppCoordinator::runLaunchTasks(bool automationRun, std::function<void(const ProjectPackage&)> open) {
+    if (s_.registerHotkeys) s_.registerHotkeys(false);
+    if (automationRun) return;
+    offerRecovery(guardedOpen(std::move(open)));
+}
+
+std::function<void(const ProjectPackage&)> AppCoordinator::guardedOpen(std::function<void(const ProjectPackage&)> open) {
+    std::weak_ptr<bool> alive = alive_;
+    return [alive, open = std::move(open)](const ProjectPackage& package) {
+        if (!alive.expired() && open) open(package);
+    };
+}
+
 void AppCoordinator::importVideo(const std::filesystem::path& video) {
     const std::filesystem::path projects(s_.settings.projectsFolderPath());
     auto made = std::make_shared<std::optional<ProjectPackage>>();

@@ -118,6 +118,11 @@ public:
     // path of an ended take. `then` gets each package whose recovery succeeded.
     void offerRecovery(std::function<void(const ProjectPackage&)> then);
 
+    // ---- Launch ------------------------------------------------------------------------------
+    // The coordinator's part of the launch: the two idle hot keys, then, unless this is an
+    // automation run, the offer to recover interrupted takes (`open` gets each recovered one).
+    void runLaunchTasks(bool automationRun, std::function<void(const ProjectPackage&)> open);
+
     // ---- Importing a video -----------------------------------------------------------------
     // Makes a package of the video in the projects folder off the main thread, then opens it,
     // or shows why it could not be made.
@@ -142,6 +147,7 @@ private:
     void quitIfPending();
     void finalize(const ProjectPackage& package, const RecordingManifest& manifest, const std::string& name);
     std::function<void()> guarded(std::function<void()> work);
+    std::function<void(const ProjectPackage&)> guardedOpen(std::function<void(const ProjectPackage&)> open);
 
     Services s_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

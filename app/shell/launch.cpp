@@ -1,16 +1,23 @@
 #include "app/shell/launch.hpp"
 
 #include <QApplication>
+#include <QPalette>
 #include <QStringList>
+#include <QStyleFactory>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 
+#include "app/shell/app_coordinator.hpp"
 #include "app/shell/console_line.hpp"
+#include "app/shell/qt_shell_services.hpp"
+#include "core/settings/app_settings.hpp"
+#include "platform/input/hotkey_manager.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "app/shell/single_instance.hpp"
+#include "app/shell/theme.hpp"
 #include "core/package/project_package.hpp"
 #include "core/settings/legacy_migration.hpp"
 #include "platform/input/hotkey_grabber.hpp"
@@ -45,6 +52,27 @@ int runAutoRecord(const AutoRecordRequest& request) {
     }
     printConsoleLine("AUTO_RECORD_ERROR: ", "Recording is not available yet.");
     return 1;
+}
+
+// The dark appearance of the whole run: Fusion with the theme's palette.
+void applyDarkAppearance(QApplication& app) {
+    app.setStyle(QStyleFactory::create("Fusion"));
+    QPalette palette;
+    const QColor text(240, 240, 240);
+    palette.setColor(QPalette::Window, Theme::surface);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, Theme::background);
+    palette.setColor(QPalette::AlternateBase, Theme::elevated);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, Theme::control);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Highlight, Theme::accent);
+    palette.setColor(QPalette::HighlightedText, Theme::onAccent);
+    palette.setColor(QPalette::ToolTipBase, Theme::elevated);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(255, 255, 255, 97));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 97));
+    app.setPalette(palette);
 }
 
 }  // namespace
@@ -87,6 +115,7 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
 
     chooseOffscreenWithoutDisplay();
     QApplication app(argc, argv);
+    applyDarkAppearance(app);
     // One program per session: a second launch hands its projects to the first and ends.
     SingleInstance instance(SingleInstance::defaultSocketPath());
     if (!instance.claim()) {
@@ -97,6 +126,33 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
         return 1;
     }
     migrateLegacyFolders();
+
+    QtShellScheduler scheduler;
+    QtShellPanels panels;
+    NoInputSessions inputs;
+    panels.onOpenProject = [](const ProjectPackage& package) {
+        std::fprintf(stderr, "quillmere: the editor is not available yet; the project is %s\n",
+                     consoleText(package.url.string()).c_str());
+    };
+    HotkeyManager::setSharedMainQueue([](std::function<void()> work) {
+        QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+    });
+    HotkeyManager& hotkeys = HotkeyManager::shared();
+    AppCoordinator coordinator({panels, scheduler, inputs, AppSettings::shared(),
+                                [&hotkeys](bool all) { hotkeys.registerHotkeys(all); }, nullptr, nullptr});
+    hotkeys.setOnAction([&coordinator](HotkeyAction action) { coordinator.handleHotkey(action); });
+    instance.onPaths = [&panels](const QStringList& paths) {
+        for (const QString& path : paths) {
+            const std::filesystem::path url(path.toStdString());
+            if (url.extension() == "." + std::string(ProjectPackage::fileExtension)) panels.openProject(ProjectPackage(url));
+        }
+    };
+    coordinator.runLaunchTasks(LaunchSwitches::current().isAutomationRun(),
+                               [&panels](const ProjectPackage& package) { panels.openProject(package); });
+    coordinator.updateActivationPolicy();
+    // Recoveries that were started finish before the launch goes on.
+    while (scheduler.pendingBackground() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    hotkeys.setOnAction(nullptr);
 
     if (mode) {
         std::fprintf(stderr, "quillmere: %s is not available yet.\n", launchModeOption(*mode).c_str());

@@ -258,6 +258,19 @@ TEST_F(RecoveryTest, TheOfferAsksForEachPackageAndActsOnEachAnswer) {
     EXPECT_EQ(interruptedPackages(projects(), std::nullopt).size(), 2u);  // C later, D failed
 }
 
+TEST_F(RecoveryTest, TheLaunchOffersRecoveryOnlyOutsideAutomationRuns) {
+    interrupted("Crash", 1.0, false);
+    for (bool automation : {true, false}) {
+        panels = FakePanels();
+        panels.answers = {2};  // Later
+        registrations.clear();
+        auto& c = make();
+        c.runLaunchTasks(automation, nullptr);
+        EXPECT_EQ(registrations, std::vector<int>{2});
+        EXPECT_EQ(panels.alerts.size(), automation ? 0u : 1u);
+    }
+}
+
 // ---- Importing a video ------------------------------------------------------------------------
 
 class ImportTest : public RecoveryTest {};

@@ -1,0 +1,134 @@
+#include "app/shell/qt_shell_services.hpp"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QThreadPool>
+#include <QTimer>
+
+#include "app/shell/console_line.hpp"
+#include "platform/input/hotkey_grabber.hpp"
+
+namespace qm {
+
+QtShellScheduler::QtShellScheduler() : context_(std::make_unique<QObject>()) {}
+
+QtShellScheduler::~QtShellScheduler() {
+    for (auto& [id, timer] : timers_) delete timer;
+}
+
+ShellScheduler::TimerID QtShellScheduler::start(double seconds, bool repeat, std::function<void()> work) {
+    const TimerID id = next_++;
+    auto* timer = new QTimer(context_.get());
+    timer->setSingleShot(!repeat);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(static_cast<int>(std::max(0.0, seconds * 1000.0 + 0.5)));
+    QObject::connect(timer, &QTimer::timeout, context_.get(), [this, id, repeat, work = std::move(work)] {
+        if (!repeat) cancel(id);
+        work();
+    });
+    timers_[id] = timer;
+    timer->start();
+    return id;
+}
+
+ShellScheduler::TimerID QtShellScheduler::after(double seconds, std::function<void()> work) {
+    return start(seconds, false, std::move(work));
+}
+
+ShellScheduler::TimerID QtShellScheduler::every(double seconds, std::function<void()> work) {
+    return start(seconds, true, std::move(work));
+}
+
+void QtShellScheduler::cancel(TimerID id) {
+    const auto it = timers_.find(id);
+    if (it == timers_.end()) return;
+    it->second->stop();
+    it->second->deleteLater();
+    timers_.erase(it);
+}
+
+void QtShellScheduler::runInBackground(std::function<void()> work, std::function<void()> then) {
+    ++*pending_;
+    QObject* context = context_.get();
+    std::shared_ptr<int> pending = pending_;
+    QThreadPool::globalInstance()->start([context, pending, work = std::move(work), then = std::move(then)] {
+        work();
+        QMetaObject::invokeMethod(context, [pending, then] {
+            --*pending;
+            then();
+        }, Qt::QueuedConnection);
+    });
+}
+
+bool QtShellPanels::screenCaptureAccess() {
+    // The screen can be recorded when an X display answers.
+    if (!access_) access_ = makeX11HotkeyGrabber()->available();
+    return *access_;
+}
+
+int QtShellPanels::runAlert(const AlertSpec& alert) {
+    QMessageBox box;
+    box.setIcon(alert.firstIsDestructive ? QMessageBox::Warning : QMessageBox::Information);
+    box.setText(QString::fromStdString(alert.title));
+    if (!alert.text.empty()) box.setInformativeText(QString::fromStdString(alert.text));
+    std::vector<QAbstractButton*> buttons;
+    const std::vector<std::string> names = alert.buttons.empty() ? std::vector<std::string>{"OK"} : alert.buttons;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const auto role = i == 0 ? (alert.firstIsDestructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole)
+                                 : QMessageBox::RejectRole;
+        buttons.push_back(box.addButton(QString::fromStdString(names[i]), role));
+    }
+    box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+    box.exec();
+    const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+    return chosen == buttons.end() ? static_cast<int>(names.size()) : static_cast<int>(chosen - buttons.begin());
+}
+
+void QtShellPanels::openProject(const ProjectPackage& package) {
+    if (onOpenProject) onOpenProject(package);
+}
+
+namespace {
+
+ScreenInfo infoOf(const QScreen* screen) {
+    // Display numbers follow Qt's screen order until the capture layer names the displays.
+    const auto index = QGuiApplication::screens().indexOf(const_cast<QScreen*>(screen));
+    const QRect frame = screen->geometry();
+    return {static_cast<std::uint32_t>(index + 1), {double(frame.x()), double(frame.y()), double(frame.width()),
+                                                    double(frame.height())}};
+}
+
+}  // namespace
+
+std::vector<ScreenInfo> QtShellPanels::screens() {
+    std::vector<ScreenInfo> list;
+    for (const QScreen* screen : QGuiApplication::screens()) list.push_back(infoOf(screen));
+    return list;
+}
+
+std::optional<ScreenInfo> QtShellPanels::screenUnderPointer() {
+    const QPoint pointer = QCursor::pos();
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->geometry().contains(pointer)) return infoOf(screen);
+    return std::nullopt;
+}
+
+std::optional<ScreenInfo> QtShellPanels::mainScreen() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) return infoOf(screen);
+    return std::nullopt;
+}
+
+bool QtShellPanels::moveToTrash(const std::filesystem::path& path) {
+    return QFile::moveToTrash(QString::fromStdString(path.string()));
+}
+
+void QtShellPanels::printLine(std::string_view tag, std::string_view text) { printConsoleLine(tag, text); }
+
+void QtShellPanels::terminate(int exitCode) { QCoreApplication::exit(exitCode); }
+
+}  // namespace qm
