@@ -5,7 +5,12 @@
 #include <QStringList>
 #include <QStyleFactory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -18,7 +23,9 @@
 #include "app/shell/launch_switches.hpp"
 #include "app/shell/single_instance.hpp"
 #include "app/shell/theme.hpp"
+#include "core/package/file_io.hpp"
 #include "core/package/project_package.hpp"
+#include "core/settings/settings_paths.hpp"
 #include "core/settings/legacy_migration.hpp"
 #include "platform/input/hotkey_grabber.hpp"
 
@@ -76,6 +83,24 @@ void applyDarkAppearance(QApplication& app) {
 }
 
 }  // namespace
+
+std::filesystem::path sampleProjectLocation() {
+    namespace fs = std::filesystem;
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    fs::path base = cache && fs::path(cache).is_absolute() ? fs::path(cache) : homeFolder() / ".cache";
+    const fs::path folder = base / "quillmere";
+    std::error_code error;
+    fs::create_directories(base, error);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw FileError("The folder \u201C" + folder.string() + "\u201D couldn't be created: " + systemErrorText(errno));
+    }
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+        throw FileError("The folder \u201C" + folder.string() + "\u201D is not a private folder of this user.");
+    }
+    if ((info.st_mode & 0077) != 0) ::chmod(folder.c_str(), 0700);
+    return folder / "Sample Project.qmproj";
+}
 
 bool isUsableAutoRecordWait(double seconds) { return std::isfinite(seconds) && seconds >= 0 && seconds <= 1.8e10; }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The launch sequence: the command-line modes other than the export, one running program
 // per user session, and the start of the application itself.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,14 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
 std::vector<std::string> projectPathsToOpen(const std::vector<std::string>& arguments,
                                             const std::optional<LaunchMode>& mode);
 
-// Whether the refused value of "--auto-record" is one it can wait for: a finite count of
+// Where "--demo" keeps its sample project: "Sample Project.qmproj" in the user's own cache
+// folder ($XDG_CACHE_HOME/quillmere, else ~/.cache/quillmere), never in the shared temporary
+// folder where another user could plant or read it. The folder is created, private to the
+// user (0700), when missing; throws FileError when it cannot be made or is not a folder of
+// this user.
+std::filesystem::path sampleProjectLocation();
+
+// Whether a number of seconds read after "--auto-record" is one the run can wait for: a finite count of
 // seconds, at least 0, whose wait in nanoseconds stays below 2^64.
 bool isUsableAutoRecordWait(double seconds);
 

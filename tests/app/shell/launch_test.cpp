@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "app/launch_modes.hpp"
 #include "app/shell/launch.hpp"
 #include "app/shell/single_instance.hpp"
+#include "core/package/file_io.hpp"
 
 namespace qm {
 namespace {
@@ -72,6 +74,25 @@ TEST(LaunchModesTest, AutoRecordWaitsOnlyForAFiniteCountOfSecondsFromZeroOn) {
 TEST(LaunchModesTest, TheProjectsToOpenAreTheOpenPathAndEveryPackageArgument) {
     const Args args{"/usr/bin/quillmere", "--open", "a.qmproj", "b.qmproj/", "c.QMPROJ", "a.qmproj", "--tab"};
     EXPECT_EQ(projectPathsToOpen(args, launchModeFor(args)), (std::vector<std::string>{"a.qmproj", "b.qmproj/"}));
+}
+
+TEST(SampleProjectLocationTest, TheSampleLivesInTheUsersPrivateCacheFolder) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qm-cache-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path cache = pattern;
+    const char* old = std::getenv("XDG_CACHE_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    EXPECT_EQ(sampleProjectLocation(), cache / "quillmere" / "Sample Project.qmproj");
+    struct stat info {};
+    ASSERT_EQ(::stat((cache / "quillmere").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // A link planted where the folder belongs is refused, not followed.
+    std::filesystem::remove(cache / "quillmere");
+    std::filesystem::create_directory_symlink(std::filesystem::temp_directory_path(), cache / "quillmere");
+    EXPECT_THROW(sampleProjectLocation(), FileError);
+    if (old) ::setenv("XDG_CACHE_HOME", saved.c_str(), 1); else ::unsetenv("XDG_CACHE_HOME");
+    std::filesystem::remove_all(cache);
 }
 
 class SingleInstanceTest : public ::testing::Test {
