@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QStringList>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,17 +49,27 @@ void chooseOffscreenWithoutDisplay() {
     }
 }
 
-int runAutoRecord(const AutoRecordRequest& request) {
+// The controller of one take in this build: none until the capture pipeline provides it.
+CaptureTakeFactory captureTakeFactory() { return nullptr; }
+
+int runAutoRecord(int& argc, char** argv, const AutoRecordRequest& request) {
     if (!isUsableAutoRecordWait(request.seconds)) {
         printConsoleLine("AUTO_RECORD_ERROR: ", "The number of seconds must be a finite number of at least 0.");
         return 1;
     }
-    if (!screenCaptureAccess()) {
-        printConsoleLine("AUTO_RECORD_ERROR: ", "Screen Recording not granted");
+    const CaptureTakeFactory factory = captureTakeFactory();
+    if (!factory) {
+        if (!screenCaptureAccess()) {
+            printConsoleLine("AUTO_RECORD_ERROR: ", "Screen Recording not granted");
+        } else {
+            printConsoleLine("AUTO_RECORD_ERROR: ", "Recording is not available yet.");
+        }
         return 1;
     }
-    printConsoleLine("AUTO_RECORD_ERROR: ", "Recording is not available yet.");
-    return 1;
+    chooseOffscreenWithoutDisplay();
+    QApplication app(argc, argv);
+    QtShellPanels panels;
+    return runAutoRecordWith(request, factory, panels, AppSettings::shared());
 }
 
 // The dark appearance of the whole run: Fusion with the theme's palette.
@@ -102,6 +113,19 @@ std::filesystem::path sampleProjectLocation() {
     return folder / "Sample Project.qmproj";
 }
 
+int runAutoRecordWith(const AutoRecordRequest& request, const CaptureTakeFactory& factory, ShellPanels& panels,
+                      AppSettings& settings) {
+    QtShellScheduler scheduler;
+    NoInputSessions inputs;
+    // No hot keys and no recovery offer: nobody is there to press or answer them.
+    AppCoordinator coordinator({panels, scheduler, inputs, settings, nullptr, factory, nullptr});
+    int status = 1;
+    QTimer::singleShot(0, qApp, [&] { coordinator.autoRecord(request.seconds, request.target); });
+    status = QApplication::exec();
+    std::fflush(stdout);
+    return status;
+}
+
 bool isUsableAutoRecordWait(double seconds) { return std::isfinite(seconds) && seconds >= 0 && seconds <= 1.8e10; }
 
 std::vector<std::string> projectPathsToOpen(const std::vector<std::string>& arguments,
@@ -127,7 +151,7 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
                       const std::optional<LaunchMode>& mode) {
     LaunchSwitches::setProcessArguments(arguments);
     if (mode) {
-        if (const auto* autoRecord = std::get_if<AutoRecordRequest>(&*mode)) return runAutoRecord(*autoRecord);
+        if (const auto* autoRecord = std::get_if<AutoRecordRequest>(&*mode)) return runAutoRecord(argc, argv, *autoRecord);
         // The automation modes that come later say so in one line and fail.
         const bool interactive = std::holds_alternative<ShowPickerModeRequest>(*mode) ||
                                  std::holds_alternative<DemoModeRequest>(*mode) ||

@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "app/launch_modes.hpp"
+#include "app/shell/capture_take.hpp"
+#include "app/shell/shell_services.hpp"
 
 namespace qm {
+
+class AppSettings;
 
 // Runs the launch for `mode` (none: a plain start) and returns the process's exit status.
 int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& arguments,
@@ -18,6 +22,11 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
 // package (extension exactly "qmproj"), in order, without repeats.
 std::vector<std::string> projectPathsToOpen(const std::vector<std::string>& arguments,
                                             const std::optional<LaunchMode>& mode);
+
+// The unattended recording run in a running application: records with `factory`, prints its
+// line through `panels` and returns the status the run ends the event loop with.
+int runAutoRecordWith(const AutoRecordRequest& request, const CaptureTakeFactory& factory, ShellPanels& panels,
+                      AppSettings& settings);
 
 // Where "--demo" keeps its sample project: "Sample Project.qmproj" in the user's own cache
 // folder ($XDG_CACHE_HOME/quillmere, else ~/.cache/quillmere), never in the shared temporary

@@ -18,6 +18,7 @@
 #include "app/shell/launch.hpp"
 #include "app/shell/single_instance.hpp"
 #include "core/package/file_io.hpp"
+#include "shell_fakes.hpp"
 
 namespace qm {
 namespace {
@@ -156,3 +157,37 @@ TEST_F(SingleInstanceTest, ASocketLeftByAProgramThatEndedIsTakenOver) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm::test {
+namespace {
+
+// The unattended run on Qt's own timers and event loop, with a take that records nothing.
+TEST_F(CoordinatorFixture, AnUnattendedRunInTheEventLoopPrintsItsPackageAndEndsWithStatusZero) {
+    struct QuittingPanels : FakePanels {
+        void terminate(int code) override {
+            FakePanels::terminate(code);
+            QCoreApplication::exit(code);
+        }
+    } quitting;
+    FakeScheduler stamps;
+    const CaptureTakeFactory factory = [&](const CaptureRequest& request) {
+        ++takes.made;
+        takes.requests.push_back(request);
+        return std::make_unique<FakeTake>(request, takes, stamps);
+    };
+    QElapsedTimer timer;
+    timer.start();
+    const int status = runAutoRecordWith(AutoRecordRequest{0, "area"}, factory, quitting, *settings);
+    EXPECT_EQ(status, 0);
+    EXPECT_GE(timer.elapsed(), 1400);  // (0 + 1) s of recording, then half a second to quit
+    EXPECT_EQ(takes.begun, 1);
+    EXPECT_EQ(takes.stopped, 1);
+    ASSERT_EQ(takes.requests.size(), 1u);
+    EXPECT_EQ(takes.requests[0].target, CaptureTarget::area(1, Rect2{100, 100, 800, 500}));
+    EXPECT_EQ(quitting.lines, (std::vector<std::pair<std::string, std::string>>{
+                                  {"AUTO_RECORD_PROJECT: ", "/projects/Recording.qmproj"}}));
+    EXPECT_TRUE(quitting.alerts.empty());
+}
+
+}  // namespace
+}  // namespace qm::test
