@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QThreadPool>
@@ -54,11 +55,13 @@ void QtShellScheduler::cancel(TimerID id) {
 
 void QtShellScheduler::runInBackground(std::function<void()> work, std::function<void()> then) {
     ++*pending_;
-    QObject* context = context_.get();
+    QPointer<QObject> context = context_.get();
     std::shared_ptr<int> pending = pending_;
     QThreadPool::globalInstance()->start([context, pending, work = std::move(work), then = std::move(then)] {
         work();
-        QMetaObject::invokeMethod(context, [pending, then] {
+        // A scheduler gone in the meantime drops the main-thread part.
+        if (context.isNull()) return;
+        QMetaObject::invokeMethod(context.data(), [pending, then] {
             --*pending;
             then();
         }, Qt::QueuedConnection);
