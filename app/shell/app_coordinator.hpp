@@ -19,8 +19,6 @@
 
 namespace qm {
 
-struct TimeRange;
-
 class AppCoordinator {
 public:
     enum class State { idle, picking, countdown, recording, paused, finalizing };
