@@ -1,6 +1,7 @@
 #include "app/shell/launch.hpp"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPalette>
 #include <QStringList>
 #include <QStyleFactory>
@@ -196,7 +197,10 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
             if (url.extension() == "." + std::string(ProjectPackage::fileExtension)) panels.openProject(ProjectPackage(url));
         }
     };
-    coordinator.runLaunchTasks(LaunchSwitches::current().isAutomationRun(),
+    // Questions need someone to see them: without a display, nothing is offered.
+    const QString platform = QGuiApplication::platformName();
+    const bool canAsk = platform != "offscreen" && platform != "minimal";
+    coordinator.runLaunchTasks(LaunchSwitches::current().isAutomationRun() || !canAsk,
                                [&panels](const ProjectPackage& package) { panels.openProject(package); });
     coordinator.updateActivationPolicy();
     // Recoveries that were started finish before the launch goes on.
