@@ -87,6 +87,8 @@ int QtShellPanels::runAlert(const AlertSpec& alert) {
         buttons.push_back(box.addButton(QString::fromStdString(names[i]), role));
     }
     box.setDefaultButton(static_cast<QPushButton*>(buttons.front()));
+    // Escape answers with the last button: "Later", "Keep Recording", or the only one.
+    box.setEscapeButton(buttons.back());
     box.exec();
     const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
     return chosen == buttons.end() ? static_cast<int>(names.size()) : static_cast<int>(chosen - buttons.begin());
