@@ -29,7 +29,7 @@
 #include "core/package/project_package.hpp"
 #include "core/settings/settings_paths.hpp"
 #include "core/settings/legacy_migration.hpp"
-#include "platform/input/hotkey_grabber.hpp"
+#include "platform/capture/screen_source.hpp"
 
 namespace qm {
 
@@ -40,7 +40,13 @@ constexpr const char* usage =
     "Exports a project package to an MP4 video, or to a GIF when OUTPUT ends in .gif.\n";
 
 // Whether the screen can be recorded in this session: an X display answers.
-bool screenCaptureAccess() { return makeX11HotkeyGrabber()->available(); }
+bool screenCaptureAccess() {
+    try {
+        return openX11Screen() != nullptr;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 // Without a display the program draws offscreen.
 void chooseOffscreenWithoutDisplay() {

@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "app/shell/console_line.hpp"
-#include "platform/input/hotkey_grabber.hpp"
+#include "platform/capture/screen_source.hpp"
 
 namespace qm {
 
@@ -70,7 +70,13 @@ void QtShellScheduler::runInBackground(std::function<void()> work, std::function
 
 bool QtShellPanels::screenCaptureAccess() {
     // The screen can be recorded when an X display answers.
-    if (!access_) access_ = makeX11HotkeyGrabber()->available();
+    if (!access_) {
+        try {
+            access_ = openX11Screen() != nullptr;
+        } catch (const std::exception&) {
+            access_ = false;
+        }
+    }
     return *access_;
 }
 
@@ -98,34 +104,37 @@ void QtShellPanels::openProject(const ProjectPackage& package) {
     if (onOpenProject) onOpenProject(package);
 }
 
-namespace {
-
-ScreenInfo infoOf(const QScreen* screen) {
-    // Display numbers follow Qt's screen order until the capture layer names the displays.
-    const auto index = QGuiApplication::screens().indexOf(const_cast<QScreen*>(screen));
-    const QRect frame = screen->geometry();
-    return {static_cast<std::uint32_t>(index + 1), {double(frame.x()), double(frame.y()), double(frame.width()),
-                                                    double(frame.height())}};
-}
-
-}  // namespace
-
 std::vector<ScreenInfo> QtShellPanels::screens() {
+    // The displays as the capture names them (RandR outputs), in the capture's order.
     std::vector<ScreenInfo> list;
-    for (const QScreen* screen : QGuiApplication::screens()) list.push_back(infoOf(screen));
+    try {
+        for (const ShareableDisplay& display : openX11Screen()->loadShareableContent().displays)
+            list.push_back({display.displayID, display.frame});
+    } catch (const std::exception&) {
+    }
     return list;
 }
 
 std::optional<ScreenInfo> QtShellPanels::screenUnderPointer() {
     const QPoint pointer = QCursor::pos();
-    for (const QScreen* screen : QGuiApplication::screens())
-        if (screen->geometry().contains(pointer)) return infoOf(screen);
+    for (const ScreenInfo& screen : screens()) {
+        const Rect2& f = screen.frame;
+        if (pointer.x() >= f.x && pointer.x() < f.x + f.width && pointer.y() >= f.y && pointer.y() < f.y + f.height)
+            return screen;
+    }
     return std::nullopt;
 }
 
 std::optional<ScreenInfo> QtShellPanels::mainScreen() {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) return infoOf(screen);
-    return std::nullopt;
+    const std::vector<ScreenInfo> list = screens();
+    if (list.empty()) return std::nullopt;
+    // The display where Qt's primary screen lies, else the first.
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+        const QPoint origin = primary->geometry().topLeft();
+        for (const ScreenInfo& screen : list)
+            if (screen.frame.x == origin.x() && screen.frame.y == origin.y()) return screen;
+    }
+    return list.front();
 }
 
 bool QtShellPanels::moveToTrash(const std::filesystem::path& path) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/shell/capture_types.hpp"
+#include "core/capture/capture_devices.hpp"
 #include "core/model/geometry.hpp"
 #include "core/package/project_package.hpp"
 
@@ -113,12 +114,6 @@ public:
     virtual HostTime now() = 0;
     // Runs `work` off the main thread, then `then` on the main thread.
     virtual void runInBackground(std::function<void()> work, std::function<void()> then) = 0;
-};
-
-struct CaptureDeviceInfo {
-    std::string id;
-    std::string name;
-    friend bool operator==(const CaptureDeviceInfo&, const CaptureDeviceInfo&) = default;
 };
 
 // The microphone and camera the picker shows, shared with every take.
