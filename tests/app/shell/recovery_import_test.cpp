@@ -79,7 +79,7 @@ protected:
 // A process that holds the package's lock as a live recording would, stopped by its pid.
 class LockHolder {
 public:
-    explicit LockHolder(const ProjectPackage& package) {
+    explicit LockHolder(const ProjectPackage& package) : package_(package) {
         const std::string lock = (package.url / ".recording.lock").string();
         const char* argv[] = {"flock", "-x", lock.c_str(), "sleep", "30", nullptr};
         // Its own process group, so the sleep that inherits the lock is stopped with it.
@@ -96,10 +96,14 @@ public:
         if (pid_ <= 0) return;
         ::kill(-pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
+        // The sleep that shares the lock ends a moment after flock itself.
+        for (int i = 0; i < 300 && RecordingLock::isHeld(package_); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     bool running() const { return pid_ > 0; }
 
 private:
+    ProjectPackage package_;
     pid_t pid_ = -1;
 };
 
