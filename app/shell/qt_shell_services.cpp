@@ -80,7 +80,7 @@ bool QtShellPanels::screenCaptureAccess() {
     return *access_;
 }
 
-int QtShellPanels::runAlert(const AlertSpec& alert) {
+int QtShellPanels::runAlert(const AlertContent& alert) {
     QMessageBox box;
     box.setIcon(alert.firstIsDestructive ? QMessageBox::Warning : QMessageBox::Information);
     box.setText(QString::fromStdString(alert.title));

@@ -60,7 +60,7 @@ public:
     void hideCameraBubble() override {}
     void startPrompterIfVisible() override {}
     void togglePrompter() override {}
-    int runAlert(const AlertSpec& alert) override;
+    int runAlert(const AlertContent& alert) override;
     void openProject(const ProjectPackage& package) override;
     bool hasOpenEditor() const override { return false; }
     void setLastEditorNotice(const std::string&) override {}

@@ -26,12 +26,12 @@ struct ScreenInfo {
 
 // A modal question or notice: a title, an optional text and its buttons in order (none: one
 // "OK"). The answer is the index of the button chosen.
-struct AlertSpec {
+struct AlertContent {
     std::string title;
     std::string text;
     std::vector<std::string> buttons;
     bool firstIsDestructive = false;
-    friend bool operator==(const AlertSpec&, const AlertSpec&) = default;
+    friend bool operator==(const AlertContent&, const AlertContent&) = default;
 };
 
 enum class ActivationPolicy { regular, accessory };
@@ -74,7 +74,7 @@ public:
     virtual void togglePrompter() = 0;
 
     // Shown modally; answers the index of the chosen button.
-    virtual int runAlert(const AlertSpec& alert) = 0;
+    virtual int runAlert(const AlertContent& alert) = 0;
 
     // Opens the package in an editor (or reports why it could not).
     virtual void openProject(const ProjectPackage& package) = 0;

@@ -107,7 +107,7 @@ TEST_F(CoordinatorTest, DeletingAsksOnlyAfterTenSecondsAndKeepRecordingKeepsTheT
     panels.answers = {1};
     c.confirmDeleteRecording();
     ASSERT_EQ(panels.alerts.size(), 1u);
-    EXPECT_EQ(panels.alerts[0], (AlertSpec{"Delete this recording?", "It moves to the Trash.",
+    EXPECT_EQ(panels.alerts[0], (AlertContent{"Delete this recording?", "It moves to the Trash.",
                                            {"Delete", "Keep Recording"}, true}));
     EXPECT_EQ(c.state(), State::recording);
     EXPECT_EQ(takes.cancelled, 1);
@@ -263,7 +263,7 @@ TEST_F(CoordinatorTest, AFailedStartCancelsTheTakeAndSaysWhyWhileAFailedCreation
     EXPECT_EQ(c.state(), State::idle);
     EXPECT_EQ(takes.cancelled, 1);
     ASSERT_EQ(panels.alerts.size(), 1u);
-    EXPECT_EQ(panels.alerts[0], (AlertSpec{"Recording couldn't start", "That window is no longer available.", {}}));
+    EXPECT_EQ(panels.alerts[0], (AlertContent{"Recording couldn't start", "That window is no longer available.", {}}));
     EXPECT_EQ(panels.count("countdown"), 0);
 
     makeError = std::make_exception_ptr(CaptureError::noContent("The projects folder couldn't be created."));

@@ -238,7 +238,7 @@ TEST_F(RecoveryTest, TheOfferAsksForEachPackageAndActsOnEachAnswer) {
     std::map<std::string, int> answerFor = {{"A", 0}, {"B", 1}, {"C", 2}, {"D", 0}};
     std::function<void()> hook;
     hook = [&] {
-        const AlertSpec& alert = panels.alerts.back();
+        const AlertContent& alert = panels.alerts.back();
         for (const auto& [name, answer] : answerFor)
             if (alert.text == "\u201C" + name + "\u201D was interrupted. Most of it can be recovered.")
                 panels.answers = {answer}, asked.push_back(name);
@@ -258,7 +258,7 @@ TEST_F(RecoveryTest, TheOfferAsksForEachPackageAndActsOnEachAnswer) {
     EXPECT_EQ(recovered, std::vector<ProjectPackage>{recover});
     EXPECT_EQ(panels.trashed, std::vector<fs::path>{trash.url});
     EXPECT_EQ(panels.alerts.back(),
-              (AlertSpec{"This recording couldn't be recovered", "The screen video is empty or unreadable.", {}}));
+              (AlertContent{"This recording couldn't be recovered", "The screen video is empty or unreadable.", {}}));
     EXPECT_EQ(interruptedPackages(projects(), std::nullopt).size(), 2u);  // C later, D failed
 }
 

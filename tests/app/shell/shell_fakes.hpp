@@ -101,7 +101,7 @@ public:
     std::function<void()> duringAlert;
 
     std::vector<std::string> events;  // every call, in order
-    std::vector<AlertSpec> alerts;
+    std::vector<AlertContent> alerts;
     std::vector<ProjectPackage> opened;
     std::vector<std::string> notices;
     std::vector<std::string> hudWarnings;
@@ -144,7 +144,7 @@ public:
     void hideCameraBubble() override { bubbleVisible = false; }
     void startPrompterIfVisible() override {}
     void togglePrompter() override { events.push_back("prompter"); }
-    int runAlert(const AlertSpec& alert) override {
+    int runAlert(const AlertContent& alert) override {
         alerts.push_back(alert);
         events.push_back("alert:" + alert.title);
         if (auto hook = std::exchange(duringAlert, nullptr)) hook();
