@@ -1,15 +1,22 @@
-// The whole export of the sample project at 1080p30 H.264, against a bare pipeline that
-// decodes the same screen movie and encodes the same number of frames with the same encoder
-// settings and nothing drawn. The ratio says what compositing (and the sound) adds.
-// A plain timing program: `bench_export [SECONDS]` (the sample's length, 14 by default).
+// The whole MP4 export of the sample project at its default export settings, against a bare
+// pipeline that decodes the same screen movie and encodes the same number of frames at the
+// same size, frame rate, bit rate and key-frame interval with nothing drawn. The ratio says
+// what compositing (and the sound) adds. The two runs alternate, so each round's ratio is
+// taken under the same load of a shared machine.
+// A plain timing program: `bench_export [ROUNDS] [SECONDS]` (1 round of the sample's 14 s
+// by default). Run it under `taskset -c 0,1` for the two-core figure.
 #include <QGuiApplication>
 
+#include <sched.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "core/model/uuid.hpp"
 #include "platform/media/movie_writer.hpp"
@@ -71,7 +78,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_export: no GPU context\n");
         return 1;
     }
-    const double duration = argc > 1 ? std::atof(argv[1]) : 14.0;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    const double duration = argc > 2 ? std::atof(argv[2]) : 14.0;
     const auto folder = std::filesystem::temp_directory_path() / ("qm-bench-export-" + qm::Uuid::random().toString());
     std::filesystem::create_directories(folder);
     qm::DemoProjectOptions options;
@@ -81,18 +89,10 @@ int main(int argc, char** argv) {
     const qm::Project project = package.loadProject();
     qm::ExportSettings settings = project.exportDefaults;
     settings.format = qm::ExportFormat::mp4;
-    settings.resolution = qm::ExportResolution::p1080;
-    settings.fps = 30;
-    settings.codec = qm::ExportCodec::h264;
     const qm::ExportPlan plan = qm::ExportEngine::plan(project, *assets, settings);
 
-    auto start = std::chrono::steady_clock::now();
-    qm::ExportEngine engine(project, assets, settings, {}, {}, {});
-    engine.run(folder / "export.mp4", {});
-    const double exportSeconds = secondsSince(start);
-
     qm::VideoEncoding video;
-    video.codec = qm::VideoCodec::h264;
+    video.codec = plan.codec == qm::ExportCodec::hevc ? qm::VideoCodec::hevc : qm::VideoCodec::h264;
     video.width = static_cast<int>(plan.canvas.width);
     video.height = static_cast<int>(plan.canvas.height);
     video.frameRate = static_cast<int>(plan.fps);
@@ -101,16 +101,41 @@ int main(int argc, char** argv) {
     video.maxKeyFrameInterval = 2 * video.frameRate;
     video.allowFrameReordering = true;
     video.speedPreset = qm::ExportEngine::speedPreset(settings.quality);
-    const double bareSeconds =
-        barePipeline(*assets->urlForVideo(assets->manifest().tracks.screen), folder / "bare.mp4", video, plan.frameCount);
+    const auto screenMovie = *assets->urlForVideo(assets->manifest().tracks.screen);
 
-    std::printf("frames %lld at %d x %d, %lld fps, preset %s, %u hardware threads\n",
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+    std::printf("frames %lld at %d x %d, %lld fps, %s, preset %s, %u hardware threads, %d usable\n",
                 static_cast<long long>(plan.frameCount), video.width, video.height, static_cast<long long>(plan.fps),
-                video.speedPreset.c_str(), std::thread::hardware_concurrency());
-    std::printf("export %.2f s (%.1f frames/s)\n", exportSeconds, static_cast<double>(plan.frameCount) / exportSeconds);
-    std::printf("bare decode + encode %.2f s (%.1f frames/s)\n", bareSeconds,
-                static_cast<double>(plan.frameCount) / bareSeconds);
-    std::printf("ratio %.2f\n", exportSeconds / bareSeconds);
+                plan.codec == qm::ExportCodec::hevc ? "HEVC" : "H.264", video.speedPreset.c_str(),
+                std::thread::hardware_concurrency(), usable);
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        // Alternate which run goes first, so a change of load favours neither.
+        double exportSeconds = 0, bareSeconds = 0;
+        auto runExport = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            qm::ExportEngine engine(project, assets, settings, {}, {}, {});
+            engine.run(folder / "export.mp4", {});
+            exportSeconds = secondsSince(start);
+        };
+        auto runBare = [&] { bareSeconds = barePipeline(screenMovie, folder / "bare.mp4", video, plan.frameCount); };
+        if (round % 2 == 0) {
+            runExport();
+            runBare();
+        } else {
+            runBare();
+            runExport();
+        }
+        ratios.push_back(exportSeconds / bareSeconds);
+        std::printf("round %d: export %.2f s (%.1f frames/s), bare decode + encode %.2f s (%.1f frames/s), ratio %.2f\n",
+                    round + 1, exportSeconds, static_cast<double>(plan.frameCount) / exportSeconds, bareSeconds,
+                    static_cast<double>(plan.frameCount) / bareSeconds, ratios.back());
+        std::fflush(stdout);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("ratio %.2f (median of %d)\n", ratios[ratios.size() / 2], rounds);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return 0;
