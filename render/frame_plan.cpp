@@ -40,6 +40,19 @@ std::optional<PixelRect> clampedScissor(const std::optional<Rect2>& scissor, int
                      static_cast<int>(truncatedInt(std::max(y1 - y0, 1.0)))};
 }
 
+int shutterSampleCount(const Rect2& a, const Rect2& b) {
+    // How far the frame's outline travels while the shutter is open: the larger move of its
+    // two corners, in canvas pixels.
+    const double travel = std::max({std::abs(b.x - a.x), std::abs(b.y - a.y),
+                                    std::abs((b.x + b.width) - (a.x + a.width)),
+                                    std::abs((b.y + b.height) - (a.y + a.height))});
+    // Under a pixel nothing visibly moves; beyond, moments 4 pixels apart blend into a
+    // smooth smear once averaged with the bilinear filter. A rectangle that is not a number
+    // counts as still.
+    if (!(travel >= 1.0)) return 1;
+    return static_cast<int>(std::min(std::ceil(travel / 4.0) + 1.0, double(maxShutterSamples)));
+}
+
 std::pair<int, float> resamplingFor(double s, RenderQuality quality) {
     if (quality == RenderQuality::performance) return {0, 0.0f};
     if (s < 0.4) return {3, 0.0f};
@@ -183,12 +196,15 @@ FramePlan planFrame(const RenderScene& scene, double time, int W, int H, const F
             r.cornerRadius = static_cast<float>(plan.layout.frameRadius);
             r.insetWidth = static_cast<float>(look.inset * plan.S * Z.width / std::max(plan.layout.frameRest.width, 1.0));
             r.frameAlpha = static_cast<float>(frameAlpha);
-            r.sampleCount = plan.shutter > 0 ? 32 : 1;
+            r.sampleCount = plan.shutter > 0 ? shutterSampleCount(plan.rectA, plan.rectB) : 1;
             const auto [filter, sharpen] = resamplingFor(plan.displayScale, settings.quality);
             r.filter = filter;
             r.sharpen = sharpen;
+            // A frame that moves at all keeps the motion-blur variant's bilinear look, even with
+            // one moment, so a held zoom that drifts with the cursor does not flicker between
+            // filters; equal rectangles are a still frame.
             const bool moving = !(plan.rectA == plan.rectB);
-            plan.screenVariant = r.sampleCount > 1 && moving ? screenMotionBlurVariant : filter;
+            plan.screenVariant = plan.shutter > 0 && moving ? screenMotionBlurVariant : filter;
         }
     }
     return plan;

@@ -123,13 +123,16 @@ layout(std140) uniform Record {
     float cornerRadius; // pixels, for the zoomed frame
     float insetWidth;   // pixels, for the zoomed frame
     float frameAlpha;
-    int sampleCount;    // 32 while the shutter is open, else 1
+    int sampleCount;    // moments the shutter averages; 1 for a still frame
     int filterMode;     // 0 bilinear, 1 and 3 averaging for reduction, 2 bicubic enlargement;
                         // drawn by the variant of that number (4 while the frame moves)
     float sharpenAmount;
 };
 
-// Catmull-Rom interpolation from nine bilinear taps.
+// Catmull-Rom interpolation from five bilinear taps: the centre and its four neighbours
+// along the axes, leaving out the four corner taps, whose weights are small (at most 1/64
+// of the total) and which the normalisation makes up for. With a sharpening amount the four
+// outer taps also give the unsharp mask's neighbourhood, so sharpening costs no extra taps.
 vec4 sampleBicubic(vec2 coord) {
     vec2 position = coord * textureSize;
     vec2 centre = floor(position - 0.5) + 0.5;
@@ -142,17 +145,24 @@ vec4 sampleBicubic(vec2 coord) {
     vec2 p0 = (centre - 1.0) / textureSize;
     vec2 p12 = (centre + w2 / w12) / textureSize;
     vec2 p3 = (centre + 2.0) / textureSize;
-    vec4 sum = vec4(0.0);
-    sum += texture(tex0, vec2(p0.x, p0.y)) * w0.x * w0.y;
-    sum += texture(tex0, vec2(p12.x, p0.y)) * w12.x * w0.y;
-    sum += texture(tex0, vec2(p3.x, p0.y)) * w3.x * w0.y;
-    sum += texture(tex0, vec2(p0.x, p12.y)) * w0.x * w12.y;
-    sum += texture(tex0, vec2(p12.x, p12.y)) * w12.x * w12.y;
-    sum += texture(tex0, vec2(p3.x, p12.y)) * w3.x * w12.y;
-    sum += texture(tex0, vec2(p0.x, p3.y)) * w0.x * w3.y;
-    sum += texture(tex0, vec2(p12.x, p3.y)) * w12.x * w3.y;
-    sum += texture(tex0, vec2(p3.x, p3.y)) * w3.x * w3.y;
-    return max(sum, vec4(0.0));
+    vec4 middle = texture(tex0, p12);
+    vec4 top = texture(tex0, vec2(p12.x, p0.y));
+    vec4 bottom = texture(tex0, vec2(p12.x, p3.y));
+    vec4 left = texture(tex0, vec2(p0.x, p12.y));
+    vec4 right = texture(tex0, vec2(p3.x, p12.y));
+    float wMiddle = w12.x * w12.y;
+    float wTop = w12.x * w0.y;
+    float wBottom = w12.x * w3.y;
+    float wLeft = w0.x * w12.y;
+    float wRight = w3.x * w12.y;
+    vec4 c = (middle * wMiddle + top * wTop + bottom * wBottom + left * wLeft + right * wRight) /
+             (wMiddle + wTop + wBottom + wLeft + wRight);
+    c = max(c, vec4(0.0));
+    if (sharpenAmount > 0.0) {
+        vec4 around = 0.25 * (top + bottom + left + right);
+        c = clamp(c + (c - around) * sharpenAmount, vec4(0.0), vec4(c.a));
+    }
+    return c;
 }
 
 // The recording at a texture coordinate; `footprint` is the size of one canvas pixel in
@@ -172,12 +182,8 @@ vec4 sampleRecording(vec2 coord, vec2 footprint) {
             sum += texture(tex0, coord + (vec2(float(i), float(j)) - 1.5) * 0.25 * footprint);
     return sum * (1.0 / 16.0);
 #elif QM_VARIANT == 2
-    // Enlarged: bicubic, then an unsharp mask one texel wide.
-    vec4 c = sampleBicubic(coord);
-    vec2 t = 1.0 / textureSize;
-    vec4 around = 0.25 * (texture(tex0, coord + vec2(t.x, 0.0)) + texture(tex0, coord - vec2(t.x, 0.0)) +
-                          texture(tex0, coord + vec2(0.0, t.y)) + texture(tex0, coord - vec2(0.0, t.y)));
-    return clamp(c + (c - around) * sharpenAmount, vec4(0.0), vec4(c.a));
+    // Enlarged: bicubic with an unsharp mask.
+    return sampleBicubic(coord);
 #else
     return texture(tex0, coord);
 #endif
@@ -204,12 +210,9 @@ vec4 frameAt(vec2 origin, vec2 size) {
 
 vec4 screen_fs() {
 #if QM_VARIANT == 4
-    // The shutter: average the frame at evenly spread moments between the two rectangles.
-    // Moments closer than a pixel apart add nothing, so a slow move takes fewer of them.
-    vec2 startShift = abs(bOrigin - aOrigin);
-    vec2 endShift = abs((bOrigin + bSize) - (aOrigin + aSize));
-    float travel = max(max(startShift.x, startShift.y), max(endShift.x, endShift.y));
-    int count = clamp(int(ceil(travel)) + 1, 1, max(sampleCount, 1));
+    // The shutter: average the frame at evenly spread moments between the two rectangles,
+    // as many as the plan gives for the distance travelled.
+    int count = max(sampleCount, 1);
     vec4 colour = vec4(0.0);
     for (int i = 0; i < count; ++i) {
         float t = (float(i) + 0.5) / float(count);

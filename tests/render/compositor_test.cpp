@@ -73,7 +73,9 @@ TEST_F(CompositorTest, ShutterOpensOnlyForQualityFramesOutsideGIFs) {
     const Size2 recording{640, 360};
     FramePlan plan = planFrame(*scene, 2, 320, 180, {RenderQuality::quality, false, false}, recording);
     EXPECT_DOUBLE_EQ(plan.shutter, 1.0 / 30.0);
-    EXPECT_EQ(plan.screen.sampleCount, 32);
+    // The shutter is open, but nothing moves: one moment, drawn by the still frame's filter.
+    EXPECT_EQ(plan.screen.sampleCount, 1);
+    EXPECT_EQ(plan.screenVariant, plan.screen.filter);
     plan = planFrame(*scene, 2, 320, 180, {RenderQuality::performance, false, false}, recording);
     EXPECT_EQ(plan.shutter, 0);
     EXPECT_EQ(plan.screen.sampleCount, 1);
@@ -112,8 +114,8 @@ TEST_F(CompositorTest, JumpsOfTheCameraOrCursorAreNotSmeared) {
     auto cut = sceneOf(blurredProject(), jump(2.0, 0.6f));
     FramePlan plan = planFrame(*cut, 5, 320, 180, {}, Size2{640, 360});
     EXPECT_EQ(plan.rectA, plan.rectB);
-    // 32 equal moments average to one: the still frame's filter draws it.
-    EXPECT_EQ(plan.screen.sampleCount, 32);
+    // Equal moments average to one: the still frame's filter draws it.
+    EXPECT_EQ(plan.screen.sampleCount, 1);
     EXPECT_EQ(plan.screenVariant, plan.screen.filter);
     EXPECT_FLOAT_EQ(plan.sampleA.curX, plan.sample.curX);
     EXPECT_FLOAT_EQ(plan.sampleB.curX, plan.sample.curX);
@@ -123,8 +125,54 @@ TEST_F(CompositorTest, JumpsOfTheCameraOrCursorAreNotSmeared) {
     EXPECT_NE(plan.rectA, plan.rectB);
     EXPECT_LT(plan.rectA.width, plan.rectB.width);
     EXPECT_EQ(plan.screenVariant, screenMotionBlurVariant);
+    EXPECT_EQ(plan.screen.sampleCount, shutterSampleCount(plan.rectA, plan.rectB));
+    EXPECT_GT(plan.screen.sampleCount, 1);
     EXPECT_FLOAT_EQ(plan.sampleA.curX, 0.1f);
     EXPECT_FLOAT_EQ(plan.sampleB.curX, 0.2f);
+}
+
+TEST(FramePlan, ShutterMomentsFollowTheDistanceTravelled) {
+    struct Case {
+        Rect2 a, b;
+        int samples;
+    };
+    const Rect2 at{100, 50, 400, 225};
+    const double nan = std::nan("");
+    for (const Case& c : {
+             Case{at, at, 1},
+             // A held zoom that follows the cursor drifts by fractions of a pixel: still.
+             {at, {100.4, 50.3, 400.5, 225.2}, 1},
+             {at, {99.1, 50, 400.9, 225}, 1},
+             // A pixel of travel of any corner is a move; about one moment per 4 pixels.
+             {at, {101, 50, 400, 225}, 2},
+             {at, {100, 50, 400, 226}, 2},
+             {at, {104, 50, 400, 225}, 2},
+             {at, {100, 50, 404.5, 225}, 3},
+             {at, {84, 50, 400, 225}, 5},
+             // A fast zoom is capped.
+             {at, {-800, -500, 2200, 1300}, maxShutterSamples},
+             {at, {nan, 50, 400, 225}, 1},
+         }) {
+        EXPECT_EQ(shutterSampleCount(c.a, c.b), c.samples) << c.b.x << " " << c.b.y << " " << c.b.width << " " << c.b.height;
+        EXPECT_EQ(shutterSampleCount(c.b, c.a), c.samples);
+    }
+}
+
+TEST_F(CompositorTest, AHeldZoomThatDriftsBelowAPixelTakesOneMoment) {
+    // Zoomed 2.9 times, the focus creeping by a hundred-thousandth of the frame per sample:
+    // the rectangles at the shutter's ends differ, but by less than a pixel.
+    auto drifting = trackOf(10, [](int i) {
+        MotionSample s;
+        s.camScale = 2.9f;
+        s.camX = static_cast<float>(0.4 + 0.00001 * i);
+        s.camY = 0.5f;
+        return s;
+    });
+    auto scene = sceneOf(blurredProject(), drifting);
+    FramePlan plan = planFrame(*scene, 5, 1280, 720, {}, Size2{640, 360});
+    ASSERT_NE(plan.rectA, plan.rectB);
+    EXPECT_EQ(plan.screen.sampleCount, 1);
+    EXPECT_EQ(plan.screenVariant, screenMotionBlurVariant);
 }
 
 TEST_F(CompositorTest, RestCameraIgnoresTheZoom) {
