@@ -1,5 +1,7 @@
 #include "render/compositor.hpp"
 
+#include <cmath>
+
 #include "core/model/log.hpp"
 #include "platform/gpu/gpu_device.hpp"
 #include "platform/gpu/gpu_render_pass.hpp"
@@ -7,6 +9,14 @@
 #include "render/texture_upload.hpp"
 
 namespace qm {
+
+namespace {
+
+gpu::QuadRecord quadOf(const PixelRect& rect, const FramePlan& plan) {
+    return {float(rect.x), float(rect.y), float(rect.width), float(rect.height), float(plan.W), float(plan.H)};
+}
+
+}  // namespace
 
 Compositor::Compositor(const GpuContext& context, RenderQuality quality,
                        std::optional<std::filesystem::path> projectDirectory)
@@ -40,11 +50,21 @@ void Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
         if (recording) blurScreen(scene, plan, *recording);
 
         gpu::RenderPass pass(target, std::array<float, 4>{0, 0, 0, 1});
+        // The background and the shadow are drawn only where the recording does not cover
+        // them; for a zoomed-in frame that is nothing at all.
         drawBackground(pass, plan, look);
         if (plan.scissor) pass.setScissor(plan.scissor->x, plan.scissor->y, plan.scissor->width, plan.scissor->height);
         if (plan.shadowQuad) {
             if (const gpu::Program* shadow = context_.pipeline("shadow_fs")) {
-                pass.draw(*shadow, gpu::Blend::premultiplied, *plan.shadowQuad, &plan.shadow, sizeof plan.shadow);
+                const gpu::QuadRecord& q = *plan.shadowQuad;
+                // The quad's pixels: those whose centres it contains.
+                const int x0 = int(std::lround(q.originX)), y0 = int(std::lround(q.originY));
+                const int x1 = int(std::lround(q.originX + q.width)), y1 = int(std::lround(q.originY + q.height));
+                for (const PixelRect& part : rectsAround({x0, y0, x1 - x0, y1 - y0}, plan.opaqueRecording)) {
+                    // The whole quad when nothing is cut away, exactly as planned.
+                    const gpu::QuadRecord quad = part == PixelRect{x0, y0, x1 - x0, y1 - y0} ? q : quadOf(part, plan);
+                    pass.draw(*shadow, gpu::Blend::premultiplied, quad, &plan.shadow, sizeof plan.shadow);
+                }
             }
         }
         if (plan.screenQuad && recording) {
@@ -78,8 +98,10 @@ void Compositor::drawBackground(gpu::RenderPass& pass, const FramePlan& plan, co
     if (!background) return;
     const gpu::Program* program = context_.pipeline("bg_fs");
     if (!program) return;
-    const gpu::QuadRecord quad{0, 0, float(plan.W), float(plan.H), float(plan.W), float(plan.H)};
-    pass.draw(*program, gpu::Blend::premultiplied, quad, nullptr, 0, {{background.get(), &context_.linearClamp()}});
+    for (const PixelRect& part : rectsAround({0, 0, plan.W, plan.H}, plan.opaqueRecording)) {
+        pass.draw(*program, gpu::Blend::premultiplied, quadOf(part, plan), nullptr, 0,
+                  {{background.get(), &context_.linearClamp()}});
+    }
 }
 
 std::optional<QImage> Compositor::renderImage(const RenderScene& scene, double time, int width, int height,

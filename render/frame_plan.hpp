@@ -56,6 +56,11 @@ struct FramePlan {
     // the exposure (with one moment when it moves less than a pixel).
     int screenVariant = 0;
     double displayScale = 1;  // of the recording on the canvas
+    // Whole canvas pixels the recording covers completely (inside its rounded outline and
+    // inset, at full opacity, over the whole shutter, within the scissor): what is drawn
+    // beneath there never shows, so the background and shadow skip it. None while the frame
+    // fades or the recording is not drawn. The recording's pictures are opaque.
+    std::optional<PixelRect> opaqueRecording;
 
     // Masks, lens, callouts, click rings and cursor are drawn only while the frame is mostly
     // visible.
@@ -79,6 +84,11 @@ inline constexpr int maxShutterSamples = 32;
 // 1 when no corner travels a whole pixel, else about one per 4 pixels of the longest
 // travel (at least 2, at most maxShutterSamples).
 int shutterSampleCount(const Rect2& a, const Rect2& b);
+
+// The parts of `area` outside `hole`: up to four rectangles (above, below, left, right of
+// the hole) that together cover every pixel of `area` not in `hole` exactly once. Without
+// a hole, `area` itself; nothing when empty.
+std::vector<PixelRect> rectsAround(const PixelRect& area, const std::optional<PixelRect>& hole);
 
 // The recording's resampling filter (0 to 3) and sharpen amount for a display scale.
 std::pair<int, float> resamplingFor(double displayScale, RenderQuality quality);

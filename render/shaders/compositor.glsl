@@ -21,14 +21,16 @@ layout(std140) uniform Quad {
     vec2 canvasSize;
 };
 
-out vec2 uv;     // (0, 0) at the quad's top-left corner, (1, 1) at its bottom-right
-out vec2 pixel;  // position in target pixels
+out vec2 uv;         // (0, 0) at the quad's top-left corner, (1, 1) at its bottom-right
+out vec2 pixel;      // position in target pixels
+out vec2 canvasUV;   // (0, 0) at the canvas's top-left corner, (1, 1) at its bottom-right
 
 void quad_vs() {
     // Triangle strip: 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right.
     vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1));
     uv = corner;
     pixel = quadOrigin + corner * quadSize;
+    canvasUV = pixel / canvasSize;
     // Pixel row 0 maps to the bottom of clip space, which is framebuffer row 0: so the
     // target's first row is the canvas's top row and nothing else needs flipping.
     gl_Position = vec4(pixel / canvasSize * 2.0 - 1.0, 0.0, 1.0);
@@ -76,11 +78,14 @@ float erfApprox(float x) {
 
 #endif
 
-// ---- bg_fs: the background picture over the whole canvas --------------------------------
+// ---- bg_fs: the background picture, stretched over the whole canvas ---------------------
 
 #if defined(ENTRY_bg_fs)
+// Drawn in parts around the recording, each part showing its piece of the whole picture.
+in vec2 canvasUV;
+
 vec4 bg_fs() {
-    return texture(tex0, uv);
+    return texture(tex0, canvasUV);
 }
 #endif
 

@@ -3,11 +3,15 @@
 // canvases: background, shadow, the rounded, cropped, inset recording and the placeholder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/motion/canvas.hpp"
 #include "render/background_provider.hpp"
 #include "render/compositor.hpp"
+#include "render/gpu_context.hpp"
+#include "render/texture_upload.hpp"
+#include "platform/gpu/gpu_render_pass.hpp"
 #include "render/scene_builder.hpp"
 #include "support/render_test_support.hpp"
 
@@ -258,6 +262,68 @@ TEST(FramePlan, ScissorsAreClampedToTheCanvasOrDropped) {
     EXPECT_EQ(clampedScissor(Rect2{10, 10, 0.2, 5}, 100, 50), (PixelRect{10, 10, 1, 5}));
 }
 
+TEST(FramePlan, RectsAroundAHoleCoverTheRestExactlyOnce) {
+    struct Case {
+        PixelRect area;
+        std::optional<PixelRect> hole;
+        std::size_t parts;
+    };
+    for (const Case& c : {
+             Case{{0, 0, 12, 8}, std::nullopt, 1},
+             {{0, 0, 12, 8}, PixelRect{3, 2, 5, 4}, 4},
+             {{0, 0, 12, 8}, PixelRect{0, 0, 12, 3}, 1},     // along the top edge
+             {{0, 0, 12, 8}, PixelRect{-4, -4, 30, 30}, 0},  // covers everything
+             {{0, 0, 12, 8}, PixelRect{20, 0, 5, 5}, 1},     // outside
+             {{2, 1, 6, 5}, PixelRect{0, 3, 5, 1}, 3},       // overlapping one side
+             {{0, 0, 12, 8}, PixelRect{4, 4, 0, 3}, 1},      // empty
+             {{0, 0, 0, 8}, PixelRect{1, 1, 2, 2}, 0},
+         }) {
+        const std::vector<PixelRect> parts = rectsAround(c.area, c.hole);
+        EXPECT_EQ(parts.size(), c.parts);
+        for (int y = -5; y < 20; ++y)
+            for (int x = -5; x < 20; ++x) {
+                auto inside = [&](const PixelRect& r) { return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height; };
+                const bool wanted = inside(c.area) && !(c.hole && inside(*c.hole));
+                const auto covered = std::count_if(parts.begin(), parts.end(), inside);
+                ASSERT_EQ(covered, wanted ? 1 : 0) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(CompositorTest, TheRecordingHidesBackgroundAndShadowOnlyWhereItIsOpaque) {
+    Project project("Demo", 10);
+    project.look.cornerRadius = 0.05;
+    project.look.inset = 0.02;
+    project.look.insetColor = {1, 1, 1, 0.5};
+    auto scene = sceneOf(project, restingTrack(10));
+    FramePlan plan = planFrame(*scene, 1, 400, 200, {}, Size2{640, 360});
+    ASSERT_TRUE(plan.opaqueRecording);
+    const PixelRect hole = *plan.opaqueRecording;
+    // Inside the frame by more than its corner radius and inset.
+    const double margin = plan.screen.cornerRadius + plan.screen.insetWidth;
+    EXPECT_GE(hole.x, plan.Z.x + margin);
+    EXPECT_GE(hole.y, plan.Z.y + margin);
+    EXPECT_LE(hole.x + hole.width, plan.Z.maxX() - margin);
+    EXPECT_LE(hole.y + hole.height, plan.Z.maxY() - margin);
+    EXPECT_GT(hole.width, plan.Z.width * 0.7);
+
+    // A frame fading in or out lets everything beneath show.
+    LayoutSegment fullscreen;
+    fullscreen.start = 0;
+    fullscreen.end = 10;
+    fullscreen.layout = CameraLayout::fullscreen;
+    assets = makeAssets(true);
+    Project fading = project;
+    fading.layouts = {fullscreen};
+    auto fadingScene = sceneOf(fading, restingTrack(10));
+    for (double t : {0.0, 0.1, 0.2, 5.0}) {
+        const FramePlan p = planFrame(*fadingScene, t, 400, 200, {}, Size2{640, 360});
+        if (p.screen.frameAlpha < 1.0f) EXPECT_FALSE(p.opaqueRecording) << t;
+    }
+    // Without a recording there is nothing opaque.
+    EXPECT_FALSE(planFrame(*scene, 1, 400, 200, {}, std::nullopt).opaqueRecording);
+}
+
 // ---- Rendered pixels -------------------------------------------------------------------------
 
 // A picture of the given size in four coloured quadrants: top-left red, top-right green,
@@ -315,6 +381,76 @@ TEST_F(CompositorTest, DrawsTheBackgroundShadowAndRoundedRecording) {
     const Pixel shaded = pixelAt(*image, midX, belowY);
     const Pixel bare = pixelAt(background, midX, belowY);
     EXPECT_LT(shaded.r + shaded.g + shaded.b, bare.r + bare.g + bare.b - 20) << shaded << " vs " << bare;
+}
+
+// Background and shadow drawn in full under the recording, in one pass: what the compositor
+// must still show where it leaves out what the recording covers.
+QImage fullyLayeredBase(const Compositor& compositor, BackgroundProvider& backgrounds, const RenderScene& scene,
+                        const FramePlan& plan, const PixelBufferRef& picture) {
+    const GpuContext& context = compositor.context();
+    gpu::Texture target(plan.W, plan.H, context.colorFormat());
+    gpu::Texture recording(picture->width, picture->height, gpu::PixelFormat::bgra8);
+    recording.upload(picture->bytes.data(), static_cast<int>(picture->bytesPerRow));
+    auto background = backgrounds.texture(scene.project.look.background, plan.W, plan.H);
+    {
+        gpu::RenderPass pass(target, std::array<float, 4>{0, 0, 0, 1});
+        const gpu::QuadRecord canvas{0, 0, float(plan.W), float(plan.H), float(plan.W), float(plan.H)};
+        pass.draw(*context.pipeline("bg_fs"), gpu::Blend::premultiplied, canvas, nullptr, 0,
+                  {{background.get(), &context.linearClamp()}});
+        if (plan.scissor) pass.setScissor(plan.scissor->x, plan.scissor->y, plan.scissor->width, plan.scissor->height);
+        if (plan.shadowQuad) {
+            pass.draw(*context.pipeline("shadow_fs"), gpu::Blend::premultiplied, *plan.shadowQuad, &plan.shadow,
+                      sizeof plan.shadow);
+        }
+        pass.draw(*context.pipeline("screen_fs", plan.screenVariant), gpu::Blend::premultiplied, *plan.screenQuad,
+                  &plan.screen, sizeof plan.screen, {{&recording, &context.linearClamp()}});
+    }
+    return readTexture(target);
+}
+
+TEST_F(CompositorTest, LeavingOutWhatTheRecordingCoversChangesNoPixel) {
+    QM_REQUIRE_GPU();
+    Project still("Demo", 10);
+    still.look.shadow = {true, 60, 0.03, 0.04, 0.8};
+    still.look.cornerRadius = 0.08;
+    still.look.inset = 0.03;
+    still.look.insetColor = {1, 1, 1, 0.4};
+    Project blurred = blurredProject();
+    blurred.look.shadow = still.look.shadow;
+    blurred.look.cornerRadius = 0.08;
+    // Zooming in from 1 to 1.6 about a point left of centre: a moving, smeared frame.
+    auto zooming = trackOf(10, [](int i) {
+        MotionSample s;
+        s.camScale = static_cast<float>(1.0 + 0.6 * std::min(i, 240) / 240.0);
+        s.camX = 0.35f;
+        return s;
+    });
+    struct Case {
+        const char* name;
+        Project project;
+        std::shared_ptr<const MotionTrack> motion;
+        double time;
+    };
+    for (const Case& c : {Case{"still", still, restingTrack(10), 1}, Case{"zooming", blurred, zooming, 1},
+                          Case{"zoomed in", blurred, zooming, 3}}) {
+        auto scene = sceneOf(c.project, c.motion);
+        const int W = 320, H = 180;
+        const PixelBufferRef picture = quadrants(640, 360);
+        const FramePlan plan = planFrame(*scene, c.time, W, H, {}, Size2{640, 360});
+        ASSERT_TRUE(plan.opaqueRecording) << c.name;
+        ASSERT_TRUE(plan.screenQuad) << c.name;
+        Compositor compositor(testing::context(), RenderQuality::quality, std::nullopt);
+        auto image = compositor.renderImage(*scene, c.time, W, H, picture);
+        ASSERT_TRUE(image) << c.name;
+        const QImage expected = fullyLayeredBase(compositor, compositor.backgrounds(), *scene, plan, picture);
+        int differing = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (!near(pixelAt(*image, x, y), pixelAt(expected, x, y), 1) && differing++ < 5)
+                    ADD_FAILURE() << c.name << " at " << x << "," << y << ": " << pixelAt(*image, x, y) << " vs "
+                                  << pixelAt(expected, x, y);
+        EXPECT_EQ(differing, 0) << c.name;
+    }
 }
 
 TEST_F(CompositorTest, CropsInsetsAndFallsBackToThePlaceholder) {
