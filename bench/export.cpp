@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +31,15 @@ namespace {
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Processor time of the whole process (every thread, the software GPU's included): steadier
+// than wall time on a machine others are using too.
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Decodes the screen movie on one thread and encodes `frames` canvas-sized pictures (the
@@ -110,17 +120,23 @@ int main(int argc, char** argv) {
                 static_cast<long long>(plan.frameCount), video.width, video.height, static_cast<long long>(plan.fps),
                 plan.codec == qm::ExportCodec::hevc ? "HEVC" : "H.264", video.speedPreset.c_str(),
                 std::thread::hardware_concurrency(), usable);
-    std::vector<double> ratios;
+    std::vector<double> ratios, cpuRatios;
     for (int round = 0; round < rounds; ++round) {
         // Alternate which run goes first, so a change of load favours neither.
-        double exportSeconds = 0, bareSeconds = 0;
+        double exportSeconds = 0, bareSeconds = 0, exportCPU = 0, bareCPU = 0;
         auto runExport = [&] {
             const auto start = std::chrono::steady_clock::now();
+            const double cpu = cpuSeconds();
             qm::ExportEngine engine(project, assets, settings, {}, {}, {});
             engine.run(folder / "export.mp4", {});
             exportSeconds = secondsSince(start);
+            exportCPU = cpuSeconds() - cpu;
         };
-        auto runBare = [&] { bareSeconds = barePipeline(screenMovie, folder / "bare.mp4", video, plan.frameCount); };
+        auto runBare = [&] {
+            const double cpu = cpuSeconds();
+            bareSeconds = barePipeline(screenMovie, folder / "bare.mp4", video, plan.frameCount);
+            bareCPU = cpuSeconds() - cpu;
+        };
         if (round % 2 == 0) {
             runExport();
             runBare();
@@ -129,13 +145,17 @@ int main(int argc, char** argv) {
             runExport();
         }
         ratios.push_back(exportSeconds / bareSeconds);
-        std::printf("round %d: export %.2f s (%.1f frames/s), bare decode + encode %.2f s (%.1f frames/s), ratio %.2f\n",
-                    round + 1, exportSeconds, static_cast<double>(plan.frameCount) / exportSeconds, bareSeconds,
-                    static_cast<double>(plan.frameCount) / bareSeconds, ratios.back());
+        cpuRatios.push_back(exportCPU / bareCPU);
+        std::printf("round %d: export %.2f s (%.1f frames/s, %.1f s CPU), bare decode + encode %.2f s (%.1f frames/s, "
+                    "%.1f s CPU), ratio %.2f, CPU ratio %.2f\n",
+                    round + 1, exportSeconds, static_cast<double>(plan.frameCount) / exportSeconds, exportCPU, bareSeconds,
+                    static_cast<double>(plan.frameCount) / bareSeconds, bareCPU, ratios.back(), cpuRatios.back());
         std::fflush(stdout);
     }
     std::sort(ratios.begin(), ratios.end());
-    std::printf("ratio %.2f (median of %d)\n", ratios[ratios.size() / 2], rounds);
+    std::sort(cpuRatios.begin(), cpuRatios.end());
+    std::printf("ratio %.2f, CPU ratio %.2f (medians of %d)\n", ratios[ratios.size() / 2], cpuRatios[cpuRatios.size() / 2],
+                rounds);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return 0;
