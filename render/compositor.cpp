@@ -12,6 +12,13 @@ namespace qm {
 
 namespace {
 
+// The pixels a quad covers: those whose centres lie inside it.
+PixelRect pixelsOf(const gpu::QuadRecord& q) {
+    const int x0 = int(std::ceil(q.originX - 0.5f)), y0 = int(std::ceil(q.originY - 0.5f));
+    const int x1 = int(std::ceil(q.originX + q.width - 0.5f)), y1 = int(std::ceil(q.originY + q.height - 0.5f));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 gpu::QuadRecord quadOf(const PixelRect& rect, const FramePlan& plan) {
     return {float(rect.x), float(rect.y), float(rect.width), float(rect.height), float(plan.W), float(plan.H)};
 }
@@ -56,23 +63,15 @@ void Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
         if (plan.scissor) pass.setScissor(plan.scissor->x, plan.scissor->y, plan.scissor->width, plan.scissor->height);
         if (plan.shadowQuad) {
             if (const gpu::Program* shadow = context_.pipeline("shadow_fs")) {
-                const gpu::QuadRecord& q = *plan.shadowQuad;
-                // The quad's pixels: those whose centres it contains.
-                const int x0 = int(std::lround(q.originX)), y0 = int(std::lround(q.originY));
-                const int x1 = int(std::lround(q.originX + q.width)), y1 = int(std::lround(q.originY + q.height));
-                for (const PixelRect& part : rectsAround({x0, y0, x1 - x0, y1 - y0}, plan.opaqueRecording)) {
+                const PixelRect whole = pixelsOf(*plan.shadowQuad);
+                for (const PixelRect& part : rectsAround(whole, plan.opaqueRecording)) {
                     // The whole quad when nothing is cut away, exactly as planned.
-                    const gpu::QuadRecord quad = part == PixelRect{x0, y0, x1 - x0, y1 - y0} ? q : quadOf(part, plan);
+                    const gpu::QuadRecord quad = part == whole ? *plan.shadowQuad : quadOf(part, plan);
                     pass.draw(*shadow, gpu::Blend::premultiplied, quad, &plan.shadow, sizeof plan.shadow);
                 }
             }
         }
-        if (plan.screenQuad && recording) {
-            if (const gpu::Program* screenProgram = context_.pipeline("screen_fs", plan.screenVariant)) {
-                pass.draw(*screenProgram, gpu::Blend::premultiplied, *plan.screenQuad, &plan.screen, sizeof plan.screen,
-                          {{recording.get(), &context_.linearClamp()}});
-            }
-        }
+        if (plan.screenQuad && recording) drawRecording(pass, plan, *recording);
         // Covering masks hide their part of the recording whenever it is drawn; the other
         // overlays only while the frame is mostly visible.
         if (recording && (plan.screenQuad || plan.drawsFrameOverlays())) {
@@ -91,6 +90,27 @@ void Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
         // A frame that cannot be drawn stays as it is; the next one tries again.
         logError("render", std::string("A frame could not be drawn: ") + error.what());
     }
+}
+
+void Compositor::drawRecording(gpu::RenderPass& pass, const FramePlan& plan, const gpu::Texture& recording) {
+    const gpu::Program* edges = context_.pipeline("screen_fs", plan.screenVariant);
+    if (!edges) return;
+    auto draw = [&](const gpu::Program& program, const gpu::QuadRecord& quad) {
+        pass.draw(program, gpu::Blend::premultiplied, quad, &plan.screen, sizeof plan.screen,
+                  {{&recording, &context_.linearClamp()}});
+    };
+    const gpu::Program* interior =
+        plan.opaqueRecording ? context_.pipeline("screen_fs", plan.screenVariant + screenInteriorVariantOffset) : nullptr;
+    if (!interior || interior == edges) {
+        draw(*edges, *plan.screenQuad);
+        return;
+    }
+    // Inside the opaque part the outline and inset need not be worked out; around it the
+    // full drawing, on the pixels of the planned quad.
+    for (const PixelRect& part : rectsAround(pixelsOf(*plan.screenQuad), plan.opaqueRecording)) {
+        draw(*edges, quadOf(part, plan));
+    }
+    draw(*interior, quadOf(*plan.opaqueRecording, plan));
 }
 
 void Compositor::drawBackground(gpu::RenderPass& pass, const FramePlan& plan, const LookSettings& look) {

@@ -38,5 +38,7 @@ struct ScreenRecord {
 };
 static_assert(sizeof(ScreenRecord) == 112);
 inline constexpr int screenMotionBlurVariant = 4;
+// Added to a screen_fs variant: the same drawing for pixels wholly inside the picture.
+inline constexpr int screenInteriorVariantOffset = 5;
 
 }  // namespace qm

@@ -111,9 +111,19 @@ vec4 shadow_fs() {
 #endif
 
 // ---- screen_fs: the cropped, rounded, inset, zoomed recording ---------------------------
-// Variants: 0 to 3 the resampling filter of a still frame, 4 the motion-blurred frame.
+// Variants: 0 to 3 the resampling filter of a still frame, 4 the motion-blurred frame; 5 to 9
+// the same for the part of the canvas the plan knows to lie wholly inside the picture, where
+// the outline and the inset need not be worked out.
 
 #if defined(ENTRY_screen_fs)
+#if QM_VARIANT >= 5
+#define SCREEN_MODE (QM_VARIANT - 5)
+#define SCREEN_INTERIOR 1
+#else
+#define SCREEN_MODE QM_VARIANT
+#define SCREEN_INTERIOR 0
+#endif
+
 layout(std140) uniform Record {
     vec2 zOrigin;       // where the recording is drawn (the zoomed frame)
     vec2 zSize;
@@ -171,22 +181,22 @@ vec4 sampleBicubic(vec2 coord) {
 }
 
 // The recording at a texture coordinate; `footprint` is the size of one canvas pixel in
-// texture coordinates. Variants 0 to 3 are the resampling filters; the motion-blur variant
+// texture coordinates. Modes 0 to 3 are the resampling filters; the motion-blur mode
 // samples bilinearly, since the smear hides finer filtering.
 vec4 sampleRecording(vec2 coord, vec2 footprint) {
-#if QM_VARIANT == 1
+#if SCREEN_MODE == 1
     // Reduced to between 0.4 and 0.75: a 2 x 2 average across the pixel.
     vec2 d = footprint * 0.25;
     return 0.25 * (texture(tex0, coord + vec2(-d.x, -d.y)) + texture(tex0, coord + vec2(d.x, -d.y)) +
                    texture(tex0, coord + vec2(-d.x, d.y)) + texture(tex0, coord + vec2(d.x, d.y)));
-#elif QM_VARIANT == 3
+#elif SCREEN_MODE == 3
     // Reduced below 0.4: a 4 x 4 average across the pixel.
     vec4 sum = vec4(0.0);
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i)
             sum += texture(tex0, coord + (vec2(float(i), float(j)) - 1.5) * 0.25 * footprint);
     return sum * (1.0 / 16.0);
-#elif QM_VARIANT == 2
+#elif SCREEN_MODE == 2
     // Enlarged: bicubic with an unsharp mask.
     return sampleBicubic(coord);
 #else
@@ -198,23 +208,30 @@ vec4 sampleRecording(vec2 coord, vec2 footprint) {
 // cropped recording, all within the rounded outline.
 vec4 frameAt(vec2 origin, vec2 size) {
     float scale = size.x / max(zSize.x, 1.0);
+#if !SCREEN_INTERIOR
     float radius = cornerRadius * scale;
     float outer = roundedBoxDistance(pixel, origin, size, radius);
     if (outer > 0.5) return vec4(0.0);
+#endif
     float inset = min(insetWidth * scale, 0.5 * min(size.x, size.y));
     vec2 innerOrigin = origin + inset;
     vec2 innerSize = max(size - 2.0 * inset, vec2(1.0));
-    float inner = roundedBoxDistance(pixel, innerOrigin, innerSize, max(radius - inset, 0.0));
     vec2 local = (pixel - innerOrigin) / innerSize;
     vec2 coord = cropOrigin + local * cropSize;
     vec2 footprint = cropSize / innerSize;
     vec4 picture = sampleRecording(coord, footprint);
+#if SCREEN_INTERIOR
+    // Inside the inset and the rounded corners, fully covered.
+    return picture;
+#else
+    float inner = roundedBoxDistance(pixel, innerOrigin, innerSize, max(radius - inset, 0.0));
     vec4 colour = inset > 0.0 ? mix(insetColor, picture, edgeCoverage(inner)) : picture;
     return colour * edgeCoverage(outer);
+#endif
 }
 
 vec4 screen_fs() {
-#if QM_VARIANT == 4
+#if SCREEN_MODE == 4
     // The shutter: average the frame at evenly spread moments between the two rectangles,
     // as many as the plan gives for the distance travelled.
     int count = max(sampleCount, 1);

@@ -430,13 +430,16 @@ TEST_F(CompositorTest, LeavingOutWhatTheRecordingCoversChangesNoPixel) {
         Project project;
         std::shared_ptr<const MotionTrack> motion;
         double time;
+        int pictureWidth;  // 640 is reduced, 160 enlarged (bicubic, sharpened when zoomed in)
     };
-    for (const Case& c : {Case{"still", still, restingTrack(10), 1}, Case{"zooming", blurred, zooming, 1},
-                          Case{"zoomed in", blurred, zooming, 3}}) {
+    for (const Case& c : {Case{"still", still, restingTrack(10), 1, 640}, Case{"zooming", blurred, zooming, 1, 640},
+                          Case{"zoomed in", blurred, zooming, 3, 640}, Case{"enlarged", still, restingTrack(10), 1, 160},
+                          Case{"enlarged zoomed in", blurred, zooming, 3, 160}}) {
         auto scene = sceneOf(c.project, c.motion);
         const int W = 320, H = 180;
-        const PixelBufferRef picture = quadrants(640, 360);
-        const FramePlan plan = planFrame(*scene, c.time, W, H, {}, Size2{640, 360});
+        const PixelBufferRef picture = quadrants(c.pictureWidth, c.pictureWidth * 9 / 16);
+        const FramePlan plan =
+            planFrame(*scene, c.time, W, H, {}, Size2{double(c.pictureWidth), double(c.pictureWidth * 9 / 16)});
         ASSERT_TRUE(plan.opaqueRecording) << c.name;
         ASSERT_TRUE(plan.screenQuad) << c.name;
         Compositor compositor(testing::context(), RenderQuality::quality, std::nullopt);
