@@ -100,6 +100,32 @@ TEST(GpuRenderPass, DrawsTopDownWithPremultipliedBlendingAndScissor) {
     EXPECT_EQ(pixel(image, 8, 6, 7), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
 }
 
+TEST(GpuRenderPass, UploadedTexturesAreSampledInTheirColoursButNeverDrawnInto) {
+    Program copy(kVertex, kCopy);
+    // Blue, green, red and grey pixels, in B, G, R, A bytes; mipmapped, so the smaller levels
+    // made from the upload keep the colours too.
+    const std::uint8_t pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 255};
+    Texture source(2, 2, PixelFormat::bgra8, true);
+    source.upload(pixels, 8);
+    source.generateMipmaps();
+    Texture target(2, 2, PixelFormat::bgra8);
+    {
+        RenderPass pass(target, std::nullopt);
+        Sampler linear(SamplerFilter::linear);
+        pass.draw(copy, Blend::replace, QuadRecord{0, 0, 2, 2, 2, 2}, nullptr, 0, {{&source, &linear}});
+    }
+    std::vector<std::uint8_t> image(2 * 2 * 4);
+    target.readPixels(image.data(), 8);
+    EXPECT_EQ(pixel(image, 2, 0, 0), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(image, 2, 0, 1), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(pixel(image, 2, 1, 1), (std::array<std::uint8_t, 4>{9, 9, 9, 255}));
+    // Reading the uploaded texture back gives the bytes as they were uploaded.
+    std::vector<std::uint8_t> back(16);
+    source.readPixels(back.data(), 8);
+    EXPECT_EQ(std::vector<std::uint8_t>(pixels, pixels + 16), back);
+    EXPECT_THROW(RenderPass(source, std::nullopt), GpuError);
+}
+
 TEST(GpuRenderPass, ThreadsShareTexturesAndPrograms) {
     Program copy(kVertex, kCopy);
     Texture source(2, 2, PixelFormat::bgra8);
