@@ -5,6 +5,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <deque>
 #include <span>
 #include <exception>
@@ -13,6 +15,7 @@
 #include "core/story/chapter_list.hpp"
 #include "core/export/export_timing.hpp"
 #include "platform/gpu/gpu_device.hpp"
+#include "platform/gpu/gpu_readback.hpp"
 #include "platform/gpu/gpu_texture.hpp"
 #include "platform/media/media_error.hpp"
 #include "platform/media/movie_writer.hpp"
@@ -281,37 +284,69 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
             });
         }
 
-        // Compositing, on one thread with one render target: a software GPU draws one scene at
-        // a time for the whole process (a second context only waits behind the first), and a
-        // hardware one is kept busy by the decoding and encoding running beside it.
+        // Compositing, on one thread: a software GPU draws one scene at a time for the whole
+        // process (a second context only waits behind the first), and a hardware one is kept
+        // busy by two frames in flight, each read back without waiting while the next is
+        // drawn, with the decoding and encoding running beside it.
         joiner.threads.emplace_back([&] {
             try {
                 Compositor compositor(*prepared.context, RenderQuality::quality, assets_->package().url);
-                std::optional<gpu::Texture> texture;
+                struct Slot {
+                    std::optional<gpu::Texture> target;
+                    std::optional<gpu::PendingReadback> readback;
+                    std::int64_t index = -1;  // the frame being read back, or -1
+                };
+                std::array<Slot, 2> inFlight;
                 try {
-                    texture.emplace(width, height, prepared.context->colorFormat());
+                    for (Slot& slot : inFlight) {
+                        slot.target.emplace(width, height, prepared.context->colorFormat());
+                        slot.readback.emplace(width, height);
+                    }
                 } catch (const gpu::GpuError&) {
                     throw ExportError::writerFailed("Could not create a frame buffer.");
                 }
+                // Hands the frame of a slot to the encoder; false once the pipeline has stopped.
+                auto deliver = [&](Slot& slot) {
+                    auto pixels = pool.take();
+                    try {
+                        slot.readback->finish(pixels->bytes.data(), static_cast<int>(pixels->bytesPerRow));
+                    } catch (const gpu::GpuError& e) {
+                        throw ExportError::writerFailed(e.what());
+                    }
+                    const std::int64_t index = std::exchange(slot.index, -1);
+                    return rendered.push({index, std::move(pixels)});
+                };
+                std::size_t next = 0;
+                bool open = true;
                 while (auto frame = decoded.pop()) {
                     if (cancelled()) {
                         state.stop();
+                        open = false;
                         break;
                     }
                     PixelBufferRef mask;
                     if (cutout && frame->camera) mask = cameraMaskProvider(frame->camera);
-                    auto pixels = pool.take();
+                    Slot& slot = inFlight[next];
                     try {
-                        compositor.render(*texture, scene, frame->time, frame->screen, frame->camera, mask);
-                        texture->readPixels(pixels->bytes.data(), static_cast<int>(pixels->bytesPerRow));
+                        compositor.render(*slot.target, scene, frame->time, frame->screen, frame->camera, mask);
+                        slot.readback->start(*slot.target);
                     } catch (const gpu::GpuError& e) {
                         throw ExportError::writerFailed(e.what());
                     }
+                    slot.index = frame->index;
                     // The decoded pictures go back to the reader's pool before the frame waits
                     // for the encoder.
-                    const std::int64_t index = frame->index;
                     frame.reset();
-                    if (!rendered.push({index, std::move(pixels)})) break;
+                    next = 1 - next;
+                    // The previous frame, drawn while this one was being set up.
+                    if (inFlight[next].index >= 0 && !deliver(inFlight[next])) {
+                        open = false;
+                        break;
+                    }
+                }
+                // The last frame, still in flight.
+                for (Slot& slot : inFlight) {
+                    if (open && slot.index >= 0 && !state.stopped()) open = deliver(slot);
                 }
             } catch (...) {
                 state.fail(std::current_exception());
