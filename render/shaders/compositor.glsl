@@ -233,8 +233,13 @@ vec4 frameAt(vec2 origin, vec2 size) {
 vec4 screen_fs() {
 #if SCREEN_MODE == 4
     // The shutter: average the frame at evenly spread moments between the two rectangles,
-    // as many as the plan gives for the distance travelled.
-    int count = max(sampleCount, 1);
+    // about one per 4 pixels this point of the picture travels (under a pixel, one), at most
+    // the plan's count for the farthest-travelling corner. In a zoom the points near the one
+    // that holds still need few moments.
+    vec2 local = (pixel - zOrigin) / max(zSize, vec2(1.0));
+    vec2 shift = abs((bOrigin - aOrigin) + local * (bSize - aSize));
+    float travel = max(shift.x, shift.y);
+    int count = travel < 1.0 ? 1 : clamp(int(ceil(travel * 0.25)) + 1, 1, max(sampleCount, 1));
     vec4 colour = vec4(0.0);
     for (int i = 0; i < count; ++i) {
         float t = (float(i) + 0.5) / float(count);

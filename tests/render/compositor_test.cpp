@@ -456,6 +456,74 @@ TEST_F(CompositorTest, LeavingOutWhatTheRecordingCoversChangesNoPixel) {
     }
 }
 
+// A black picture with white vertical lines two pixels wide at the given columns.
+PixelBufferRef linesAt(int width, int height, std::initializer_list<int> columns) {
+    auto picture = std::make_shared<PixelBuffer>(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            bool on = false;
+            for (int c : columns) on = on || x == c || x == c + 1;
+            std::uint8_t* p = picture->row(y) + x * 4;
+            p[0] = p[1] = p[2] = on ? 255 : 0;
+            p[3] = 255;
+        }
+    return picture;
+}
+
+TEST_F(CompositorTest, AFastZoomSmearsFarPointsAndKeepsTheOneThatHoldsStill) {
+    QM_REQUIRE_GPU();
+    // Zooming from 1 to 3 in half a second about the frame's left edge, middle height: at
+    // 0.25 s a point half-way across travels some 35 pixels while the shutter is open, the
+    // left edge none.
+    Project project = blurredProject();
+    project.look.shadow.enabled = false;
+    project.look.cornerRadius = 0;
+    auto zooming = trackOf(10, [](int i) {
+        MotionSample s;
+        s.camScale = static_cast<float>(1.0 + std::min(i, 60) / 30.0);
+        s.camX = 0.0f;
+        s.camY = 0.5f;
+        return s;
+    });
+    auto scene = sceneOf(project, zooming);
+    // Drawn at about 0.9 of its size, so the still frame is filtered bilinearly, as each
+    // moment of the shutter is.
+    const int W = 640, H = 360;
+    const Size2 size{1200, 675};
+    const double t = 0.25;
+    const FramePlan plan = planFrame(*scene, t, W, H, {}, size);
+    ASSERT_EQ(plan.screenVariant, screenMotionBlurVariant);
+    ASSERT_GE(plan.screen.sampleCount, 12);
+    const int nearColumn = 10, farColumn = 600;
+    const PixelBufferRef picture = linesAt(1200, 675, {nearColumn, farColumn});
+    Compositor compositor(testing::context(), RenderQuality::quality, std::nullopt);
+    auto image = compositor.renderImage(*scene, t, W, H, picture);
+    ASSERT_TRUE(image);
+    Project still = project;
+    still.look.animation.motionBlurEnabled = false;
+    auto stillImage = compositor.renderImage(*sceneOf(still, zooming), t, W, H, picture);
+    ASSERT_TRUE(stillImage);
+    const int y = static_cast<int>(plan.Z.midY());
+    auto canvasX = [&](int column) { return static_cast<int>(plan.Z.x + (column + 1) * plan.Z.width / size.width); };
+
+    // The far line is spread faintly over its travel.
+    int lit = 0, brightest = 0;
+    for (int x = canvasX(farColumn) - 30; x < canvasX(farColumn) + 30; ++x) {
+        const int g = pixelAt(*image, x, y).g;
+        brightest = std::max(brightest, g);
+        if (g > 4) ++lit;
+    }
+    EXPECT_LT(brightest, 100);
+    EXPECT_GE(lit, 15);  // a copy every 4 pixels or so, each 2 or 3 wide
+    // The line at the fixed point stays as sharp as in the still frame.
+    int sharpest = 0;
+    for (int x = canvasX(nearColumn) - 4; x < canvasX(nearColumn) + 4; ++x) {
+        EXPECT_TRUE(near(pixelAt(*image, x, y), pixelAt(*stillImage, x, y), 12)) << x;
+        sharpest = std::max(sharpest, pixelAt(*image, x, y).g);
+    }
+    EXPECT_GT(sharpest, 180);
+}
+
 TEST_F(CompositorTest, CropsInsetsAndFallsBackToThePlaceholder) {
     QM_REQUIRE_GPU();
     Project project("Demo", 10);
