@@ -82,7 +82,8 @@ inline constexpr int maxShutterSamples = 32;
 
 // How many moments the shutter averages for a frame moving from `a` to `b` while it is open:
 // 1 when no corner travels a whole pixel, else about one per 4 pixels of the longest
-// travel (at least 2, at most maxShutterSamples).
+// travel (at least 2, at most maxShutterSamples). Points of the frame that travel less take
+// fewer (the shader counts them the same way for each point).
 int shutterSampleCount(const Rect2& a, const Rect2& b);
 
 // The parts of `area` outside `hole`: up to four rectangles (above, below, left, right of

@@ -17,7 +17,8 @@ struct ShadowRecord {
 static_assert(sizeof(ShadowRecord) == 48);
 
 // screen_fs: the recording. Drawn by variant `filter` (0 to 3) when the frame holds still
-// during the exposure, by the motion-blur variant when it moves.
+// during the exposure, by the motion-blur variant when it moves; inside the part it covers
+// completely, by the same variant plus screenInteriorVariantOffset.
 struct ScreenRecord {
     float zOrigin[2];
     float zSize[2];
