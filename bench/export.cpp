@@ -152,10 +152,12 @@ int main(int argc, char** argv) {
                     static_cast<double>(plan.frameCount) / bareSeconds, bareCPU, ratios.back(), cpuRatios.back());
         std::fflush(stdout);
     }
-    std::sort(ratios.begin(), ratios.end());
-    std::sort(cpuRatios.begin(), cpuRatios.end());
-    std::printf("ratio %.2f, CPU ratio %.2f (medians of %d)\n", ratios[ratios.size() / 2], cpuRatios[cpuRatios.size() / 2],
-                rounds);
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    };
+    std::printf("ratio %.2f, CPU ratio %.2f (medians of %d)\n", median(ratios), median(cpuRatios), rounds);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return 0;
