@@ -212,8 +212,20 @@ struct PackageSpec {
     std::vector<CursorEvent> cursor;
     std::vector<double> flags;
     std::vector<ElementHit> elements;
+    std::vector<KeyEvent> keys;
     std::optional<Project> project;
 };
+
+// Steady typing: a letter every 0.2 s from `start` for `seconds`.
+inline void addTyping(std::vector<KeyEvent>& keys, double start, double seconds) {
+    for (double t = start; t < start + seconds; t += 0.2) {
+        KeyEvent k;
+        k.t = t;
+        k.key = "a";
+        k.code = 0;
+        keys.push_back(k);
+    }
+}
 
 inline CursorEvent clickAt(double t, float x, float y) {
     CursorEvent e;
@@ -260,6 +272,10 @@ inline ProjectPackage writePackage(const std::filesystem::path& folder, const Pa
     for (const auto& hit : spec.elements)
         if (auto line = ElementLogCodec::encodeLine(hit)) lines += *line + "\n";
     if (!lines.empty()) writeFileAtomically(package.elementsURL(), lines);
+    std::string keyLines;
+    for (const auto& key : spec.keys)
+        if (auto line = KeyLogCodec::encodeLine(key)) keyLines += *line + "\n";
+    if (!keyLines.empty()) writeFileAtomically(package.keyLogURL(), keyLines);
     if (spec.project) package.saveProject(*spec.project);
     return package;
 }
