@@ -290,6 +290,7 @@ struct DocumentRig {
     std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
     std::shared_ptr<FakeDesktop> desktop = std::make_shared<FakeDesktop>();
     std::shared_ptr<FakeCoordinator> coordinator = std::make_shared<FakeCoordinator>();
+    std::shared_ptr<BrandKitSink> brandKits;
     MediaAnalyses analyses;
     std::shared_ptr<EditorDocument> doc;
 
@@ -305,6 +306,7 @@ struct DocumentRig {
         env.dialogs = dialogs;
         env.desktop = desktop;
         env.coordinator = coordinator;
+        env.brandKits = brandKits;
         env.analyses = analyses;
         return env;
     }
