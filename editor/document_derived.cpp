@@ -311,10 +311,21 @@ void EditorDocument::loadThumbnails(std::function<void()> done) {
         true);
 }
 
-std::optional<QImage> EditorDocument::frameImageAtSource(double t) const {
+void EditorDocument::frameImageAtSource(double t, std::function<void(std::optional<QImage>)> done) {
     const auto url = screenURL();
-    if (!url || !env_.analyses.frames) return std::nullopt;
-    return env_.analyses.frames->frame(*url, std::max(0.0, t), 1280, 0.1);
+    auto frames = env_.analyses.frames;
+    if (!url || !frames) {
+        if (done) done(std::nullopt);
+        return;
+    }
+    background<std::optional<QImage>>(
+        [frames, url = *url, t] { return frames->frame(url, std::max(0.0, t), 1280, 0.1); },
+        [done](EditorDocument&, std::optional<QImage> image) {
+            if (done) done(std::move(image));
+        },
+        [done](EditorDocument&, std::exception_ptr) {
+            if (done) done(std::nullopt);
+        });
 }
 
 }  // namespace qm

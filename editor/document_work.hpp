@@ -24,7 +24,7 @@ void EditorDocument::background(std::function<R()> work, std::function<void(Edit
         } catch (...) {
             error = std::current_exception();
         }
-        scheduler->post([weak, strong, then = std::move(then), onError = std::move(onError), result = std::move(result),
+        scheduler->post([weak, strong = std::move(strong), then = std::move(then), onError = std::move(onError), result = std::move(result),
                          error]() mutable {
             auto doc = strong ? strong : weak.lock();
             if (!doc) return;

@@ -82,8 +82,6 @@ EditorDocument::EditorDocument(ProjectPackage package, EditorEnvironment environ
 EditorDocument::~EditorDocument() {
     *alive_ = false;
     if (autosaveWork_ && env_.scheduler) env_.scheduler->cancel(*autosaveWork_);
-    if (voiceCancel_) voiceCancel_->store(true);
-    if (transcribeCancel_) transcribeCancel_->store(true);
 }
 
 std::shared_ptr<EditorDocument> EditorDocument::open(ProjectPackage package, EditorEnvironment environment) {
@@ -147,13 +145,6 @@ void EditorDocument::publish(Field field) {
 void EditorDocument::setNotice(std::optional<std::string> text) {
     notice_ = std::move(text);
     publish(Field::notice);
-}
-
-void EditorDocument::toMain(std::function<void(EditorDocument&)> fn) {
-    std::weak_ptr<EditorDocument> weak = weak_from_this();
-    env_.scheduler->post([weak, fn = std::move(fn)] {
-        if (auto doc = weak.lock()) fn(*doc);
-    });
 }
 
 // ---- Edits ----------------------------------------------------------------------------------

@@ -170,9 +170,10 @@ public:
     void loadThumbnails(std::function<void()> done = {});
     // The filmstrip's frame times for a recording of `duration` seconds.
     static std::vector<double> filmstripTimes(double duration);
-    // One still of the screen video at a source time (negative times read as 0); absent
-    // without a screen video or when the frame cannot be read. Blocks while it reads.
-    std::optional<QImage> frameImageAtSource(double t) const;
+    // One still of the screen video at a source time (negative times read as 0), read in the
+    // background and handed to `done` on the main thread; absent without a screen video or
+    // when the frame cannot be read.
+    void frameImageAtSource(double t, std::function<void(std::optional<QImage>)> done);
 
     // ---- Tidy-up ----------------------------------------------------------------------------
     void undoLastRetake();
@@ -220,8 +221,6 @@ private:
     template <class R>
     void background(std::function<R()> work, std::function<void(EditorDocument&, R)> then,
                     std::function<void(EditorDocument&, std::exception_ptr)> onError, bool keepAlive = false);
-    // Hands `fn` to the main thread, where it runs only while the document exists.
-    void toMain(std::function<void(EditorDocument&)> fn);
 
     EditorEnvironment env_;
     ProjectPackage package_;

@@ -28,6 +28,15 @@ public:
     void post(std::function<void()> fn) override;
 
 private:
+    // Posted functions wait here, not in Qt's event queue, so that whatever they hold is
+    // released by this scheduler and never while Qt holds its own event-queue lock.
+    struct Inbox {
+        std::mutex mutex;
+        std::deque<std::function<void()>> functions;
+    };
+    static void drain(const std::shared_ptr<Inbox>& inbox);
+
+    std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
     std::unique_ptr<QObject> context_;
     std::map<TimerId, QTimer*> timers_;
     TimerId next_ = 0;

@@ -333,7 +333,10 @@ TEST(Frames, ANegativeTimeReadsTheFirstFrameAndNoScreenGivesNothing) {
     auto& doc = rig.open(writePackage(folder.path(), {}));
     rig.settle();
     frames->requests.clear();
-    EXPECT_TRUE(doc.frameImageAtSource(-2));
+    std::vector<bool> got;
+    doc.frameImageAtSource(-2, [&](std::optional<QImage> image) { got.push_back(image.has_value()); });
+    rig.settle();
+    EXPECT_EQ(got, (std::vector<bool>{true}));
     EXPECT_EQ(frames->requests.back(), (std::pair<double, int>{0.0, 1280}));
 
     EditorTempFolder other;
@@ -341,7 +344,10 @@ TEST(Frames, ANegativeTimeReadsTheFirstFrameAndNoScreenGivesNothing) {
     noScreen.screen = false;
     DocumentRig rig2;
     rig2.analyses.frames = frames;
-    EXPECT_FALSE(rig2.open(writePackage(other.path(), noScreen)).frameImageAtSource(3));
+    rig2.open(writePackage(other.path(), noScreen)).frameImageAtSource(3, [&](std::optional<QImage> image) {
+        got.push_back(image.has_value());
+    });
+    EXPECT_EQ(got, (std::vector<bool>{true, false}));
 }
 
 class FakeSpeech : public SpeechTranscriber {

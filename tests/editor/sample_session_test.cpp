@@ -60,6 +60,9 @@ TEST(SampleSession, WaveformFilmstripEditAndThumbnailFromARealRecording) {
     painter.end();
     EXPECT_TRUE(sheet.save(QString::fromStdString((out / "filmstrip.png").string())));
 
+    // Let the opening task's own filmstrip finish too, so nothing is left running.
+    waitFor([] { return false; }, 300);
+
     doc->addZoom(ZoomStyle::classic, 1.0);
     EXPECT_EQ(doc->undoManager().undoActionName(), "Add Zoom");
     doc->keep();
