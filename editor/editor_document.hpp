@@ -50,7 +50,7 @@ struct EditorEnvironment {
 
 class EditorDocument : public std::enable_shared_from_this<EditorDocument> {
 public:
-    // The published values; observers hear which one is about to be replaced... and has been.
+    // The published values; after each change the observers hear which one changed.
     enum class Field {
         project, selection, inspectorTab, isDirty, cutMode, sheets, showWaveform, visibleTracks, waveform,
         derivatives, voiceProgress, transcribeProgress, notice, aiStatus, cameraHiddenRanges, faceTrack,
@@ -100,6 +100,24 @@ public:
     bool showGuide = false;
     std::set<ExtraTrack> visibleTracks;
 
+    // Setters that tell the observers; the fields above may also be set directly by code
+    // that publishes nothing (tests, the document itself).
+    void setSelection(Selection s) {
+        selection = s;
+        publish(Field::selection);
+    }
+    void setInspectorTab(InspectorTab tab) {
+        inspectorTab = tab;
+        publish(Field::inspectorTab);
+    }
+    // One of the sheet flags or cutMode/showWaveform, e.g. setFlag(&EditorDocument::showCrop, true).
+    void setFlag(bool EditorDocument::*flag, bool on) {
+        this->*flag = on;
+        publish(flag == &EditorDocument::cutMode        ? Field::cutMode
+                : flag == &EditorDocument::showWaveform ? Field::showWaveform
+                                                        : Field::sheets);
+    }
+
     bool isDirty() const { return isDirty_; }
     const std::vector<float>& waveform() const { return waveform_; }
     const std::vector<TimeRange>& speechRanges() const { return speechRanges_; }
@@ -110,7 +128,7 @@ public:
     std::optional<std::string> chapterStatus() const { return chapterStatus_; }
     const std::optional<std::string>& notice() const { return notice_; }
     void setNotice(std::optional<std::string> text);
-    std::optional<std::string> aiStatus;
+    std::optional<std::string> aiStatus;  // set by the AI magic command while it runs
     const std::vector<TypingSuggestion>& typingSuggestions() const { return typingSuggestions_; }
     const std::vector<TimeRange>& cameraHiddenRanges() const { return cameraHiddenRanges_; }
     const std::vector<FaceSample>& faceTrack() const { return faceTrack_; }

@@ -121,6 +121,24 @@ TEST_F(DocumentCommands, ApplyingAPresetKeepsTheCrop) {
     EXPECT_EQ(doc.undoManager().undoActionName(), "Apply Preset \u201CBold\u201D");
 }
 
+TEST_F(DocumentCommands, InterfaceStateIsPublishedWithoutTouchingTheProject) {
+    auto& doc = open();
+    std::vector<EditorDocument::Field> heard;
+    doc.observe([&](EditorDocument::Field f) { heard.push_back(f); });
+    doc.setFlag(&EditorDocument::showCrop, true);
+    doc.setFlag(&EditorDocument::cutMode, true);
+    doc.setInspectorTab(InspectorTab::captions);
+    doc.setSelection(Selection::typing(2));
+    using F = EditorDocument::Field;
+    EXPECT_EQ(heard, (std::vector<F>{F::sheets, F::cutMode, F::inspectorTab, F::selection}));
+    EXPECT_TRUE(doc.showCrop);
+    EXPECT_EQ(toString(doc.inspectorTab), "captions");
+    EXPECT_EQ(fromString<InspectorTab>("publish"), InspectorTab::publish);
+    EXPECT_EQ(fromString<InspectorTab>("Publish"), std::nullopt);
+    EXPECT_FALSE(doc.undoManager().canUndo());
+    EXPECT_FALSE(doc.isDirty());
+}
+
 TEST_F(DocumentCommands, TogglingATrackTwiceTouchesNothingElse) {
     auto& doc = open();
     const auto tracks = doc.visibleTracks;
