@@ -192,7 +192,8 @@ TimelineCursor TimelineController::cursor() const {
     const TimelinePoint p = *hover;
     if ((doc->cutMode || optionHeld) && geometry.clipRow().contains(p.x, p.y)) return TimelineCursor::crosshair;
     if (auto i = clipIndex(p)) {
-        const auto& starts = mapper().outputStarts();
+        const TimelineMapper m = mapper();
+        const auto& starts = m.outputStarts();
         if (std::abs(p.x - geometry.x(starts[*i])) < 8 || std::abs(p.x - geometry.x(starts[*i + 1])) < 8)
             return TimelineCursor::resizeLeftRight;
     }
