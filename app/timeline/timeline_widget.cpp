@@ -486,7 +486,10 @@ void TimelineWidget::paintZoomRow(QPainter& p, EditorDocument& doc, const Timeli
     const auto& h = controller_.hover;
     if (h && G::zoomRow(W).contains(h->x, h->y) && h->x > G::headerWidth &&
         controller_.drag.kind == TimelineController::Drag::Kind::none && !overSegment && g.time(h->x) < g.duration) {
-        const double gw = std::min(160.0, 3 * pps);
+        double gw = std::min(160.0, 3 * pps);
+        // The ghost stops short of the next zoom, where the zoom it previews would end.
+        for (const auto& [zoom, span] : zooms)
+            if (g.x(span.start) > h->x) gw = std::min(gw, g.x(span.start) - 2 - (h->x - 10));
         const QRectF ghost(h->x - 10, 113, gw, 34);
         p.setPen(Qt::NoPen);
         p.setBrush(alpha(Theme::nsBlue, 0.1));
@@ -701,6 +704,7 @@ void fillMenu(QMenu* menu, const std::vector<TimelineMenuItem>& items) {
 }  // namespace
 
 QMenu* TimelineWidget::buildContextMenu(TimelinePoint p, QWidget* parent) {
+    controller_.layout(width(), height());
     const auto items = controller_.contextMenu(p);
     if (items.empty()) return nullptr;
     auto* menu = new QMenu(parent);
