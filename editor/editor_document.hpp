@@ -271,6 +271,8 @@ private:
     std::vector<TimeRange> speechRanges_;
     // Runs of long work: a result or progress report of a run that is no longer the current
     // one is dropped.
+    std::uint64_t clickRun_ = 0;
+    std::uint64_t musicRun_ = 0;
     std::uint64_t voiceRun_ = 0;
     CancelFlag voiceCancel_;
     std::uint64_t transcribeRun_ = 0;
