@@ -132,7 +132,8 @@ void EditorDocument::refreshDerivatives(const std::optional<Project>& previous) 
     }
 
     // Face track.
-    if (p.look.camera.faceTracking && faceTrack_.empty() && !faceTrackRunning_ && (!q || !q->look.camera.faceTracking)) {
+    if (p.look.camera.faceTracking && faceTrack_.empty() && !faceTrackRunning_ &&
+        (!q || !q->look.camera.faceTracking)) {
         if (auto camera = assets_->urlForVideo(assets_->manifest().tracks.camera)) startFaceTrack(*camera);
     }
 
@@ -260,7 +261,8 @@ void EditorDocument::generateTranscript() {
             doc.transcribeProgress_.reset();
             doc.publish(Field::transcribeProgress);
             const bool empty = words.empty();
-            Transcript transcript{speech->engineID(), locale.value_or(QLocale::system().name().toStdString()), std::move(words)};
+            Transcript transcript{speech->engineID(), locale.value_or(QLocale::system().name().toStdString()),
+                                  std::move(words)};
             doc.edit("Generate Transcript", std::nullopt, [&](Project& p) {
                 p.transcript = transcript;
                 p.captions.enabled = true;

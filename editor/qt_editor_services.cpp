@@ -77,7 +77,9 @@ void QtEditorScheduler::drain(const std::shared_ptr<Inbox>& inbox) {
     }
 }
 
-void ThreadPoolWork::run(std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); }
+void ThreadPoolWork::run(std::function<void()> job) {
+    QThreadPool::globalInstance()->start(std::move(job));
+}
 
 ThreadSerialQueue::ThreadSerialQueue() {
     thread_ = std::thread([this] {

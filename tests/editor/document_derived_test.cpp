@@ -97,8 +97,9 @@ public:
     };
     std::vector<Call> calls;
     std::optional<std::string> failWith;
-    std::optional<std::filesystem::path> process(const std::filesystem::path&, VoiceMode mode, const std::filesystem::path& dir,
-                                                 const ProgressFn& progress, const CancelFlag& cancel) override {
+    std::optional<std::filesystem::path> process(const std::filesystem::path&, VoiceMode mode,
+                                                 const std::filesystem::path& dir, const ProgressFn& progress,
+                                                 const CancelFlag& cancel) override {
         calls.push_back({mode, progress, cancel});
         progress(0.5);
         if (failWith) throw std::runtime_error(*failWith);
@@ -192,7 +193,9 @@ public:
 };
 class FakeMusic : public MusicLibrary {
 public:
-    std::filesystem::path url(const std::string& id, const std::filesystem::path& dir) override { return dir / (id + ".caf"); }
+    std::filesystem::path url(const std::string& id, const std::filesystem::path& dir) override {
+        return dir / (id + ".caf");
+    }
 };
 
 TEST_F(DerivedRig, ClickTrackAndMusicFollowTheirSettings) {
@@ -260,7 +263,8 @@ TEST_F(DerivedRig, CameraHiddenRangesFollowTheCut) {
 class FakeFaces : public FaceTracker {
 public:
     int builds = 0;
-    std::vector<FaceSample> build(const std::filesystem::path&, const std::filesystem::path& cache, const ProgressFn&) override {
+    std::vector<FaceSample> build(const std::filesystem::path&, const std::filesystem::path& cache,
+                                  const ProgressFn&) override {
         ++builds;
         writeFileAtomically(cache, "[]");
         return {FaceSample{1, 0.4, 0.5}};
