@@ -37,7 +37,7 @@ namespace qm {
 // service behaves as one that has nothing to offer.
 struct EditorEnvironment {
     std::shared_ptr<EditorScheduler> scheduler;
-    std::shared_ptr<BackgroundWork> background;  // absent: jobs run at once on the main thread
+    std::shared_ptr<BackgroundWork> background;                   // absent: jobs run at once on the main thread
     std::function<std::shared_ptr<SerialQueue>()> makeSaveQueue;  // absent: saves write at once
     std::function<std::unique_ptr<DocumentPreview>(std::shared_ptr<const RecordingAssets>)> makePreview;
     std::shared_ptr<EditorSettings> settings;
@@ -52,9 +52,26 @@ class EditorDocument : public std::enable_shared_from_this<EditorDocument> {
 public:
     // The published values; after each change the observers hear which one changed.
     enum class Field {
-        project, selection, inspectorTab, isDirty, cutMode, sheets, showWaveform, visibleTracks, waveform,
-        derivatives, voiceProgress, transcribeProgress, notice, aiStatus, cameraHiddenRanges, faceTrack,
-        thumbnails, scanProgress, chapterStatus, screenActivity
+        project,
+        selection,
+        inspectorTab,
+        isDirty,
+        cutMode,
+        sheets,
+        showWaveform,
+        visibleTracks,
+        waveform,
+        derivatives,
+        voiceProgress,
+        transcribeProgress,
+        notice,
+        aiStatus,
+        cameraHiddenRanges,
+        faceTrack,
+        thumbnails,
+        scanProgress,
+        chapterStatus,
+        screenActivity
     };
     using Observer = std::function<void(Field)>;
 
@@ -271,6 +288,8 @@ private:
     std::vector<TimeRange> speechRanges_;
     // Runs of long work: a result or progress report of a run that is no longer the current
     // one is dropped.
+    std::uint64_t clickRun_ = 0;
+    std::uint64_t musicRun_ = 0;
     std::uint64_t voiceRun_ = 0;
     CancelFlag voiceCancel_;
     std::uint64_t transcribeRun_ = 0;

@@ -73,14 +73,16 @@ public:
 
 class NoDialogs : public EditorDialogs {
 public:
-    std::optional<std::filesystem::path> chooseSaveFile(const std::string&, const std::filesystem::path&, const std::string&,
-                                                        const std::vector<FileFilter>&) override {
+    std::optional<std::filesystem::path> chooseSaveFile(const std::string&, const std::filesystem::path&,
+                                                        const std::string&, const std::vector<FileFilter>&) override {
         return std::nullopt;
     }
     std::optional<std::filesystem::path> chooseOpenFile(const std::string&, const std::vector<FileFilter>&) override {
         return std::nullopt;
     }
-    std::optional<std::filesystem::path> chooseFolder(const std::string&, const std::string&) override { return std::nullopt; }
+    std::optional<std::filesystem::path> chooseFolder(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
     int ask(const std::string&, const std::string&, const std::vector<std::string>&) override { return -1; }
     std::optional<std::string> askText(const std::string&, const std::string&, const std::string&,
                                        const std::vector<std::string>&) override {

@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
     doc->edit("Transcript", std::nullopt, [](qm::Project& p) {
         qm::Transcript t{"test", "en", {}};
         for (int i = 0; i < 20000; ++i)
-            t.words.push_back(qm::TranscriptWord{qm::Uuid::random(), "word" + std::to_string(i), i * 0.001, i * 0.001 + 0.0005,
-                                                 0.9, false});
+            t.words.push_back(qm::TranscriptWord{qm::Uuid::random(), "word" + std::to_string(i), i * 0.001,
+                                                 i * 0.001 + 0.0005, 0.9, false});
         p.transcript = t;
     });
 

@@ -190,7 +190,8 @@ TEST_F(DocumentCommands, ACalloutGoesOnTheLatestClickNearItsTime) {
         doc.addCallout(CalloutKind::label, c.at);
         ASSERT_EQ(doc.selection.kind, Selection::Kind::callout) << c.at;
         const auto& callouts = doc.project().callouts;
-        auto it = std::find_if(callouts.begin(), callouts.end(), [&](const auto& x) { return x.id == doc.selection.id; });
+        auto it =
+            std::find_if(callouts.begin(), callouts.end(), [&](const auto& x) { return x.id == doc.selection.id; });
         ASSERT_NE(it, callouts.end());
         EXPECT_NEAR(it->point.x, c.point.x, 1e-6) << c.at;
         EXPECT_NEAR(it->point.y, c.point.y, 1e-6) << c.at;
@@ -224,9 +225,10 @@ TEST_F(DocumentCommands, NumberingEveryClick) {
 TEST_F(DocumentCommands, FramingZoomsNeedsTheClickedControls) {
     auto& doc = open();
     doc.frameZoomsToClickedControls();
-    EXPECT_EQ(doc.notice(),
-              "This recording didn't note the controls you clicked. Turn it on in Settings \u203A Recording, then record "
-              "again.");
+    EXPECT_EQ(
+        doc.notice(),
+        "This recording didn't note the controls you clicked. Turn it on in Settings \u203A Recording, then record "
+        "again.");
 }
 
 TEST_F(DocumentCommands, DirectCursorPathsAlreadyOnMakeNoStep) {

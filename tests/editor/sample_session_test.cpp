@@ -38,7 +38,9 @@ TEST(SampleSession, WaveformFilmstripEditAndThumbnailFromARealRecording) {
     std::filesystem::remove(package.projectURL());
 
     auto env = qtEditorEnvironment(std::make_shared<MemoryEditorSettings>());
-    env.makePreview = [](std::shared_ptr<const RecordingAssets> assets) { return std::make_unique<StillPreview>(assets); };
+    env.makePreview = [](std::shared_ptr<const RecordingAssets> assets) {
+        return std::make_unique<StillPreview>(assets);
+    };
     std::shared_ptr<EditorDocument> doc = EditorDocument::open(package, env);
     EXPECT_EQ(doc->project().name, "Sample");
 
@@ -73,7 +75,8 @@ TEST(SampleSession, WaveformFilmstripEditAndThumbnailFromARealRecording) {
     ASSERT_FALSE(thumbnail.isNull());
     EXPECT_EQ(thumbnail.width(), 640);
     EXPECT_EQ(thumbnail.height() % 2, 0);
-    std::filesystem::copy_file(package.thumbnailURL(), out / "thumbnail.jpg", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(package.thumbnailURL(), out / "thumbnail.jpg",
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace
