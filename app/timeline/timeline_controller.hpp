@@ -27,6 +27,25 @@ public:
     virtual void seek(double t) = 0;
 };
 
+// A transport made of three calls, for hosts whose player is not a TimelineTransport:
+// `TimelineTransportCalls{[&p] { return p.currentTime(); }, [&p] { return p.isPlaying(); },
+// [&p](double t) { p.seek(t); }}`. A missing call reads 0 / not playing / does nothing.
+class TimelineTransportCalls : public TimelineTransport {
+public:
+    TimelineTransportCalls(std::function<double()> time, std::function<bool()> playing, std::function<void(double)> seek)
+        : time_(std::move(time)), playing_(std::move(playing)), seek_(std::move(seek)) {}
+    double currentTime() const override { return time_ ? time_() : 0; }
+    bool isPlaying() const override { return playing_ && playing_(); }
+    void seek(double t) override {
+        if (seek_) seek_(t);
+    }
+
+private:
+    std::function<double()> time_;
+    std::function<bool()> playing_;
+    std::function<void(double)> seek_;
+};
+
 enum class SegmentKind { zoom, layout, mask, callout };
 
 struct TimelinePoint {

@@ -78,6 +78,23 @@ TEST(TimelineWidget, PlayheadIsAChildThatFollowsTheTransport) {
     EXPECT_FALSE(widget.playhead()->isVisible());
 }
 
+TEST(TimelineWidget, AHostPassesItsPlayerAsThreeCalls) {
+    TimelineRig t;
+    double now = 2;
+    std::vector<double> seeks;
+    TimelineWidget widget(t.rig.doc,
+                          std::make_shared<TimelineTransportCalls>([&] { return now; }, [] { return false; },
+                                                                   [&](double s) { seeks.push_back(s); }),
+                          nullptr);
+    widget.resize(1136, 300);
+    widget.show();
+    settle();
+    widget.updatePlayhead();
+    EXPECT_EQ(widget.playhead()->text(), "0:02.00");
+    widget.controller().mouseDown({524, 280}, {}, 1);
+    EXPECT_EQ(seeks, std::vector<double>{4.0});
+}
+
 TEST(TimelineWidget, HidingEndsADragAsOneStep) {
     TimelineRig t;
     TimelineWidget widget(t.rig.doc, t.transport);
