@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QWheelEvent>
 
 #include "app/timeline/timeline_widget.hpp"
 #include "editor/qt_editor_services.hpp"
@@ -93,6 +95,54 @@ TEST(TimelineWidget, AHostPassesItsPlayerAsThreeCalls) {
     EXPECT_EQ(widget.playhead()->text(), "0:02.00");
     widget.controller().mouseDown({524, 280}, {}, 1);
     EXPECT_EQ(seeks, std::vector<double>{4.0});
+}
+
+void sendMouse(QWidget& w, QEvent::Type type, QPointF p, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QMouseEvent event(type, p, w.mapToGlobal(p), button, buttons, modifiers);
+    QApplication::sendEvent(&w, &event);
+}
+
+TEST(TimelineWidget, RealMouseAndWheelEventsReachTheGestures) {
+    TimelineRig t;
+    TimelineWidget widget(t.rig.doc, t.transport);
+    widget.resize(1136, 300);
+    widget.show();
+    settle();
+    // Press on the zoom's body, drag it one second later, release: one step.
+    sendMouse(widget, QEvent::MouseButtonPress, {324, 130}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(widget.cursor().shape(), Qt::ClosedHandCursor);
+    sendMouse(widget, QEvent::MouseMove, {374, 130}, Qt::NoButton, Qt::LeftButton);
+    sendMouse(widget, QEvent::MouseMove, {424, 130}, Qt::NoButton, Qt::LeftButton);
+    sendMouse(widget, QEvent::MouseButtonRelease, {424, 130}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_NEAR(t.project().zooms[0].start, 2, 1e-9);
+    EXPECT_EQ(t.undoCount(), 1u);
+    EXPECT_EQ(t.undoName(), "Move Zoom");
+
+    // Hovering a clip edge shows the resize cursor; Alt-clicking a clip cuts it.
+    sendMouse(widget, QEvent::MouseMove, {619, 80}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(widget.cursor().shape(), Qt::SizeHorCursor);
+    sendMouse(widget, QEvent::MouseButtonPress, {374, 80}, Qt::LeftButton, Qt::LeftButton, Qt::AltModifier);
+    sendMouse(widget, QEvent::MouseButtonRelease, {374, 80}, Qt::LeftButton, Qt::NoButton, Qt::AltModifier);
+    EXPECT_EQ(t.project().clips.size(), 3u);
+    EXPECT_EQ(t.undoName(), "Cut");
+
+    // A right click opens no edit by itself; a secondary-button press starts no gesture.
+    sendMouse(widget, QEvent::MouseButtonPress, {324, 130}, Qt::RightButton, Qt::RightButton);
+    EXPECT_EQ(widget.controller().drag.kind, TimelineController::Drag::Kind::none);
+    sendMouse(widget, QEvent::MouseButtonRelease, {324, 130}, Qt::RightButton, Qt::NoButton);
+
+    // Ctrl with a wheel notch zooms in around the pointer; a plain notch scrolls 8 points.
+    QWheelEvent zoom({624, 130}, widget.mapToGlobal(QPointF(624, 130)), {}, {0, 120}, Qt::NoButton, Qt::ControlModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget, &zoom);
+    EXPECT_NEAR(widget.controller().geometry.zoomLevel, 0.032, 1e-12);
+    EXPECT_NEAR(widget.controller().geometry.x(5), 624, 1e-6);
+    const double scroll = widget.controller().geometry.scrollX;
+    QWheelEvent step({624, 130}, widget.mapToGlobal(QPointF(624, 130)), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget, &step);
+    EXPECT_NEAR(widget.controller().geometry.scrollX, scroll + 8, 1e-9);
 }
 
 TEST(TimelineWidget, HidingEndsADragAsOneStep) {
