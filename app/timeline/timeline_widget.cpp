@@ -116,6 +116,7 @@ TimelineWidget::TimelineWidget(const std::shared_ptr<EditorDocument>& document, 
     if (document) {
         QPointer<TimelineWidget> self(this);
         document->observe([self](EditorDocument::Field field) {
+            if (!self) return;
             using F = EditorDocument::Field;
             switch (field) {
             case F::project:
