@@ -48,9 +48,9 @@ struct TimelineRig {
 
     // The sample edit, changed by `adjust` before it is saved.
     explicit TimelineRig(const std::function<void(Project&, PackageSpec&)>& adjust = {}) {
-        PackageSpec spec;
-        spec.duration = 12;
-        spec.keys = {shortcutAt(8.0, "s"), shortcutAt(10.0, "z")};
+        PackageSpec package;
+        package.duration = 12;
+        package.keys = {shortcutAt(8.0, "s"), shortcutAt(10.0, "z")};
         Project project("Sample", 12);
         project.clips = {clipOf(0, 5), clipOf(7, 12)};
         ZoomSegment zoom;
@@ -59,9 +59,9 @@ struct TimelineRig {
         zoom.mode = ZoomMode::manual;
         zoomID = zoom.id;
         project.zooms = {zoom};
-        if (adjust) adjust(project, spec);
-        spec.project = project;
-        rig.open(writePackage(folder.path(), spec));
+        if (adjust) adjust(project, package);
+        package.project = project;
+        rig.open(writePackage(folder.path(), package));
         timeline = std::make_unique<TimelineController>(rig.doc, transport);
         timeline->layout(1136, 300);
     }

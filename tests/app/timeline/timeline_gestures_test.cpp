@@ -193,7 +193,7 @@ TEST(TimelineGestures, ResizeSnapsToTheClipBoundary) {
 }
 
 TEST(TimelineGestures, RulerFlagsSeekAndScrub) {
-    TimelineRig t([](Project&, PackageSpec& spec) { spec.flags = {2.0, 6.0}; });  // 6 s lies in the removed gap
+    TimelineRig t([](Project&, PackageSpec& package) { package.flags = {2.0, 6.0}; });  // 6 s lies in the removed gap
     auto& tl = *t.timeline;
     tl.mouseDown({329, 15}, {}, 1);  // 5 points from the flag at x 324
     EXPECT_EQ(t.transport->seeks.back(), 2.0);
@@ -243,7 +243,7 @@ TEST(TimelineGestures, AddingSelectingAndClearing) {
 }
 
 TEST(TimelineGestures, TypingBurstsAreSelectedFromTheTopOfTheClipRow) {
-    TimelineRig t([](Project&, PackageSpec& spec) { addTyping(spec.keys, 0.5, 4.0); });
+    TimelineRig t([](Project&, PackageSpec& package) { addTyping(package.keys, 0.5, 4.0); });
     ASSERT_FALSE(t.doc().typingSuggestions().empty());
     const auto span = t.timeline->mapper().outputSpanForSource(t.doc().typingSuggestions()[0].range);
     ASSERT_TRUE(span);

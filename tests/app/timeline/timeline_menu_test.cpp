@@ -120,8 +120,8 @@ TEST(TimelineMenu, ZoomModeOnAZoomNotYetEditedMarksIt) {
 
 TEST(TimelineMenu, LayoutMaskAndCalloutMenus) {
     Uuid layout, mask, callout;
-    TimelineRig t([&](Project& p, PackageSpec& spec) {
-        spec.camera = true;
+    TimelineRig t([&](Project& p, PackageSpec& package) {
+        package.camera = true;
         LayoutSegment l;
         l.start = 1;
         l.end = 3;
@@ -190,7 +190,7 @@ TEST(TimelineMenu, KeystrokeMenuHidesEveryPressOfTheCombination) {
 }
 
 TEST(TimelineMenu, FlagMenuHidesTheFlag) {
-    TimelineRig t([](Project&, PackageSpec& spec) { spec.flags = {2.0, 6.0}; });
+    TimelineRig t([](Project&, PackageSpec& package) { package.flags = {2.0, 6.0}; });
     EXPECT_TRUE(t.timeline->contextMenu({333, 15}).empty());  // 9 points away
     EXPECT_TRUE(t.timeline->contextMenu({t.timeline->geometry.x(5), 15}).empty());  // 6 s is removed
     auto menu = t.timeline->contextMenu({329, 15});
