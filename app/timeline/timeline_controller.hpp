@@ -70,8 +70,8 @@ struct TimelineMenuItem {
     bool marked = false;
     bool enabled = true;
     bool separator = false;
-    std::function<void()> action;
-    std::vector<TimelineMenuItem> submenu;
+    std::function<void()> action = {};
+    std::vector<TimelineMenuItem> submenu = {};
 
     static TimelineMenuItem line() {
         TimelineMenuItem item;
