@@ -121,11 +121,13 @@ void KeyRecorder::handleKey(const RawInput& input) {
         return;
     }
     if (fd_ < 0) return;
-    if (accessibility_ && accessibility_->focusIsSecure().value_or(false)) return;
+    // A password field logs nothing; a focus that cannot be told logs shortcuts only.
+    const std::optional<bool> secure = accessibility_ ? accessibility_->focusIsSecure() : std::nullopt;
+    if (secure.value_or(false)) return;
     const auto media = clock_->mediaTimeForHostTime(input.host);
     if (!media) return;
     const KeyEvent event = keyEvent(secondsFromNanos(*media), input.keysym, input.detail, heldModifiers_, repeat);
-    if (onlyShortcuts_ && !event.hasCommandModifier()) return;
+    if ((onlyShortcuts_ || !secure) && !event.hasCommandModifier()) return;
     const auto line = KeyLogCodec::encodeLine(event);
     if (!line) return;
     [[maybe_unused]] auto written = ::write(fd_, line->data(), line->size());
