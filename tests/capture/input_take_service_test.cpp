@@ -2,6 +2,8 @@
 // kept package and its manifest, pauses, the Trash for a take too short to keep, and the
 // pointer, click and key logs driven with xdotool.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -180,6 +182,33 @@ TEST(InputTakeService, AreaTakeLogsClicksAndKeys) {
         for (std::size_t i = 1; i < result.keys.size(); ++i) EXPECT_TRUE(result.keys[i].mods.empty());
     }
 }
+
+#ifdef QM_RECORD_TOOL
+// The developer tool killed outright five seconds into a take: the kernel drops the lock and
+// the fragments written so far stay readable.
+TEST(InputTakeService, KilledRecorderLeavesAReadableTake) {
+    testing::ScratchFolder scratch;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execl(QM_RECORD_TOOL, QM_RECORD_TOOL, "--display", "0", "--seconds", "30", scratch.path().c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::this_thread::sleep_for(5500ms);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    std::vector<fs::path> packages;
+    for (const auto& entry : fs::directory_iterator(scratch.path())) packages.push_back(entry.path());
+    ASSERT_EQ(packages.size(), 1u);
+    const ProjectPackage package(packages[0]);
+    EXPECT_FALSE(RecordingLock::isHeld(package));
+    EXPECT_EQ(package.loadManifest().state, RecordingManifest::State::recording);
+    const auto times = testing::readableFrameTimes(package.recordingURL() / "screen.mov");
+    ASSERT_FALSE(times.empty());
+    EXPECT_GE(times.back(), 3.0);
+}
+#endif
 
 }  // namespace
 }  // namespace qm
