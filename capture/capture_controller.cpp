@@ -51,6 +51,7 @@ CaptureEnvironment CaptureEnvironment::standard() {
     env.accessibility = [] { return openAtspiAccessibility(); };
     env.cursorInputs = [] { return CursorInputs::x11(); };
     env.keyInputAvailable = [] { return x11RawInputAvailable(); };
+    env.windowFrames = [] { return WindowTracker::FrameReader(openX11WindowFrames()); };
     env.freeSpace = availableBytes;
     env.trash = [](const std::filesystem::path& path) { moveToTrash(path); };
     return env;
@@ -177,12 +178,19 @@ void CaptureController::start() {
     if (env_.settings.setActiveRecordingPath) env_.settings.setActiveRecordingPath(package_.url.string());
     activePathStored_ = true;
 
-    // The recorded rectangle: fixed for displays and areas; a window's frame as the last
-    // content listing gave it (windows that move are followed by the screen stream itself).
+    // The recorded rectangle: fixed for displays and areas; for a window, its frame as the
+    // tracker last read it, so that positions follow the window when it moves.
     const Rect2 region{resolved_->globalOrigin.x, resolved_->globalOrigin.y, resolved_->pointSize.width,
                        resolved_->pointSize.height};
+    CursorRecorder::Region regionFunction = [region] { return region; };
+    if (resolved_->windowID) {
+        tracker_ = std::make_shared<WindowTracker>(*resolved_->windowID, region,
+                                                   env_.windowFrames ? env_.windowFrames() : WindowTracker::FrameReader{});
+        tracker_->start();
+        regionFunction = [tracker = tracker_] { return tracker->frame(); };
+    }
     cursor_ = std::make_unique<CursorRecorder>(package_, clock_, elements ? accessibility : nullptr,
-                                               [region] { return region; },
+                                               std::move(regionFunction),
                                                env_.cursorInputs ? env_.cursorInputs() : CursorInputs{});
     if (keystrokes) {
         keys_ = std::make_unique<KeyRecorder>(package_, clock_, request_.logOnlyShortcuts, accessibility);
@@ -322,6 +330,8 @@ void CaptureController::teardown() {
     cursor_.reset();
     if (keys_) keys_->stop();
     keys_.reset();
+    if (tracker_) tracker_->stop();
+    tracker_.reset();
     diskTimer_ = false;
     if (mic_) mic_->setHandler({});
     if (camera_) camera_->setHandler({});

@@ -23,6 +23,7 @@
 #include "capture/screen_capturer.hpp"
 #include "capture/take_settings.hpp"
 #include "capture/track_writer.hpp"
+#include "capture/window_tracker.hpp"
 #include "core/capture/capture_request.hpp"
 #include "core/capture/capture_target.hpp"
 #include "core/package/recording_lock.hpp"
@@ -39,6 +40,7 @@ struct CaptureEnvironment {
     std::function<std::shared_ptr<Accessibility>()> accessibility;  // null answer: no bus
     std::function<CursorInputs()> cursorInputs;
     std::function<bool()> keyInputAvailable;
+    std::function<WindowTracker::FrameReader()> windowFrames;  // for window takes
     // Free bytes for the package's volume; none when it cannot be read.
     std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> freeSpace;
     std::function<void(const std::filesystem::path&)> trash;  // moves a package away
@@ -124,6 +126,7 @@ private:
     std::unique_ptr<AppAudioCapturer> appAudio_;
     std::unique_ptr<CursorRecorder> cursor_;
     std::unique_ptr<KeyRecorder> keys_;
+    std::shared_ptr<WindowTracker> tracker_;
     std::shared_ptr<TrackWriter> micWriter_;
     std::shared_ptr<TrackWriter> cameraWriter_;
     std::optional<RecordingManifest> manifest_;

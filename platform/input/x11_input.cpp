@@ -238,6 +238,23 @@ std::unique_ptr<CursorImageReader> openX11CursorImages() {
     return reader;
 }
 
+std::function<std::optional<Rect2>(std::uint32_t)> openX11WindowFrames() {
+    auto conn = std::make_shared<Connection>();
+    if (!*conn) return {};
+    return [conn](std::uint32_t window) -> std::optional<Rect2> {
+        auto* geometry = xcb_get_geometry_reply(conn->c, xcb_get_geometry(conn->c, window), nullptr);
+        if (!geometry) return std::nullopt;
+        const double width = geometry->width, height = geometry->height;
+        std::free(geometry);
+        auto* origin = xcb_translate_coordinates_reply(
+            conn->c, xcb_translate_coordinates(conn->c, window, conn->root, 0, 0), nullptr);
+        if (!origin) return std::nullopt;
+        Rect2 frame{static_cast<double>(origin->dst_x), static_cast<double>(origin->dst_y), width, height};
+        std::free(origin);
+        return frame;
+    };
+}
+
 std::unique_ptr<RawInputMonitor> openX11RawInput(RawInputHandler handler) {
     auto monitor = std::make_unique<X11RawInput>(std::move(handler));
     if (!monitor->open()) return nullptr;

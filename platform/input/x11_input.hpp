@@ -63,6 +63,10 @@ std::unique_ptr<RawInputMonitor> openX11RawInput(RawInputHandler handler);
 // Whether the display offers XInput 2.2 raw events (what key logging needs).
 bool x11RawInputAvailable();
 
+// A window's frame in global screen coordinates (its position on the root window and its
+// size), on a connection of its own; none when the window is gone.
+std::function<std::optional<Rect2>(std::uint32_t windowID)> openX11WindowFrames();
+
 // Keeps the screen saver from starting while held; released when destroyed.
 class ScreenSaverHold {
 public:

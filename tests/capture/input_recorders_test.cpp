@@ -12,6 +12,7 @@
 #include "capture/cursor_recorder.hpp"
 #include "capture/element_recorder.hpp"
 #include "capture/key_recorder.hpp"
+#include "capture/window_tracker.hpp"
 #include "core/capture/capture_error.hpp"
 #include "core/package/file_io.hpp"
 
@@ -299,6 +300,20 @@ TEST(ElementRecorder, WritesQueuedClicksBeforeClosing) {
     const auto hits = ElementLogCodec::load(url);
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_DOUBLE_EQ(hits[1].t, 1.2);
+}
+
+TEST(WindowTracker, FollowsTheWindowAndKeepsTheLastFrameWhenItGoes) {
+    std::optional<Rect2> answer = Rect2{300, 200, 640, 480};
+    WindowTracker tracker(7, Rect2{100, 200, 800, 600}, [&answer](std::uint32_t id) {
+        EXPECT_EQ(id, 7u);
+        return answer;
+    });
+    EXPECT_EQ(tracker.frame(), (Rect2{100, 200, 800, 600}));
+    tracker.poll();
+    EXPECT_EQ(tracker.frame(), (Rect2{300, 200, 640, 480}));
+    answer.reset();  // the window closed
+    tracker.poll();
+    EXPECT_EQ(tracker.frame(), (Rect2{300, 200, 640, 480}));
 }
 
 TEST(CaptureControllerRules, BitRates) {

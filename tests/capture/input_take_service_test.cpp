@@ -17,6 +17,7 @@
 #include "capture_test_support.hpp"
 #include "core/package/recording_lock.hpp"
 #include "platform/media/media_probe.hpp"
+#include "x11_test_client.hpp"
 
 namespace qm {
 namespace {
@@ -181,6 +182,34 @@ TEST(InputTakeService, AreaTakeLogsClicksAndKeys) {
         EXPECT_EQ(result.keys[0].mods, std::vector<std::string>{"ctrl"});
         for (std::size_t i = 1; i < result.keys.size(); ++i) EXPECT_TRUE(result.keys[i].mods.empty());
     }
+}
+
+// A window take: clicks are fractions of the window's frame, also after the window moved.
+TEST(InputTakeService, WindowTakeFollowsTheMovedWindow) {
+    testing::ScratchFolder scratch;
+    testing::X11TestClient client;
+    const auto id = client.window(200, 150, 400, 300, 0x3060a0, 0, "tracked");
+    CaptureRequest request;
+    request.target = CaptureTarget::window(id);
+    request.frameRate = 30;
+    Take take(request, scratch.path());
+    std::this_thread::sleep_for(200ms);
+    run("xdotool mousemove 400 300 click 1");
+    run("xdotool windowmove " + std::to_string(id) + " 600 400");
+    std::this_thread::sleep_for(300ms);
+    run("xdotool mousemove 800 550 click 1");
+    std::this_thread::sleep_for(300ms);
+    const auto kept = take.controller->stop();
+    ASSERT_TRUE(kept);
+    int downs = 0;
+    for (const auto& e : kept->loadCursorLog().events) {
+        if (e.kind != CursorEvent::Kind::down) continue;
+        ++downs;
+        EXPECT_NEAR(e.x, 0.5, 0.01);
+        EXPECT_NEAR(e.y, 0.5, 0.01);
+    }
+    EXPECT_EQ(downs, 2);
+    client.destroy(id);
 }
 
 #ifdef QM_RECORD_TOOL
