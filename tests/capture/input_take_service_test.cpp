@@ -3,6 +3,7 @@
 // pointer, click and key logs driven with xdotool.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -210,6 +211,56 @@ TEST(InputTakeService, WindowTakeFollowsTheMovedWindow) {
     }
     EXPECT_EQ(downs, 2);
     client.destroy(id);
+}
+
+// A screen writer that fails mid-take (here: files may not grow past a few kilobytes) keeps
+// the package as written and is reported, not finalized as a clean take. The take runs in a
+// fresh copy of this program, so the size limit touches nothing else.
+TEST(InputTakeService, FailedScreenWriterKeepsThePackageAndReportsIt) {
+    testing::ScratchFolder scratch;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::setenv("QM_FAILING_TAKE_FOLDER", scratch.path().c_str(), 1);
+        ::execl("/proc/self/exe", "capture_service_tests", "--gtest_filter=InputTakeService.FailingTakeOfTheCopy",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The copy's part of the test above; skipped when run on its own.
+TEST(InputTakeService, FailingTakeOfTheCopy) {
+    const char* folder = std::getenv("QM_FAILING_TAKE_FOLDER");
+    if (!folder) GTEST_SKIP() << "runs only inside FailedScreenWriterKeepsThePackageAndReportsIt";
+    testing::X11TestClient client;
+    CaptureRequest request;
+    request.frameRate = 30;
+    Take take(request, folder);
+    std::string notice;
+    take.controller->onMustFinish = [&notice](const std::string& text) { notice = text; };
+    // Changing pictures so that the track outgrows the limit.
+    for (int i = 0; i < 40; ++i) {
+        client.window(40 * (i % 20), 30 * (i % 17), 300, 200, 0x102030u * (i + 1), 0);
+        std::this_thread::sleep_for(50ms);
+    }
+    std::this_thread::sleep_for(2500ms);
+    const auto kept = take.controller->stop();
+    const ProjectPackage package = take.controller->package();
+    EXPECT_FALSE(kept);
+    ASSERT_TRUE(take.controller->screenFailure());
+    EXPECT_EQ(notice.rfind("The screen recording failed", 0), 0u) << notice;
+    EXPECT_TRUE(fs::exists(package.recordingURL() / "screen.mov"));
+    EXPECT_EQ(package.loadManifest().state, RecordingManifest::State::recording);
+    EXPECT_FALSE(fs::exists(package.projectURL()));
+    EXPECT_FALSE(RecordingLock::isHeld(package));
+    EXPECT_EQ(take.stored.count("activeRecordingPath"), 0u);
 }
 
 #ifdef QM_RECORD_TOOL
