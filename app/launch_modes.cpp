@@ -23,6 +23,9 @@ std::optional<LaunchMode> launchModeFor(const std::vector<std::string>& argument
     if (auto values = valuesAfter(arguments, "--export", 2)) {
         return ExportModeRequest{(*values)[0], (*values)[1]};
     }
+    if (auto values = valuesAfter(arguments, "--ai-zooms", 1)) return AIZoomsModeRequest{(*values)[0]};
+    if (auto values = valuesAfter(arguments, "--ai-chapters", 1)) return AIChaptersModeRequest{(*values)[0]};
+    if (valuesAfter(arguments, "--check-ai", 0)) return AICheckModeRequest{};
     return std::nullopt;
 }
 

@@ -16,7 +16,20 @@ struct ExportModeRequest {
     friend bool operator==(const ExportModeRequest&, const ExportModeRequest&) = default;
 };
 
-using LaunchMode = std::variant<ExportModeRequest>;
+// "--ai-zooms PACKAGE", "--ai-chapters PACKAGE", "--check-ai": the AI automation modes.
+struct AIZoomsModeRequest {
+    std::filesystem::path package;
+    friend bool operator==(const AIZoomsModeRequest&, const AIZoomsModeRequest&) = default;
+};
+struct AIChaptersModeRequest {
+    std::filesystem::path package;
+    friend bool operator==(const AIChaptersModeRequest&, const AIChaptersModeRequest&) = default;
+};
+struct AICheckModeRequest {
+    friend bool operator==(const AICheckModeRequest&, const AICheckModeRequest&) = default;
+};
+
+using LaunchMode = std::variant<ExportModeRequest, AIZoomsModeRequest, AIChaptersModeRequest, AICheckModeRequest>;
 
 // The mode the arguments ask for (index 0, the program path, is compared like the rest),
 // or none. Only the first occurrence of an option counts: lacking its values, the option is

@@ -8,6 +8,7 @@
 
 #include "app/export_mode.hpp"
 #include "app/launch_modes.hpp"
+#include "app/shell/ai_modes.hpp"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     if (!mode) {
         std::fprintf(stderr,
                      "usage: quillmere --export PACKAGE OUTPUT\n"
+                     "       quillmere --ai-zooms PACKAGE | --ai-chapters PACKAGE | --check-ai\n"
                      "Exports a project package to an MP4 video, or to a GIF when OUTPUT ends in .gif.\n");
         return 2;
     }
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    if (const auto status = qm::runAILaunchMode(*mode)) return *status;
     const auto& request = std::get<qm::ExportModeRequest>(*mode);
     const qm::ExportModeOutcome outcome = qm::runExportMode(request.package, request.output);
     std::printf("%s\n", outcome.line.c_str());
