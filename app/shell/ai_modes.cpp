@@ -34,12 +34,18 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void error(const AILinePrinter& print, const std::exception& e) { print("AI_ERROR ", e.what()); }
+void error(const AILinePrinter& print, const std::exception& e) { print("AI_ERROR ", consoleText(e.what())); }
+
+// Text from the service or the package never spans lines of its own.
+AILinePrinter oneLine(const AILinePrinter& print) {
+    return [print](std::string_view tag, std::string_view text) { print(tag, consoleText(text)); };
+}
 
 }  // namespace
 
 bool runAIZoomsMode(const std::filesystem::path& package, const AIServiceEnvironment& environment,
-                    const AILinePrinter& print) {
+                    const AILinePrinter& printer) {
+    const AILinePrinter print = oneLine(printer);
     try {
         const Opened opened = open(package);
         AIServiceClient client(environment);
@@ -65,7 +71,8 @@ bool runAIZoomsMode(const std::filesystem::path& package, const AIServiceEnviron
 }
 
 bool runAIChaptersMode(const std::filesystem::path& package, const AIServiceEnvironment& environment,
-                       const AILinePrinter& print) {
+                       const AILinePrinter& printer) {
+    const AILinePrinter print = oneLine(printer);
     try {
         const Opened opened = open(package);
         AIServiceClient client(environment);
@@ -85,7 +92,8 @@ bool runAIChaptersMode(const std::filesystem::path& package, const AIServiceEnvi
     }
 }
 
-bool runAICheckMode(const AIServiceEnvironment& environment, const AILinePrinter& print) {
+bool runAICheckMode(const AIServiceEnvironment& environment, const AILinePrinter& printer) {
+    const AILinePrinter print = oneLine(printer);
     const std::filesystem::path package =
         std::filesystem::temp_directory_path() / ("AI Check " + Uuid::random().toString() + ".qmproj");
     bool succeeded = false;
