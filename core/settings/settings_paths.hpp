@@ -1,0 +1,32 @@
+#pragma once
+// Where the settings file, the application data and the projects live, following the XDG
+// base-directory and user-directory conventions.
+#include <filesystem>
+#include <string>
+
+namespace qm {
+
+struct SettingsPaths {
+    std::filesystem::path configHome;    // $XDG_CONFIG_HOME, default ~/.config
+    std::filesystem::path dataHome;      // $XDG_DATA_HOME, default ~/.local/share
+    std::filesystem::path videosFolder;  // the user's videos folder, default ~/Videos
+
+    // Reads the environment: XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_VIDEOS_DIR (or the
+    // XDG_VIDEOS_DIR line of $XDG_CONFIG_HOME/user-dirs.dirs). Relative values are ignored,
+    // as the conventions require; HOME falls back to the password database.
+    static SettingsPaths fromEnvironment();
+
+    // $XDG_CONFIG_HOME/quillmere/settings.json
+    std::filesystem::path settingsFile() const { return configHome / "quillmere" / "settings.json"; }
+    // $XDG_DATA_HOME/Quillmere: presets and brand kits.
+    std::filesystem::path applicationData() const { return dataHome / "Quillmere"; }
+    std::filesystem::path presetsFolder() const { return applicationData() / "Presets"; }
+    std::filesystem::path brandKitsFolder() const { return applicationData() / "Brand Kits"; }
+    // Where new recordings go unless the user chose another folder.
+    std::filesystem::path defaultProjectsFolder() const { return videosFolder / "Quillmere Projects"; }
+};
+
+// The user's home folder: $HOME, else the password database's entry, else "/".
+std::filesystem::path homeFolder();
+
+}  // namespace qm

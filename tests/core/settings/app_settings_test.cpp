@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/model/log.hpp"
+#include "core/settings/app_settings.hpp"
+#include "core/settings/user_defaults.hpp"
+#include "settings_fixture.hpp"
+
+namespace qm {
+namespace {
+
+using test::FileSizeLimit;
+using test::SettingsFolders;
+
+class AppSettingsTest : public SettingsFolders {};
+
+TEST_F(AppSettingsTest, EmptyDefaultsGiveTheTableAndWriteNothing) {
+    UserDefaults d(paths.settingsFile());
+    AppSettings s(d, paths);
+    EXPECT_EQ(s.projectsFolderPath(), (root / "Videos" / "Quillmere Projects").string());
+    EXPECT_FALSE(s.hideDockIcon());
+    EXPECT_TRUE(s.showPickerAtLaunch());
+    EXPECT_TRUE(s.createZooms());
+    EXPECT_EQ(s.countdown(), 3);
+    EXPECT_EQ(s.frameRate(), 60);
+    EXPECT_TRUE(s.useHEVC());
+    EXPECT_FALSE(s.hideDesktopIcons());
+    EXPECT_FALSE(s.showSelfInRecordings());
+    EXPECT_TRUE(s.captureKeystrokes());
+    EXPECT_FALSE(s.logOnlyShortcuts());
+    EXPECT_TRUE(s.captureClickedElements());
+    EXPECT_TRUE(s.useLastProjectSettings());
+    EXPECT_EQ(s.defaultZoomLevel(), 2.0);
+    EXPECT_FALSE(s.previewPerformanceMode());
+    EXPECT_FALSE(s.powerSaving());
+    EXPECT_EQ(s.defaultPresetID(), std::nullopt);
+    EXPECT_EQ(s.mode(), RecordingMode::display);
+    EXPECT_EQ(s.cameraID(), std::nullopt);
+    EXPECT_EQ(s.micID(), std::nullopt);
+    EXPECT_FALSE(s.hideCameraPreview());
+    EXPECT_EQ(s.systemAudio(), SystemAudioChoice::off());
+    EXPECT_EQ(s.speakerNotes(), "");
+    EXPECT_EQ(s.prompterSpeed(), 30.0);
+    EXPECT_EQ(s.prompterOpacity(), 0.9);
+    EXPECT_EQ(s.prompterFontSize(), 28.0);
+    EXPECT_FALSE(s.onboardingDone());
+    EXPECT_FALSE(std::filesystem::exists(paths.settingsFile()));
+}
+
+TEST_F(AppSettingsTest, EverySettingSurvivesARestart) {
+    {
+        UserDefaults d(paths.settingsFile());
+        AppSettings s(d, paths);
+        s.setProjectsFolderPath("/srv/takes");
+        s.setHideDockIcon(true);
+        s.setShowPickerAtLaunch(false);
+        s.setCreateZooms(false);
+        s.setCountdown(0);
+        s.setFrameRate(30);
+        s.setUseHEVC(false);
+        s.setHideDesktopIcons(true);
+        s.setShowSelfInRecordings(true);
+        s.setCaptureKeystrokes(false);
+        s.setLogOnlyShortcuts(true);
+        s.setCaptureClickedElements(false);
+        s.setUseLastProjectSettings(false);
+        s.setDefaultZoomLevel(1.75);
+        s.setPreviewPerformanceMode(true);
+        s.setPowerSaving(true);
+        s.setDefaultPresetID("0F8E0C2A-3C43-4B7B-9E55-6E0E3B1C2D4F");
+        s.setMode(RecordingMode::area);
+        s.setCameraID("usb-cam-1");
+        s.setMicID("alsa_input.usb");
+        s.setHideCameraPreview(true);
+        s.setSystemAudio(SystemAudioChoice::ofApps({"firefox", "org.gnome.Rhythmbox3"}));
+        s.setSpeakerNotes("Line one\nLine two — ünïcode");
+        s.setPrompterSpeed(42.5);
+        s.setPrompterOpacity(0.5);
+        s.setPrompterFontSize(31);
+        s.setOnboardingDone(true);
+    }
+    UserDefaults d(paths.settingsFile());
+    AppSettings s(d, paths);
+    EXPECT_EQ(s.projectsFolderPath(), "/srv/takes");
+    EXPECT_TRUE(s.hideDockIcon());
+    EXPECT_FALSE(s.showPickerAtLaunch());
+    EXPECT_FALSE(s.createZooms());
+    EXPECT_EQ(s.countdown(), 0);  // zero is a value, not a missing key
+    EXPECT_EQ(s.frameRate(), 30);
+    EXPECT_FALSE(s.useHEVC());
+    EXPECT_TRUE(s.hideDesktopIcons());
+    EXPECT_TRUE(s.showSelfInRecordings());
+    EXPECT_FALSE(s.captureKeystrokes());
+    EXPECT_TRUE(s.logOnlyShortcuts());
+    EXPECT_FALSE(s.captureClickedElements());
+    EXPECT_FALSE(s.useLastProjectSettings());
+    EXPECT_EQ(s.defaultZoomLevel(), 1.75);
+    EXPECT_TRUE(s.previewPerformanceMode());
+    EXPECT_TRUE(s.powerSaving());
+    EXPECT_EQ(s.defaultPresetID(), "0F8E0C2A-3C43-4B7B-9E55-6E0E3B1C2D4F");
+    EXPECT_EQ(s.mode(), RecordingMode::area);
+    EXPECT_EQ(s.cameraID(), "usb-cam-1");
+    EXPECT_EQ(s.micID(), "alsa_input.usb");
+    EXPECT_TRUE(s.hideCameraPreview());
+    EXPECT_EQ(s.systemAudio(), SystemAudioChoice::ofApps({"firefox", "org.gnome.Rhythmbox3"}));
+    EXPECT_EQ(s.speakerNotes(), "Line one\nLine two — ünïcode");
+    EXPECT_EQ(s.prompterSpeed(), 42.5);
+    EXPECT_EQ(s.prompterOpacity(), 0.5);
+    EXPECT_EQ(s.prompterFontSize(), 31);
+    EXPECT_TRUE(s.onboardingDone());
+
+    // The stored forms other programs and older files rely on.
+    const Json stored = parseJsonText(readText(paths.settingsFile()));
+    EXPECT_EQ(stored["projectsFolder"], "/srv/takes");
+    EXPECT_EQ(stored["mode"], "area");
+    EXPECT_EQ(stored["systemAudio"], Json::array({"firefox", "org.gnome.Rhythmbox3"}));
+    EXPECT_TRUE(stored["countdown"].is_number_integer());
+    EXPECT_TRUE(stored["hideDockIcon"].is_boolean());
+    EXPECT_FALSE(stored.contains("projectsFolderPath"));
+}
+
+struct StoredCase {
+    const char* json;
+    RecordingMode mode;
+    SystemAudioChoice audio;
+};
+
+TEST_F(AppSettingsTest, ModeAndSystemAudioReadTheirStoredForms) {
+    const std::vector<StoredCase> cases = {
+        {R"({"mode":"window","systemAudio":"all"})", RecordingMode::window, SystemAudioChoice::allApps()},
+        {R"({"mode":"Window","systemAudio":"ALL"})", RecordingMode::display, SystemAudioChoice::off()},
+        {R"({"mode":"device","systemAudio":"off"})", RecordingMode::device, SystemAudioChoice::off()},
+        {R"({"mode":7,"systemAudio":[]})", RecordingMode::display, SystemAudioChoice::ofApps({})},
+        {R"({"systemAudio":["a","b","a"]})", RecordingMode::display, SystemAudioChoice::ofApps({"a", "b"})},
+        {R"({"systemAudio":["a",3]})", RecordingMode::display, SystemAudioChoice::off()},
+        {R"({"systemAudio":{"apps":["a"]}})", RecordingMode::display, SystemAudioChoice::off()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        writeSettings(c.json);
+        UserDefaults d(paths.settingsFile());
+        AppSettings s(d, paths);
+        EXPECT_EQ(s.mode(), c.mode);
+        EXPECT_EQ(s.systemAudio(), c.audio);
+    }
+    // The three written forms.
+    UserDefaults d(paths.settingsFile());
+    AppSettings s(d, paths);
+    s.setSystemAudio(SystemAudioChoice::off());
+    EXPECT_EQ(*d.value("systemAudio"), "off");
+    s.setSystemAudio(SystemAudioChoice::allApps());
+    EXPECT_EQ(*d.value("systemAudio"), "all");
+    s.setSystemAudio(SystemAudioChoice::ofApps({}));
+    EXPECT_EQ(*d.value("systemAudio"), Json::array());
+}
+
+TEST_F(AppSettingsTest, ValuesOfAnotherTypeAreConvertedOrFallBack) {
+    writeSettings(R"({
+        "hideDockIcon": "YES", "createZooms": 0, "useHEVC": null, "showPickerAtLaunch": [],
+        "countdown": "5", "frameRate": 29.97, "defaultZoomLevel": true, "prompterSpeed": "fast",
+        "cameraID": 12, "micID": null, "speakerNotes": false, "projectsFolder": 3
+    })");
+    UserDefaults d(paths.settingsFile());
+    AppSettings s(d, paths);
+    EXPECT_TRUE(s.hideDockIcon());
+    EXPECT_FALSE(s.createZooms());
+    EXPECT_TRUE(s.useHEVC());               // null counts as no value: the default
+    EXPECT_FALSE(s.showPickerAtLaunch());   // present but not readable as a Boolean
+    EXPECT_EQ(s.countdown(), 5);
+    EXPECT_EQ(s.frameRate(), 29);
+    EXPECT_EQ(s.defaultZoomLevel(), 1.0);
+    EXPECT_EQ(s.prompterSpeed(), 0.0);
+    EXPECT_EQ(s.cameraID(), std::nullopt);
+    EXPECT_EQ(s.micID(), std::nullopt);
+    EXPECT_EQ(s.speakerNotes(), "");
+    EXPECT_EQ(s.projectsFolderPath(), paths.defaultProjectsFolder().string());
+}
+
+TEST_F(AppSettingsTest, ClearingAnOptionalTextRemovesItsKey) {
+    UserDefaults d(paths.settingsFile());
+    AppSettings s(d, paths);
+    s.setCameraID("cam");
+    ASSERT_TRUE(d.contains("cameraID"));
+    s.setCameraID(std::nullopt);
+    EXPECT_FALSE(d.contains("cameraID"));
+    UserDefaults again(paths.settingsFile());
+    EXPECT_EQ(AppSettings(again, paths).cameraID(), std::nullopt);
+}
+
+TEST_F(AppSettingsTest, EveryAssignmentIsAnnouncedBeforeItIsStoredEvenWhenEqual) {
+    UserDefaults d(paths.settingsFile());
+    AppSettings s(d, paths);
+    std::vector<std::string> heard;
+    std::vector<long long> valueWhenHeard;
+    s.addObserver([&](std::string_view key) {
+        heard.emplace_back(key);
+        valueWhenHeard.push_back(s.countdown());
+    });
+    s.setCountdown(3);
+    s.setCountdown(3);
+    s.setCountdown(5);
+    EXPECT_EQ(heard, (std::vector<std::string>{"countdown", "countdown", "countdown"}));
+    EXPECT_EQ(valueWhenHeard, (std::vector<long long>{3, 3, 3}));
+    EXPECT_EQ(*d.value("countdown"), 5);
+    // The first equal assignment wrote the key although it matched the default.
+    EXPECT_TRUE(parseJsonText(readText(paths.settingsFile())).contains("countdown"));
+}
+
+TEST_F(AppSettingsTest, ADamagedFileIsKeptAsideNotLost) {
+    std::vector<std::string> log;
+    setLogHook([&](LogLevel, std::string_view, std::string_view message) { log.emplace_back(message); });
+    const std::vector<std::string> damaged = {"{\"countdown\": 5,", "[1, 2]"};
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+        writeSettings(damaged[i]);
+        UserDefaults d(paths.settingsFile());
+        AppSettings s(d, paths);
+        EXPECT_EQ(s.countdown(), 3);
+        const auto aside = paths.settingsFile().string() + (i == 0 ? ".damaged" : ".damaged-2");
+        ASSERT_TRUE(d.setAside());
+        EXPECT_EQ(d.setAside()->string(), aside);
+        EXPECT_EQ(readText(aside), damaged[i]);
+        EXPECT_FALSE(std::filesystem::exists(paths.settingsFile()));
+        s.setCountdown(4);
+        EXPECT_EQ(parseJsonText(readText(paths.settingsFile()))["countdown"], 4);
+    }
+    setLogHook({});
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[1].find("settings.json.damaged-2"), std::string::npos) << log[1];
+}
+
+TEST_F(AppSettingsTest, AShortWriteLeavesTheOldFileWhole) {
+    UserDefaults d(paths.settingsFile());
+    AppSettings s(d, paths);
+    s.setSpeakerNotes("short notes");
+    const std::string before = readText(paths.settingsFile());
+    std::vector<std::string> errors;
+    setLogHook([&](LogLevel level, std::string_view, std::string_view message) {
+        if (level == LogLevel::error) errors.emplace_back(message);
+    });
+    {
+        FileSizeLimit limit(4096);
+        s.setSpeakerNotes(std::string(64 * 1024, 'x'));
+    }
+    setLogHook({});
+    EXPECT_EQ(readText(paths.settingsFile()), before);
+    EXPECT_EQ(errors.size(), 1u);
+    for (const auto& entry : std::filesystem::directory_iterator(paths.settingsFile().parent_path()))
+        EXPECT_EQ(entry.path().filename(), "settings.json") << "left behind: " << entry.path();
+}
+
+TEST_F(AppSettingsTest, AStoredProjectsFolderReplacesTheDefault) {
+    writeSettings(R"({"projectsFolder": "/media/disk/My Takes"})");
+    UserDefaults d(paths.settingsFile());
+    EXPECT_EQ(AppSettings(d, paths).projectsFolderPath(), "/media/disk/My Takes");
+}
+
+TEST(SettingsPathsTest, FollowTheXdgVariablesAndIgnoreRelativeOnes) {
+    const auto keep = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto saved = std::vector{std::pair{"HOME", keep("HOME")}, std::pair{"XDG_CONFIG_HOME", keep("XDG_CONFIG_HOME")},
+                                   std::pair{"XDG_DATA_HOME", keep("XDG_DATA_HOME")},
+                                   std::pair{"XDG_VIDEOS_DIR", keep("XDG_VIDEOS_DIR")}};
+    ::setenv("HOME", "/home/ann", 1);
+    ::setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
+    ::setenv("XDG_DATA_HOME", "relative/data", 1);
+    ::unsetenv("XDG_VIDEOS_DIR");
+    auto p = SettingsPaths::fromEnvironment();
+    EXPECT_EQ(p.settingsFile(), "/tmp/cfg/quillmere/settings.json");
+    EXPECT_EQ(p.presetsFolder(), "/home/ann/.local/share/Quillmere/Presets");
+    EXPECT_EQ(p.brandKitsFolder(), "/home/ann/.local/share/Quillmere/Brand Kits");
+    EXPECT_EQ(p.defaultProjectsFolder(), "/home/ann/Videos/Quillmere Projects");
+    ::setenv("XDG_VIDEOS_DIR", "/srv/video", 1);
+    EXPECT_EQ(SettingsPaths::fromEnvironment().defaultProjectsFolder(), "/srv/video/Quillmere Projects");
+    for (const auto& [name, value] : saved) {
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+}
+
+class UserDirsTest : public SettingsFolders {};
+
+TEST_F(UserDirsTest, TheVideosFolderComesFromUserDirsWhenNotInTheEnvironment) {
+    writeText(paths.configHome / "user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_VIDEOS_DIR=\"$HOME/Filme\"\n");
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    const char* cfg = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedCfg = cfg ? cfg : "";
+    ::setenv("HOME", root.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", paths.configHome.c_str(), 1);
+    ::unsetenv("XDG_VIDEOS_DIR");
+    EXPECT_EQ(SettingsPaths::fromEnvironment().videosFolder, root / "Filme");
+    home ? ::setenv("HOME", savedHome.c_str(), 1) : ::unsetenv("HOME");
+    cfg ? ::setenv("XDG_CONFIG_HOME", savedCfg.c_str(), 1) : ::unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace qm
