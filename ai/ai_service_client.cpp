@@ -1,6 +1,6 @@
 #include "ai/ai_service_client.hpp"
 
-#include <QSettings>
+#include "core/settings/user_defaults.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -40,11 +40,9 @@ void SteadyAIClock::sleep(double seconds) {
     throwIfCancelled(isCancelled_);
 }
 
-std::string aiServiceBaseURL() {
-    std::optional<std::string> setting;
-    const QSettings settings;
-    const QVariant stored = settings.value("aiServiceURL");
-    if (stored.isValid()) setting = stored.toString().toStdString();
+std::optional<std::string> aiServiceURLSetting() { return UserDefaults::standard().text(aiServiceURLKey); }
+
+std::string aiServiceBaseURL(const std::optional<std::string>& setting) {
     std::optional<std::string> environment;
     if (const char* value = std::getenv("QUILLMERE_API_URL")) environment = value;
     return AIProtocol::resolveBaseURL(setting, environment);
@@ -57,7 +55,8 @@ AIServiceEnvironment AIServiceEnvironment::system(CancellationCheck isCancelled)
     env.http = std::make_shared<CurlHttpClient>();
     env.secrets = secrets;
     env.clock = std::make_shared<SteadyAIClock>(std::move(isCancelled));
-    env.baseURL = aiServiceBaseURL;
+    // The setting is read here, on the caller's thread; the environment variable at every request.
+    env.baseURL = [setting = aiServiceURLSetting()] { return aiServiceBaseURL(setting); };
     env.version = QM_VERSION;
     return env;
 }

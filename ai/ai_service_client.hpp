@@ -49,9 +49,12 @@ struct AIServiceEnvironment {
     static AIServiceEnvironment system(CancellationCheck isCancelled = {});
 };
 
-// The address setting's value if set (the built-in address otherwise), replaced by
+// The user default that names the service address; the built-in address when unset.
+inline constexpr std::string_view aiServiceURLKey = "aiServiceURL";
+std::optional<std::string> aiServiceURLSetting();
+// The setting's address (the built-in one when unset or unusable), replaced by
 // QUILLMERE_API_URL when that is set and usable; see AIProtocol::resolveBaseURL.
-std::string aiServiceBaseURL();
+std::string aiServiceBaseURL(const std::optional<std::string>& setting);
 
 struct AIServiceAnswer {
     std::string data;
