@@ -28,6 +28,13 @@ void runOnWorker(AIZoomPlanner planner, CancellationCheck isCancelled,
     }).detach();
 }
 
+// Equal in effect: the same project once fresh zoom identifiers are set aside.
+bool sameInEffect(const Project& before, Project after) {
+    if (after.zooms.size() == before.zooms.size())
+        for (std::size_t i = 0; i < after.zooms.size(); ++i) after.zooms[i].id = before.zooms[i].id;
+    return after == before;
+}
+
 }  // namespace
 
 AIMagicCommand::AIMagicCommand(AIMagicDocument& document, UserDefaults& defaults, ConsentPrompt askConsent,
@@ -104,7 +111,7 @@ void AIMagicCommand::applyAIZoomPlan(const AIZoomPlan& plan) {
     Project after = before;
     after.applyAIZooms(plan, document_.assets()->cursorLog().clicks);
     after.normalize();
-    if (!(after == before)) document_.commitUndoable(before, after, actionName);
+    if (!sameInEffect(before, after)) document_.commitUndoable(before, after, actionName);
 
     std::size_t count = 0;
     for (const ZoomSegment& zoom : document_.project().zooms) count += zoom.origin == ZoomOrigin::ai;
