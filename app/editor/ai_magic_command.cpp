@@ -16,10 +16,12 @@ namespace {
 // A worker thread per run, over this computer's AI service.
 void runOnWorker(AIZoomPlanner planner, CancellationCheck isCancelled,
                  std::function<void(AIMagicCommand::PlanOutcome)> done) {
-    std::thread([planner = std::move(planner), isCancelled = std::move(isCancelled), done = std::move(done)] {
+    // The environment reads the settings here, on the main thread.
+    AIServiceEnvironment environment = AIServiceEnvironment::system(isCancelled);
+    std::thread([planner = std::move(planner), environment = std::move(environment), done = std::move(done)] {
         AIMagicCommand::PlanOutcome outcome;
         try {
-            AIServiceClient client(AIServiceEnvironment::system(isCancelled));
+            AIServiceClient client(environment);
             outcome.plan = planner.plan(client).first;
         } catch (const std::exception& e) {
             outcome.error = e.what();

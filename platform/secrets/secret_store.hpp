@@ -1,6 +1,7 @@
 #pragma once
 // Small secrets (tokens) kept under a service name and an account name. Values never reach
 // a file in the clear: they live in the Secret Service, or in this process's memory.
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -51,7 +52,7 @@ public:
 
 private:
     MemorySecretStore memory_;
-    bool serviceAnswered_ = false;
+    std::atomic<bool> serviceAnswered_ = false;
 };
 
 }  // namespace qm
