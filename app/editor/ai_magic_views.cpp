@@ -42,8 +42,14 @@ MagicFillView::MagicFillView(double cornerRadius, bool reduceMotion, QWidget* pa
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     connect(&ticker_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+// Animations tick only while the view is on screen, and never under reduced motion.
+void MagicFillView::showEvent(QShowEvent*) {
     if (!reduceMotion_) ticker_.start(frameMilliseconds);
 }
+
+void MagicFillView::hideEvent(QHideEvent*) { ticker_.stop(); }
 
 void MagicFillView::setRunning(bool running) {
     const double now = clock_.now();
@@ -98,8 +104,16 @@ MagicAuraView::MagicAuraView(QMarginsF reach, double cornerRadius, bool reduceMo
         lastTick_ = now;
         update();
     });
-    if (!reduceMotion) ticker_.start(frameMilliseconds);
 }
+
+void MagicAuraView::showEvent(QShowEvent*) {
+    if (!state_.reduceMotion()) {
+        lastTick_ = clock_.now();
+        ticker_.start(frameMilliseconds);
+    }
+}
+
+void MagicAuraView::hideEvent(QHideEvent*) { ticker_.stop(); }
 
 void MagicAuraView::setIntensity(float intensity) {
     const double now = clock_.now();

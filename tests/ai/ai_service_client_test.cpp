@@ -190,6 +190,19 @@ TEST(AIServiceClientTest, UnreachableServiceAndRedirects) {
     EXPECT_EQ(outcome(client), "Couldn\u2019t reach Quillmere\u2019s AI service. Check your internet connection.");
 }
 
+TEST(AIServiceClientTest, ABaseAddressWithAPathKeepsIt) {
+    auto clock = std::make_shared<FakeClock>();
+    LoopbackServer server(clock.get());
+    server.script([](const Recorded& r) -> Reply {
+        if (r.path == "/proxy/ai/v1/installs") return {201, R"({"token":"T"})"};
+        if (r.path == "/proxy/ai/v1/ai/jobs") return {202, R"({"jobId":"J 1/2"})"};
+        if (r.target == "/proxy/ai/v1/ai/jobs/J%201%2F2") return {200, R"({"status":"done","text":"x"})"};
+        return {404, "{}"};
+    });
+    AIServiceClient client(test::loopbackEnvironment(server.url() + "proxy/ai", clock));
+    EXPECT_EQ(outcome(client), "ok: x|");
+}
+
 TEST(AIServiceClientTest, StoredTokensThatAreEmptyOrNotTextRegisterAnew) {
     for (const std::string stored : {std::string(), std::string("\xff\xfe")}) {
         auto clock = std::make_shared<FakeClock>();

@@ -28,7 +28,8 @@ struct FakeClock final : AIClock {
 
 struct Recorded {
     std::string method;
-    std::string path;
+    std::string path;    // decoded
+    std::string target;  // as sent
     std::string body;
     std::string authorization;
     std::string userAgent;
@@ -47,7 +48,7 @@ public:
 
     explicit LoopbackServer(FakeClock* clock = nullptr) : clock_(clock) {
         const auto handle = [this](const httplib::Request& request, httplib::Response& response) {
-            Recorded r{request.method, request.path, request.body, request.get_header_value("Authorization"),
+            Recorded r{request.method, request.path, request.target, request.body, request.get_header_value("Authorization"),
                        request.get_header_value("User-Agent"), request.get_header_value("Content-Type"),
                        clock_ ? clock_->time : 0};
             Reply reply;

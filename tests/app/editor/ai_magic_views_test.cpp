@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 
 #include <filesystem>
@@ -98,6 +100,30 @@ TEST(AIMagicButtonViewTest, OnlyThePillTakesClicksAndOnlyWhileIdle) {
     button.setStatus(std::string(300, 'x'));
     button.resize(200, button.sizeHint().height());
     EXPECT_EQ(button.pillRect().height(), AIMagicButtonModel::height);
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// Shown on screen, the effects move by themselves; hidden, they stop ticking.
+TEST(AIMagicButtonViewTest, ShownEffectsAnimateOnTheirOwn) {
+    AIMagicButton button([] {}, nullptr, false);
+    button.show();
+    const auto spin = [](int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    spin(100);
+    const QImage first = button.grab().toImage();
+    spin(400);
+    const QImage second = button.grab().toImage();
+    EXPECT_NE(first, second);
+    second.save(QString::fromStdString((shots() / "live.png").string()));
+    button.hide();
 }
 
 }  // namespace
