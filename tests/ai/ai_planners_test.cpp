@@ -8,6 +8,7 @@
 #include <random>
 
 #include "ai/frame_images.hpp"
+#include "platform/media/video_reader.hpp"
 #include "core/ai/ai_prompts.hpp"
 #include "loopback_server.hpp"
 #include "support/export_test_support.hpp"
@@ -192,6 +193,33 @@ TEST(FrameBudgetTest, LargeNoisyFramesAreReencodedThenThinned) {
     EXPECT_EQ(times, kept);
     std::printf("noise frames: %zu at %zu chars -> %zu at %zu chars\n", frames.size(), before, fitted.size(),
                 AIRequest::base64Size(fitted));
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// Whether a still was reached by decoding forward or by seeking, it is the picture on screen
+// at its time.
+TEST(GrabFramesTest, ForwardReadingAndSeekingGiveTheSamePictures) {
+    const RecordingAssets assets{ProjectPackage(fullLengthSample())};
+    const auto video = *assets.urlForVideo(assets.manifest().tracks.screen);
+    const std::vector<double> times = {0.2, 0.25, 1.0, 2.5, 7.0, 7.04, 13.9};
+    const auto frames = grabFrames(video, times, 1024, 0.6);
+    ASSERT_EQ(frames.size(), times.size());
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        VideoReader reader(video);
+        reader.seek(times[i]);
+        const auto frame = reader.nextFrame();
+        ASSERT_TRUE(frame);
+        const QImage picture(frame->pixels->bytes.data(), frame->pixels->width, frame->pixels->height,
+                             static_cast<qsizetype>(frame->pixels->bytesPerRow), QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(frames[i].jpeg, *encodeJpeg(picture, 0.6)) << times[i];
+        EXPECT_EQ(frames[i].time, times[i]);
+    }
+    EXPECT_TRUE(grabFrames("/nonexistent/screen.mov", times, 1024, 0.6).empty());
 }
 
 }  // namespace
