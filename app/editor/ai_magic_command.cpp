@@ -54,8 +54,9 @@ AIMagicCommand::ConsentQuestion AIMagicCommand::consentQuestion() {
     return {
         "Send frames of this recording to the AI?",
         "AI magic sends up to " + std::to_string(AIZoomPrompt::mostFrames) +
-            " still frames of the recording, the recorded app\u2019s name, the path of the pointer, the timing of "
-            "clicks, scrolling and typing, and the keyboard shortcuts you pressed, to Quillmere\u2019s AI service, "
+            " still frames of the recording, the recorded app\u2019s name, the path of the pointer, where and when "
+            "you clicked, the timing of scrolling and typing, and the keyboard shortcuts you pressed, to "
+            "Quillmere\u2019s AI service, "
             "which uses Google\u2019s AI models to answer. Typed text is never sent, and the request is deleted "
             "within a day. Everything else in Quillmere stays on this computer.",
         "Continue",

@@ -97,7 +97,7 @@ TEST(AIMagicCommandTest, ConsentIsAskedUntilGivenAndNamesWhatIsSent) {
 
     const auto question = AIMagicCommand::consentQuestion();
     EXPECT_EQ(question.message, "Send frames of this recording to the AI?");
-    for (const char* kind : {"40 still frames", "app\u2019s name", "path of the pointer", "keyboard shortcuts",
+    for (const char* kind : {"40 still frames", "app\u2019s name", "path of the pointer", "where and when you clicked", "keyboard shortcuts",
                              "Typed text is never sent", "this computer"})
         EXPECT_NE(question.informative.find(kind), std::string::npos) << kind;
     EXPECT_EQ(question.confirm, "Continue");
