@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QEnterEvent>
 #include <QElapsedTimer>
 #include <QPainter>
 
@@ -91,6 +92,14 @@ TEST(AIMagicButtonViewTest, OnlyThePillTakesClicksAndOnlyWhileIdle) {
 
     target->click();
     EXPECT_EQ(calls, 1);
+    // Hover tracking: the pointer entering and leaving the pill.
+    QEnterEvent enter(pill.center(), pill.center(), pill.center());
+    QCoreApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(button.model().hovering());
+    EXPECT_FLOAT_EQ(button.aura()->state().intensity(), 1.0f);  // reduced motion: the aura stays
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(target, &leave);
+    EXPECT_FALSE(button.model().hovering());
     button.setStatus("Looking at your recording\u2026");
     EXPECT_EQ(target->accessibleName(), "Looking at your recording\u2026");
     EXPECT_EQ(target->toolTip(), "Working on it\u2026");
