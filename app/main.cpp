@@ -9,16 +9,14 @@
 #include "app/export_mode.hpp"
 #include "app/launch_modes.hpp"
 #include "app/shell/ai_modes.hpp"
+#include "app/shell/launch.hpp"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     const auto mode = qm::launchModeFor(arguments);
-    if (!mode) {
-        std::fprintf(stderr,
-                     "usage: quillmere --export PACKAGE OUTPUT\n"
-                     "       quillmere --ai-zooms PACKAGE | --ai-chapters PACKAGE | --check-ai\n"
-                     "Exports a project package to an MP4 video, or to a GIF when OUTPUT ends in .gif.\n");
-        return 2;
+    // Every mode but the export and the AI modes is the launch sequence's.
+    if (!mode || !(std::holds_alternative<qm::ExportModeRequest>(*mode) || qm::isAILaunchMode(*mode))) {
+        return qm::runLaunchSequence(argc, argv, arguments, mode);
     }
     // The automation modes show no window: without a display they draw offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&

@@ -128,6 +128,11 @@ bool runAICheckMode(const AIServiceEnvironment& environment, const AILinePrinter
     return succeeded;
 }
 
+bool isAILaunchMode(const LaunchMode& mode) {
+    return std::holds_alternative<AIZoomsModeRequest>(mode) || std::holds_alternative<AIChaptersModeRequest>(mode) ||
+           std::holds_alternative<AICheckModeRequest>(mode);
+}
+
 std::optional<int> runAILaunchMode(const LaunchMode& mode) {
     const AILinePrinter print = [](std::string_view tag, std::string_view text) { printConsoleLine(tag, text); };
     bool succeeded = false;

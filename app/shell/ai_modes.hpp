@@ -28,6 +28,9 @@ bool runAIChaptersMode(const std::filesystem::path& package, const AIServiceEnvi
 // and removed afterwards; AI_ERROR at the first failure.
 bool runAICheckMode(const AIServiceEnvironment& environment, const AILinePrinter& print);
 
+// True for "--ai-zooms", "--ai-chapters" and "--check-ai".
+bool isAILaunchMode(const LaunchMode& mode);
+
 // Runs the mode when it is one of the AI modes, against this computer's AI service, printing
 // to standard output; the process's exit status (0 on success), or none for other modes.
 std::optional<int> runAILaunchMode(const LaunchMode& mode);

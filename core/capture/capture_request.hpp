@@ -8,6 +8,8 @@
 #include <variant>
 
 #include "core/model/geometry.hpp"
+// SystemAudioChoice, the sound recorded besides the microphone, is the settings' own type.
+#include "core/settings/app_settings.hpp"
 
 namespace qm {
 
@@ -42,19 +44,6 @@ struct CaptureTarget {
     bool isDevice() const { return std::holds_alternative<Device>(value); }
 
     friend bool operator==(const CaptureTarget&, const CaptureTarget&) = default;
-};
-
-// The sound recorded besides the microphone.
-struct SystemAudioChoice {
-    enum class Kind { apps, off, allApps };
-    Kind kind = Kind::off;
-    std::set<std::string> applications;  // application identifiers, for `apps`
-
-    static SystemAudioChoice apps(std::set<std::string> ids) { return {Kind::apps, std::move(ids)}; }
-    static SystemAudioChoice off() { return {Kind::off, {}}; }
-    static SystemAudioChoice allApps() { return {Kind::allApps, {}}; }
-
-    friend bool operator==(const SystemAudioChoice&, const SystemAudioChoice&) = default;
 };
 
 struct CaptureRequest {

@@ -65,8 +65,9 @@ TEST(AILaunchModes, OptionsNeedTheirPackage) {
               (std::optional<LaunchMode>{AIChaptersModeRequest{"b.qmproj"}}));
     EXPECT_EQ(launchModeFor(Args{"quillmere", "--check-ai"}), (std::optional<LaunchMode>{AICheckModeRequest{}}));
     EXPECT_FALSE(launchModeFor(Args{"quillmere", "--ai-zooms"}).has_value());
-    EXPECT_EQ(launchModeFor(Args{"quillmere", "--ai-chapters", "--check-ai"}),
-              (std::optional<LaunchMode>{AIChaptersModeRequest{"--check-ai"}}));
+    // "--ai-zooms" without its package is absent; "--ai-chapters" takes the next word.
+    EXPECT_EQ(launchModeFor(Args{"quillmere", "--ai-chapters", "--ai-zooms"}),
+              (std::optional<LaunchMode>{AIChaptersModeRequest{"--ai-zooms"}}));
 }
 
 TEST(AIModes, ZoomsAndChaptersPrintTheirLinesAndChangeNothing) {
