@@ -154,3 +154,27 @@ TEST(AIModes, CheckReportsEachPlannerAndRemovesItsSample) {
 
 }  // namespace
 }  // namespace qm
+
+#include "app/editor/ai_chapter_writer.hpp"
+
+namespace qm {
+namespace {
+
+// The editor's chapter writer asks the service through the chapter planner.
+TEST(AIChapterWriterTest, WritesThePlanOfTheOpenRecording) {
+    auto clock = std::make_shared<FakeClock>();
+    LoopbackServer server(clock.get());
+    serve(server, zoomAnswer(), chapterAnswer(true));
+    const auto assets = std::make_shared<const RecordingAssets>(ProjectPackage(testing::exportFixturePackage()));
+    AIChapterWriter writer(assets, test::loopbackEnvironment(server.url(), clock));
+    EXPECT_EQ(writer.stillFrameCount(), 14);
+    std::vector<std::string> progress;
+    const AIChapterPlan plan = writer.plan(assets->package().loadProject(), {},
+                                           [&](const std::string& text) { progress.push_back(text); });
+    EXPECT_EQ(plan.title, "Sample walkthrough");
+    EXPECT_EQ(plan.thumbnailTime, 1.25);
+    EXPECT_EQ(progress, (std::vector<std::string>{"Watching your recording\u2026", "Writing chapters\u2026"}));
+}
+
+}  // namespace
+}  // namespace qm
