@@ -204,7 +204,7 @@ TEST(AIServiceClientTest, ABaseAddressWithAPathKeepsIt) {
 }
 
 TEST(AIServiceClientTest, StoredTokensThatAreEmptyOrNotTextRegisterAnew) {
-    for (const std::string stored : {std::string(), std::string("\xff\xfe")}) {
+    for (const std::string& stored : {std::string(), std::string("\xff\xfe")}) {
         auto clock = std::make_shared<FakeClock>();
         LoopbackServer server(clock.get());
         server.script([](const Recorded&) -> Reply { return {201, R"({"token":"NEW"})"}; });
