@@ -79,6 +79,12 @@ void moveIntoPlace(const std::filesystem::path& written, const std::filesystem::
 
 InputFormatPtr openInput(const std::filesystem::path& path) {
     configureLogging();
+    // A pipe or a device in place of a media file would block or never end.
+    try {
+        requireRegularFile(path);
+    } catch (const FileError& e) {
+        throw MediaError(MediaErrorCode::cannotOpen, std::string(e.what()) + ".");
+    }
     AVFormatContext* raw = nullptr;
     int status = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
     if (status < 0) throw mediaError(MediaErrorCode::cannotOpen, "Cannot open", path, status);
