@@ -22,7 +22,7 @@ std::filesystem::path folderOf(const std::filesystem::path& target) {
     return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
 }
 
-bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool hasStagingSuffix(std::string_view name, std::size_t at) {
     if (name.size() != at + suffixLength || name[at] != '.' || name.substr(at + 9) != ".tmp") return false;
