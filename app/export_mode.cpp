@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 #include "core/package/project_package.hpp"
 #include "export/export_engine.hpp"
+#include "export/termination_signals.hpp"
 #include "render/recording_assets.hpp"
 
 namespace qm {
@@ -25,6 +28,20 @@ ExportFormat formatForPath(const std::filesystem::path& output) {
 }  // namespace
 
 ExportModeOutcome runExportMode(const std::filesystem::path& package, const std::filesystem::path& output) {
+    // SIGTERM, SIGINT and SIGHUP cancel the export (when main blocked them), which then
+    // removes what it had written and reports one error line.
+    std::mutex lock;
+    ExportEngine* running = nullptr;
+    TerminationSignals termination([&](int) {
+        std::lock_guard guard(lock);
+        if (running) running->cancel();
+    });
+    auto interrupted = [&]() -> std::optional<ExportModeOutcome> {
+        if (const int signal = termination.received())
+            return ExportModeOutcome{false, std::string("EXPORT_ERROR Export was cancelled by ") +
+                                                TerminationSignals::name(signal) + "."};
+        return std::nullopt;
+    };
     try {
         const ProjectPackage projectPackage(package);
         auto assets = std::make_shared<const RecordingAssets>(projectPackage);
@@ -33,12 +50,26 @@ ExportModeOutcome runExportMode(const std::filesystem::path& package, const std:
         ExportSettings settings = project.exportDefaults;
         settings.format = formatForPath(output);
         ExportEngine engine(project, assets, settings, AudioDerivatives{}, {}, {});
+        struct Running {
+            std::mutex& lock;
+            ExportEngine*& running;
+            Running(std::mutex& l, ExportEngine*& r, ExportEngine& engine) : lock(l), running(r) {
+                std::lock_guard guard(lock);
+                running = &engine;
+            }
+            ~Running() {
+                std::lock_guard guard(lock);
+                running = nullptr;
+            }
+        } registered(lock, running, engine);
+        if (termination.received()) engine.cancel();
         engine.run(output, {});
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         char elapsed[32];
         std::snprintf(elapsed, sizeof elapsed, "%.1f", seconds);
         return {true, "EXPORT_OK " + output.string() + " in " + elapsed + "s"};
     } catch (const std::exception& e) {
+        if (auto outcome = interrupted()) return *outcome;
         return {false, std::string("EXPORT_ERROR ") + e.what()};
     }
 }

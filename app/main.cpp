@@ -8,8 +8,11 @@
 
 #include "app/export_mode.hpp"
 #include "app/launch_modes.hpp"
+#include "export/termination_signals.hpp"
 
 int main(int argc, char** argv) {
+    // Before any thread starts: termination signals are received by the export's watcher.
+    qm::TerminationSignals::block();
     const std::vector<std::string> arguments(argv, argv + argc);
     const auto mode = qm::launchModeFor(arguments);
     if (!mode) {
