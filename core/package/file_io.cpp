@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/model/uuid.hpp"
+#include "core/package/staging_folder.hpp"
 
 namespace qm {
 
@@ -77,7 +78,8 @@ std::string readWholeFile(const std::filesystem::path& path, std::size_t maxByte
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view contents) {
     const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const auto temp = dir / ("." + path.filename().string() + "." + Uuid::random().toString().substr(0, 8) + ".tmp");
+    // The name stays within the longest a file name may be, however long the target's is.
+    const auto temp = dir / (StagingFolder::namePrefix(path) + "." + Uuid::random().toString().substr(0, 8) + ".tmp");
     auto fail = [&](const std::string& what, int error) {
         ::unlink(temp.c_str());
         throw FileError("Cannot write \"" + path.string() + "\": " + what + systemErrorText(error));
