@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 
+#include "core/model/log.hpp"
 #include "platform/media/ffmpeg_support.hpp"
 
 extern "C" {
@@ -47,6 +49,7 @@ struct AudioReader::State {
     // Sample frames a PCM stream states it holds, and those decoded from the start so far.
     std::int64_t statedFrames = 0;
     std::int64_t decodedFrames = 0;
+    bool notedShort = false;
     bool countingFromStart = true;
 
     ~State() { av_channel_layout_uninit(&inLayout); }
@@ -195,8 +198,15 @@ std::size_t AudioReader::read(std::vector<float>& into) {
         av_frame_unref(s.frame.get());
         if (frames > 0) return frames;
     }
-    if (s.countingFromStart && s.statedFrames > 0 && s.decodedFrames < s.statedFrames)
-        throw MediaError(MediaErrorCode::readFailed, "\"" + s.path.string() + "\" ends before its sound does.");
+    if (s.countingFromStart && s.statedFrames > 0 && s.decodedFrames < s.statedFrames && !s.notedShort) {
+        // A take cut off early keeps what it has; the rest is silence.
+        s.notedShort = true;
+        const double rate = s.decoder->sample_rate > 0 ? s.decoder->sample_rate : 1;
+        char text[160];
+        std::snprintf(text, sizeof text, "ends before its sound does: %.3f s of %.3f s could be read; the rest is silent.",
+                      static_cast<double>(s.decodedFrames) / rate, static_cast<double>(s.statedFrames) / rate);
+        logWarning("media", "\"" + s.path.string() + "\" " + text);
+    }
     if (!s.flushed && s.resampler) {
         s.flushed = true;
         return s.convert(nullptr, 0, into);
