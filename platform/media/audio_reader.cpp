@@ -111,6 +111,10 @@ std::size_t AudioReader::State::convert(const std::uint8_t** input, int inputFra
         throw mediaError(MediaErrorCode::decodeFailed, "Cannot convert the sound of", path, produced);
     }
     into.resize(start + static_cast<std::size_t>(produced) * static_cast<std::size_t>(channels));
+    // Samples that are not numbers (a damaged float recording) are silence.
+    for (std::size_t i = start; i < into.size(); ++i) {
+        if (!std::isfinite(into[i])) into[i] = 0.0f;
+    }
     std::size_t frames = static_cast<std::size_t>(produced);
     // Drop what lies before a seek target.
     if (position && *position < skipTo && frames > 0) {

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <fstream>
 
 #include "core/model/project_file.hpp"
@@ -15,7 +17,9 @@
 #include "export/export_checks.hpp"
 #include "export/export_engine.hpp"
 #include "export/export_staging.hpp"
+#include "platform/media/audio_reader.hpp"
 #include "platform/media/gif_writer.hpp"
+#include "platform/media/sound_file.hpp"
 #include "platform/media/media_probe.hpp"
 #include "support/export_test_support.hpp"
 
@@ -156,6 +160,54 @@ TEST(ExportSafety, AClaimedLengthBeyondTheMediaIsCutToIt) {
     const auto out = folder.path() / "out.gif";
     runExport(package, out, ExportFormat::gif);
     EXPECT_LT(inspectGif(out).delays.size(), 40u);
+}
+
+// Sound that is not numbers, or gains far outside what the settings offer, still export:
+// such samples are silence, such gains the nearest the settings allow.
+TEST(ExportSafety, NonFiniteSamplesAndHugeGainsExportAsSound) {
+    QM_REQUIRE_GPU();
+    TempFolder folder;
+    const auto package = testing::copyOfFixture(folder.path());
+    const ProjectPackage p(package);
+    // A float microphone track with a stretch of NaN and infinities in a 440 Hz tone.
+    std::vector<float> tone(48000 * 2);
+    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.3f * static_cast<float>(std::sin(2 * M_PI * 440.0 * i / 48000));
+    for (std::size_t i = 24000; i < 30000; ++i) tone[i] = i % 2 ? NAN : INFINITY;
+    writeMonoFloatCaf(package / "recording" / "mic.caf", tone, 48000);
+    RecordingManifest manifest = p.loadManifest();
+    manifest.tracks.mic->file = "mic.caf";
+    p.saveManifest(manifest);
+
+    AudioReader reader(package / "recording" / "mic.caf", 48000, 1);
+    std::vector<float> read;
+    reader.readAll(read);
+    ASSERT_EQ(read.size(), tone.size());
+    EXPECT_EQ(read[25001], 0.0f);
+    EXPECT_EQ(read[1000], tone[1000]);
+
+    for (const double volume : {1.0, 1e308, -1e308}) {
+        SCOPED_TRACE(volume);
+        Project project = p.loadProject();
+        project.audio.micVolume = volume;
+        project.audio.systemVolume = volume;
+        p.saveProject(project);
+        const auto out = folder.path() / "out.mp4";
+        ASSERT_NO_THROW(runExport(package, out));
+        AudioReader sound(out, 48000, 2);
+        std::vector<float> mixed;
+        sound.readAll(mixed);
+        ASSERT_GT(mixed.size(), 48000u);
+        float peak = 0;
+        for (const float v : mixed) {
+            ASSERT_TRUE(std::isfinite(v));
+            peak = std::max(peak, std::abs(v));
+        }
+        EXPECT_LE(peak, 1.05f);
+        // A gain below zero is no gain at all; the others are heard.
+        if (volume > 0) {
+            EXPECT_GT(peak, 0.1f);
+        }
+    }
 }
 
 TEST(ExportSafety, StagingFoldersOfExportsThatDiedAreRemovedAndLiveOnesKept) {
