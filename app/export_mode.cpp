@@ -4,12 +4,17 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
 
+#include <QString>
+#include <QtGlobal>
+
 #include "core/package/project_package.hpp"
+#include "core/package/staging_folder.hpp"
 #include "export/export_engine.hpp"
 #include "export/termination_signals.hpp"
 #include "render/recording_assets.hpp"
@@ -25,6 +30,21 @@ ExportFormat formatForPath(const std::filesystem::path& output) {
     return extension == ".gif" ? ExportFormat::gif : ExportFormat::mp4;
 }
 
+// Qt starts threads of its own for large fills and conversions; when one cannot be started
+// (no memory or threads left) the painting thread waits for it for ever. Nothing can stop that
+// wait, so the export ends here: its staging folder removed and one line that says why.
+QtMessageHandler previousHandler = nullptr;
+
+void exportMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("Thread creation error"))) {
+        StagingFolder::removeEveryLiveFolder();
+        std::printf("EXPORT_ERROR Export failed: The system could not start another thread for the export.\n");
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    if (previousHandler) previousHandler(type, context, message);
+}
+
 }  // namespace
 
 ExportModeOutcome runExportMode(const std::filesystem::path& package, const std::filesystem::path& output) {
@@ -32,10 +52,23 @@ ExportModeOutcome runExportMode(const std::filesystem::path& package, const std:
     // removes what it had written and reports one error line.
     std::mutex lock;
     ExportEngine* running = nullptr;
-    TerminationSignals termination([&](int) {
-        std::lock_guard guard(lock);
-        if (running) running->cancel();
-    });
+    TerminationSignals termination(
+        [&](int) {
+            std::lock_guard guard(lock);
+            if (running) running->cancel();
+        },
+        std::chrono::seconds(10),
+        [&] {
+            // Asked twice, or not stopped after ten seconds: end now, leaving nothing behind.
+            StagingFolder::removeEveryLiveFolder();
+            std::printf("EXPORT_ERROR Export was cancelled by %s.\n", TerminationSignals::name(termination.received()));
+            std::fflush(stdout);
+            std::_Exit(1);
+        });
+    previousHandler = qInstallMessageHandler(exportMessageHandler);
+    struct RestoreHandler {
+        ~RestoreHandler() { qInstallMessageHandler(previousHandler); }
+    } restoreHandler;
     auto interrupted = [&]() -> std::optional<ExportModeOutcome> {
         if (const int signal = termination.received())
             return ExportModeOutcome{false, std::string("EXPORT_ERROR Export was cancelled by ") +

@@ -13,6 +13,10 @@
 int main(int argc, char** argv) {
     // Before any thread starts: termination signals are received by the export's watcher.
     qm::TerminationSignals::block();
+    // A library that fails by crashing (the software GPU does when memory runs out) still
+    // leaves one line and no half-written file.
+    qm::TerminationSignals::reportFaults("EXPORT_ERROR Export failed: the program stopped on a fault, which happens "
+                                         "when memory runs out.");
     const std::vector<std::string> arguments(argv, argv + argc);
     const auto mode = qm::launchModeFor(arguments);
     if (!mode) {

@@ -3,10 +3,16 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <climits>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 #include "core/model/uuid.hpp"
@@ -15,6 +21,41 @@
 namespace qm {
 
 namespace {
+
+// The folders this process holds, for removeEveryLiveFolder.
+std::mutex liveMutex;
+std::set<std::filesystem::path>& liveFolders() {
+    static std::set<std::filesystem::path> folders;
+    return folders;
+}
+
+// The same paths in fixed slots that a fault handler can read without locks or allocation.
+struct FaultSlot {
+    std::atomic<bool> used{false};
+    char path[PATH_MAX] = {};
+};
+FaultSlot faultSlots[8];
+
+void remember(const std::filesystem::path& path) {
+    std::lock_guard lock(liveMutex);
+    liveFolders().insert(path);
+    const std::string text = path.string();
+    if (text.size() >= PATH_MAX) return;
+    for (auto& slot : faultSlots) {
+        if (slot.used.load()) continue;
+        std::memcpy(slot.path, text.c_str(), text.size() + 1);
+        slot.used.store(true);
+        return;
+    }
+}
+
+void forget(const std::filesystem::path& path) {
+    std::lock_guard lock(liveMutex);
+    liveFolders().erase(path);
+    for (auto& slot : faultSlots) {
+        if (slot.used.load() && path.string() == slot.path) slot.used.store(false);
+    }
+}
 
 constexpr std::size_t suffixLength = 13;  // ".XXXXXXXX.tmp"
 
@@ -87,6 +128,7 @@ StagingFolder::StagingFolder(const std::filesystem::path& target) {
         fd_ = lockFolder(candidate);
         if (fd_ >= 0) {
             path_ = candidate;
+            remember(path_);
             return;
         }
         error = EAGAIN;
@@ -96,12 +138,14 @@ StagingFolder::StagingFolder(const std::filesystem::path& target) {
 
 StagingFolder::~StagingFolder() {
     if (fd_ < 0) return;
+    forget(path_);
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
     ::close(fd_);
 }
 
 void StagingFolder::keep() {
+    forget(path_);
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
@@ -113,6 +157,47 @@ void StagingFolder::moveOver(const std::filesystem::path& file, const std::files
     if (!synced || ::rename(file.c_str(), target.c_str()) != 0)
         throw FileError("Cannot write \"" + target.string() + "\": " + systemErrorText(errno));
     syncFolder(folderOf(target));
+}
+
+void StagingFolder::removeEveryLiveFolder() {
+    std::lock_guard lock(liveMutex);
+    for (const auto& path : liveFolders()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    liveFolders().clear();
+    for (auto& slot : faultSlots) slot.used.store(false);
+}
+
+void StagingFolder::removeEveryLiveFolderAfterFault() {
+    // Raw system calls only: the fault may have struck inside the allocator. The writers put
+    // plain files straight into the folder, so one level is all there is.
+    for (auto& slot : faultSlots) {
+        if (!slot.used.load()) continue;
+        const int dir = ::open(slot.path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dir >= 0) {
+            alignas(8) char buffer[4096];
+            for (long n; (n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer)) > 0;) {
+                for (long at = 0; at < n;) {
+                    struct Entry {
+                        std::uint64_t inode;
+                        std::int64_t offset;
+                        unsigned short length;
+                        unsigned char type;
+                        char name[1];
+                    };
+                    const auto* entry = reinterpret_cast<const Entry*>(buffer + at);
+                    const bool dots = entry->name[0] == '.' &&
+                                      (entry->name[1] == '\0' || (entry->name[1] == '.' && entry->name[2] == '\0'));
+                    if (!dots) ::unlinkat(dir, entry->name, 0);
+                    at += entry->length;
+                }
+            }
+            ::close(dir);
+        }
+        ::rmdir(slot.path);
+        slot.used.store(false);
+    }
 }
 
 int StagingFolder::removeAbandoned(const std::filesystem::path& target) {

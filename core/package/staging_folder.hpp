@@ -34,6 +34,13 @@ public:
     // returns how many were removed.
     static int removeAbandoned(const std::filesystem::path& target);
 
+    // Removes every staging folder this process holds, for a process that must end at once
+    // (its threads stuck where they cannot be stopped). Never throws.
+    static void removeEveryLiveFolder();
+
+    // The same from a handler of a fatal signal (a crash): only calls that are safe there.
+    static void removeEveryLiveFolderAfterFault();
+
     // The part of the folder's name before ".XXXXXXXX.tmp": "." and the (shortened) name.
     static std::string namePrefix(const std::filesystem::path& target);
 

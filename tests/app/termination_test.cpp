@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -178,6 +179,37 @@ TEST(Termination, TheSampleMakerRemovesItsStagingFolder) {
     Program quick({bin + "/qm-sample", target.string(), "--duration", "1", "--size", "320x200"});
     EXPECT_EQ(WEXITSTATUS(quick.wait().status), 0);
     EXPECT_EQ(testing::strayFiles(folder.path(), {"made.qmproj"}), 0);
+}
+
+// Under an address-space limit, threads (of this program, of Qt, of the codecs, of the GPU
+// driver) or memory run out somewhere. Whatever runs out, the export ends with one line
+// that says what happened and leaves nothing behind; it never hangs.
+TEST(Termination, RunningOutOfMemoryOrThreadsEndsTheExportCleanly) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than any limit here allows";
+#endif
+    QM_REQUIRE_GPU();
+    TempFolder folder;
+    const auto out = folder.path() / "out.mp4";
+    for (const char* limit : {"3500000000", "3000000000", "2500000000", "1500000000"}) {
+        SCOPED_TRACE(limit);
+        Program exporting({"/usr/bin/timeout", "60", "/usr/bin/prlimit", std::string("--as=") + limit, bin + "/quillmere",
+                           "--export", slowPackage().string(), out.string()});
+        const Finished done = exporting.wait();
+        // timeout passes on the program's status; it says 124 when it had to stop it. A
+        // crash inside the software GPU is a crash, but it too leaves one line and no file.
+        const int status = WIFEXITED(done.status) ? WEXITSTATUS(done.status) : 128 + WTERMSIG(done.status);
+        EXPECT_NE(status, 124) << "the export hung";
+        const bool ok = done.output.starts_with("EXPORT_OK ");
+        EXPECT_TRUE(ok || done.output.starts_with("EXPORT_ERROR ")) << done.output;
+        EXPECT_EQ(std::count(done.output.begin(), done.output.end(), '\n'), 1) << done.output;
+        EXPECT_EQ(status == 0, ok);
+        if (!ok) {
+            EXPECT_EQ(testing::strayFiles(folder.path(), {}), 0);
+        }
+        std::error_code ignored;
+        fs::remove(out, ignored);
+    }
 }
 
 }  // namespace
