@@ -119,6 +119,7 @@ struct GifWriter::State {
     std::int64_t frames = 0;
     std::int64_t lastDelay = 0;
     bool done = false;
+    bool trailerDue = false;  // the header is written and the trailer not yet tried
 
     MediaError failure(MediaErrorCode code, const std::string& what, int status) const {
         return mediaError(code, what, target, status);
@@ -183,6 +184,7 @@ GifWriter::GifWriter(const std::filesystem::path& path, int width, int height) :
     av_dict_set(&options, "loop", "0", 0);  // for ever
     status = avformat_write_header(s.format.get(), &options);
     av_dict_free(&options);
+    s.trailerDue = status >= 0;
     if (status < 0) {
         s.format.reset();
         std::error_code ignored;
@@ -238,6 +240,7 @@ void GifWriter::finish() {
         s.drain(true);
         // The muxer learns a picture's delay from the next one; the last takes its own.
         av_opt_set_int(s.format->priv_data, "final_delay", s.lastDelay, 0);
+        s.trailerDue = false;
         closeOutput(s.format.get(), s.target);
         moveIntoPlace(s.written, s.target);
         s.done = true;
@@ -250,6 +253,9 @@ void GifWriter::finish() {
 void GifWriter::cancel() {
     State& s = *state_;
     s.done = true;
+    // The muxer holds the last picture until the trailer; writing it frees that packet.
+    if (s.trailerDue && s.format) av_write_trailer(s.format.get());
+    s.trailerDue = false;
     s.format.reset();
     std::error_code ignored;
     std::filesystem::remove(s.written, ignored);
