@@ -13,6 +13,7 @@
 
 #include "core/motion/canvas.hpp"
 #include "core/package/file_io.hpp"
+#include "export/export_checks.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu_context.hpp"
 #include "render/scene_builder.hpp"
@@ -64,6 +65,9 @@ int main(int argc, char** argv) {
         const qm::ProjectPackage package{std::filesystem::path(argv[1])};
         auto assets = std::make_shared<const qm::RecordingAssets>(package);
         qm::Project project = package.loadProject();
+        // A recording claimed longer than its media would make the frame wait on media that
+        // is not there.
+        qm::fitToRecordedMedia(project, *assets);
 
         auto scene = qm::SceneBuilder::build(project, assets, nullptr, {}, {});
         if (!scene) throw std::runtime_error("The scene could not be built.");

@@ -50,6 +50,7 @@ struct AudioReader::State {
     std::int64_t statedFrames = 0;
     std::int64_t decodedFrames = 0;
     bool notedShort = false;
+    CutOffFile cutOff = CutOffFile::fail;
     bool countingFromStart = true;
 
     ~State() { av_channel_layout_uninit(&inLayout); }
@@ -61,7 +62,7 @@ struct AudioReader::State {
 
 bool AudioReader::State::decodeNext() {
     return decodeNextFrame({format.get(), decoder.get(), streamIndex, packet.get(), frame.get(), demuxerAtEnd, decoderAtEnd,
-                            path, "Cannot decode the sound of"});
+                            path, "Cannot decode the sound of", cutOff == CutOffFile::keepWhatIsThere});
 }
 
 void AudioReader::State::setUpResampler() {
@@ -133,7 +134,7 @@ std::size_t AudioReader::State::convert(const std::uint8_t** input, int inputFra
     return frames;
 }
 
-AudioReader::AudioReader(const std::filesystem::path& path, int sampleRate, int channels)
+AudioReader::AudioReader(const std::filesystem::path& path, int sampleRate, int channels, CutOffFile cutOff)
     : state_(std::make_unique<State>()) {
     if (sampleRate <= 0 || channels <= 0 || channels > 64)
         throw MediaError(MediaErrorCode::invalidSettings, "Sound cannot be read at " + std::to_string(sampleRate) +
@@ -142,6 +143,7 @@ AudioReader::AudioReader(const std::filesystem::path& path, int sampleRate, int 
     s.path = path;
     s.rate = sampleRate;
     s.channels = channels;
+    s.cutOff = cutOff;
     s.format = openInput(path);
     for (unsigned i = 0; i < s.format->nb_streams; ++i) {
         if (s.format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
@@ -202,6 +204,9 @@ std::size_t AudioReader::read(std::vector<float>& into) {
         av_frame_unref(s.frame.get());
         if (frames > 0) return frames;
     }
+    if (s.countingFromStart && s.statedFrames > 0 && s.decodedFrames < s.statedFrames &&
+        s.cutOff == CutOffFile::fail)
+        throw MediaError(MediaErrorCode::readFailed, "\"" + s.path.string() + "\" ends before its sound does.");
     if (s.countingFromStart && s.statedFrames > 0 && s.decodedFrames < s.statedFrames && !s.notedShort) {
         // A take cut off early keeps what it has; the rest is silence.
         s.notedShort = true;

@@ -129,7 +129,7 @@ bool decodeNextFrame(const StreamDecoding& s) {
             s.decoderAtEnd = true;
             return false;
         }
-        if (status == AVERROR_INVALIDDATA) {
+        if (status == AVERROR_INVALIDDATA && s.keepWhatIsThere) {
             note("A damaged picture or sound block was skipped in", status);
             continue;
         }
@@ -141,6 +141,7 @@ bool decodeNextFrame(const StreamDecoding& s) {
         }
         status = av_read_frame(s.format, s.packet);
         if (status < 0 && status != AVERROR_EOF) {
+            if (!s.keepWhatIsThere) throw mediaError(MediaErrorCode::readFailed, "Reading stopped early in", s.path, status);
             note("Reading stopped early; what follows is missing from", status);
             status = AVERROR_EOF;
         }
@@ -154,7 +155,7 @@ bool decodeNextFrame(const StreamDecoding& s) {
         if (s.packet->stream_index == s.streamIndex) {
             status = avcodec_send_packet(s.decoder, s.packet);
             av_packet_unref(s.packet);
-            if (status == AVERROR_INVALIDDATA) {
+            if (status == AVERROR_INVALIDDATA && s.keepWhatIsThere) {
                 note("A damaged packet was skipped in", status);
             } else if (status < 0 && status != AVERROR(EAGAIN)) {
                 throw mediaError(MediaErrorCode::decodeFailed, s.decodeFailure, s.path, status);

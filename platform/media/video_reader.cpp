@@ -40,7 +40,7 @@ struct VideoReader::State {
 
 bool VideoReader::State::decodeNext() {
     return decodeNextFrame({format.get(), decoder.get(), streamIndex, packet.get(), frame.get(), demuxerAtEnd, decoderAtEnd,
-                            path, "Cannot decode the video of"});
+                            path, "Cannot decode the video of", true});
 }
 
 namespace {

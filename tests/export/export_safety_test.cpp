@@ -22,6 +22,7 @@
 #include "platform/media/sound_file.hpp"
 #include "platform/media/media_probe.hpp"
 #include "support/export_test_support.hpp"
+#include "support/special_files.hpp"
 
 namespace qm {
 namespace {
@@ -91,6 +92,33 @@ TEST(ExportSafety, TargetsThatAreNotFilesOutsideThePackageAreRefused) {
     fs::create_symlink(folder.path() / "old.mp4", folder.path() / "link.mp4");
     runExport(package, folder.path() / "link.mp4");
     EXPECT_TRUE(probeMedia(folder.path() / "link.mp4").video.has_value());
+}
+
+// Any file of the package replaced by a named pipe: the export ends (with an error where
+// the file is indispensable, without the file's content where it is not) and never waits.
+TEST(ExportSafety, NoPackageFileThatIsAPipeMakesTheExportWait) {
+    QM_REQUIRE_GPU();
+    TempFolder folder;
+    const auto package = testing::copyOfFixture(folder.path());
+    const ProjectPackage p(package);
+    std::vector<fs::path> files = {p.projectURL(), p.manifestURL(), p.cursorLogURL(), p.keyLogURL(), p.flagsURL(),
+                                   p.elementsURL(), p.cursorCatalogURL()};
+    const auto tracks = p.loadManifest().tracks;
+    for (const auto& name : {tracks.screen->file, tracks.camera->file, tracks.mic->file, tracks.system->file})
+        files.push_back(p.recordingURL() / name);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        const auto kept = file.string() + ".kept";
+        const bool existed = fs::exists(file);
+        if (existed) fs::rename(file, kept);
+        {
+            testing::FifoWatch fifo(file);
+            errorOf([&] { runExport(package, folder.path() / "out.mp4"); });
+            EXPECT_FALSE(fifo.blockedAReader());
+        }
+        fs::remove(file);
+        if (existed) fs::rename(kept, file);
+    }
 }
 
 TEST(ExportSafety, TracksThatAreNotPlainFileNamesFailTheExport) {

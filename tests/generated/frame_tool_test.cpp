@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/package/file_io.hpp"
+#include "core/package/project_package.hpp"
 #include "generated/sample_project.hpp"
 #include "support/export_test_support.hpp"
 
@@ -68,6 +69,23 @@ TEST(FrameTool, NoPackageFileMakesItWait) {
         fs::remove(file);
         if (existed) fs::rename(kept, file);
     }
+}
+
+// A project and manifest that both claim a recording of a million seconds over one second
+// of media: the frame is drawn at once, not after the motion of a million seconds.
+TEST(FrameTool, AClaimedLengthBeyondTheMediaMakesNoWork) {
+    QM_REQUIRE_GPU();
+    TempFolder folder;
+    const auto package = smallPackage(folder.path());
+    const ProjectPackage p(package);
+    RecordingManifest manifest = p.loadManifest();
+    manifest.duration = 1e6;
+    p.saveManifest(manifest);
+    Project project = p.loadProject();
+    project.sourceDuration = 1e6;
+    project.clips.back().sourceEnd = 1e6;
+    p.saveProject(project);
+    EXPECT_EQ(run("timeout 60 " + frameCommand(package, folder.path() / "frame.png") + " >/dev/null"), 0);
 }
 
 }  // namespace

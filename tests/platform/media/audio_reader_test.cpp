@@ -100,5 +100,24 @@ TEST(AudioReaderTest, NoSoundReadsAsEmptyAndCancellingStops) {
     EXPECT_THROW(AudioReader(folder / "absent.mov", 16000, 1), MediaError);
 }
 
+TEST(AudioReaderTest, ACutOffFileThrowsInsteadOfEndingShort) {
+    ScratchFolder folder;
+    const auto path = folder / "cut.mp4";
+    {
+        MovieWriterSettings settings = testing::soundSettings(48000, 1);
+        settings.container = MovieContainer::mpeg4;
+        settings.fastStart = true;  // the index is in front, so the file still opens when its end is gone
+        MovieWriter writer(path, settings);
+        std::vector<float> samples(48000 * 2);
+        for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(std::sin(0.05 * static_cast<double>(i)));
+        writer.appendAudio(samples);
+        writer.finish();
+    }
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) * 2 / 3);
+    AudioReader reader(path, 16000, 1);
+    std::vector<float> samples;
+    EXPECT_THROW(reader.readAll(samples), MediaError);
+}
+
 }  // namespace
 }  // namespace qm

@@ -96,11 +96,9 @@ TEST(SoundFileTest, ReadingACutOffFileThrows) {
     writeMonoFloatCaf(path, std::vector<float>(20000, 0.5f), 48000);
     std::filesystem::resize_file(path, std::filesystem::file_size(path) - 4000);
     EXPECT_THROW(readSoundFile(path), MediaError);
-    // The media reader, which plays recordings, keeps what is there.
     AudioReader reader(path, 48000, 1);
     std::vector<float> samples;
-    EXPECT_NO_THROW(reader.readAll(samples));
-    EXPECT_EQ(samples.size(), 20000u - 1000u);
+    EXPECT_THROW(reader.readAll(samples), MediaError);
     EXPECT_THROW(readSoundFile(folder / "absent.caf"), MediaError);
 }
 

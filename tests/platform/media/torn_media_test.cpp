@@ -9,6 +9,7 @@
 #include "core/model/log.hpp"
 #include "media_test_support.hpp"
 #include "platform/media/audio_reader.hpp"
+#include "platform/media/media_error.hpp"
 #include "platform/media/video_reader.hpp"
 
 namespace qm {
@@ -90,8 +91,12 @@ TEST(TornMedia, SoundCutShortReadsWhatIsThereAndNotesTheRest) {
     }
     std::filesystem::resize_file(path, std::filesystem::file_size(path) - 1000);
     LogCapture log;
-    AudioReader reader(path, 16000, 1);
+    // A reader that must not take a damaged file for a shorter one still refuses it.
     std::vector<float> samples;
+    AudioReader strict(path, 16000, 1);
+    EXPECT_THROW(strict.readAll(samples), MediaError);
+    samples.clear();
+    AudioReader reader(path, 16000, 1, CutOffFile::keepWhatIsThere);
     EXPECT_NO_THROW(reader.readAll(samples));
     EXPECT_GT(samples.size(), 16000u);
     EXPECT_LE(samples.size(), 32000u + 1024u);
