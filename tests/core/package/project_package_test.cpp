@@ -271,7 +271,9 @@ TEST_F(PackageTest, ARecordingLongerThanItsTakeFallsBackToTheTake) {
         EXPECT_LE(project.outputDuration(), c.loaded);
         const bool fellBack = c.loaded != 1e5;
         EXPECT_EQ(notes.keptOriginal.has_value(), fellBack);
-        if (fellBack) EXPECT_EQ(notes.report.fallbacks, std::vector<std::string>{"sourceDuration"});
+        if (fellBack) {
+            EXPECT_EQ(notes.report.fallbacks, std::vector<std::string>{"sourceDuration"});
+        }
     }
     EXPECT_EQ(readWholeFile(package_.projectURL()), text);
     fs::remove(package_.manifestURL());
