@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/editor_mode.hpp"
 #include "app/export_mode.hpp"
 #include "app/launch_modes.hpp"
 
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     const auto mode = qm::launchModeFor(arguments);
     if (!mode) {
+        if (const auto code = qm::runEditorMode(argc, argv)) return *code;
         std::fprintf(stderr,
                      "usage: quillmere --export PACKAGE OUTPUT\n"
                      "Exports a project package to an MP4 video, or to a GIF when OUTPUT ends in .gif.\n");
