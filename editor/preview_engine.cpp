@@ -30,7 +30,7 @@ void ClockPlayer::replaceItem(double duration) {
     duration_ = std::max(duration, 0.0);
     anchorTime_ = 0;
     anchorClock_ = scheduler_->now();
-    rate_ = 0;
+    // The rate stays: playback started while the item was being made goes on with the new one.
     scheduleEnd();
 }
 

@@ -35,7 +35,7 @@ class PreviewPlayer {
 public:
     virtual ~PreviewPlayer() = default;
     virtual bool hasItem() const = 0;
-    // Replaces the item with one of `duration` output seconds, paused at 0.
+    // Replaces the item with one of `duration` output seconds, at 0, keeping the rate.
     virtual void replaceItem(double duration) = 0;
     // Moves to `t`; `completion` (may be empty) runs on the main thread once the move is done.
     virtual void seek(double t, std::function<void()> completion) = 0;

@@ -417,10 +417,8 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() != QEvent::KeyPress) return false;
     if (isTextInput(QApplication::focusWidget())) return false;
-    // A key reaches the filter once for each widget it travels through; the first will do.
-    if (widget != QApplication::focusWidget() && QApplication::focusWidget() != nullptr &&
-        QApplication::focusWidget()->window() == this)
-        return false;
+    // A key travels up through the widgets until one takes it; a command takes it at the
+    // first, and a key that is no command passes on everywhere.
     return runKeyCommand(editorKeyCommand(key->key(), key->modifiers(), key->text(), anyOverlayOpen()));
 }
 

@@ -47,6 +47,7 @@ public:
     TimelineToolbar* toolbar() const { return toolbar_; }
     TimelineArea* timeline() const { return timeline_; }
     QAction* undoAction() const { return undoAction_; }
+    NoticeBanner* noticeBanner() const { return banner_; }
 
     // Runs the command of a key; true when the key was used.
     bool runKeyCommand(EditorKeyCommand command);

@@ -256,3 +256,36 @@ TEST(PreviewClock, PlayingAtDoubleRateForTwoSecondsMovesFourSeconds) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(PreviewClock, PlaybackStartedWhileTheCompositionIsRebuiltKeepsRunning) {
+    EditorTempFolder folder;
+    PackageSpec spec;
+    spec.duration = 10;
+    auto assets = std::make_shared<const RecordingAssets>(writePackage(folder.path(), spec));
+    auto scheduler = std::make_shared<FakeScheduler>();
+    PreviewEngineServices services;
+    services.scheduler = scheduler;
+    services.useGpu = false;
+    PreviewEngine engine(assets, services);
+    engine.setProject(projectOf(10), {}, {}, {}, false);
+    scheduler->drain();
+    // New derived sound arrives and the rebuild is on its way when the user presses play.
+    Project louder = projectOf(10);
+    louder.look.cursor.clickSoundVolume = 1;
+    engine.setProject(louder, {}, {}, {}, false);
+    engine.play();
+    scheduler->drain();
+    ASSERT_EQ(engine.compositionBuilds(), 2);
+    for (int i = 0; i < 60; ++i) {
+        scheduler->advance(1.0 / 60);
+        engine.renderFrame();
+    }
+    EXPECT_TRUE(engine.isPlaying());
+    EXPECT_NEAR(engine.currentTime(), 1.0, 0.05);
+}
+
+}  // namespace
+}  // namespace qm
