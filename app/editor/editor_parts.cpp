@@ -457,6 +457,14 @@ EditorSheet::EditorSheet(const QString& title, const QString& text, QWidget* par
     setWindowTitle(title);
     setWindowModality(Qt::WindowModal);
     setMinimumWidth(460);
+    setObjectName("editorSheet");
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QString("QDialog { background: %1; border: 1px solid %2; }"
+                          "QPushButton { background: %3; color: %4; border: none; border-radius: 7px;"
+                          " padding: 6px 16px; font-weight: 600; }"
+                          "QPushButton:hover { background: %5; }")
+                      .arg(Theme::elevated.name(), QColor(255, 255, 255, 31).name(QColor::HexArgb),
+                           Theme::accent.name(), Theme::onAccent.name(), Theme::accent.lighter(110).name()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 22, 24, 20);
     column->setSpacing(10);

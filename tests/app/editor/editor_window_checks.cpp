@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -117,6 +118,11 @@ protected:
 
     static void save(QWidget* window, const std::string& name) {
         const QImage shot = window->grab().toImage();
+        EXPECT_TRUE(shot.save(QString::fromStdString((outputDir / name).string())));
+    }
+    // The whole display, sheets and menus included.
+    static void saveScreen(const std::string& name) {
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         EXPECT_TRUE(shot.save(QString::fromStdString((outputDir / name).string())));
     }
 
@@ -247,7 +253,7 @@ TEST_F(EditorWindowChecks, TheExportSheetOpensFromTheLaunchSwitchAfterAMoment) {
     EXPECT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }, 2));
     EXPECT_TRUE(window->document().showExport);
     pump(0.3);
-    save(window, "window-export-sheet.png");
+    saveScreen("window-export-sheet.png");
     sheet()->reject();
     pump(0.1);
     EXPECT_FALSE(window->document().showExport) << "closing the sheet clears its flag";
