@@ -61,15 +61,24 @@ void EditorDocument::addLayout(std::optional<double> at) {
 void EditorDocument::deleteSelection() {
     const Uuid id = selection.id;
     switch (selection.kind) {
-        case Selection::Kind::clip: edit("Remove Clip", std::nullopt, [&](Project& p) { p.removeClip(id); }); break;
-        case Selection::Kind::zoom: edit("Remove Zoom", std::nullopt, [&](Project& p) { p.removeZoom(id); }); break;
-        case Selection::Kind::layout: edit("Remove Layout", std::nullopt, [&](Project& p) { p.removeLayout(id); }); break;
-        case Selection::Kind::mask: edit("Remove Mask", std::nullopt, [&](Project& p) { p.removeMask(id); }); break;
+        case Selection::Kind::clip:
+            edit("Remove Clip", std::nullopt, [&](Project& p) { p.removeClip(id); });
+            break;
+        case Selection::Kind::zoom:
+            edit("Remove Zoom", std::nullopt, [&](Project& p) { p.removeZoom(id); });
+            break;
+        case Selection::Kind::layout:
+            edit("Remove Layout", std::nullopt, [&](Project& p) { p.removeLayout(id); });
+            break;
+        case Selection::Kind::mask:
+            edit("Remove Mask", std::nullopt, [&](Project& p) { p.removeMask(id); });
+            break;
         case Selection::Kind::callout:
             edit("Remove Callout", std::nullopt, [&](Project& p) { p.removeCallout(id); });
             break;
         case Selection::Kind::typing:
-        case Selection::Kind::none: return;
+        case Selection::Kind::none:
+            return;
     }
     selection = Selection::none();
     publish(Field::selection);
@@ -136,8 +145,9 @@ void EditorDocument::undoLastRetake() {
 
 void EditorDocument::frameZoomsToClickedControls() {
     if (elements_.empty()) {
-        setNotice("This recording didn't note the controls you clicked. Turn it on in Settings \u203A Recording, then "
-                  "record again.");
+        setNotice(
+            "This recording didn't note the controls you clicked. Turn it on in Settings \u203A Recording, then "
+            "record again.");
         return;
     }
     std::int64_t n = 0;

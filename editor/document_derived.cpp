@@ -48,31 +48,49 @@ void EditorDocument::refreshDerivatives(const std::optional<Project>& previous) 
     bool changed = false;
     const auto derived = package_.derivedURL();
 
-    // Click track.
+    // Click track, made in the background; until it is there the preview plays no clicks.
     if (!q || q->look.cursor.clickSoundID != p.look.cursor.clickSoundID) {
+        const std::uint64_t run = ++clickRun_;
         d.clickTrackURL.reset();
-        if (p.look.cursor.clickSoundID && !assets_->cursorLog().isEmpty() && env_.analyses.clickTrack) {
-            try {
-                std::error_code ec;
-                std::filesystem::create_directories(derived, ec);
-                d.clickTrackURL = env_.analyses.clickTrack->build(assets_->cursorLog().clicks, assets_->manifest().duration,
-                                                                 *p.look.cursor.clickSoundID, derived);
-            } catch (const std::exception&) {
-            }
+        auto maker = env_.analyses.clickTrack;
+        if (p.look.cursor.clickSoundID && !assets_->cursorLog().isEmpty() && maker) {
+            background<std::filesystem::path>(
+                [maker, clicks = assets_->cursorLog().clicks, duration = assets_->manifest().duration,
+                 id = *p.look.cursor.clickSoundID, derived] {
+                    std::error_code ec;
+                    std::filesystem::create_directories(derived, ec);
+                    return maker->build(clicks, duration, id, derived);
+                },
+                [run](EditorDocument& doc, std::filesystem::path url) {
+                    if (doc.clickRun_ != run) return;
+                    doc.derivatives_.clickTrackURL = std::move(url);
+                    doc.publish(Field::derivatives);
+                    doc.refreshPreview();
+                },
+                {});
         }
         changed = true;
     }
 
-    // Music.
+    // Music: a file of the user's own at once, a built-in loop once it is made.
     if (!q || q->audio.musicBuiltinID != p.audio.musicBuiltinID || q->audio.musicPath != p.audio.musicPath) {
+        const std::uint64_t run = ++musicRun_;
         d.musicURL.reset();
+        auto library = env_.analyses.music;
         if (p.audio.musicPath) {
             d.musicURL = std::filesystem::path(*p.audio.musicPath);
-        } else if (p.audio.musicBuiltinID && env_.analyses.music) {
-            try {
-                d.musicURL = env_.analyses.music->url(*p.audio.musicBuiltinID, env_.settings->musicFolder());
-            } catch (const std::exception&) {
-            }
+        } else if (p.audio.musicBuiltinID && library) {
+            background<std::filesystem::path>(
+                [library, id = *p.audio.musicBuiltinID, folder = env_.settings->musicFolder()] {
+                    return library->url(id, folder);
+                },
+                [run](EditorDocument& doc, std::filesystem::path url) {
+                    if (doc.musicRun_ != run) return;
+                    doc.derivatives_.musicURL = std::move(url);
+                    doc.publish(Field::derivatives);
+                    doc.refreshPreview();
+                },
+                {});
         }
         changed = true;
     }
@@ -114,7 +132,8 @@ void EditorDocument::refreshDerivatives(const std::optional<Project>& previous) 
     }
 
     // Face track.
-    if (p.look.camera.faceTracking && faceTrack_.empty() && !faceTrackRunning_ && (!q || !q->look.camera.faceTracking)) {
+    if (p.look.camera.faceTracking && faceTrack_.empty() && !faceTrackRunning_ &&
+        (!q || !q->look.camera.faceTracking)) {
         if (auto camera = assets_->urlForVideo(assets_->manifest().tracks.camera)) startFaceTrack(*camera);
     }
 
@@ -242,7 +261,8 @@ void EditorDocument::generateTranscript() {
             doc.transcribeProgress_.reset();
             doc.publish(Field::transcribeProgress);
             const bool empty = words.empty();
-            Transcript transcript{speech->engineID(), locale.value_or(QLocale::system().name().toStdString()), std::move(words)};
+            Transcript transcript{speech->engineID(), locale.value_or(QLocale::system().name().toStdString()),
+                                  std::move(words)};
             doc.edit("Generate Transcript", std::nullopt, [&](Project& p) {
                 p.transcript = transcript;
                 p.captions.enabled = true;
@@ -311,10 +331,21 @@ void EditorDocument::loadThumbnails(std::function<void()> done) {
         true);
 }
 
-std::optional<QImage> EditorDocument::frameImageAtSource(double t) const {
+void EditorDocument::frameImageAtSource(double t, std::function<void(std::optional<QImage>)> done) {
     const auto url = screenURL();
-    if (!url || !env_.analyses.frames) return std::nullopt;
-    return env_.analyses.frames->frame(*url, std::max(0.0, t), 1280, 0.1);
+    auto frames = env_.analyses.frames;
+    if (!url || !frames) {
+        if (done) done(std::nullopt);
+        return;
+    }
+    background<std::optional<QImage>>(
+        [frames, url = *url, t] { return frames->frame(url, std::max(0.0, t), 1280, 0.1); },
+        [done](EditorDocument&, std::optional<QImage> image) {
+            if (done) done(std::move(image));
+        },
+        [done](EditorDocument&, std::exception_ptr) {
+            if (done) done(std::nullopt);
+        });
 }
 
 }  // namespace qm

@@ -84,9 +84,8 @@ void EditorDocument::hideSecrets(const std::vector<SensitiveDetection>& detectio
 }
 
 void EditorDocument::removeFoundSecrets() {
-    edit("Remove Found Secrets", std::nullopt, [](Project& p) {
-        std::erase_if(p.masks, [](const MaskSegment& m) { return m.isAutoRedaction; });
-    });
+    edit("Remove Found Secrets", std::nullopt,
+         [](Project& p) { std::erase_if(p.masks, [](const MaskSegment& m) { return m.isAutoRedaction; }); });
 }
 
 // ---- Chapters and publishing ------------------------------------------------------------------
@@ -97,14 +96,15 @@ void EditorDocument::writeChaptersWithAI() {
     if (!env_.settings->aiChaptersConsent()) {
         const int frames = writer ? writer->stillFrameCount() : 14;
         const int answer =
-            env_.dialogs ? env_.dialogs->ask("Send this recording to the AI?",
-                                             "Writing chapters sends " + std::to_string(frames) +
-                                                 " still frames, the transcript, and the timing and names of what you "
-                                                 "clicked to Quillmere\u2019s AI service, which uses Google\u2019s AI models "
-                                                 "to answer. Typed text is never sent, and the request is deleted within "
-                                                 "a day.",
-                                             {"Continue", "Cancel"})
-                         : -1;
+            env_.dialogs
+                ? env_.dialogs->ask("Send this recording to the AI?",
+                                    "Writing chapters sends " + std::to_string(frames) +
+                                        " still frames, the transcript, and the timing and names of what you "
+                                        "clicked to Quillmere\u2019s AI service, which uses Google\u2019s AI models "
+                                        "to answer. Typed text is never sent, and the request is deleted within "
+                                        "a day.",
+                                    {"Continue", "Cancel"})
+                : -1;
         if (answer != 0) return;
         env_.settings->setAiChaptersConsent(true);
     }
@@ -130,23 +130,22 @@ void EditorDocument::writeChaptersWithAI() {
     };
     Project copy = project_;
     auto elements = elements_;
-    background<AIChapterPlan>(
-        [writer, copy, elements, progress] { return writer->plan(copy, elements, progress); },
-        [run](EditorDocument& doc, AIChapterPlan plan) {
-            if (doc.chapterRun_ != run) return;
-            doc.applyChapterPlan(plan);
-        },
-        [run](EditorDocument& doc, std::exception_ptr error) {
-            if (doc.chapterRun_ != run) return;
-            doc.chapterStatus_.reset();
-            doc.publish(Field::chapterStatus);
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                doc.setNotice(e.what());
-            }
-        },
-        true);
+    background<AIChapterPlan>([writer, copy, elements, progress] { return writer->plan(copy, elements, progress); },
+                              [run](EditorDocument& doc, AIChapterPlan plan) {
+                                  if (doc.chapterRun_ != run) return;
+                                  doc.applyChapterPlan(plan);
+                              },
+                              [run](EditorDocument& doc, std::exception_ptr error) {
+                                  if (doc.chapterRun_ != run) return;
+                                  doc.chapterStatus_.reset();
+                                  doc.publish(Field::chapterStatus);
+                                  try {
+                                      std::rethrow_exception(error);
+                                  } catch (const std::exception& e) {
+                                      doc.setNotice(e.what());
+                                  }
+                              },
+                              true);
 }
 
 void EditorDocument::applyChapterPlan(const AIChapterPlan& plan) {
@@ -206,7 +205,8 @@ void EditorDocument::applyBrandKit(const std::string& name, const BrandSettings&
 void EditorDocument::saveBrandKit() {
     if (!env_.dialogs) return;
     const auto text = env_.dialogs->askText(
-        "Save brand kit", "Saves the colour, font, watermark, title cards and lower third, to apply to other projects in one click.",
+        "Save brand kit",
+        "Saves the colour, font, watermark, title cards and lower third, to apply to other projects in one click.",
         "Brand name", {"Save", "Cancel"});
     if (!text) return;
     std::string name = *text;

@@ -24,8 +24,8 @@ void EditorDocument::background(std::function<R()> work, std::function<void(Edit
         } catch (...) {
             error = std::current_exception();
         }
-        scheduler->post([weak, strong, then = std::move(then), onError = std::move(onError), result = std::move(result),
-                         error]() mutable {
+        scheduler->post([weak, strong = std::move(strong), then = std::move(then), onError = std::move(onError),
+                         result = std::move(result), error]() mutable {
             auto doc = strong ? strong : weak.lock();
             if (!doc) return;
             if (error) {

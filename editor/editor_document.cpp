@@ -18,8 +18,8 @@ namespace {
 // A preview that has nothing to show: used when the environment makes none.
 class NoPreview : public DocumentPreview {
 public:
-    void setProject(const Project&, const AudioDerivatives&, const std::vector<TimeRange>&, const std::vector<FaceSample>&,
-                    bool) override {}
+    void setProject(const Project&, const AudioDerivatives&, const std::vector<TimeRange>&,
+                    const std::vector<FaceSample>&, bool) override {}
     double currentTime() const override { return 0; }
     std::optional<QImage> snapshot(std::optional<double>, std::optional<int>) override { return std::nullopt; }
 };
@@ -82,8 +82,6 @@ EditorDocument::EditorDocument(ProjectPackage package, EditorEnvironment environ
 EditorDocument::~EditorDocument() {
     *alive_ = false;
     if (autosaveWork_ && env_.scheduler) env_.scheduler->cancel(*autosaveWork_);
-    if (voiceCancel_) voiceCancel_->store(true);
-    if (transcribeCancel_) transcribeCancel_->store(true);
 }
 
 std::shared_ptr<EditorDocument> EditorDocument::open(ProjectPackage package, EditorEnvironment environment) {
@@ -115,8 +113,9 @@ void EditorDocument::openProject() {
             ProjectLoadNotes notes;
             project_ = package_.loadProject(notes);
             if (notes.keptOriginal)
-                notice_ = "Some settings of this project couldn't be read and were reset. The file as it was is kept as " +
-                          notes.keptOriginal->filename().string() + ".";
+                notice_ =
+                    "Some settings of this project couldn't be read and were reset. The file as it was is kept as " +
+                    notes.keptOriginal->filename().string() + ".";
             return;
         } catch (const std::exception&) {
             // Unreadable: keep it out of harm's way before anything can be written over it.
@@ -124,11 +123,14 @@ void EditorDocument::openProject() {
             std::filesystem::rename(file, aside, ec);
             if (ec) {
                 writeBlocked_ = true;
-                notice_ = "This project's project.json couldn't be read, so the project was made again from the recording. "
-                          "Changes won't be saved until the file is moved away.";
+                notice_ =
+                    "This project's project.json couldn't be read, so the project was made again from the recording. "
+                    "Changes won't be saved until the file is moved away.";
             } else {
-                notice_ = "This project's project.json couldn't be read, so the project was made again from the recording. "
-                          "The old file is kept as " + aside.filename().string() + ".";
+                notice_ =
+                    "This project's project.json couldn't be read, so the project was made again from the recording. "
+                    "The old file is kept as " +
+                    aside.filename().string() + ".";
             }
         }
     }
@@ -149,13 +151,6 @@ void EditorDocument::setNotice(std::optional<std::string> text) {
     publish(Field::notice);
 }
 
-void EditorDocument::toMain(std::function<void(EditorDocument&)> fn) {
-    std::weak_ptr<EditorDocument> weak = weak_from_this();
-    env_.scheduler->post([weak, fn = std::move(fn)] {
-        if (auto doc = weak.lock()) fn(*doc);
-    });
-}
-
 // ---- Edits ----------------------------------------------------------------------------------
 
 void EditorDocument::registerRestoreStep(const Project& snapshot, const std::string& name) {
@@ -172,7 +167,8 @@ void EditorDocument::edit(const std::string& actionName, const std::optional<std
     copy.normalize();
     if (copy == project_) return;
     const double now = env_.scheduler->now();
-    const bool joins = coalesce && lastCoalesce_ && lastCoalesce_->key == *coalesce && now - lastCoalesce_->time < coalesceWindow;
+    const bool joins =
+        coalesce && lastCoalesce_ && lastCoalesce_->key == *coalesce && now - lastCoalesce_->time < coalesceWindow;
     if (!joins) registerRestoreStep(project_, actionName);
     if (coalesce)
         lastCoalesce_ = Coalesce{*coalesce, now};
@@ -190,13 +186,24 @@ void EditorDocument::commit(const Project& p) {
     };
     bool pruned = false;
     switch (selection.kind) {
-        case Selection::Kind::zoom: pruned = gone(p.zooms); break;
-        case Selection::Kind::clip: pruned = gone(p.clips); break;
-        case Selection::Kind::mask: pruned = gone(p.masks); break;
-        case Selection::Kind::layout: pruned = gone(p.layouts); break;
-        case Selection::Kind::callout: pruned = gone(p.callouts); break;
+        case Selection::Kind::zoom:
+            pruned = gone(p.zooms);
+            break;
+        case Selection::Kind::clip:
+            pruned = gone(p.clips);
+            break;
+        case Selection::Kind::mask:
+            pruned = gone(p.masks);
+            break;
+        case Selection::Kind::layout:
+            pruned = gone(p.layouts);
+            break;
+        case Selection::Kind::callout:
+            pruned = gone(p.callouts);
+            break;
         case Selection::Kind::typing:
-        case Selection::Kind::none: break;
+        case Selection::Kind::none:
+            break;
     }
     if (pruned) selection = Selection::none();
     publish(Field::project);
@@ -232,7 +239,9 @@ void EditorDocument::handOverToPreview(bool deferComposition) {
     preview_->setProject(project_, derivatives_, cameraHiddenRanges_, faceTrack_, deferComposition);
 }
 
-void EditorDocument::refreshPreview() { handOverToPreview(interactiveBefore_.has_value()); }
+void EditorDocument::refreshPreview() {
+    handOverToPreview(interactiveBefore_.has_value());
+}
 
 void EditorDocument::splitAtPlayhead() {
     const double t = preview_->currentTime();
@@ -313,7 +322,8 @@ void EditorDocument::refreshThumbnail() {
     buffer.open(QIODevice::WriteOnly);
     if (!image->save(&buffer, "JPEG", 80) || data.isEmpty()) return;
     try {
-        writeFileAtomically(package_.thumbnailURL(), std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+        writeFileAtomically(package_.thumbnailURL(),
+                            std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
     } catch (const std::exception&) {
         // The thumbnail is a convenience for file managers; nothing depends on it.
     }
@@ -332,4 +342,3 @@ std::optional<std::filesystem::path> EditorDocument::screenURL() const {
 }
 
 }  // namespace qm
-

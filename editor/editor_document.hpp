@@ -37,7 +37,7 @@ namespace qm {
 // service behaves as one that has nothing to offer.
 struct EditorEnvironment {
     std::shared_ptr<EditorScheduler> scheduler;
-    std::shared_ptr<BackgroundWork> background;  // absent: jobs run at once on the main thread
+    std::shared_ptr<BackgroundWork> background;                   // absent: jobs run at once on the main thread
     std::function<std::shared_ptr<SerialQueue>()> makeSaveQueue;  // absent: saves write at once
     std::function<std::unique_ptr<DocumentPreview>(std::shared_ptr<const RecordingAssets>)> makePreview;
     std::shared_ptr<EditorSettings> settings;
@@ -50,11 +50,28 @@ struct EditorEnvironment {
 
 class EditorDocument : public std::enable_shared_from_this<EditorDocument> {
 public:
-    // The published values; observers hear which one is about to be replaced... and has been.
+    // The published values; after each change the observers hear which one changed.
     enum class Field {
-        project, selection, inspectorTab, isDirty, cutMode, sheets, showWaveform, visibleTracks, waveform,
-        derivatives, voiceProgress, transcribeProgress, notice, aiStatus, cameraHiddenRanges, faceTrack,
-        thumbnails, scanProgress, chapterStatus, screenActivity
+        project,
+        selection,
+        inspectorTab,
+        isDirty,
+        cutMode,
+        sheets,
+        showWaveform,
+        visibleTracks,
+        waveform,
+        derivatives,
+        voiceProgress,
+        transcribeProgress,
+        notice,
+        aiStatus,
+        cameraHiddenRanges,
+        faceTrack,
+        thumbnails,
+        scanProgress,
+        chapterStatus,
+        screenActivity
     };
     using Observer = std::function<void(Field)>;
 
@@ -100,6 +117,24 @@ public:
     bool showGuide = false;
     std::set<ExtraTrack> visibleTracks;
 
+    // Setters that tell the observers; the fields above may also be set directly by code
+    // that publishes nothing (tests, the document itself).
+    void setSelection(Selection s) {
+        selection = s;
+        publish(Field::selection);
+    }
+    void setInspectorTab(InspectorTab tab) {
+        inspectorTab = tab;
+        publish(Field::inspectorTab);
+    }
+    // One of the sheet flags or cutMode/showWaveform, e.g. setFlag(&EditorDocument::showCrop, true).
+    void setFlag(bool EditorDocument::*flag, bool on) {
+        this->*flag = on;
+        publish(flag == &EditorDocument::cutMode        ? Field::cutMode
+                : flag == &EditorDocument::showWaveform ? Field::showWaveform
+                                                        : Field::sheets);
+    }
+
     bool isDirty() const { return isDirty_; }
     const std::vector<float>& waveform() const { return waveform_; }
     const std::vector<TimeRange>& speechRanges() const { return speechRanges_; }
@@ -110,7 +145,7 @@ public:
     std::optional<std::string> chapterStatus() const { return chapterStatus_; }
     const std::optional<std::string>& notice() const { return notice_; }
     void setNotice(std::optional<std::string> text);
-    std::optional<std::string> aiStatus;
+    std::optional<std::string> aiStatus;  // set by the AI magic command while it runs
     const std::vector<TypingSuggestion>& typingSuggestions() const { return typingSuggestions_; }
     const std::vector<TimeRange>& cameraHiddenRanges() const { return cameraHiddenRanges_; }
     const std::vector<FaceSample>& faceTrack() const { return faceTrack_; }
@@ -170,9 +205,10 @@ public:
     void loadThumbnails(std::function<void()> done = {});
     // The filmstrip's frame times for a recording of `duration` seconds.
     static std::vector<double> filmstripTimes(double duration);
-    // One still of the screen video at a source time (negative times read as 0); absent
-    // without a screen video or when the frame cannot be read. Blocks while it reads.
-    std::optional<QImage> frameImageAtSource(double t) const;
+    // One still of the screen video at a source time (negative times read as 0), read in the
+    // background and handed to `done` on the main thread; absent without a screen video or
+    // when the frame cannot be read.
+    void frameImageAtSource(double t, std::function<void(std::optional<QImage>)> done);
 
     // ---- Tidy-up ----------------------------------------------------------------------------
     void undoLastRetake();
@@ -220,8 +256,6 @@ private:
     template <class R>
     void background(std::function<R()> work, std::function<void(EditorDocument&, R)> then,
                     std::function<void(EditorDocument&, std::exception_ptr)> onError, bool keepAlive = false);
-    // Hands `fn` to the main thread, where it runs only while the document exists.
-    void toMain(std::function<void(EditorDocument&)> fn);
 
     EditorEnvironment env_;
     ProjectPackage package_;
@@ -254,6 +288,8 @@ private:
     std::vector<TimeRange> speechRanges_;
     // Runs of long work: a result or progress report of a run that is no longer the current
     // one is dropped.
+    std::uint64_t clickRun_ = 0;
+    std::uint64_t musicRun_ = 0;
     std::uint64_t voiceRun_ = 0;
     CancelFlag voiceCancel_;
     std::uint64_t transcribeRun_ = 0;

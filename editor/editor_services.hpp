@@ -55,11 +55,12 @@ public:
 class EditorDialogs {
 public:
     struct FileFilter {
-        std::string description;       // "Preset files"
+        std::string description;            // "Preset files"
         std::vector<std::string> patterns;  // "*.qmpreset"; empty: any file
     };
     virtual ~EditorDialogs() = default;
-    virtual std::optional<std::filesystem::path> chooseSaveFile(const std::string& title, const std::filesystem::path& startFolder,
+    virtual std::optional<std::filesystem::path> chooseSaveFile(const std::string& title,
+                                                                const std::filesystem::path& startFolder,
                                                                 const std::string& proposedName,
                                                                 const std::vector<FileFilter>& filters) = 0;
     virtual std::optional<std::filesystem::path> chooseOpenFile(const std::string& title,
@@ -67,10 +68,12 @@ public:
     virtual std::optional<std::filesystem::path> chooseFolder(const std::string& title, const std::string& prompt) = 0;
     // The index of the button chosen (buttons in the order given, the first the default),
     // or -1 when the question was dismissed.
-    virtual int ask(const std::string& message, const std::string& informative, const std::vector<std::string>& buttons) = 0;
+    virtual int ask(const std::string& message, const std::string& informative,
+                    const std::vector<std::string>& buttons) = 0;
     // The text typed, when the first button was chosen.
     virtual std::optional<std::string> askText(const std::string& message, const std::string& informative,
-                                               const std::string& placeholder, const std::vector<std::string>& buttons) = 0;
+                                               const std::string& placeholder,
+                                               const std::vector<std::string>& buttons) = 0;
     virtual void showError(const std::string& message) = 0;
 };
 

@@ -15,7 +15,7 @@ struct Selection {
     enum class Kind { clip, zoom, layout, mask, callout, typing, none };
 
     Kind kind = Kind::none;
-    Uuid id{};              // clip, zoom, layout, mask, callout
+    Uuid id{};               // clip, zoom, layout, mask, callout
     std::int64_t index = 0;  // typing: position in the typing suggestions
 
     static Selection none() { return {}; }
@@ -40,10 +40,14 @@ enum class InspectorTab { background, cursor, camera, captions, audio, keystroke
 template <>
 struct EnumStrings<InspectorTab> {
     static constexpr std::array<std::pair<InspectorTab, std::string_view>, 9> names{{
-        {InspectorTab::background, "background"}, {InspectorTab::cursor, "cursor"},
-        {InspectorTab::camera, "camera"},         {InspectorTab::captions, "captions"},
-        {InspectorTab::audio, "audio"},           {InspectorTab::keystrokes, "keystrokes"},
-        {InspectorTab::animation, "animation"},   {InspectorTab::brand, "brand"},
+        {InspectorTab::background, "background"},
+        {InspectorTab::cursor, "cursor"},
+        {InspectorTab::camera, "camera"},
+        {InspectorTab::captions, "captions"},
+        {InspectorTab::audio, "audio"},
+        {InspectorTab::keystrokes, "keystrokes"},
+        {InspectorTab::animation, "animation"},
+        {InspectorTab::brand, "brand"},
         {InspectorTab::publish, "publish"},
     }};
 };

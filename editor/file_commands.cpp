@@ -46,11 +46,12 @@ std::optional<fs::path> saveProjectAs(EditorDocument& document) {
     if (!env.dialogs) return std::nullopt;
     const fs::path source = document.package().url;
     auto name = source.filename().empty() ? source.parent_path().filename() : source.filename();
-    const auto target = env.dialogs->chooseSaveFile("Save Project As", env.settings->projectsFolderPath(), name.string(),
-                                                    {{"Quillmere projects", {"*.qmproj"}}});
+    const auto target = env.dialogs->chooseSaveFile("Save Project As", env.settings->projectsFolderPath(),
+                                                    name.string(), {{"Quillmere projects", {"*.qmproj"}}});
     if (!target) return std::nullopt;
     if (isWithin(*target, source)) {
-        env.dialogs->showError("A project can't be saved as itself or into its own folder. Choose another name or place.");
+        env.dialogs->showError(
+            "A project can't be saved as itself or into its own folder. Choose another name or place.");
         return std::nullopt;
     }
     document.keep();

@@ -31,8 +31,12 @@ class QImage;
 namespace qm {
 
 using CancelFlag = std::shared_ptr<std::atomic<bool>>;
-inline CancelFlag makeCancelFlag() { return std::make_shared<std::atomic<bool>>(false); }
-inline bool isCancelled(const CancelFlag& flag) { return flag && flag->load(); }
+inline CancelFlag makeCancelFlag() {
+    return std::make_shared<std::atomic<bool>>(false);
+}
+inline bool isCancelled(const CancelFlag& flag) {
+    return flag && flag->load();
+}
 
 struct AnalysisCancelled : std::runtime_error {
     AnalysisCancelled() : std::runtime_error("The work was cancelled.") {}
@@ -65,8 +69,8 @@ std::vector<TimeRange> silences(const std::vector<TimeRange>& speech, double dur
 class ClickTrackMaker {
 public:
     virtual ~ClickTrackMaker() = default;
-    virtual std::filesystem::path build(const std::vector<ClickEvent>& clicks, double duration, const std::string& soundID,
-                                        const std::filesystem::path& directory) = 0;
+    virtual std::filesystem::path build(const std::vector<ClickEvent>& clicks, double duration,
+                                        const std::string& soundID, const std::filesystem::path& directory) = 0;
 };
 
 // The looping files of the built-in music tracks.
@@ -81,8 +85,8 @@ class VoiceCleaner {
 public:
     virtual ~VoiceCleaner() = default;
     virtual std::optional<std::filesystem::path> process(const std::filesystem::path& input, VoiceMode mode,
-                                                         const std::filesystem::path& directory, const ProgressFn& progress,
-                                                         const CancelFlag& cancel) = 0;
+                                                         const std::filesystem::path& directory,
+                                                         const ProgressFn& progress, const CancelFlag& cancel) = 0;
 };
 
 // Where the face is in the camera video over time, cached as JSON.
@@ -99,7 +103,8 @@ public:
     virtual ~SpeechTranscriber() = default;
     // The engine's identifier, stored with the transcript.
     virtual std::string engineID() const = 0;
-    virtual std::vector<TranscriptWord> transcribe(const std::filesystem::path& audio, const std::optional<std::string>& locale,
+    virtual std::vector<TranscriptWord> transcribe(const std::filesystem::path& audio,
+                                                   const std::optional<std::string>& locale,
                                                    const std::vector<std::string>& hints, const ProgressFn& progress,
                                                    const CancelFlag& cancel) = 0;
 };
@@ -110,7 +115,8 @@ public:
     virtual ~FrameSource() = default;
     // The frame on screen at `time` seconds (within `tolerance`), scaled to fit a box of
     // `maxSide` pixels with its aspect kept; absent when it cannot be read.
-    virtual std::optional<QImage> frame(const std::filesystem::path& video, double time, int maxSide, double tolerance) = 0;
+    virtual std::optional<QImage> frame(const std::filesystem::path& video, double time, int maxSide,
+                                        double tolerance) = 0;
 };
 
 // The stretches in which the screen picture changes.
@@ -125,8 +131,8 @@ public:
 class SecretsScanner {
 public:
     struct Options {
-        std::set<SensitiveKind> kinds{SensitiveKind::email, SensitiveKind::apiKey, SensitiveKind::token, SensitiveKind::jwt,
-                                      SensitiveKind::card};
+        std::set<SensitiveKind> kinds{SensitiveKind::email, SensitiveKind::apiKey, SensitiveKind::token,
+                                      SensitiveKind::jwt, SensitiveKind::card};
         double rate = 2.0;  // samples per second
     };
     virtual ~SecretsScanner() = default;

@@ -57,7 +57,8 @@ std::vector<float> MediaSoundLevels::waveform(const std::filesystem::path& audio
     }
     std::error_code ec;
     std::filesystem::create_directories(cache.parent_path(), ec);
-    writeFileAtomically(cache, std::string_view(reinterpret_cast<const char*>(peaks.data()), peaks.size() * sizeof(float)));
+    writeFileAtomically(cache,
+                        std::string_view(reinterpret_cast<const char*>(peaks.data()), peaks.size() * sizeof(float)));
     return peaks;
 }
 

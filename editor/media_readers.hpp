@@ -20,7 +20,8 @@ public:
 
 class MediaFrameSource : public FrameSource {
 public:
-    std::optional<QImage> frame(const std::filesystem::path& video, double time, int maxSide, double tolerance) override;
+    std::optional<QImage> frame(const std::filesystem::path& video, double time, int maxSide,
+                                double tolerance) override;
 };
 
 }  // namespace qm

@@ -24,7 +24,9 @@ LookPreset JsonCodec<LookPreset>::decode(const Json& json) {
     return preset;
 }
 
-std::string presetFileText(const LookPreset& preset) { return encodeToText(preset); }
+std::string presetFileText(const LookPreset& preset) {
+    return encodeToText(preset);
+}
 
 LookPreset readPresetFile(const std::filesystem::path& path) {
     return decodeFromText<LookPreset>(readWholeFile(path));
@@ -41,8 +43,8 @@ void exportPreset(const LookPreset& preset, EditorDialogs& dialogs) {
 }
 
 std::optional<LookPreset> importPreset(PresetSink& store, EditorDialogs& dialogs) {
-    const auto url = dialogs.chooseOpenFile(
-        "Import Preset", {{"Preset files", {"*.qmpreset", "*.json"}}, {"All files", {}}});
+    const auto url =
+        dialogs.chooseOpenFile("Import Preset", {{"Preset files", {"*.qmpreset", "*.json"}}, {"All files", {}}});
     if (!url) return std::nullopt;
     LookPreset preset;
     try {

@@ -8,7 +8,8 @@ namespace qm {
 ProjectWriter::ProjectWriter(ProjectPackage package, std::shared_ptr<SerialQueue> queue)
     : package_(std::move(package)), queue_(std::move(queue)) {}
 
-void ProjectWriter::write(Shared& shared, const ProjectPackage& package, const Project& project, std::uint64_t sequence) {
+void ProjectWriter::write(Shared& shared, const ProjectPackage& package, const Project& project,
+                          std::uint64_t sequence) {
     std::lock_guard lock(shared.mutex);
     if (sequence <= shared.lastWritten) return;  // a newer project is already on disk
     package.saveProject(project);

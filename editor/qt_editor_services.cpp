@@ -48,10 +48,38 @@ void QtEditorScheduler::cancel(TimerId id) {
 }
 
 void QtEditorScheduler::post(std::function<void()> fn) {
-    QMetaObject::invokeMethod(context_.get(), std::move(fn), Qt::QueuedConnection);
+    bool wake = false;
+    {
+        std::lock_guard lock(inbox_->mutex);
+        wake = inbox_->functions.empty();
+        inbox_->functions.push_back(std::move(fn));
+    }
+    if (!wake) return;
+    std::weak_ptr<Inbox> weak = inbox_;
+    QMetaObject::invokeMethod(
+        context_.get(),
+        [weak] {
+            if (auto inbox = weak.lock()) drain(inbox);
+        },
+        Qt::QueuedConnection);
 }
 
-void ThreadPoolWork::run(std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); }
+void QtEditorScheduler::drain(const std::shared_ptr<Inbox>& inbox) {
+    for (;;) {
+        std::function<void()> fn;
+        {
+            std::lock_guard lock(inbox->mutex);
+            if (inbox->functions.empty()) return;
+            fn = std::move(inbox->functions.front());
+            inbox->functions.pop_front();
+        }
+        fn();
+    }
+}
+
+void ThreadPoolWork::run(std::function<void()> job) {
+    QThreadPool::globalInstance()->start(std::move(job));
+}
 
 ThreadSerialQueue::ThreadSerialQueue() {
     thread_ = std::thread([this] {

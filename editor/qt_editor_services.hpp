@@ -28,6 +28,15 @@ public:
     void post(std::function<void()> fn) override;
 
 private:
+    // Posted functions wait here, not in Qt's event queue, so that whatever they hold is
+    // released by this scheduler and never while Qt holds its own event-queue lock.
+    struct Inbox {
+        std::mutex mutex;
+        std::deque<std::function<void()>> functions;
+    };
+    static void drain(const std::shared_ptr<Inbox>& inbox);
+
+    std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
     std::unique_ptr<QObject> context_;
     std::map<TimerId, QTimer*> timers_;
     TimerId next_ = 0;
@@ -64,14 +73,16 @@ public:
 
 class NoDialogs : public EditorDialogs {
 public:
-    std::optional<std::filesystem::path> chooseSaveFile(const std::string&, const std::filesystem::path&, const std::string&,
-                                                        const std::vector<FileFilter>&) override {
+    std::optional<std::filesystem::path> chooseSaveFile(const std::string&, const std::filesystem::path&,
+                                                        const std::string&, const std::vector<FileFilter>&) override {
         return std::nullopt;
     }
     std::optional<std::filesystem::path> chooseOpenFile(const std::string&, const std::vector<FileFilter>&) override {
         return std::nullopt;
     }
-    std::optional<std::filesystem::path> chooseFolder(const std::string&, const std::string&) override { return std::nullopt; }
+    std::optional<std::filesystem::path> chooseFolder(const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
     int ask(const std::string&, const std::string&, const std::vector<std::string>&) override { return -1; }
     std::optional<std::string> askText(const std::string&, const std::string&, const std::string&,
                                        const std::vector<std::string>&) override {

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "app/editor/editor_parts.hpp"
+#include "app/editor_dialogs.hpp"
 #include "app/editor/preview_stage.hpp"
 #include "app/editor/timeline_toolbar.hpp"
 #include "app/shell/launch_switches.hpp"
@@ -33,64 +34,6 @@ namespace qm {
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-// Panels and questions over the editor window.
-class WidgetDialogs : public EditorDialogs {
-public:
-    explicit WidgetDialogs(QWidget** parent) : parent_(parent) {}
-    std::optional<std::filesystem::path> chooseSaveFile(const std::string& title, const std::filesystem::path& start,
-                                                        const std::string& proposed,
-                                                        const std::vector<FileFilter>& filters) override {
-        const QString path = QFileDialog::getSaveFileName(*parent_, qs(title), qs((start / proposed).string()),
-                                                          filterText(filters));
-        if (path.isEmpty()) return std::nullopt;
-        return std::filesystem::path(path.toStdString());
-    }
-    std::optional<std::filesystem::path> chooseOpenFile(const std::string& title,
-                                                        const std::vector<FileFilter>& filters) override {
-        const QString path = QFileDialog::getOpenFileName(*parent_, qs(title), QString(), filterText(filters));
-        if (path.isEmpty()) return std::nullopt;
-        return std::filesystem::path(path.toStdString());
-    }
-    std::optional<std::filesystem::path> chooseFolder(const std::string& title, const std::string&) override {
-        const QString path = QFileDialog::getExistingDirectory(*parent_, qs(title));
-        if (path.isEmpty()) return std::nullopt;
-        return std::filesystem::path(path.toStdString());
-    }
-    int ask(const std::string& message, const std::string& informative, const std::vector<std::string>& buttons) override {
-        QMessageBox box(*parent_);
-        box.setText(qs(message));
-        box.setInformativeText(qs(informative));
-        std::vector<QAbstractButton*> made;
-        for (std::size_t i = 0; i < buttons.size(); ++i)
-            made.push_back(box.addButton(qs(buttons[i]), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
-        if (!made.empty()) box.setDefaultButton(static_cast<QPushButton*>(made.front()));
-        box.exec();
-        for (std::size_t i = 0; i < made.size(); ++i)
-            if (box.clickedButton() == made[i]) return static_cast<int>(i);
-        return -1;
-    }
-    std::optional<std::string> askText(const std::string& message, const std::string& informative,
-                                       const std::string&, const std::vector<std::string>&) override {
-        bool ok = false;
-        const QString text = QInputDialog::getText(*parent_, qs(message), qs(informative), QLineEdit::Normal, {}, &ok);
-        if (!ok) return std::nullopt;
-        return text.toStdString();
-    }
-    void showError(const std::string& message) override { QMessageBox::warning(*parent_, QString(), qs(message)); }
-
-private:
-    static QString filterText(const std::vector<FileFilter>& filters) {
-        QStringList parts;
-        for (const auto& f : filters) {
-            QStringList patterns;
-            for (const auto& p : f.patterns) patterns << qs(p);
-            parts << QString("%1 (%2)").arg(qs(f.description), patterns.isEmpty() ? "*" : patterns.join(' '));
-        }
-        return parts.join(";;");
-    }
-    QWidget** parent_;
-};
 
 // The project lifecycle as the document asks for it.
 class WindowCoordinator : public EditorCoordinator {
@@ -126,9 +69,7 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     settings->projectsFolder = app.projectsFolderPath();
     settings->music = SettingsPaths::fromEnvironment().applicationData() / "Music";
     EditorEnvironment env = qtEditorEnvironment(settings);
-    auto* self = static_cast<QWidget*>(this);
-    dialogParent_ = self;
-    env.dialogs = std::make_shared<WidgetDialogs>(&dialogParent_);
+    env.dialogs = std::make_shared<QtEditorDialogs>(this);
     env.coordinator = std::make_shared<WindowCoordinator>(opener_);
     auto scheduler = env.scheduler;
     env.makePreview = [scheduler](std::shared_ptr<const RecordingAssets> assets) -> std::unique_ptr<DocumentPreview> {

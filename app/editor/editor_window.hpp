@@ -85,7 +85,6 @@ private:
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
     std::map<std::string, QDialog*> sheets_;
-    QWidget* dialogParent_ = nullptr;
     bool quiet_ = false;
     bool cleanedUp_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -61,8 +61,8 @@ TEST(AutosaveCrash, AKilledWriterLeavesAnOldOrANewProjectComplete) {
         EXPECT_EQ(p.transcript->words.size(), 20000u);
         names.insert(p.name);
     }
-    // The kills landed at different points of the run of versions.
-    EXPECT_GT(names.size(), 1u);
+    // Every run got a new version onto the disk before it was killed.
+    EXPECT_EQ(names.size(), 6u);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // qm-autosave-helper PACKAGE: opens a package in an editor document with the real services
 // and commits a new version of a large project every few milliseconds, each autosaved at
 // once (the autosave delay is shortened to nothing), until it is killed. Prints "ready"
-// after the first version reached the disk. Used by the crash test.
+// once the first new version reached the disk. Used by the crash test.
 #include <QCoreApplication>
 #include <QTimer>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "editor/qt_editor_services.hpp"
 
@@ -35,18 +36,20 @@ int main(int argc, char** argv) {
     doc->edit("Transcript", std::nullopt, [](qm::Project& p) {
         qm::Transcript t{"test", "en", {}};
         for (int i = 0; i < 20000; ++i)
-            t.words.push_back(qm::TranscriptWord{qm::Uuid::random(), "word" + std::to_string(i), i * 0.001, i * 0.001 + 0.0005,
-                                                 0.9, false});
+            t.words.push_back(qm::TranscriptWord{qm::Uuid::random(), "word" + std::to_string(i), i * 0.001,
+                                                 i * 0.001 + 0.0005, 0.9, false});
         p.transcript = t;
     });
 
+    // Versions go on from the one a previous run left, so every run writes new ones.
     int version = 0;
+    if (doc->project().name.rfind("Version ", 0) == 0) version = std::stoi(doc->project().name.substr(8));
     bool announced = false;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         ++version;
         doc->edit("Rename", std::nullopt, [version](qm::Project& p) { p.name = "Version " + std::to_string(version); });
-        if (!announced && doc->lastWrittenSequence() > 0) {
+        if (!announced && doc->lastWrittenSequence() >= 2) {  // a renamed version is on disk
             announced = true;
             std::printf("ready\n");
             std::fflush(stdout);

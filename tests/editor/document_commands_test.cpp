@@ -121,6 +121,24 @@ TEST_F(DocumentCommands, ApplyingAPresetKeepsTheCrop) {
     EXPECT_EQ(doc.undoManager().undoActionName(), "Apply Preset \u201CBold\u201D");
 }
 
+TEST_F(DocumentCommands, InterfaceStateIsPublishedWithoutTouchingTheProject) {
+    auto& doc = open();
+    std::vector<EditorDocument::Field> heard;
+    doc.observe([&](EditorDocument::Field f) { heard.push_back(f); });
+    doc.setFlag(&EditorDocument::showCrop, true);
+    doc.setFlag(&EditorDocument::cutMode, true);
+    doc.setInspectorTab(InspectorTab::captions);
+    doc.setSelection(Selection::typing(2));
+    using F = EditorDocument::Field;
+    EXPECT_EQ(heard, (std::vector<F>{F::sheets, F::cutMode, F::inspectorTab, F::selection}));
+    EXPECT_TRUE(doc.showCrop);
+    EXPECT_EQ(toString(doc.inspectorTab), "captions");
+    EXPECT_EQ(fromString<InspectorTab>("publish"), InspectorTab::publish);
+    EXPECT_EQ(fromString<InspectorTab>("Publish"), std::nullopt);
+    EXPECT_FALSE(doc.undoManager().canUndo());
+    EXPECT_FALSE(doc.isDirty());
+}
+
 TEST_F(DocumentCommands, TogglingATrackTwiceTouchesNothingElse) {
     auto& doc = open();
     const auto tracks = doc.visibleTracks;
@@ -172,7 +190,8 @@ TEST_F(DocumentCommands, ACalloutGoesOnTheLatestClickNearItsTime) {
         doc.addCallout(CalloutKind::label, c.at);
         ASSERT_EQ(doc.selection.kind, Selection::Kind::callout) << c.at;
         const auto& callouts = doc.project().callouts;
-        auto it = std::find_if(callouts.begin(), callouts.end(), [&](const auto& x) { return x.id == doc.selection.id; });
+        auto it =
+            std::find_if(callouts.begin(), callouts.end(), [&](const auto& x) { return x.id == doc.selection.id; });
         ASSERT_NE(it, callouts.end());
         EXPECT_NEAR(it->point.x, c.point.x, 1e-6) << c.at;
         EXPECT_NEAR(it->point.y, c.point.y, 1e-6) << c.at;
@@ -206,9 +225,10 @@ TEST_F(DocumentCommands, NumberingEveryClick) {
 TEST_F(DocumentCommands, FramingZoomsNeedsTheClickedControls) {
     auto& doc = open();
     doc.frameZoomsToClickedControls();
-    EXPECT_EQ(doc.notice(),
-              "This recording didn't note the controls you clicked. Turn it on in Settings \u203A Recording, then record "
-              "again.");
+    EXPECT_EQ(
+        doc.notice(),
+        "This recording didn't note the controls you clicked. Turn it on in Settings \u203A Recording, then record "
+        "again.");
 }
 
 TEST_F(DocumentCommands, DirectCursorPathsAlreadyOnMakeNoStep) {

@@ -97,8 +97,9 @@ public:
     };
     std::vector<Call> calls;
     std::optional<std::string> failWith;
-    std::optional<std::filesystem::path> process(const std::filesystem::path&, VoiceMode mode, const std::filesystem::path& dir,
-                                                 const ProgressFn& progress, const CancelFlag& cancel) override {
+    std::optional<std::filesystem::path> process(const std::filesystem::path&, VoiceMode mode,
+                                                 const std::filesystem::path& dir, const ProgressFn& progress,
+                                                 const CancelFlag& cancel) override {
         calls.push_back({mode, progress, cancel});
         progress(0.5);
         if (failWith) throw std::runtime_error(*failWith);
@@ -192,7 +193,9 @@ public:
 };
 class FakeMusic : public MusicLibrary {
 public:
-    std::filesystem::path url(const std::string& id, const std::filesystem::path& dir) override { return dir / (id + ".caf"); }
+    std::filesystem::path url(const std::string& id, const std::filesystem::path& dir) override {
+        return dir / (id + ".caf");
+    }
 };
 
 TEST_F(DerivedRig, ClickTrackAndMusicFollowTheirSettings) {
@@ -204,8 +207,16 @@ TEST_F(DerivedRig, ClickTrackAndMusicFollowTheirSettings) {
     spec.cursor = {clickAt(3, 0.5f, 0.5f)};
     auto& doc = open(spec);
     doc.edit("Click", std::nullopt, [](Project& p) { p.look.cursor.clickSoundID = "tick"; });
+    doc.edit("Click", std::nullopt, [](Project& p) { p.look.cursor.clickSoundID = "pop"; });
+    EXPECT_EQ(doc.derivatives().clickTrackURL, std::nullopt) << "the track is made in the background";
+    ASSERT_EQ(rig.work->jobs.size(), 2u);
+    auto older = std::move(rig.work->jobs.front());
+    rig.work->jobs.pop_front();
+    rig.work->runAll();  // the newer track first,
+    older();             // the replaced one answers last
+    rig.scheduler->drain();
     ASSERT_TRUE(doc.derivatives().clickTrackURL);
-    EXPECT_EQ(doc.derivatives().clickTrackURL->filename(), "clicks-tick.caf");
+    EXPECT_EQ(doc.derivatives().clickTrackURL->filename(), "clicks-pop.caf");
     const int builds = rig.preview->compositionBuilds;
     doc.edit("Click", std::nullopt, [](Project& p) { p.look.cursor.clickSoundID.reset(); });
     EXPECT_EQ(doc.derivatives().clickTrackURL, std::nullopt);
@@ -217,14 +228,16 @@ TEST_F(DerivedRig, ClickTrackAndMusicFollowTheirSettings) {
     });
     EXPECT_EQ(doc.derivatives().musicURL, std::filesystem::path("/home/me/song.mp3"));
     doc.edit("Music", std::nullopt, [](Project& p) { p.audio.musicPath.reset(); });
+    rig.settle();
     EXPECT_EQ(doc.derivatives().musicURL, std::filesystem::path("/music/calm.caf"));
 
     // An edit that touches none of the settings publishes no new derivatives.
     int published = 0;
     doc.observe([&](EditorDocument::Field f) { published += f == EditorDocument::Field::derivatives; });
     doc.addZoom(ZoomStyle::classic, 10);
+    rig.settle();
     EXPECT_EQ(published, 0);
-    EXPECT_EQ(clicks->builds, 1);
+    EXPECT_EQ(clicks->builds, 2);
 }
 
 class FakeLevels : public SoundLevels {
@@ -250,7 +263,8 @@ TEST_F(DerivedRig, CameraHiddenRangesFollowTheCut) {
 class FakeFaces : public FaceTracker {
 public:
     int builds = 0;
-    std::vector<FaceSample> build(const std::filesystem::path&, const std::filesystem::path& cache, const ProgressFn&) override {
+    std::vector<FaceSample> build(const std::filesystem::path&, const std::filesystem::path& cache,
+                                  const ProgressFn&) override {
         ++builds;
         writeFileAtomically(cache, "[]");
         return {FaceSample{1, 0.4, 0.5}};
@@ -333,7 +347,10 @@ TEST(Frames, ANegativeTimeReadsTheFirstFrameAndNoScreenGivesNothing) {
     auto& doc = rig.open(writePackage(folder.path(), {}));
     rig.settle();
     frames->requests.clear();
-    EXPECT_TRUE(doc.frameImageAtSource(-2));
+    std::vector<bool> got;
+    doc.frameImageAtSource(-2, [&](std::optional<QImage> image) { got.push_back(image.has_value()); });
+    rig.settle();
+    EXPECT_EQ(got, (std::vector<bool>{true}));
     EXPECT_EQ(frames->requests.back(), (std::pair<double, int>{0.0, 1280}));
 
     EditorTempFolder other;
@@ -341,7 +358,10 @@ TEST(Frames, ANegativeTimeReadsTheFirstFrameAndNoScreenGivesNothing) {
     noScreen.screen = false;
     DocumentRig rig2;
     rig2.analyses.frames = frames;
-    EXPECT_FALSE(rig2.open(writePackage(other.path(), noScreen)).frameImageAtSource(3));
+    rig2.open(writePackage(other.path(), noScreen)).frameImageAtSource(3, [&](std::optional<QImage> image) {
+        got.push_back(image.has_value());
+    });
+    EXPECT_EQ(got, (std::vector<bool>{true, false}));
 }
 
 class FakeSpeech : public SpeechTranscriber {

@@ -18,7 +18,8 @@ public:
     ProgressFn lastProgress;
     std::vector<TimeRange> lastRanges;
     std::vector<SensitiveDetection> scan(const std::filesystem::path&, double, const std::vector<TimeRange>& ranges,
-                                         const Options& options, const ProgressFn& progress, const CancelFlag&) override {
+                                         const Options& options, const ProgressFn& progress,
+                                         const CancelFlag&) override {
         ++scans;
         lastProgress = progress;
         lastRanges = ranges;
@@ -55,7 +56,8 @@ TEST_F(Publishing, AScanHidesEverySecretAsOneStep) {
     auto& doc = open();
     scanner->detections = twoSecrets();
     std::vector<int> results;
-    doc.scanForSecrets({SensitiveKind::email, SensitiveKind::apiKey}, MaskKind::solid, [&](int n) { results.push_back(n); });
+    doc.scanForSecrets({SensitiveKind::email, SensitiveKind::apiKey}, MaskKind::solid,
+                       [&](int n) { results.push_back(n); });
     doc.scanForSecrets({}, MaskKind::blur, [&](int n) { results.push_back(100 + n); });  // ignored while running
     EXPECT_EQ(doc.scanProgress(), 0.0);
     rig.settle();

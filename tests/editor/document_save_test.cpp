@@ -9,7 +9,9 @@ namespace {
 
 using namespace qm::testing;
 
-Project readProject(const ProjectPackage& package) { return package.loadProject(); }
+Project readProject(const ProjectPackage& package) {
+    return package.loadProject();
+}
 
 TEST(DocumentOpen, APackageWithoutProjectFileOpensAsAFirstProjectThatIsWrittenOnlyAfterAnEdit) {
     EditorTempFolder folder;

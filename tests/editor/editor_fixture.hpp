@@ -55,7 +55,8 @@ public:
         for (;;) {
             auto due = timers_.end();
             for (auto it = timers_.begin(); it != timers_.end(); ++it)
-                if (it->second.due <= end + 1e-9 && (due == timers_.end() || it->second.due < due->second.due)) due = it;
+                if (it->second.due <= end + 1e-9 && (due == timers_.end() || it->second.due < due->second.due))
+                    due = it;
             if (due == timers_.end()) break;
             now_ = std::max(now_, due->second.due);
             auto fn = std::move(due->second.fn);
@@ -154,7 +155,9 @@ public:
     std::optional<std::filesystem::path> chooseOpenFile(const std::string&, const std::vector<FileFilter>&) override {
         return openAnswer;
     }
-    std::optional<std::filesystem::path> chooseFolder(const std::string&, const std::string&) override { return folderAnswer; }
+    std::optional<std::filesystem::path> chooseFolder(const std::string&, const std::string&) override {
+        return folderAnswer;
+    }
     int ask(const std::string& message, const std::string&, const std::vector<std::string>&) override {
         questions.push_back(message);
         return askAnswer;

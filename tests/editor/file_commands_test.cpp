@@ -58,8 +58,10 @@ TEST(ExtractTracks, FileNameComponents) {
         const char* expected;
     };
     const Case cases[] = {
-        {"Demo", "Demo"},       {"a/b", "a-b"},         {"..", "Untitled"},  {"", "Untitled"},
-        {".hidden", "hidden"},  {"tab\there", "tab-here"}, {"  Demo  ", "Demo"}, {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+        {"Demo", "Demo"},      {"a/b", "a-b"},
+        {"..", "Untitled"},    {"", "Untitled"},
+        {".hidden", "hidden"}, {"tab\there", "tab-here"},
+        {"  Demo  ", "Demo"},  {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
     };
     for (const Case& c : cases) EXPECT_EQ(fileNameComponent(c.name), c.expected) << c.name;
 }

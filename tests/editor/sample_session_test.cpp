@@ -38,7 +38,9 @@ TEST(SampleSession, WaveformFilmstripEditAndThumbnailFromARealRecording) {
     std::filesystem::remove(package.projectURL());
 
     auto env = qtEditorEnvironment(std::make_shared<MemoryEditorSettings>());
-    env.makePreview = [](std::shared_ptr<const RecordingAssets> assets) { return std::make_unique<StillPreview>(assets); };
+    env.makePreview = [](std::shared_ptr<const RecordingAssets> assets) {
+        return std::make_unique<StillPreview>(assets);
+    };
     std::shared_ptr<EditorDocument> doc = EditorDocument::open(package, env);
     EXPECT_EQ(doc->project().name, "Sample");
 
@@ -60,6 +62,9 @@ TEST(SampleSession, WaveformFilmstripEditAndThumbnailFromARealRecording) {
     painter.end();
     EXPECT_TRUE(sheet.save(QString::fromStdString((out / "filmstrip.png").string())));
 
+    // Let the opening task's own filmstrip finish too, so nothing is left running.
+    waitFor([] { return false; }, 300);
+
     doc->addZoom(ZoomStyle::classic, 1.0);
     EXPECT_EQ(doc->undoManager().undoActionName(), "Add Zoom");
     doc->keep();
@@ -70,7 +75,8 @@ TEST(SampleSession, WaveformFilmstripEditAndThumbnailFromARealRecording) {
     ASSERT_FALSE(thumbnail.isNull());
     EXPECT_EQ(thumbnail.width(), 640);
     EXPECT_EQ(thumbnail.height() % 2, 0);
-    std::filesystem::copy_file(package.thumbnailURL(), out / "thumbnail.jpg", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(package.thumbnailURL(), out / "thumbnail.jpg",
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace
