@@ -62,7 +62,8 @@ bool isTextInput(QWidget* widget) {
 
 }  // namespace
 
-EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening& opener, const LaunchSwitches& switches)
+EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening& opener, const LaunchSwitches& switches,
+                           std::shared_ptr<EditorDesktop> desktop)
     : opener_(opener) {
     auto settings = std::make_shared<MemoryEditorSettings>();
     AppSettings& app = AppSettings::shared();
@@ -70,6 +71,7 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     settings->music = SettingsPaths::fromEnvironment().applicationData() / "Music";
     EditorEnvironment env = qtEditorEnvironment(settings);
     env.dialogs = std::make_shared<QtEditorDialogs>(this);
+    if (desktop) env.desktop = std::move(desktop);
     env.coordinator = std::make_shared<WindowCoordinator>(opener_);
     auto scheduler = env.scheduler;
     env.makePreview = [scheduler](std::shared_ptr<const RecordingAssets> assets) -> std::unique_ptr<DocumentPreview> {
@@ -448,6 +450,37 @@ void EditorWindow::openSheet(const std::string& name) {
 
 void EditorWindow::applyLaunchSwitches(const LaunchSwitches& switches) {
     EditorDocument& d = *document_;
+    if (switches.seedFeatures()) {
+        const auto clicks = d.assets().cursorLog().clicks;
+        const auto elements = d.elements();
+        d.edit("Seed", std::nullopt, [&](Project& p) {
+            p.addStepBadges(clicks, elements);
+            p.chapters = {Chapter{Uuid::random(), 0.0, "Open the project"},
+                          Chapter{Uuid::random(), 3.5, "Check the roadmap"},
+                          Chapter{Uuid::random(), 7.8, "Write a note"}, Chapter{Uuid::random(), 11.0, "Share it"}};
+            p.publishing.title = "Plan the week on the roadmap board";
+            p.publishing.summary = "Open the roadmap, write a note for the team, and share it.";
+            p.brand.lowerThirdEnabled = true;
+            p.brand.lowerThirdName = "Robin Vale";
+            p.brand.lowerThirdTitle = "Product designer";
+            MaskSegment mask;
+            mask.start = 1.0;
+            mask.end = 6.0;
+            mask.kind = MaskKind::solid;
+            mask.rect = Rect2{0.35, 0.35, 0.3, 0.15};
+            mask.cornerRadius = 0.15;
+            mask.opacity = 1.0;
+            mask.blurRadius = 0.02;
+            mask.isEnabled = true;
+            mask.isAutoRedaction = true;
+            mask.regions = {MaskRegion({MaskKeyframe{1.0, Rect2{0.3, 0.62, 0.3, 0.04}},
+                                        MaskKeyframe{6.0, Rect2{0.3, 0.5, 0.3, 0.04}}},
+                                       std::string("API key"))};
+            p.masks = {mask};
+        });
+        d.visibleTracks.insert(ExtraTrack::callouts);
+        d.visibleTracks.insert(ExtraTrack::masks);
+    }
     if (auto style = switches.selectZoom(); style && !d.project().zooms.empty()) {
         const Uuid id = d.project().zooms.front().id;
         const bool lens = *style == "lens";

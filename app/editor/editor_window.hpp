@@ -18,6 +18,7 @@ class QDialog;
 
 namespace qm {
 
+class EditorDesktop;
 class EditorDocument;
 class EditorTopBar;
 class InspectorArea;
@@ -31,8 +32,9 @@ class TimelineToolbar;
 class EditorWindow : public QMainWindow, public OpenEditor {
 public:
     // Opens the package; throws the document's error when it cannot be opened. The window
-    // is not shown.
-    EditorWindow(const std::filesystem::path& package, ProjectOpening& opener, const LaunchSwitches& switches);
+    // is not shown. `desktop` replaces the clipboard, Trash and file manager of the system.
+    EditorWindow(const std::filesystem::path& package, ProjectOpening& opener, const LaunchSwitches& switches,
+                 std::shared_ptr<EditorDesktop> desktop = nullptr);
     ~EditorWindow() override;
 
     // ---- OpenEditor -----------------------------------------------------------------------

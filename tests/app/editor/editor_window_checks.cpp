@@ -7,7 +7,10 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
+#include <QTimer>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
@@ -90,13 +93,14 @@ protected:
         return target;
     }
 
-    EditorWindow* open(const std::filesystem::path& package, const std::vector<std::string>& switches = {}) {
+    EditorWindow* open(const std::filesystem::path& package, const std::vector<std::string>& switches = {},
+                       std::shared_ptr<EditorDesktop> desktop = nullptr) {
         std::vector<std::string> arguments{"quillmere"};
         arguments.insert(arguments.end(), switches.begin(), switches.end());
         switches_ = std::make_unique<LaunchSwitches>(arguments);
         opener_ = std::make_unique<ProjectOpener>(
-            [this](const std::filesystem::path& p, ProjectOpener& o) -> std::unique_ptr<OpenEditor> {
-                return std::make_unique<EditorWindow>(p, o, *switches_);
+            [this, desktop](const std::filesystem::path& p, ProjectOpener& o) -> std::unique_ptr<OpenEditor> {
+                return std::make_unique<EditorWindow>(p, o, *switches_, desktop);
             },
             [](const std::string&, const std::string&) {});
         auto* window = dynamic_cast<EditorWindow*>(opener_->openProject(package));
@@ -285,6 +289,120 @@ TEST_F(EditorWindowChecks, KeepingWritesAThumbnailOfTheEditedVideo) {
     QImage thumbnail(QString::fromStdString((package / "thumbnail.jpg").string()));
     ASSERT_FALSE(thumbnail.isNull());
     EXPECT_EQ(thumbnail.size(), QSize(640, 360));
+}
+
+// Answers the modal questions as they come up, in order, by the text of a button.
+class DialogAnswers {
+public:
+    explicit DialogAnswers(std::vector<QString> answers) : answers_(std::move(answers)) {
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || answers_.empty()) return;
+            const QString answer = answers_.front();
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == answer) {
+                    answers_.erase(answers_.begin());
+                    asked_.push_back(box->text());
+                    button->click();
+                    return;
+                }
+            }
+        });
+        timer_.start();
+    }
+    const std::vector<QString>& asked() const { return asked_; }
+
+private:
+    std::vector<QString> answers_;
+    std::vector<QString> asked_;
+    QTimer timer_;
+};
+
+class TrashDesktop : public EditorDesktop {
+public:
+    explicit TrashDesktop(bool works) : works_(works) {}
+    void setClipboardText(const std::string&) override {}
+    void setClipboardImage(const QImage&) override {}
+    bool moveToTrash(const std::filesystem::path& path) override {
+        trashed.push_back(path);
+        return works_;
+    }
+    void showInFiles(const std::filesystem::path&) override {}
+    std::vector<std::filesystem::path> trashed;
+
+private:
+    bool works_;
+};
+
+TEST_F(EditorWindowChecks, AFailedMoveToTheTrashIsReportedAndTheWindowStays) {
+    auto desktop = std::make_shared<TrashDesktop>(false);
+    const auto package = freshPackage("Untrashable");
+    EditorWindow* window = open(package, {}, desktop);
+    ASSERT_NE(window, nullptr);
+    {
+        DialogAnswers answers({"Move to Trash", "OK"});
+        window->moveProjectToTrash();
+        pump(0.3);
+        ASSERT_EQ(answers.asked().size(), 2u);
+        EXPECT_EQ(answers.asked()[1].toStdString().rfind("The project couldn't be moved to the Trash.", 0), 0u);
+    }
+    EXPECT_EQ(desktop->trashed.size(), 1u);
+    EXPECT_TRUE(window->isVisible()) << "nothing looks gone that is not";
+    EXPECT_FALSE(window->document().project().isKept);
+    EXPECT_EQ(opener_->editors().size(), 1u);
+    // The same through the keep-or-trash question when closing.
+    {
+        DialogAnswers answers({"Move to Trash", "OK"});
+        window->close();
+        pump(0.3);
+        EXPECT_EQ(answers.asked().front(), "Do you want to keep this recording?");
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(desktop->trashed.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(package / "project.json"));
+}
+
+TEST_F(EditorWindowChecks, MovingToTheTrashClosesTheWindow) {
+    auto desktop = std::make_shared<TrashDesktop>(true);
+    EditorWindow* window = open(freshPackage("Trashed"), {}, desktop);
+    ASSERT_NE(window, nullptr);
+    DialogAnswers answers({"Move to Trash"});
+    window->moveProjectToTrash();
+    pump(0.3);
+    EXPECT_EQ(desktop->trashed.size(), 1u);
+    EXPECT_TRUE(opener_->editors().empty());
+}
+
+TEST_F(EditorWindowChecks, StillsShowTheTimeAskedForNotTheFrameOnScreen) {
+    EditorWindow* window = open(freshPackage("Stills"));
+    ASSERT_NE(window, nullptr);
+    PreviewEngine& preview = window->preview();
+    preview.seek(0);
+    pump(0.5);  // the frame of 0 s is on screen
+    auto still = preview.snapshot(2.5, 640);  // deep in the first zoom
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->width(), 640);
+    const QImage expected = exportFrame(*preview.scene(), *preview.assets(), 2.5, still->width(), still->height());
+    const QImage atZero = exportFrame(*preview.scene(), *preview.assets(), 0.0, still->width(), still->height());
+    EXPECT_LT(meanDifference(*still, expected), 3.0);
+    EXPECT_GT(meanDifference(*still, atZero), 10.0) << "0 s and 2.5 s look different in the sample";
+}
+
+TEST_F(EditorWindowChecks, TheSeedSwitchFillsTheProjectAsOneStep) {
+    EditorWindow* window = open(freshPackage("Seeded"), {"--seed-features", "--tab", "captions", "--seek", "4.5"});
+    ASSERT_NE(window, nullptr);
+    const Project& project = window->document().project();
+    EXPECT_EQ(project.chapters.size(), 4u);
+    ASSERT_EQ(project.masks.size(), 1u);
+    EXPECT_EQ(project.masks[0].regions.size(), 1u);
+    EXPECT_TRUE(project.brand.lowerThirdEnabled);
+    EXPECT_EQ(window->undoAction()->text(), "Undo Seed");
+    EXPECT_TRUE(window->document().visibleTracks.count(ExtraTrack::masks));
+    EXPECT_EQ(window->document().inspectorTab, InspectorTab::captions);
+    EXPECT_TRUE(waitUntil([&] { return std::abs(window->preview().currentTime() - 4.5) < 1e-9; }, 3));
+    pump(0.5);
+    save(window, "window-seeded.png");
 }
 
 TEST_F(EditorWindowChecks, TheDemoLaunchOpensTheSampleProjectInAWindow) {
