@@ -412,6 +412,7 @@ TEST_F(EditorWindowChecks, TheDemoLaunchOpensTheSampleProjectInAWindow) {
     program.setArguments(arguments);
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("TMPDIR", QString::fromStdString(folder_->string()));
+    env.insert("QT_QPA_PLATFORM", "xcb");
     program.setProcessEnvironment(env);
     program.start();
     ASSERT_TRUE(program.waitForStarted(5000));

@@ -8,7 +8,8 @@
 #include "app/shell/launch_switches.hpp"
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // On the X display the test run provides, whatever the surrounding run asked for.
+    qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
     qm::LaunchSwitches::setProcessArguments({argv[0]});
     QApplication app(argc, argv);
     qm::applyDarkStyle(app);
