@@ -106,7 +106,7 @@ EditorTopBar::EditorTopBar(EditorDocument& document, TopBarActions actions, QWid
     auto* palette = iconButton(EditorIcon::command, "Command menu (Ctrl+K)", this);
     connect(palette, &QAbstractButton::clicked, this, [this] {
         document_.showCommandMenu = !document_.showCommandMenu;
-        refresh();
+        if (actions_.flagsChanged) actions_.flagsChanged();
     });
     row->addWidget(palette);
     auto* trash = iconButton(EditorIcon::trash, "Move project to Trash", this);
@@ -144,7 +144,7 @@ EditorTopBar::EditorTopBar(EditorDocument& document, TopBarActions actions, QWid
     copy->setToolTip("Export and copy to the clipboard");
     connect(copy, &QPushButton::clicked, this, [this] {
         document_.exportToClipboardRequested = true;
-        if (auto* w = window()) QMetaObject::invokeMethod(w, "update");
+        if (actions_.flagsChanged) actions_.flagsChanged();
     });
     row->addWidget(copy);
     auto* exportButton = new IconButton(EditorIcon::exportArrow, "Export", this);
@@ -155,7 +155,10 @@ EditorTopBar::EditorTopBar(EditorDocument& document, TopBarActions actions, QWid
     exportButton->setTitleWeight(600);
     exportButton->setColors(Theme::onAccent, Theme::onAccent);
     exportButton->setBackground(Theme::accent, {}, 8);
-    connect(exportButton, &QAbstractButton::clicked, this, [this] { document_.showExport = true; });
+    connect(exportButton, &QAbstractButton::clicked, this, [this] {
+        document_.showExport = true;
+        if (actions_.flagsChanged) actions_.flagsChanged();
+    });
     row->addWidget(exportButton);
     refresh();
 }
@@ -393,8 +396,10 @@ void TimelineArea::paintEvent(QPaintEvent*) {
         const double x = xOf(t);
         p.setPen(Theme::hairline);
         p.drawLine(QPointF(x, 18), QPointF(x, 26));
+        const QString text = QString::fromStdString(formatTime(t));
+        if (x + 3 + p.fontMetrics().horizontalAdvance(text) > width() - 4) continue;  // no room at the end
         p.setPen(Theme::textTertiary);
-        p.drawText(QPointF(x + 3, 14), QString::fromStdString(formatTime(t)));
+        p.drawText(QPointF(x + 3, 14), text);
     }
     // Clips.
     const Project& project = document_.project();

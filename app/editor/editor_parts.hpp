@@ -22,6 +22,7 @@ class PreviewEngine;
 struct TopBarActions {
     std::function<void()> showInFiles;
     std::function<void()> moveToTrash;
+    std::function<void()> flagsChanged;  // a sheet flag was set
 };
 
 class EditorTopBar : public QWidget {

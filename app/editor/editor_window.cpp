@@ -101,6 +101,7 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     TopBarActions actions;
     actions.showInFiles = [this] { document_->environment().desktop->showInFiles(document_->package().url); };
     actions.moveToTrash = [this] { moveProjectToTrash(); };
+    actions.flagsChanged = [this] { showSheets(); };
     topBar_ = new EditorTopBar(*document_, actions, central);
     column->addWidget(topBar_);
     auto* middle = new QHBoxLayout;
@@ -112,6 +113,7 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     vertical->setStyleSheet(QString("background: %1;").arg(Theme::hairline.name(QColor::HexArgb)));
     middle->addWidget(vertical);
     stage_ = new PreviewStage(*document_, *preview_, central);
+    stage_->onFlagsChanged = [this] { showSheets(); };
     middle->addWidget(stage_, 1);
     column->addLayout(middle, 1);
     auto* horizontal = new QWidget(central);
@@ -119,6 +121,7 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     horizontal->setStyleSheet(QString("background: %1;").arg(Theme::hairline.name(QColor::HexArgb)));
     column->addWidget(horizontal);
     toolbar_ = new TimelineToolbar(*document_, *preview_, central);
+    toolbar_->onFlagsChanged = [this] { showSheets(); };
     column->addWidget(toolbar_);
     timeline_ = new TimelineArea(*document_, *preview_, central);
     column->addWidget(timeline_);

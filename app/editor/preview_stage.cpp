@@ -118,7 +118,10 @@ PreviewStage::PreviewStage(EditorDocument& document, PreviewEngine& engine, QWid
     connect(aspect_, &QAbstractButton::clicked, this, [this] { chooseAspect(); });
     crop_ = pillButton(EditorIcon::crop, "Crop", false, pill_);
     crop_->setToolTip("Crop the recording (Shift+C)");
-    connect(crop_, &QAbstractButton::clicked, this, [this] { document_.showCrop = true; });
+    connect(crop_, &QAbstractButton::clicked, this, [this] {
+        document_.showCrop = true;
+        if (onFlagsChanged) onFlagsChanged();
+    });
     quality_ = pillButton(EditorIcon::gauge, "Full quality", true, pill_);
     connect(quality_, &QAbstractButton::clicked, this, [this] { chooseQuality(); });
     row->addWidget(aspect_);

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 namespace qm {
 
 class EditorDocument;
@@ -36,6 +38,8 @@ public:
     PreviewStage(EditorDocument& document, PreviewEngine& engine, QWidget* parent = nullptr);
     void refresh();
     PreviewView* view() const { return view_; }
+    // Heard when a control set a sheet flag of the document.
+    std::function<void()> onFlagsChanged;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -118,8 +118,14 @@ TimelineToolbar::TimelineToolbar(EditorDocument& document, PreviewEngine& engine
     connect(tidy, &QAbstractButton::clicked, this, [this, tidy] {
         QMenu menu(this);
         const bool hasCursor = !document_.assets().cursorLog().isEmpty();
-        menu.addAction("Tighten pauses…", this, [this] { document_.showTighten = true; });
-        menu.addAction("Hide secrets on screen…", this, [this] { document_.showRedact = true; })
+        menu.addAction("Tighten pauses…", this, [this] {
+            document_.showTighten = true;
+            if (onFlagsChanged) onFlagsChanged();
+        });
+        menu.addAction("Hide secrets on screen…", this, [this] {
+            document_.showRedact = true;
+            if (onFlagsChanged) onFlagsChanged();
+        })
             ->setEnabled(document_.assets().manifest().tracks.screen.has_value());
         menu.addSeparator();
         menu.addAction("Number every click", this, [this] { document_.numberEveryClick(); })->setEnabled(hasCursor);
@@ -133,7 +139,10 @@ TimelineToolbar::TimelineToolbar(EditorDocument& document, PreviewEngine& engine
         direct->setChecked(allDirect);
         direct->setEnabled(hasCursor);
         menu.addSeparator();
-        menu.addAction("Retake a part…", this, [this] { document_.showRetake = true; });
+        menu.addAction("Retake a part…", this, [this] {
+            document_.showRetake = true;
+            if (onFlagsChanged) onFlagsChanged();
+        });
         if (RetakeSplicer::hasBackup(document_.package()))
             menu.addAction("Undo last retake…", this, [this] { document_.undoLastRetake(); });
         menu.exec(tidy->mapToGlobal(QPoint(0, -menu.sizeHint().height() - 4)));

@@ -26,6 +26,8 @@ public:
     bool isCompact() const { return compact_; }
     // Heard with the timeline zoom: a level 0…1, or fit.
     std::function<void(double level, bool fit)> onTimelineZoom;
+    // Heard when a menu set a sheet flag of the document.
+    std::function<void()> onFlagsChanged;
 
 protected:
     void paintEvent(QPaintEvent*) override;

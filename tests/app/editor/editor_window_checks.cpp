@@ -263,6 +263,25 @@ TEST_F(EditorWindowChecks, TheExportSheetOpensFromTheLaunchSwitchAfterAMoment) {
     EXPECT_FALSE(window->document().showExport) << "closing the sheet clears its flag";
 }
 
+TEST_F(EditorWindowChecks, ButtonsOpenTheirSheets) {
+    EditorWindow* window = open(freshPackage("Buttons"));
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        const char* button;
+        const char* sheet;
+    };
+    for (const Case& c : {Case{"exportButton", "sheet-export"}, Case{"copyButton", "sheet-clipboard"}}) {
+        auto* button = window->findChild<QAbstractButton*>(c.button);
+        ASSERT_NE(button, nullptr) << c.button;
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return window->findChild<QDialog*>(c.sheet) != nullptr; }, 2)) << c.sheet;
+        window->findChild<QDialog*>(c.sheet)->reject();
+        pump(0.1);
+    }
+    EXPECT_FALSE(window->document().showExport);
+    EXPECT_FALSE(window->document().exportToClipboardRequested);
+}
+
 TEST_F(EditorWindowChecks, TheNoticeShowsAndGoesAwayByItself) {
     EditorWindow* window = open(freshPackage("Notice"));
     ASSERT_NE(window, nullptr);
