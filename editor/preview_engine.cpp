@@ -189,13 +189,20 @@ void PreviewEngine::updateComposition(const Project& project, const AudioDerivat
     if (previousClips) sourcePosition = TimelineMapper(*previousClips).sourceAtOutput(currentTime_).time;
     const bool wasPlaying = isPlaying_;
     std::weak_ptr<bool> alive = alive_;
-    services_.scheduler->post([this, alive, project, sourcePosition, wasPlaying] {
+    services_.scheduler->post([this, alive, project, derivatives, sourcePosition, wasPlaying] {
         if (!alive.lock()) return;
         ++compositionBuilds_;
         const auto screen = assets_->urlForVideo(assets_->manifest().tracks.screen);
         std::error_code error;
         if (!screen || !std::filesystem::is_regular_file(*screen, error)) {
             logError("capture", "Composition build failed: The recording has no screen video.");
+            finishComposition(project);
+            return;
+        }
+        try {
+            player_->prepareItem(project, derivatives);
+        } catch (const std::exception& failure) {
+            logError("capture", std::string("Composition build failed: ") + failure.what());
             finishComposition(project);
             return;
         }

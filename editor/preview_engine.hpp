@@ -35,6 +35,9 @@ class PreviewPlayer {
 public:
     virtual ~PreviewPlayer() = default;
     virtual bool hasItem() const = 0;
+    // Makes what the next item plays from the project and its derived sound; throws the
+    // error of a recording that cannot be read. The item itself follows with replaceItem().
+    virtual void prepareItem(const Project&, const AudioDerivatives&) {}
     // Replaces the item with one of `duration` output seconds, at 0, keeping the rate.
     virtual void replaceItem(double duration) = 0;
     // Moves to `t`; `completion` (may be empty) runs on the main thread once the move is done.

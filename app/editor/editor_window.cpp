@@ -18,6 +18,7 @@
 
 #include "app/editor/editor_parts.hpp"
 #include "app/editor_dialogs.hpp"
+#include "app/editor/preview_sound.hpp"
 #include "app/editor/preview_stage.hpp"
 #include "app/editor/timeline_toolbar.hpp"
 #include "app/shell/launch_switches.hpp"
@@ -80,6 +81,7 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
         services.sceneQueue = std::make_shared<ThreadSerialQueue>();
         services.performanceMode = AppSettings::shared().previewPerformanceMode();
         services.powerSaving = [] { return AppSettings::shared().powerSaving(); };
+        services.player = std::make_shared<SoundPlayer>(scheduler, assets);
         return std::make_unique<PreviewEngine>(std::move(assets), services);
     };
     document_ = EditorDocument::open(ProjectPackage(package), env);  // throws

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QMessageBox>
 #include <QProcess>
@@ -422,6 +423,40 @@ TEST_F(EditorWindowChecks, TheSeedSwitchFillsTheProjectAsOneStep) {
     EXPECT_TRUE(waitUntil([&] { return std::abs(window->preview().currentTime() - 4.5) < 1e-9; }, 3));
     pump(0.5);
     save(window, "window-seeded.png");
+}
+
+// The level of what the sound server plays, recorded from its default sink for `seconds`.
+// The sound plays on its own thread, so the wait need not run the event loop.
+double recordedLevel(double seconds) {
+    const QString file = QString::fromStdString((outputDir / "recorded.raw").string());
+    QProcess::execute("bash", {"-c", QString("timeout %1 parec -d rec_sink.monitor --format=s16le --rate=48000 "
+                                             "--channels=2 --latency-msec=50 > '%2'")
+                                         .arg(seconds)
+                                         .arg(file)});
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray data = in.readAll();
+    const auto* samples = reinterpret_cast<const qint16*>(data.constData());
+    const qsizetype count = data.size() / 2;
+    double sum = 0;
+    for (qsizetype i = 0; i < count; ++i) sum += double(samples[i]) * samples[i];
+    return count == 0 ? 0 : std::sqrt(sum / count) / 32768.0;
+}
+
+TEST_F(EditorWindowChecks, PlayingIsHeardAndPausingIsSilent) {
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) GTEST_SKIP() << "no sound server in this run";
+    EditorWindow* window = open(freshPackage("Sound"));
+    ASSERT_NE(window, nullptr);
+    PreviewEngine& preview = window->preview();
+    pump(2);  // the derived sound is made once; its rebuild would restart the sound
+    preview.seek(4);
+    preview.play();
+    const double playing = recordedLevel(2.5);
+    preview.pause();
+    pump(0.3);
+    const double paused = recordedLevel(1.0);
+    EXPECT_GT(playing, 0.01) << "the sample's voice and system sound";
+    EXPECT_LT(paused, 0.001);
 }
 
 TEST_F(EditorWindowChecks, TheDemoLaunchOpensTheSampleProjectInAWindow) {
