@@ -78,7 +78,13 @@ protected:
         folder_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
                                             ("qm-window-checks-" + std::to_string(::getpid())));
         std::filesystem::create_directories(*folder_);
-        DemoProjectFactory::create(*folder_ / "Sample Project.qmproj");
+        // The sample at a smaller size and length than the real one: quicker to decode and
+        // draw, with the same script up to 9 s.
+        DemoProjectOptions options;
+        options.duration = 9;
+        options.width = 960;
+        options.height = 600;
+        DemoProjectFactory::create(*folder_ / "Sample Project.qmproj", options);
     }
     static void TearDownTestSuite() {
         std::error_code ignored;
@@ -413,7 +419,7 @@ TEST_F(EditorWindowChecks, TheSeedSwitchFillsTheProjectAsOneStep) {
     EditorWindow* window = open(freshPackage("Seeded"), {"--seed-features", "--tab", "captions", "--seek", "4.5"});
     ASSERT_NE(window, nullptr);
     const Project& project = window->document().project();
-    EXPECT_EQ(project.chapters.size(), 4u);
+    EXPECT_EQ(project.chapters.size(), 3u) << "the chapter at 11 s lies past the end of this 9-second sample";
     ASSERT_EQ(project.masks.size(), 1u);
     EXPECT_EQ(project.masks[0].regions.size(), 1u);
     EXPECT_TRUE(project.brand.lowerThirdEnabled);
