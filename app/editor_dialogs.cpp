@@ -15,7 +15,9 @@ namespace qm {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 std::optional<std::filesystem::path> pathOf(const QString& chosen) {
     if (chosen.isEmpty()) return std::nullopt;
@@ -40,8 +42,8 @@ std::optional<std::filesystem::path> QtEditorDialogs::chooseSaveFile(const std::
                                                                      const std::string& proposedName,
                                                                      const std::vector<FileFilter>& filters) {
     const QString folder = startFolder.empty() ? QDir::homePath() : q(startFolder.string());
-    return pathOf(QFileDialog::getSaveFileName(parent_, q(title), QDir(folder).filePath(q(proposedName)),
-                                               filterText(filters)));
+    return pathOf(
+        QFileDialog::getSaveFileName(parent_, q(title), QDir(folder).filePath(q(proposedName)), filterText(filters)));
 }
 
 std::optional<std::filesystem::path> QtEditorDialogs::chooseOpenFile(const std::string& title,
@@ -49,7 +51,8 @@ std::optional<std::filesystem::path> QtEditorDialogs::chooseOpenFile(const std::
     return pathOf(QFileDialog::getOpenFileName(parent_, q(title), QDir::homePath(), filterText(filters)));
 }
 
-std::optional<std::filesystem::path> QtEditorDialogs::chooseFolder(const std::string& title, const std::string& prompt) {
+std::optional<std::filesystem::path> QtEditorDialogs::chooseFolder(const std::string& title,
+                                                                   const std::string& prompt) {
     QFileDialog dialog(parent_, q(title), QDir::homePath());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);

@@ -12,15 +12,18 @@ class QtEditorDialogs : public EditorDialogs {
 public:
     explicit QtEditorDialogs(QWidget* parent = nullptr) : parent_(parent) {}
 
-    std::optional<std::filesystem::path> chooseSaveFile(const std::string& title, const std::filesystem::path& startFolder,
+    std::optional<std::filesystem::path> chooseSaveFile(const std::string& title,
+                                                        const std::filesystem::path& startFolder,
                                                         const std::string& proposedName,
                                                         const std::vector<FileFilter>& filters) override;
     std::optional<std::filesystem::path> chooseOpenFile(const std::string& title,
                                                         const std::vector<FileFilter>& filters) override;
     std::optional<std::filesystem::path> chooseFolder(const std::string& title, const std::string& prompt) override;
-    int ask(const std::string& message, const std::string& informative, const std::vector<std::string>& buttons) override;
+    int ask(const std::string& message, const std::string& informative,
+            const std::vector<std::string>& buttons) override;
     std::optional<std::string> askText(const std::string& message, const std::string& informative,
-                                       const std::string& placeholder, const std::vector<std::string>& buttons) override;
+                                       const std::string& placeholder,
+                                       const std::vector<std::string>& buttons) override;
     void showError(const std::string& message) override;
 
     // The filter text of a file panel: "Preset files (*.qmpreset *.json);;All files (*)".

@@ -9,6 +9,13 @@
 
 namespace qm {
 
+// "--auto-record SECONDS [--target NAME]": record one take unattended and print its package.
+struct AutoRecordRequest {
+    double seconds = 0;
+    std::string target = "display";  // the value after the first "--target", when there is one
+    friend bool operator==(const AutoRecordRequest&, const AutoRecordRequest&) = default;
+};
+
 // "--export PACKAGE OUTPUT": export a project package to a video or GIF file.
 struct ExportModeRequest {
     std::filesystem::path package;
@@ -16,11 +23,72 @@ struct ExportModeRequest {
     friend bool operator==(const ExportModeRequest&, const ExportModeRequest&) = default;
 };
 
-using LaunchMode = std::variant<ExportModeRequest>;
+// "--ai-zooms PACKAGE"
+struct AIZoomsModeRequest {
+    std::filesystem::path package;
+    friend bool operator==(const AIZoomsModeRequest&, const AIZoomsModeRequest&) = default;
+};
+// "--check-ai"
+struct AICheckModeRequest {
+    friend bool operator==(const AICheckModeRequest&, const AICheckModeRequest&) = default;
+};
+// "--ai-chapters PACKAGE"
+struct AIChaptersModeRequest {
+    std::filesystem::path package;
+    friend bool operator==(const AIChaptersModeRequest&, const AIChaptersModeRequest&) = default;
+};
+// "--render-ui FOLDER"
+struct RenderUIModeRequest {
+    std::filesystem::path folder;
+    friend bool operator==(const RenderUIModeRequest&, const RenderUIModeRequest&) = default;
+};
+// "--check-mic" (with "--with-camera" and "--no-mic" read by the check itself)
+struct MicCheckModeRequest {
+    friend bool operator==(const MicCheckModeRequest&, const MicCheckModeRequest&) = default;
+};
+// "--check-device"
+struct DeviceCheckModeRequest {
+    friend bool operator==(const DeviceCheckModeRequest&, const DeviceCheckModeRequest&) = default;
+};
+// "--check-camera"
+struct CameraCheckModeRequest {
+    friend bool operator==(const CameraCheckModeRequest&, const CameraCheckModeRequest&) = default;
+};
+// "--check-own-capture FOLDER"
+struct OwnCaptureCheckModeRequest {
+    std::filesystem::path folder;
+    friend bool operator==(const OwnCaptureCheckModeRequest&, const OwnCaptureCheckModeRequest&) = default;
+};
+// "--show-picker"
+struct ShowPickerModeRequest {
+    friend bool operator==(const ShowPickerModeRequest&, const ShowPickerModeRequest&) = default;
+};
+// "--demo"
+struct DemoModeRequest {
+    friend bool operator==(const DemoModeRequest&, const DemoModeRequest&) = default;
+};
+// "--open PACKAGE"
+struct OpenModeRequest {
+    std::filesystem::path package;
+    friend bool operator==(const OpenModeRequest&, const OpenModeRequest&) = default;
+};
+
+// In the order the modes are tested.
+using LaunchMode =
+    std::variant<AutoRecordRequest, ExportModeRequest, AIZoomsModeRequest, AICheckModeRequest, AIChaptersModeRequest,
+                 RenderUIModeRequest, MicCheckModeRequest, DeviceCheckModeRequest, CameraCheckModeRequest,
+                 OwnCaptureCheckModeRequest, ShowPickerModeRequest, DemoModeRequest, OpenModeRequest>;
 
 // The mode the arguments ask for (index 0, the program path, is compared like the rest),
 // or none. Only the first occurrence of an option counts: lacking its values, the option is
 // treated as absent and the next mode is tried.
 std::optional<LaunchMode> launchModeFor(const std::vector<std::string>& arguments);
+
+// The option that names a mode ("--auto-record", "--export", ...).
+std::string launchModeOption(const LaunchMode& mode);
+
+// A number as "--auto-record" reads it: the whole text in the C locale's form, without
+// leading white space; none otherwise.
+std::optional<double> parseWholeNumber(const std::string& text);
 
 }  // namespace qm

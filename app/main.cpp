@@ -6,19 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "app/editor/editor_mode.hpp"
 #include "app/export_mode.hpp"
 #include "app/launch_modes.hpp"
+#include "app/shell/launch.hpp"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     const auto mode = qm::launchModeFor(arguments);
-    if (!mode) {
-        if (const auto code = qm::runEditorMode(argc, argv)) return *code;
-        std::fprintf(stderr,
-                     "usage: quillmere --export PACKAGE OUTPUT\n"
-                     "Exports a project package to an MP4 video, or to a GIF when OUTPUT ends in .gif.\n");
-        return 2;
+    // Every mode but the export is the launch sequence's.
+    if (!mode || !std::holds_alternative<qm::ExportModeRequest>(*mode)) {
+        return qm::runLaunchSequence(argc, argv, arguments, mode);
     }
     // The automation modes show no window: without a display they draw offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&

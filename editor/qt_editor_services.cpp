@@ -1,6 +1,7 @@
 #include "editor/qt_editor_services.hpp"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QGuiApplication>
@@ -17,7 +18,12 @@ namespace qm {
 
 QtEditorScheduler::QtEditorScheduler() : context_(std::make_unique<QObject>()) {}
 
-QtEditorScheduler::~QtEditorScheduler() = default;  // the context takes its timers with it
+QtEditorScheduler::~QtEditorScheduler() {
+    // The last owner may let go from inside one of this scheduler's own deliveries: stop the
+    // timers now and let the event loop delete the context once that delivery is over.
+    for (auto& [id, timer] : timers_) timer->stop();
+    if (QCoreApplication::instance() != nullptr) context_.release()->deleteLater();
+}
 
 double QtEditorScheduler::now() const {
     using namespace std::chrono;

@@ -1,13 +1,21 @@
-// The GIF path of the export engine: frames rendered one after another, unchanged stretches
-// folded into the display time of the picture before, delays in hundredths of a second.
+// The GIF path of the export engine: frames rendered one after another while the frame
+// before is reduced to colours and written, each stored as the rectangle of pixels that
+// changed with a palette of its own, unchanged stretches folded into the display time of
+// the picture before, delays in hundredths of a second.
 #include <QImage>
+
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <exception>
+#include <thread>
 
 #include "core/export/export_timing.hpp"
+#include "platform/media/gif_quantizer.hpp"
 #include "platform/media/gif_writer.hpp"
 #include "platform/media/media_error.hpp"
 #include "render/compositor.hpp"
+#include "export/bounded_queue.hpp"
 #include "export/export_engine.hpp"
 #include "render/frame_plan.hpp"
 #include "export/gif_frame_rule.hpp"
@@ -17,21 +25,14 @@ namespace qm {
 
 namespace {
 
-// A rendered frame as up to 256 colours, dithered where it has more.
-IndexedPicture indexedPicture(const QImage& image) {
-    const QImage opaque = image.convertToFormat(QImage::Format_RGB32);
-    const QImage indexed = opaque.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither | Qt::PreferDither);
-    IndexedPicture picture;
-    picture.width = indexed.width();
-    picture.height = indexed.height();
-    picture.indices.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
-    for (int y = 0; y < picture.height; ++y) {
-        const uchar* row = indexed.constScanLine(y);
-        std::copy_n(row, picture.width, picture.indices.begin() + static_cast<std::ptrdiff_t>(y) * picture.width);
+// The rendered frame's pixels as 32-bit B, G, R, A bytes.
+QImage bgraImage(const QImage& image) {
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: return image;
+    default: return image.convertToFormat(QImage::Format_RGB32);
     }
-    const auto table = indexed.colorTable();
-    for (int i = 0; i < table.size() && i < 256; ++i) picture.palette[static_cast<std::size_t>(i)] = table[i] | 0xFF000000u;
-    return picture;
 }
 
 }  // namespace
@@ -53,25 +54,66 @@ void ExportEngine::runGIF(const std::filesystem::path& target, const ProgressCal
     frameSettings.isGIF = true;
 
     std::unique_ptr<GifWriter> writer;
+    std::unique_ptr<GifQuantizer> quantizer;
     try {
+        quantizer = std::make_unique<GifQuantizer>(width, height);
         writer = std::make_unique<GifWriter>(target, width, height);
     } catch (const MediaError&) {
         throw ExportError::writerFailed("Could not create the GIF file.");
     }
 
-    std::optional<IndexedPicture> pending;
-    double pendingDelay = 0;
-    GifDelayRounder rounder;
-    auto addPending = [&] {
-        if (!pending) return;
-        try {
-            writer->appendFrame(*pending, rounder.delayFor(pendingDelay));
-        } catch (const MediaError& e) {
-            throw ExportError::writerFailed(e.what());
-        }
+    // The second stage, on its own thread while the next frame renders: colours, the
+    // changed rectangle, and the file. A frame that was not rendered lengthens the picture
+    // before it.
+    struct Step {
+        std::optional<QImage> image;  // none: the frame shows what the one before showed
     };
+    BoundedQueue<Step> steps(3);
+    std::atomic<bool> allQueued{false};
+    std::exception_ptr encoderFailure;
+    std::thread encoder([&] {
+        try {
+            std::optional<IndexedPicture> pending;
+            double pendingDelay = 0;
+            GifDelayRounder rounder;
+            auto addPending = [&] {
+                if (pending) writer->appendFrame(*pending, rounder.delayFor(pendingDelay));
+            };
+            while (auto step = steps.pop()) {
+                std::optional<IndexedPicture> picture;
+                if (step->image) {
+                    const QImage& pixels = *step->image;
+                    picture = quantizer->nextPicture(pixels.constBits(), static_cast<std::size_t>(pixels.bytesPerLine()));
+                }
+                if (picture) {
+                    addPending();
+                    pending = std::move(picture);
+                    pendingDelay = 1.0 / fps;
+                } else {
+                    pendingDelay += 1.0 / fps;  // nothing visible changed
+                }
+            }
+            if (allQueued) addPending();
+        } catch (const MediaError& e) {
+            encoderFailure = std::make_exception_ptr(ExportError::writerFailed(e.what()));
+            steps.abort();
+        } catch (...) {
+            encoderFailure = std::current_exception();
+            steps.abort();
+        }
+    });
+    // However the loop below ends, the encoder stops before what it uses goes away.
+    struct Join {
+        BoundedQueue<Step>& steps;
+        std::thread& thread;
+        ~Join() {
+            steps.abort();
+            if (thread.joinable()) thread.join();
+        }
+    } join{steps, encoder};
 
     std::optional<GifFrameFacts> previous;
+    bool renderedAny = false;
     const auto start = std::chrono::steady_clock::now();
     for (std::int64_t i = 0; i < plan.frameCount; ++i) {
         if (isCancelled()) throw ExportError::cancelled();  // the writer removes its file
@@ -95,23 +137,25 @@ void ExportEngine::runGIF(const std::filesystem::path& target, const ProgressCal
         facts.activeMasks = framePlan.activeMasks;
         facts.cameraVisibility = scene.cameraVisibility(t);
 
-        if (gifFrameNeedsRender(scene, t, facts, previous, pending.has_value())) {
-            addPending();
+        Step step;
+        if (gifFrameNeedsRender(scene, t, facts, previous, renderedAny)) {
             const auto image = compositor.renderImage(scene, t, width, height, facts.screen, camera);
             // A frame that cannot be drawn fails the export rather than leaving a hole in it.
             if (!image) throw ExportError::writerFailed("Could not render a frame.");
-            pending = indexedPicture(*image);
-            pendingDelay = 1.0 / fps;
-        } else {
-            pendingDelay += 1.0 / fps;
+            step.image = bgraImage(*image);
+            renderedAny = true;
         }
+        if (!steps.push(std::move(step))) break;  // the encoder failed
         previous = std::move(facts);
         if (progress) {
             const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             progress(gifProgress(i, plan.frameCount, elapsed));
         }
     }
-    addPending();
+    allQueued = true;
+    steps.close();
+    encoder.join();
+    if (encoderFailure) std::rethrow_exception(encoderFailure);
     if (screenReader) screenReader->cancel();
     if (cameraReader) cameraReader->cancel();
     if (isCancelled()) throw ExportError::cancelled();

@@ -30,6 +30,7 @@ void SequentialFrameReader::restart(double time) {
     running_ = false;
     current_.reset();
     next_.reset();
+    converted_.reset();
     exhausted_ = false;
     const double start = time - kLeadIn > 0 ? time - kLeadIn : 0.0;
     reader_->seek(start);
@@ -39,10 +40,10 @@ void SequentialFrameReader::restart(double time) {
     lastStart_ = start;
 }
 
-std::optional<VideoFrame> SequentialFrameReader::readFrame() {
+std::optional<DecodedVideoFrame> SequentialFrameReader::readFrame() {
     if (!running_ || exhausted_) return std::nullopt;
-    std::optional<VideoFrame> frame = reader_->nextFrame();
-    while (frame && !frame->pixels) frame = reader_->nextFrame();
+    std::optional<DecodedVideoFrame> frame = reader_->nextDecodedFrame();
+    while (frame && !frame->picture) frame = reader_->nextDecodedFrame();
     if (!frame) exhausted_ = true;
     return frame;
 }
@@ -55,15 +56,18 @@ std::optional<VideoFrame> SequentialFrameReader::frameAtOrBefore(double time) {
     }
     if (restartNeeded) restart(time);
     if (!current_) current_ = readFrame();
-    if (!next_) {
-        next_ = readFrame();
-        if (!next_) return current_;
-    }
+    if (!next_) next_ = readFrame();
     while (next_ && time >= next_->time) {
         current_ = std::move(next_);
+        converted_.reset();
         next_ = readFrame();
     }
-    return current_;
+    if (!current_) return std::nullopt;
+    if (!converted_) {
+        converted_ = reader_->convert(*current_);
+        ++conversions_;
+    }
+    return converted_;
 }
 
 void SequentialFrameReader::cancel() { running_ = false; }

@@ -3,16 +3,17 @@
 // that walk forward in small steps (the export reads the screen and camera recordings once
 // per output frame). Decodes strictly in order, keeps only the current frame and the one
 // after it, and starts decoding anew 2.5 s before the requested time whenever the caller
-// steps backwards or jumps more than a second ahead. One caller at a time.
+// steps backwards or jumps more than a second ahead. Only frames that are handed out are
+// converted to BGRA, so a caller taking fewer frames a second than the movie has pays for
+// the decoding alone of the others. One caller at a time.
 #include <filesystem>
 #include <memory>
 #include <optional>
 
 #include "platform/media/pixel_buffer.hpp"
+#include "platform/media/video_reader.hpp"
 
 namespace qm {
-
-class VideoReader;
 
 class SequentialFrameReader {
 public:
@@ -38,19 +39,23 @@ public:
     // How often decoding was started, and from which time the last start was (for checks).
     int startCount() const { return starts_; }
     double lastStartTime() const { return lastStart_; }
+    // How many pictures were converted to BGRA (for checks).
+    int conversionCount() const { return conversions_; }
 
 private:
     void restart(double time);
-    std::optional<VideoFrame> readFrame();
+    std::optional<DecodedVideoFrame> readFrame();
 
     std::unique_ptr<VideoReader> reader_;
     bool running_ = false;  // a decoder was started and not cancelled
     bool started_ = false;  // some decoder was started since opening
-    std::optional<VideoFrame> current_;
-    std::optional<VideoFrame> next_;
+    std::optional<DecodedVideoFrame> current_;
+    std::optional<DecodedVideoFrame> next_;
+    std::optional<VideoFrame> converted_;  // current_'s picture, once it was handed out
     bool exhausted_ = false;
     double duration_ = 0;
     int starts_ = 0;
+    int conversions_ = 0;
     double lastStart_ = 0;
 };
 

@@ -61,16 +61,26 @@ wait_for() { # wait_for SECONDS COMMAND...: polls until the command succeeds
 }
 
 if ((want_x11)); then
-  # -displayfd lets the server pick a free display number and tell us which.
-  exec {fd}<> <(:)
-  Xvfb -displayfd "$fd" -screen 0 "${QM_XVFB_SCREEN:-1280x800x24}" -nolisten tcp -noreset \
-    >"$runtime/xvfb.log" 2>&1 &
-  pids+=($!)
+  # -displayfd lets the server pick a free display number and tell us which. Servers started
+  # side by side can race for the same number; a server that dies is started again.
   display=""
-  for _ in $(seq 200); do
-    if read -r -t 0.05 -u "$fd" display && [[ -n "$display" ]]; then break; fi
+  for attempt in 1 2 3; do
+    exec {fd}<> <(:)
+    Xvfb -displayfd "$fd" -screen 0 "${QM_XVFB_SCREEN:-1280x800x24}" -nolisten tcp -noreset \
+      >"$runtime/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 600); do  # up to 30 s on a loaded machine
+      if read -r -t 0.05 -u "$fd" display && [[ -n "$display" ]]; then break; fi
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+    done
+    exec {fd}>&-
+    if [[ -n "$display" ]]; then
+      pids+=("$xvfb_pid")
+      break
+    fi
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
   done
-  exec {fd}>&-
   if [[ -z "$display" ]]; then
     echo "with-services: Xvfb did not start: $(cat "$runtime/xvfb.log")" >&2
     exit 1

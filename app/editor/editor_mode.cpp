@@ -18,13 +18,6 @@
 
 namespace qm {
 
-std::optional<EditorModeRequest> editorModeFor(const std::vector<std::string>& arguments) {
-    const LaunchSwitches switches(arguments);
-    if (switches.has("--demo")) return EditorModeRequest{EditorModeRequest::Kind::demo, {}};
-    if (auto path = switches.valueAfter("--open")) return EditorModeRequest{EditorModeRequest::Kind::open, *path};
-    return std::nullopt;
-}
-
 void applyDarkStyle(QApplication& app) {
     app.setStyle(QStyleFactory::create("Fusion"));
     QPalette p;
@@ -44,6 +37,10 @@ void applyDarkStyle(QApplication& app) {
     p.setColor(QPalette::Disabled, QPalette::ButtonText, Theme::textTertiary);
     p.setColor(QPalette::Disabled, QPalette::WindowText, Theme::textTertiary);
     app.setPalette(p);
+    applyEditorStyle(app);
+}
+
+void applyEditorStyle(QApplication& app) {
     app.setStyleSheet(QString("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 4px; }"
                               "QMenu::item { padding: 5px 22px 5px 24px; border-radius: 5px; }"
                               "QMenu::item:selected { background: %4; color: %5; }"
@@ -91,41 +88,18 @@ std::unique_ptr<ProjectOpener> makeWindowOpener() {
         switches.background());
 }
 
-std::optional<int> runEditorMode(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv, argv + argc);
-    const auto request = editorModeFor(arguments);
-    if (!request) return std::nullopt;
-    LaunchSwitches::setProcessArguments(arguments);
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Quillmere");
-    QApplication::setDesktopFileName("org.quillmere.Quillmere");
-    applyDarkStyle(app);
-    auto opener = makeWindowOpener();
-    if (request->kind == EditorModeRequest::Kind::open) {
-        if (!opener->openProject(request->package)) return 1;
-        return app.exec();
-    }
-    // The sample project is written on a worker, then opened.
+bool openSampleProject(ProjectOpening& opener) {
     const auto target = sampleProjectPath();
-    std::thread writer([target, &app, openerPtr = opener.get()] {
-        std::optional<std::string> failure;
-        try {
-            DemoProjectFactory::create(target, DemoProjectOptions{});
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-        QMetaObject::invokeMethod(&app, [failure, target, openerPtr, &app] {
-            if (failure) {
-                QMessageBox::warning(nullptr, "The sample project couldn't be made", QString::fromStdString(*failure));
-                app.exit(1);
-                return;
-            }
-            if (!openerPtr->openProject(target)) app.exit(1);
-        }, Qt::QueuedConnection);
-    });
-    const int code = app.exec();
-    writer.join();
-    return code;
+    try {
+        DemoProjectFactory::create(target, DemoProjectOptions{});
+    } catch (const std::exception& error) {
+        QMessageBox box(QMessageBox::Warning, "The sample project couldn't be made",
+                        "The sample project couldn't be made");
+        box.setInformativeText(QString::fromStdString(error.what()));
+        box.exec();
+        return false;
+    }
+    return opener.openProject(target) != nullptr;
 }
 
 }  // namespace qm

@@ -1,7 +1,6 @@
 #pragma once
-// The interactive editor launches: "--demo" writes the sample project and opens it,
-// "--open PATH" opens a project package. Both leave the program running until the last
-// window closes.
+// What the launch needs to open editor windows: the editor's look, the opener of the run's
+// windows and the sample project that "--demo" opens.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,17 +12,10 @@ namespace qm {
 
 class ProjectOpener;
 
-struct EditorModeRequest {
-    enum class Kind { demo, open } kind = Kind::demo;
-    std::filesystem::path package;  // for open
-};
-
-// The editor mode the arguments ask for ("--demo" is tested before "--open"; "--open" as
-// the last argument counts as absent).
-std::optional<EditorModeRequest> editorModeFor(const std::vector<std::string>& arguments);
-
-// The dark Fusion look of every window of the program.
+// The dark Fusion look of every window of the program, with the editor's style sheet.
 void applyDarkStyle(QApplication& app);
+// Only the editor's style sheet (menus, tooltips, buttons and sliders of the editor).
+void applyEditorStyle(QApplication& app);
 
 // Where "--demo" writes the sample project.
 std::filesystem::path sampleProjectPath();
@@ -31,7 +23,9 @@ std::filesystem::path sampleProjectPath();
 // Makes the opener of the run's editor windows.
 std::unique_ptr<ProjectOpener> makeWindowOpener();
 
-// Runs the mode asked for and returns the exit code, or none when no editor mode is asked.
-std::optional<int> runEditorMode(int argc, char** argv);
+class ProjectOpening;
+// Writes the sample project to sampleProjectPath() and opens it; false (after telling the
+// user why) when it could not be made or opened.
+bool openSampleProject(ProjectOpening& opener);
 
 }  // namespace qm

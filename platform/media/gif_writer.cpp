@@ -4,21 +4,125 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/package/file_io.hpp"
-#include "core/model/uuid.hpp"
-#include "platform/media/ffmpeg_support.hpp"
+#include <fcntl.h>
+#include <unistd.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-}
+#include <cerrno>
+#include <string>
+
+#include "core/model/uuid.hpp"
+#include "core/package/file_io.hpp"
+#include "platform/media/ffmpeg_support.hpp"
 
 namespace qm {
 
 using namespace media_detail;
 
 namespace {
+
+void putWord(std::string& out, int value) {
+    out.push_back(static_cast<char>(value & 0xFF));
+    out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+// The variable-length LZW code stream of one picture, cut into data sub-blocks of at most
+// 255 bytes. Codes grow from minimum + 1 bits up to 12; the table starts anew with a clear
+// code when it is full.
+class LzwEncoder {
+public:
+    LzwEncoder(std::string& out, int minimumCodeSize)
+        : out_(out), minimum_(minimumCodeSize), clear_(1 << minimumCodeSize), end_(clear_ + 1) {
+        reset();
+    }
+
+    void encode(const std::uint8_t* symbols, std::size_t count) {
+        emit(clear_);
+        if (count == 0) {
+            emit(end_);
+            flush();
+            return;
+        }
+        int prefix = symbols[0];
+        for (std::size_t i = 1; i < count; ++i) {
+            const int symbol = symbols[i];
+            const std::uint32_t key = (static_cast<std::uint32_t>(prefix) << 8) | static_cast<std::uint32_t>(symbol);
+            std::size_t slot = hash(key);
+            while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & (kSlots - 1);
+            if (keys_[slot] == key) {
+                prefix = codes_[slot];
+                continue;
+            }
+            emit(prefix);
+            ++last_;
+            keys_[slot] = key;
+            codes_[slot] = static_cast<std::uint16_t>(last_);
+            if (last_ >= (1 << codeSize_) && codeSize_ < 12) ++codeSize_;
+            if (last_ == 4095) {
+                emit(clear_);
+                reset();
+            }
+            prefix = symbol;
+        }
+        emit(prefix);
+        emit(end_);
+        flush();
+    }
+
+private:
+    static constexpr std::size_t kSlots = 8192;  // a power of two above the 4096 codes
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+
+    static std::size_t hash(std::uint32_t key) { return (key * 2654435761u) >> 19 & (kSlots - 1); }
+
+    void reset() {
+        keys_.assign(kSlots, kEmpty);
+        codes_.resize(kSlots);
+        codeSize_ = minimum_ + 1;
+        last_ = end_;
+    }
+
+    void emit(int code) {
+        bits_ |= static_cast<std::uint32_t>(code) << bitCount_;
+        bitCount_ += codeSize_;
+        while (bitCount_ >= 8) {
+            put(static_cast<std::uint8_t>(bits_ & 0xFF));
+            bits_ >>= 8;
+            bitCount_ -= 8;
+        }
+    }
+
+    void put(std::uint8_t byte) {
+        block_[blockSize_++] = byte;
+        if (blockSize_ == 255) writeBlock();
+    }
+
+    void writeBlock() {
+        out_.push_back(static_cast<char>(blockSize_));
+        out_.append(reinterpret_cast<const char*>(block_.data()), blockSize_);
+        blockSize_ = 0;
+    }
+
+    void flush() {
+        if (bitCount_ > 0) put(static_cast<std::uint8_t>(bits_ & 0xFF));
+        bits_ = 0;
+        bitCount_ = 0;
+        if (blockSize_ > 0) writeBlock();
+        out_.push_back(0);  // block terminator
+    }
+
+    std::string& out_;
+    const int minimum_;
+    const int clear_;
+    const int end_;
+    int codeSize_ = 0;
+    int last_ = 0;  // the highest code in the table
+    std::vector<std::uint32_t> keys_;
+    std::vector<std::uint16_t> codes_;
+    std::uint32_t bits_ = 0;
+    int bitCount_ = 0;
+    std::array<std::uint8_t, 255> block_{};
+    std::size_t blockSize_ = 0;
+};
 
 MediaError notAGif(const std::filesystem::path& path) {
     return MediaError(MediaErrorCode::readFailed, "The file \"" + path.string() + "\" is not a complete GIF.");
@@ -88,7 +192,11 @@ GifFileInfo inspectGif(const std::filesystem::path& path) {
                 skipSubBlocks();
             }
         } else if (block == 0x2C) {
-            at += 8;
+            GifFileInfo::Rect rect;
+            rect.left = word();
+            rect.top = word();
+            rect.width = word();
+            rect.height = word();
             const int imageFlags = byte();
             if (imageFlags & 0x80) {
                 need(3u << ((imageFlags & 7) + 1));
@@ -97,6 +205,7 @@ GifFileInfo inspectGif(const std::filesystem::path& path) {
             byte();  // LZW minimum code size
             skipSubBlocks();
             info.delays.push_back(pendingDelay);
+            info.rects.push_back(rect);
             pendingDelay = 0;
         } else {
             throw notAGif(path);
@@ -108,40 +217,38 @@ GifFileInfo inspectGif(const std::filesystem::path& path) {
 struct GifWriter::State {
     std::filesystem::path target;
     std::filesystem::path written;
-    OutputFormatPtr format;
-    CodecContextPtr encoder;
-    AVStream* stream = nullptr;
-    FramePtr frame = makeFrame();
-    PacketPtr packet = makePacket();
+    int fd = -1;
     int width = 0;
     int height = 0;
-    std::int64_t position = 0;  // hundredths of a second of the next picture
     std::int64_t frames = 0;
-    std::int64_t lastDelay = 0;
     bool done = false;
+    std::string buffer;
 
-    MediaError failure(MediaErrorCode code, const std::string& what, int status) const {
-        return mediaError(code, what, target, status);
+    ~State() { closeFile(); }
+
+    void closeFile() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
     }
 
-    void drain(bool flushing) {
-        int status = avcodec_send_frame(encoder.get(), flushing ? nullptr : frame.get());
-        if (status < 0 && !(flushing && status == AVERROR_EOF)) throw failure(MediaErrorCode::encodeFailed, "Cannot encode", status);
-        for (;;) {
-            status = avcodec_receive_packet(encoder.get(), packet.get());
-            if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return;
-            if (status < 0) throw failure(MediaErrorCode::encodeFailed, "Cannot encode", status);
-            packet->stream_index = stream->index;
-            av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
-            status = av_write_frame(format.get(), packet.get());
-            av_packet_unref(packet.get());
-            if (status < 0) throw failure(MediaErrorCode::writeFailed, "Cannot write", status);
+    MediaError writeError(int error) const {
+        return MediaError(MediaErrorCode::writeFailed, "Cannot write \"" + target.string() + "\": " + systemErrorText(error) + ".");
+    }
+
+    // Writes and empties the buffer.
+    void write() {
+        std::size_t at = 0;
+        while (at < buffer.size()) {
+            const ssize_t n = ::write(fd, buffer.data() + at, buffer.size() - at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw writeError(n < 0 ? errno : ENOSPC);
+            at += static_cast<std::size_t>(n);
         }
+        buffer.clear();
     }
 };
 
 GifWriter::GifWriter(const std::filesystem::path& path, int width, int height) : state_(std::make_unique<State>()) {
-    configureLogging();
     State& s = *state_;
     s.target = path;
     s.width = width;
@@ -151,43 +258,22 @@ GifWriter::GifWriter(const std::filesystem::path& path, int width, int height) :
                                                               std::to_string(height) + " pixels cannot be written.");
     const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     s.written = dir / ("." + path.filename().string() + "." + Uuid::random().toString().substr(0, 8) + ".tmp");
-
-    AVFormatContext* raw = nullptr;
-    int status = avformat_alloc_output_context2(&raw, nullptr, "gif", s.written.c_str());
-    if (status < 0 || !raw) throw s.failure(MediaErrorCode::writeFailed, "Cannot create", status);
-    s.format.reset(raw);
-
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_GIF);
-    if (!codec) throw MediaError(MediaErrorCode::invalidSettings, "The GIF encoder is not available.");
-    s.encoder.reset(avcodec_alloc_context3(codec));
-    if (!s.encoder) throw std::bad_alloc();
-    s.encoder->width = width;
-    s.encoder->height = height;
-    s.encoder->pix_fmt = AV_PIX_FMT_PAL8;
-    s.encoder->time_base = AVRational{1, 100};
-    // Whole pictures every time: each may bring its own palette, so indices of one picture
-    // say nothing about the colours of the next.
-    av_opt_set(s.encoder->priv_data, "gifflags", "0", 0);
-    status = avcodec_open2(s.encoder.get(), codec, nullptr);
-    if (status < 0) throw s.failure(MediaErrorCode::encodeFailed, "Cannot start the GIF encoder for", status);
-
-    s.stream = avformat_new_stream(s.format.get(), nullptr);
-    if (!s.stream) throw std::bad_alloc();
-    s.stream->time_base = s.encoder->time_base;
-    status = avcodec_parameters_from_context(s.stream->codecpar, s.encoder.get());
-    if (status < 0) throw s.failure(MediaErrorCode::encodeFailed, "Cannot set up the picture track of", status);
-
-    status = avio_open(&s.format->pb, s.written.c_str(), AVIO_FLAG_WRITE);
-    if (status < 0) throw s.failure(MediaErrorCode::writeFailed, "Cannot create", status);
-    AVDictionary* options = nullptr;
-    av_dict_set(&options, "loop", "0", 0);  // for ever
-    status = avformat_write_header(s.format.get(), &options);
-    av_dict_free(&options);
-    if (status < 0) {
-        s.format.reset();
-        std::error_code ignored;
-        std::filesystem::remove(s.written, ignored);
-        throw s.failure(MediaErrorCode::writeFailed, "Cannot start writing", status);
+    s.fd = ::open(s.written.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (s.fd < 0) {
+        throw MediaError(MediaErrorCode::writeFailed,
+                         "Cannot create \"" + path.string() + "\": " + systemErrorText(errno) + ".");
+    }
+    try {
+        s.buffer = "GIF89a";
+        putWord(s.buffer, width);
+        putWord(s.buffer, height);
+        s.buffer.append({'\0', '\0', '\0'});  // no global colour table, background 0, square pixels
+        // Loop for ever.
+        s.buffer.append("\x21\xFF\x0B" "NETSCAPE2.0" "\x03\x01\x00\x00\x00", 19);
+        s.write();
+    } catch (...) {
+        cancel();
+        throw;
     }
 }
 
@@ -200,33 +286,50 @@ std::int64_t GifWriter::framesWritten() const { return state_->frames; }
 void GifWriter::appendFrame(const IndexedPicture& picture, double delay) {
     State& s = *state_;
     if (s.done) throw MediaError(MediaErrorCode::writeFailed, "The GIF \"" + s.target.string() + "\" is already closed.");
-    if (picture.width != s.width || picture.height != s.height ||
-        picture.indices.size() != static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height))
+    if (picture.width < 1 || picture.height < 1 || picture.left < 0 || picture.top < 0 ||
+        picture.left > s.width - picture.width || picture.top > s.height - picture.height ||
+        picture.indices.size() != static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height))
         throw MediaError(MediaErrorCode::invalidSettings, "A picture does not fit the GIF's size.");
+    if (picture.colourCount < 1 || picture.colourCount > 256 ||
+        (picture.transparentIndex && (*picture.transparentIndex < 0 || *picture.transparentIndex >= picture.colourCount)))
+        throw MediaError(MediaErrorCode::invalidSettings, "A picture's palette does not fit a GIF.");
+    for (const std::uint8_t index : picture.indices) {
+        if (index >= picture.colourCount) throw MediaError(MediaErrorCode::invalidSettings, "A picture uses a colour its palette lacks.");
+    }
     const std::int64_t hundredths =
         std::max<std::int64_t>(1, std::isfinite(delay) ? std::llround(std::min(delay, 600.0) * 100) : 1);
-    AVFrame* f = s.frame.get();
-    f->format = AV_PIX_FMT_PAL8;
-    f->width = s.width;
-    f->height = s.height;
-    int status = av_frame_get_buffer(f, 0);
-    if (status < 0) throw s.failure(MediaErrorCode::encodeFailed, "Cannot make a picture buffer for", status);
-    for (int y = 0; y < s.height; ++y) {
-        std::memcpy(f->data[0] + static_cast<std::ptrdiff_t>(y) * f->linesize[0],
-                    picture.indices.data() + static_cast<std::size_t>(y) * s.width, static_cast<std::size_t>(s.width));
+
+    int tableBits = 1;  // the colour table holds 2^tableBits entries
+    while ((1 << tableBits) < picture.colourCount) ++tableBits;
+    std::string& out = s.buffer;
+    // Graphic control: leave the picture in place for the next one, its delay, its transparency.
+    out.append("\x21\xF9\x04", 3);
+    out.push_back(static_cast<char>((1 << 2) | (picture.transparentIndex ? 1 : 0)));
+    putWord(out, static_cast<int>(hundredths));
+    out.push_back(static_cast<char>(picture.transparentIndex.value_or(0)));
+    out.push_back(0);
+    // Image descriptor with its own colour table.
+    out.push_back(0x2C);
+    putWord(out, picture.left);
+    putWord(out, picture.top);
+    putWord(out, picture.width);
+    putWord(out, picture.height);
+    out.push_back(static_cast<char>(0x80 | (tableBits - 1)));
+    for (int i = 0; i < (1 << tableBits); ++i) {
+        const std::uint32_t colour = i < picture.colourCount ? picture.palette[static_cast<std::size_t>(i)] : 0;
+        out.push_back(static_cast<char>((colour >> 16) & 0xFF));
+        out.push_back(static_cast<char>((colour >> 8) & 0xFF));
+        out.push_back(static_cast<char>(colour & 0xFF));
     }
-    std::memcpy(f->data[1], picture.palette.data(), 256 * 4);
-    f->pts = s.position;
-    f->pkt_duration = hundredths;
+    const int minimumCodeSize = std::max(2, tableBits);
+    out.push_back(static_cast<char>(minimumCodeSize));
+    LzwEncoder(out, minimumCodeSize).encode(picture.indices.data(), picture.indices.size());
     try {
-        s.drain(false);
+        s.write();
     } catch (...) {
-        av_frame_unref(f);
+        s.buffer.clear();
         throw;
     }
-    av_frame_unref(f);
-    s.position += hundredths;
-    s.lastDelay = hundredths;
     ++s.frames;
 }
 
@@ -235,10 +338,13 @@ void GifWriter::finish() {
     if (s.done) throw MediaError(MediaErrorCode::writeFailed, "The GIF \"" + s.target.string() + "\" is already closed.");
     try {
         if (s.frames == 0) throw MediaError(MediaErrorCode::writeFailed, "The GIF \"" + s.target.string() + "\" has no picture.");
-        s.drain(true);
-        // The muxer learns a picture's delay from the next one; the last takes its own.
-        av_opt_set_int(s.format->priv_data, "final_delay", s.lastDelay, 0);
-        closeOutput(s.format.get(), s.target);
+        s.buffer.push_back(0x3B);  // trailer
+        s.write();
+        if (::close(s.fd) != 0) {
+            s.fd = -1;
+            throw s.writeError(errno);
+        }
+        s.fd = -1;
         moveIntoPlace(s.written, s.target);
         s.done = true;
     } catch (...) {
@@ -250,7 +356,7 @@ void GifWriter::finish() {
 void GifWriter::cancel() {
     State& s = *state_;
     s.done = true;
-    s.format.reset();
+    s.closeFile();
     std::error_code ignored;
     std::filesystem::remove(s.written, ignored);
 }

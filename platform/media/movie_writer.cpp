@@ -1,7 +1,9 @@
 #include "platform/media/movie_writer.hpp"
 
 #include <cmath>
+#include <algorithm>
 #include <mutex>
+#include <thread>
 
 #include "core/model/uuid.hpp"
 #include "platform/media/ffmpeg_support.hpp"
@@ -45,7 +47,13 @@ struct MovieWriter::State {
     // Video track.
     CodecContextPtr video;
     AVStream* videoStream = nullptr;
-    SwsPtr scaler;
+    struct Band {
+        SwsPtr scaler;
+        int top = 0;     // first row (even)
+        int bottom = 0;  // one past the last row
+    };
+    std::vector<Band> scalers;  // one for the whole picture, or one per band
+    void convert(const std::uint8_t* bgra, std::size_t bytesPerRow);
     FramePtr videoFrame;
     std::mutex videoLock;
     std::int64_t lastVideoTime = INT64_MIN;
@@ -128,12 +136,44 @@ void MovieWriter::State::openVideo(const VideoEncoding& e) {
 
     // Pictures arrive as full-range RGB; the video is limited-range BT.709, which the
     // converter must be told (its default is the BT.601 matrix).
-    scaler.reset(sws_getContext(e.width, e.height, AV_PIX_FMT_BGRA, e.width, e.height, AV_PIX_FMT_YUV420P,
-                                SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr));
-    if (!scaler) throw failure(MediaErrorCode::encodeFailed, "Cannot convert pictures for", 0);
-    sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709),
-                             0, 0, 1 << 16, 1 << 16);
+    // Pictures arrive as full-range RGB; the video is limited-range BT.709, which the
+    // converter must be told (its default is the BT.601 matrix). Live capture converts in
+    // horizontal bands side by side (even row counts, so no chroma row pair is split), which
+    // keeps a full HD picture well inside one frame time at 60 frames a second.
+    const int bands = e.realTime && e.height >= 256
+                          ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u))
+                          : 1;
+    for (int b = 0; b < bands; ++b) {
+        const int top = e.height * b / bands & ~1;
+        const int bottom = b + 1 == bands ? e.height : (e.height * (b + 1) / bands & ~1);
+        SwsPtr band(sws_getContext(e.width, bottom - top, AV_PIX_FMT_BGRA, e.width, bottom - top, AV_PIX_FMT_YUV420P,
+                                   SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr));
+        if (!band) throw failure(MediaErrorCode::encodeFailed, "Cannot convert pictures for", 0);
+        sws_setColorspaceDetails(band.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709),
+                                 0, 0, 1 << 16, 1 << 16);
+        scalers.push_back({std::move(band), top, bottom});
+    }
     videoFrame = makeFrame();
+}
+
+void MovieWriter::State::convert(const std::uint8_t* bgra, std::size_t bytesPerRow) {
+    auto convertBand = [&](const Band& band) {
+        const std::uint8_t* source[4] = {bgra + bytesPerRow * static_cast<std::size_t>(band.top), nullptr, nullptr, nullptr};
+        const int sourceStride[4] = {static_cast<int>(bytesPerRow), 0, 0, 0};
+        std::uint8_t* target[4] = {videoFrame->data[0] + static_cast<std::ptrdiff_t>(videoFrame->linesize[0]) * band.top,
+                                   videoFrame->data[1] + static_cast<std::ptrdiff_t>(videoFrame->linesize[1]) * (band.top / 2),
+                                   videoFrame->data[2] + static_cast<std::ptrdiff_t>(videoFrame->linesize[2]) * (band.top / 2),
+                                   nullptr};
+        sws_scale(band.scaler.get(), source, sourceStride, 0, band.bottom - band.top, target, videoFrame->linesize);
+    };
+    if (scalers.size() == 1) {
+        convertBand(scalers[0]);
+        return;
+    }
+    std::vector<std::thread> helpers;
+    for (std::size_t b = 1; b < scalers.size(); ++b) helpers.emplace_back(convertBand, std::cref(scalers[b]));
+    convertBand(scalers[0]);
+    for (auto& t : helpers) t.join();
 }
 
 void MovieWriter::State::prepareVideoFrame() {
@@ -204,6 +244,7 @@ void MovieWriter::State::encode(AVCodecContext* encoder, AVStream* stream, AVFra
         av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
         packet->stream_index = stream->index;
         std::lock_guard guard(muxLock);
+        if (!format) throw MediaError(MediaErrorCode::writeFailed, "The movie \"" + target.string() + "\" is already closed.");
         status = av_interleaved_write_frame(format.get(), packet);
         if (status < 0) throw failure(MediaErrorCode::writeFailed, "Cannot write", status);
     }
@@ -294,9 +335,7 @@ void MovieWriter::appendVideoFrame(const std::uint8_t* bgra, std::size_t bytesPe
     if (presentationTime <= s.lastVideoTime)
         throw settingsError("Video frames must be given in time order.");
     s.prepareVideoFrame();
-    const std::uint8_t* source[4] = {bgra, nullptr, nullptr, nullptr};
-    const int sourceStride[4] = {static_cast<int>(bytesPerRow), 0, 0, 0};
-    sws_scale(s.scaler.get(), source, sourceStride, 0, s.video->height, s.videoFrame->data, s.videoFrame->linesize);
+    s.convert(bgra, bytesPerRow);
     s.videoFrame->pts = presentationTime;
     try {
         s.encode(s.video.get(), s.videoStream, s.videoFrame.get(), s.videoPacket.get());
@@ -372,9 +411,21 @@ void MovieWriter::finish() {
         s.done = true;
         s.finished = true;
     } catch (...) {
-        cancel();
+        if (s.settings.keepPartialFile)
+            abandon();
+        else
+            cancel();
         throw;
     }
+}
+
+void MovieWriter::abandon() {
+    State& s = *state_;
+    if (s.finished) return;
+    std::lock_guard guard(s.muxLock);
+    s.done = true;
+    if (s.format && s.format->pb) avio_flush(s.format->pb);
+    s.format.reset();  // closes the file, leaving it as it is
 }
 
 void MovieWriter::cancel() {

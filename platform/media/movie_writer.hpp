@@ -60,6 +60,8 @@ struct MovieWriterSettings {
                                     // file cut off by a crash stays readable up to its last one
     bool replaceAtomically = true;  // write a temporary sibling and rename it over the target
                                     // when finishing; otherwise write the target directly
+    bool keepPartialFile = false;   // a failed finish keeps what reached the file instead of
+                                    // removing it (a fragmented recording stays readable)
 };
 
 class MovieWriter {
@@ -91,6 +93,11 @@ public:
 
     // Stops without completing the file and removes it. Never throws.
     void cancel();
+
+    // Stops without completing the file and keeps what already reached it: a fragmented
+    // movie stays readable up to its last complete fragment. Takes nothing afterwards.
+    // Never throws.
+    void abandon();
 
     std::int64_t videoFramesWritten() const;
     std::int64_t audioFramesWritten() const;

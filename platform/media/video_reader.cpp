@@ -24,19 +24,48 @@ struct VideoReader::State {
     PacketPtr packet = makePacket();
     FramePtr frame = makeFrame();
     SwsPtr scaler;
+    // Pictures handed out before; one nobody else holds any more is filled again instead of
+    // a fresh, zeroed one.
+    std::vector<std::shared_ptr<PixelBuffer>> pictures;
     bool demuxerAtEnd = false;
     bool decoderAtEnd = false;
     double lastTime = -1;
     double lastDuration = 0;
     // After a seek: frames before this time are held back until the one on screen is known.
     std::optional<double> seekTarget;
-    std::optional<VideoFrame> held;     // the newest frame not after the seek target
-    std::optional<VideoFrame> queued;   // a frame decoded ahead, to hand out next
+    std::optional<DecodedVideoFrame> held;     // the newest frame not after the seek target
+    std::optional<DecodedVideoFrame> queued;   // a frame decoded ahead, to hand out next
 
     // Decodes the next raw frame into `frame`; false at the end of the stream.
     bool decodeNext();
-    VideoFrame convert();
+    // Takes the decoded frame out of `frame` with its presentation time.
+    DecodedVideoFrame take();
+    VideoFrame convert(AVFrame* picture, double time);
+    std::shared_ptr<PixelBuffer> freePicture(int width, int height);
 };
+
+std::shared_ptr<PixelBuffer> VideoReader::State::freePicture(int width, int height) {
+    // Kept: the pictures a consumer may hold at once (a queue of a few frames, the one on
+    // screen, a texture's source) and a spare.
+    constexpr std::size_t kept = 8;
+    for (auto& picture : pictures) {
+        // Only this list holds it, so no other thread can reach it.
+        if (picture.use_count() == 1 && picture->width == width && picture->height == height) return picture;
+    }
+    auto picture = std::make_shared<PixelBuffer>(width, height);
+    if (pictures.size() < kept) {
+        pictures.push_back(picture);
+    } else {
+        // All held elsewhere: replace the first of another size, or hand this one out unkept.
+        for (auto& old : pictures) {
+            if (old.use_count() == 1) {
+                old = picture;
+                break;
+            }
+        }
+    }
+    return picture;
+}
 
 bool VideoReader::State::decodeNext() {
     return decodeNextFrame({format.get(), decoder.get(), streamIndex, packet.get(), frame.get(), demuxerAtEnd, decoderAtEnd,
@@ -65,25 +94,30 @@ bool isFullRangeFormat(AVPixelFormat format) {
 
 }  // namespace
 
-VideoFrame VideoReader::State::convert() {
-    const int width = frame->width;
-    const int height = frame->height;
-    const auto source = static_cast<AVPixelFormat>(frame->format);
+VideoFrame VideoReader::State::convert(AVFrame* picture, double time) {
+    const int width = picture->width;
+    const int height = picture->height;
+    const auto source = static_cast<AVPixelFormat>(picture->format);
+    // The fast conversion: exact rounding costs five times as long for differences of a
+    // level or two, well below what the encoder changes.
     scaler.reset(sws_getCachedContext(scaler.release(), width, height, source, width, height, AV_PIX_FMT_BGRA,
-                                      SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+                                      SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler) throw mediaError(MediaErrorCode::decodeFailed, "Cannot convert the pictures of", path, 0);
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(source);
     if (descriptor && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB)) {
-        const int* coefficients = sws_getCoefficients(swsColorspace(frame->colorspace, height));
-        const int fullRange = frame->color_range == AVCOL_RANGE_JPEG || isFullRangeFormat(source) ? 1 : 0;
+        const int* coefficients = sws_getCoefficients(swsColorspace(picture->colorspace, height));
+        const int fullRange = picture->color_range == AVCOL_RANGE_JPEG || isFullRangeFormat(source) ? 1 : 0;
         sws_setColorspaceDetails(scaler.get(), coefficients, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
                                  1 << 16, 1 << 16);
     }
-    auto pixels = std::make_shared<PixelBuffer>(width, height);
+    std::shared_ptr<PixelBuffer> pixels = freePicture(width, height);
     std::uint8_t* destination[4] = {pixels->bytes.data(), nullptr, nullptr, nullptr};
     const int destinationStride[4] = {static_cast<int>(pixels->bytesPerRow), 0, 0, 0};
-    sws_scale(scaler.get(), frame->data, frame->linesize, 0, height, destination, destinationStride);
+    sws_scale(scaler.get(), picture->data, picture->linesize, 0, height, destination, destinationStride);
+    return VideoFrame{time, std::move(pixels)};
+}
 
+DecodedVideoFrame VideoReader::State::take() {
     const AVRational base = format->streams[streamIndex]->time_base;
     double time;
     if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
@@ -92,8 +126,14 @@ VideoFrame VideoReader::State::convert() {
         time = lastTime < 0 ? 0 : lastTime + lastDuration;
     if (frame->pkt_duration > 0) lastDuration = static_cast<double>(frame->pkt_duration) * av_q2d(base);
     lastTime = time;
-    av_frame_unref(frame.get());
-    return VideoFrame{time, std::move(pixels)};
+    FramePtr picture = makeFrame();
+    av_frame_move_ref(picture.get(), frame.get());
+    std::shared_ptr<const void> held(picture.get(), [](const void* p) {
+        AVFrame* f = static_cast<AVFrame*>(const_cast<void*>(p));
+        av_frame_free(&f);
+    });
+    picture.release();  // now owned by `held`
+    return DecodedVideoFrame{time, std::move(held)};
 }
 
 VideoReader::VideoReader(const std::filesystem::path& path) : state_(std::make_unique<State>()) {
@@ -126,14 +166,25 @@ double VideoReader::duration() const {
 }
 
 std::optional<VideoFrame> VideoReader::nextFrame() {
+    std::optional<DecodedVideoFrame> decoded = nextDecodedFrame();
+    if (!decoded) return std::nullopt;
+    return convert(*decoded);
+}
+
+VideoFrame VideoReader::convert(const DecodedVideoFrame& frame) {
+    if (!frame.picture) return VideoFrame{frame.time, nullptr};
+    return state_->convert(static_cast<AVFrame*>(const_cast<void*>(frame.picture.get())), frame.time);
+}
+
+std::optional<DecodedVideoFrame> VideoReader::nextDecodedFrame() {
     State& s = *state_;
     if (s.queued) {
-        std::optional<VideoFrame> out = std::move(s.queued);
+        std::optional<DecodedVideoFrame> out = std::move(s.queued);
         s.queued.reset();
         return out;
     }
     while (s.decodeNext()) {
-        VideoFrame decoded = s.convert();
+        DecodedVideoFrame decoded = s.take();
         if (!s.seekTarget) return decoded;
         // A microsecond of slack, so a frame exactly at the target is not lost to rounding.
         if (decoded.time <= *s.seekTarget + 1e-6) {
@@ -143,12 +194,12 @@ std::optional<VideoFrame> VideoReader::nextFrame() {
         s.seekTarget.reset();
         if (!s.held) return decoded;
         s.queued = std::move(decoded);
-        std::optional<VideoFrame> out = std::move(s.held);
+        std::optional<DecodedVideoFrame> out = std::move(s.held);
         s.held.reset();
         return out;
     }
     s.seekTarget.reset();
-    std::optional<VideoFrame> out = std::move(s.held);
+    std::optional<DecodedVideoFrame> out = std::move(s.held);
     s.held.reset();
     return out;
 }

@@ -8,6 +8,13 @@
 
 namespace qm {
 
+// A decoded frame whose picture is still in the decoder's format, so that frames nobody
+// looks at cost no conversion. VideoReader::convert() makes the BGRA picture.
+struct DecodedVideoFrame {
+    double time = 0;
+    std::shared_ptr<const void> picture;  // owned by the media layer; null for a frame without one
+};
+
 class VideoReader {
 public:
     // Opens the file and its first video stream; decoding starts with the first call to
@@ -25,6 +32,11 @@ public:
     // The next frame in presentation order, or none at the end of the stream. Throws
     // MediaError (readFailed, decodeFailed) when the file cannot be read to its end.
     std::optional<VideoFrame> nextFrame();
+
+    // The same as nextFrame() without converting the picture.
+    std::optional<DecodedVideoFrame> nextDecodedFrame();
+    // The BGRA picture of a frame this reader decoded. Throws MediaError (decodeFailed).
+    VideoFrame convert(const DecodedVideoFrame& frame);
 
     // Restarts reading so that the next frame returned is the one on screen at `time`
     // (the last frame not after it; the first frame when `time` lies before every frame),

@@ -20,8 +20,8 @@ void whenShown(const std::string& picture, std::function<void(QWidget*)> answer)
     QTimer::singleShot(50, [picture, answer] {
         QWidget* dialog = QApplication::activeModalWidget();
         ASSERT_NE(dialog, nullptr);
-        const auto out =
-            std::filesystem::path(QApplication::applicationDirPath().toStdString()).parent_path() / "test-output" / "app";
+        const auto out = std::filesystem::path(QApplication::applicationDirPath().toStdString()).parent_path() /
+                         "test-output" / "app";
         std::filesystem::create_directories(out);
         dialog->grab().save(QString::fromStdString((out / picture).string()));
         answer(dialog);
@@ -38,10 +38,11 @@ TEST(EditorDialogs, AQuestionAnswersWithTheButtonChosen) {
     QtEditorDialogs dialogs;
     for (const auto& [button, expected] : {std::pair{"Go Back", 0}, std::pair{"Cancel", 1}}) {
         whenShown("question.png", [b = QString(button)](QWidget* d) { click(d, b); });
-        EXPECT_EQ(dialogs.ask("Go back to the recording before the last retake?",
-                              "The new take and any edits made since are replaced by the earlier recording and its edits.",
-                              {"Go Back", "Cancel"}),
-                  expected);
+        EXPECT_EQ(
+            dialogs.ask("Go back to the recording before the last retake?",
+                        "The new take and any edits made since are replaced by the earlier recording and its edits.",
+                        {"Go Back", "Cancel"}),
+            expected);
     }
 }
 

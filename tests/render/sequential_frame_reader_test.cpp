@@ -74,6 +74,25 @@ TEST_F(FrameReaderTest, WalkingForwardDecodesEveryFrameOnceWithOneStart) {
     EXPECT_EQ(reader.startCount(), 1);
 }
 
+TEST_F(FrameReaderTest, ConvertsOnlyTheFramesHandedOut) {
+    // A caller at a quarter of the movie's rate, then one far ahead: the frames it skips and
+    // those decoded on the way to a restart's target are never converted.
+    SequentialFrameReader reader(movie);
+    int requests = 0;
+    for (int i = 0; i < 120; i += 4, ++requests) {
+        auto frame = reader.frameAtOrBefore(frameTime(i) + 0.01);
+        ASSERT_TRUE(frame);
+        EXPECT_NEAR(frame->time, frameTime(i), 1e-6);
+        EXPECT_NEAR(frame->pixels->pixel(16, 12)[1], i % 200, 3) << "frame " << i;
+    }
+    EXPECT_EQ(reader.conversionCount(), requests);
+    auto far = reader.frameAtOrBefore(frameTime(300));
+    ASSERT_TRUE(far);
+    EXPECT_NEAR(far->pixels->pixel(16, 12)[1], 300 % 200, 3);
+    EXPECT_EQ(reader.startCount(), 2);
+    EXPECT_EQ(reader.conversionCount(), requests + 1);
+}
+
 TEST_F(FrameReaderTest, RestartsOnStepsBackButNotWithinTolerance) {
     SequentialFrameReader reader(movie);
     auto at100 = reader.frameAtOrBefore(frameTime(100));

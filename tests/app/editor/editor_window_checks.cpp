@@ -473,6 +473,11 @@ TEST_F(EditorWindowChecks, TheDemoLaunchOpensTheSampleProjectInAWindow) {
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("TMPDIR", QString::fromStdString(folder_->string()));
     env.insert("QT_QPA_PLATFORM", "xcb");
+    // Its own session folder, so the launch never hands over to another running instance.
+    const auto runtime = *folder_ / "runtime";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
     program.setProcessEnvironment(env);
     program.start();
     ASSERT_TRUE(program.waitForStarted(5000));

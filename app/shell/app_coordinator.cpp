@@ -1,0 +1,740 @@
+#include "app/shell/app_coordinator.hpp"
+
+#include <cmath>
+#include <utility>
+
+#include "app/shell/recovery.hpp"
+#include "core/capture/project_finalizer.hpp"
+#include "core/settings/user_defaults.hpp"
+
+namespace qm {
+
+// The countdown of one take: from the controller's start to the begin (or the cancel).
+struct AppCoordinator::Countdown {
+    std::shared_ptr<CaptureTake> take;
+    int seconds = 0;
+    bool started = false;        // the controller's start has come back
+    bool taskCancelled = false;  // the countdown was cancelled (start/stop hot key or Escape)
+    bool looping = false;        // the panel is up and the one-second steps run
+    std::optional<ShellScheduler::TimerID> timer;
+};
+
+namespace {
+
+constexpr const char* autoRecordErrorTag = "AUTO_RECORD_ERROR: ";
+constexpr const char* autoRecordProjectTag = "AUTO_RECORD_PROJECT: ";
+constexpr const char* tooShortTitle = "That take was too short to keep.";
+
+std::string messageOf(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "An unknown error occurred.";
+}
+
+}  // namespace
+
+AppCoordinator::AppCoordinator(Services services) : s_(std::move(services)) {
+    std::weak_ptr<bool> alive = alive_;
+    s_.inputs.onLevel = [this, alive](float level) {
+        if (alive.expired()) return;
+        micLevel_ = level;
+        publish(Published::micLevel);
+    };
+}
+
+AppCoordinator::~AppCoordinator() {
+    s_.inputs.onLevel = nullptr;
+    if (ticker_) s_.scheduler.cancel(*ticker_);
+    if (countdown_ && countdown_->timer) s_.scheduler.cancel(*countdown_->timer);
+    if (capture_) {
+        capture_->onWarning = nullptr;
+        capture_->onMustFinish = nullptr;
+    }
+}
+
+std::function<void()> AppCoordinator::guarded(std::function<void()> work) {
+    std::weak_ptr<bool> alive = alive_;
+    return [alive, work = std::move(work)] {
+        if (!alive.expired()) work();
+    };
+}
+
+void AppCoordinator::publish(Published field) {
+    if (observer_) observer_(field);
+}
+
+void AppCoordinator::setState(State state) {
+    if (state_ == state) return;
+    state_ = state;
+    publish(Published::state);
+}
+
+CaptureRequest AppCoordinator::requestFor(const CaptureTarget& target) const {
+    const AppSettings& a = s_.settings;
+    CaptureRequest request;
+    request.target = target;
+    request.cameraID = a.cameraID();
+    request.micID = a.micID();
+    request.systemAudio = a.systemAudio();
+    request.hideDesktopIcons = a.hideDesktopIcons();
+    request.frameRate = static_cast<int>(a.frameRate());
+    request.preferHEVC = a.useHEVC();
+    request.captureKeystrokes = a.captureKeystrokes();
+    request.logOnlyShortcuts = a.logOnlyShortcuts();
+    request.captureElements = a.captureClickedElements();
+    request.showOwnWindows = a.showSelfInRecordings();
+    return request;
+}
+
+// ---- Starting a take -------------------------------------------------------------------------
+
+void AppCoordinator::startRecording(const CaptureTarget& target, std::optional<int> countdown) {
+    if (state_ != State::idle && state_ != State::picking) return;
+    if (!s_.panels.screenCaptureAccess()) {
+        if (autoQuit_) {
+            s_.panels.printLine(autoRecordErrorTag, "Screen Recording not granted");
+            autoRecordFinished(std::nullopt);
+        } else {
+            s_.panels.showOnboarding();
+        }
+        return;
+    }
+    if (selectionOverlayUp_) {
+        s_.panels.closeSelectionOverlay();
+        selectionOverlayUp_ = false;
+    }
+    if (pickerCreated_) s_.panels.hidePickerBar();
+    const CaptureRequest request = requestFor(target);
+    lastRequest_ = request;
+    const int seconds = countdown ? *countdown : static_cast<int>(s_.settings.countdown());
+    prepareCapture(request, seconds);
+}
+
+void AppCoordinator::prepareCapture(const CaptureRequest& request, int countdown) {
+    setState(State::countdown);
+    updateActivationPolicy();
+    std::shared_ptr<CaptureTake> take;
+    try {
+        if (!s_.makeTake) throw CaptureError::noContent("Recording is not available yet.");
+        take = s_.makeTake(request);
+        if (!take) throw CaptureError::noContent("Recording is not available yet.");
+    } catch (...) {
+        captureFailed(messageOf(std::current_exception()));
+        return;
+    }
+    capture_ = take;
+    heldWarning_.reset();
+    std::weak_ptr<bool> alive = alive_;
+    take->onWarning = [this, alive](const std::string& message) {
+        if (alive.expired()) return;
+        if (state_ == State::recording || state_ == State::paused) {
+            s_.panels.setRecordingControlsWarning(message);
+        } else {
+            heldWarning_ = message;
+        }
+    };
+    take->onMustFinish = [this, alive](const std::string& message) {
+        if (alive.expired()) return;
+        warning_ = message;
+        publish(Published::warning);
+        finishRecording();
+    };
+    runCountdown(take, countdown);
+}
+
+void AppCoordinator::runCountdown(const std::shared_ptr<CaptureTake>& take, int seconds) {
+    countdown_ = std::make_unique<Countdown>();
+    countdown_->take = take;
+    countdown_->seconds = seconds;
+    Countdown* run = countdown_.get();
+    take->start([this, alive = std::weak_ptr<bool>(alive_), take, run](std::exception_ptr error) {
+        if (alive.expired() || countdown_.get() != run) return;
+        run->started = true;
+        if (error) {
+            countdown_.reset();
+            capture_.reset();
+            const std::string message = messageOf(error);
+            take->cancel(guarded([this, message] { captureFailed(message); }));
+            return;
+        }
+        if (run->seconds < 1 || run->taskCancelled) {
+            // No countdown to show, or it was cancelled while the capture started: a quit or
+            // Escape throws the take away, the start/stop hot key begins at once.
+            endCountdown();
+            return;
+        }
+        s_.panels.showCountdown(targetScreen_);
+        s_.panels.activate();
+        s_.panels.installEscapeMonitor();
+        escMonitor_ = true;
+        run->looping = true;
+        countdownValue_ = run->seconds;
+        publish(Published::countdownValue);
+        run->timer = s_.scheduler.after(1.0, guarded([this] { countdownTick(); }));
+    });
+}
+
+void AppCoordinator::countdownTick() {
+    if (!countdown_) return;
+    countdown_->timer.reset();
+    if (countdown_->taskCancelled || countdownValue_ < 2) {
+        endCountdown();
+        return;
+    }
+    --countdownValue_;
+    publish(Published::countdownValue);
+    countdown_->timer = s_.scheduler.after(1.0, guarded([this] { countdownTick(); }));
+}
+
+void AppCoordinator::cancelCountdownTask() {
+    if (!countdown_ || countdown_->taskCancelled) return;
+    countdown_->taskCancelled = true;
+    // A cancelled sleep ends at once; before the start has come back, the start's answer ends it.
+    if (countdown_->looping) {
+        if (countdown_->timer) s_.scheduler.cancel(*countdown_->timer);
+        countdown_->timer.reset();
+        endCountdown();
+    }
+}
+
+void AppCoordinator::endCountdown() {
+    std::unique_ptr<Countdown> run = std::move(countdown_);
+    if (!run) return;
+    if (run->looping) s_.panels.hideCountdown();
+    if (escMonitor_) {
+        s_.panels.removeEscapeMonitor();
+        escMonitor_ = false;
+    }
+    if (countdownCancelled_ || quitPending_) {
+        countdownCancelled_ = false;
+        capture_.reset();
+        run->take->cancel(guarded([this] { afterCountdownCancelled(); }));
+        return;
+    }
+    beginRecording(run->take);
+}
+
+void AppCoordinator::afterCountdownCancelled() {
+    setState(State::idle);
+    if (quitPending_) {
+        quitIfPending();
+        return;
+    }
+    reopenRetakeOrShowPicker();
+}
+
+void AppCoordinator::reopenRetakeOrShowPicker() {
+    if (retake_) {
+        const ProjectPackage package = retake_->package;
+        retake_.reset();
+        s_.panels.openProject(package);
+    } else {
+        showPicker(false);
+    }
+}
+
+void AppCoordinator::escapePressed() {
+    if (!escMonitor_ || !countdown_) return;
+    countdownCancelled_ = true;
+    cancelCountdownTask();
+}
+
+void AppCoordinator::beginRecording(const std::shared_ptr<CaptureTake>& take) {
+    take->begin();
+    setState(State::recording);
+    elapsed_ = 0;
+    publish(Published::elapsed);
+    if (s_.registerHotkeys) s_.registerHotkeys(true);
+    s_.panels.showRecordingControls(targetScreen_ ? targetScreen_ : s_.panels.mainScreen());
+    if (heldWarning_) {
+        s_.panels.setRecordingControlsWarning(*heldWarning_);
+        heldWarning_.reset();
+    }
+    if (const auto* window = std::get_if<CaptureTarget::Window>(&take->request().target.value)) {
+        s_.panels.activateOwnerOfWindow(window->windowID);
+    }
+    s_.panels.startPrompterIfVisible();
+    ticker_ = s_.scheduler.every(0.2, guarded([this] { refreshElapsed(); }));
+    s_.panels.refreshStatusItem();
+}
+
+void AppCoordinator::refreshElapsed() {
+    if (!capture_) return;
+    elapsed_ = capture_->clock().elapsedAt(s_.scheduler.now());
+    publish(Published::elapsed);
+}
+
+// ---- Pause, finish, restart, delete ---------------------------------------------------------
+
+void AppCoordinator::togglePause() {
+    if (state_ == State::paused) {
+        if (capture_) {
+            if (auto at = capture_->clock().resumeAt(s_.scheduler.now())) capture_->appendLatestFrame(*at);
+        }
+        setState(State::recording);
+    } else if (state_ == State::recording) {
+        if (capture_) capture_->clock().pauseAt(s_.scheduler.now());
+        setState(State::paused);
+    } else {
+        return;
+    }
+    s_.panels.refreshStatusItem();
+}
+
+void AppCoordinator::tearDownRecordingControls() {
+    if (ticker_) s_.scheduler.cancel(*ticker_);
+    ticker_.reset();
+    s_.panels.hideRecordingControls();
+    if (s_.registerHotkeys) s_.registerHotkeys(false);
+}
+
+void AppCoordinator::finishRecording() {
+    if ((state_ != State::recording && state_ != State::paused) || !capture_) return;
+    setState(State::finalizing);
+    tearDownRecordingControls();
+    s_.panels.refreshStatusItem();
+    std::shared_ptr<CaptureTake> take = capture_;
+    take->stop([this, alive = std::weak_ptr<bool>(alive_), take](std::optional<ProjectPackage> package) {
+        if (alive.expired()) return;
+        completeTake(package);
+    });
+}
+
+void AppCoordinator::completeTake(const std::optional<ProjectPackage>& package) {
+    capture_.reset();
+    s_.panels.hideCameraBubble();
+    s_.inputs.stopCamera();
+    s_.inputs.stopMicrophone();
+    setState(State::idle);
+    s_.panels.refreshStatusItem();
+    if (retake_) {
+        const Retake retake = *retake_;
+        retake_.reset();
+        if (onRetakeFinished) onRetakeFinished(retake, package);
+        quitIfPending();
+        return;
+    }
+    if (!package) {
+        if (autoQuit_) {
+            s_.panels.printLine(autoRecordErrorTag, tooShortTitle);
+        } else if (!quitPending_) {
+            s_.panels.runAlert({tooShortTitle, "", {}});
+            showPicker(false);
+        }
+    } else {
+        s_.panels.openProject(*package);
+        if (warning_) {
+            const std::string notice = *warning_;
+            warning_.reset();
+            publish(Published::warning);
+            if (s_.panels.hasOpenEditor()) s_.panels.setLastEditorNotice(notice);
+        }
+    }
+    autoRecordFinished(package);
+    quitIfPending();
+}
+
+void AppCoordinator::restartRecording() {
+    if ((state_ != State::recording && state_ != State::paused) || !capture_ || !lastRequest_) return;
+    tearDownRecordingControls();
+    setState(State::finalizing);
+    std::shared_ptr<CaptureTake> take = std::move(capture_);
+    take->cancel(guarded([this, take] {
+        setState(State::idle);
+        if (quitPending_) {
+            quitIfPending();
+            return;
+        }
+        prepareCapture(*lastRequest_, static_cast<int>(s_.settings.countdown()));
+    }));
+}
+
+void AppCoordinator::confirmDeleteRecording() {
+    if ((state_ != State::recording && state_ != State::paused) || !capture_) return;
+    refreshElapsed();
+    if (elapsed_ > 10.0) {
+        const CaptureTake* asked = capture_.get();
+        s_.panels.activate();
+        const int answer = s_.panels.runAlert({"Delete this recording?", "It moves to the Trash.",
+                                               {"Delete", "Keep Recording"}, true});
+        if (answer != 0) return;
+        // Another command may have ended the take while the question was up.
+        if ((state_ != State::recording && state_ != State::paused) || capture_.get() != asked) return;
+    }
+    tearDownRecordingControls();
+    setState(State::finalizing);
+    std::shared_ptr<CaptureTake> take = std::move(capture_);
+    take->cancel(guarded([this, take] {
+        setState(State::idle);
+        s_.panels.refreshStatusItem();
+        if (quitPending_) {
+            quitIfPending();
+            return;
+        }
+        reopenRetakeOrShowPicker();
+    }));
+}
+
+void AppCoordinator::captureFailed(const std::string& message) {
+    setState(State::idle);
+    capture_.reset();
+    countdown_.reset();
+    if (retake_) {
+        const ProjectPackage package = retake_->package;
+        retake_.reset();
+        s_.panels.openProject(package);
+    }
+    updateActivationPolicy();
+    s_.panels.refreshStatusItem();
+    if (autoQuit_) {
+        // An unattended run never waits on a window: the sentence is printed instead.
+        s_.panels.printLine(autoRecordErrorTag, message);
+    } else if (!quitPending_) {
+        s_.panels.activate();
+        s_.panels.runAlert({"Recording couldn't start", message, {}});
+    }
+    autoRecordFinished(std::nullopt);
+    quitIfPending();
+}
+
+// ---- Hot keys and the Dock icon -------------------------------------------------------------
+
+void AppCoordinator::handleHotkey(HotkeyAction action) {
+    switch (action) {
+    case HotkeyAction::startStop:
+        switch (state_) {
+        case State::countdown: cancelCountdownTask(); break;
+        case State::recording:
+        case State::paused: finishRecording(); break;
+        case State::finalizing: break;
+        case State::idle:
+        case State::picking: quickRecord(); break;
+        }
+        break;
+    case HotkeyAction::showPicker: showPicker(false); break;
+    case HotkeyAction::pauseResume: togglePause(); break;
+    case HotkeyAction::restart: restartRecording(); break;
+    case HotkeyAction::flag:
+        if ((state_ == State::recording || state_ == State::paused) && capture_) {
+            capture_->addFlag();
+            s_.panels.showFlagMark();
+        }
+        break;
+    case HotkeyAction::prompter: s_.panels.togglePrompter(); break;
+    }
+}
+
+void AppCoordinator::updateActivationPolicy() {
+    const bool busy = state_ == State::countdown || state_ == State::recording || state_ == State::paused;
+    const ActivationPolicy wanted = s_.settings.hideDockIcon() && !s_.panels.hasOpenEditor() && !busy
+                                        ? ActivationPolicy::accessory
+                                        : ActivationPolicy::regular;
+    if (policy_ == wanted) return;
+    policy_ = wanted;
+    s_.panels.setActivationPolicy(wanted);
+}
+
+// ---- Quitting --------------------------------------------------------------------------------
+
+bool AppCoordinator::shouldTerminate() {
+    switch (state_) {
+    case State::recording:
+    case State::paused: finishRecording(); return false;
+    case State::countdown:
+        quitPending_ = true;
+        countdownCancelled_ = true;
+        cancelCountdownTask();
+        return false;
+    case State::finalizing: quitPending_ = true; return false;
+    case State::idle:
+    case State::picking: return true;
+    }
+    return true;
+}
+
+void AppCoordinator::quitIfPending() {
+    if (!quitPending_ || state_ != State::idle) return;
+    quitPending_ = false;
+    // The unattended run quits on its own schedule with its own status.
+    if (!autoQuit_) s_.panels.terminate(0);
+}
+
+// ---- Picking and inputs ---------------------------------------------------------------------
+
+void AppCoordinator::showPicker(bool force) {
+    if (state_ != State::idle && state_ != State::picking) return;
+    if (!force && (!s_.panels.screenCaptureAccess() || !s_.settings.onboardingDone())) {
+        s_.panels.showOnboarding();
+        return;
+    }
+    setState(State::picking);
+    s_.panels.activate();
+    pickerCreated_ = true;
+    s_.panels.showPickerBar();
+    startSelectedInputs();
+    beginSelection(s_.settings.mode());
+    updateActivationPolicy();
+}
+
+void AppCoordinator::beginSelection(RecordingMode mode) {
+    s_.settings.setMode(mode);
+    if (selectionOverlayUp_) {
+        s_.panels.closeSelectionOverlay();
+        selectionOverlayUp_ = false;
+    }
+    if (mode == RecordingMode::device) return;
+    s_.panels.beginSelectionOverlay(mode);
+    selectionOverlayUp_ = true;
+}
+
+void AppCoordinator::overlaySelected(const CaptureTarget& target, const ScreenInfo& screen) {
+    targetScreen_ = screen;
+    startRecording(target, std::nullopt);
+}
+
+void AppCoordinator::selectDevice(const std::string& deviceID) {
+    s_.settings.setMode(RecordingMode::device);
+    if (selectionOverlayUp_) {
+        s_.panels.closeSelectionOverlay();
+        selectionOverlayUp_ = false;
+    }
+    selectedDeviceID_ = deviceID;
+    publish(Published::selectedDeviceID);
+}
+
+void AppCoordinator::recordFromPicker() {
+    switch (s_.settings.mode()) {
+    case RecordingMode::window: return;
+    case RecordingMode::area:
+        if (selectionOverlayUp_) s_.panels.confirmOverlayArea();
+        return;
+    case RecordingMode::device:
+        if (selectedDeviceID_) {
+            targetScreen_ = s_.panels.mainScreen();
+            startRecording(CaptureTarget::device(*selectedDeviceID_), std::nullopt);
+        }
+        return;
+    case RecordingMode::display: {
+        std::optional<ScreenInfo> screen = s_.panels.screenUnderPointer();
+        if (!screen) screen = s_.panels.mainScreen();
+        if (!screen || !screen->displayID) return;
+        targetScreen_ = screen;
+        startRecording(CaptureTarget::display(*screen->displayID), std::nullopt);
+        return;
+    }
+    }
+}
+
+void AppCoordinator::quickRecord() {
+    if (lastRequest_) {
+        startRecording(lastRequest_->target, std::nullopt);
+        return;
+    }
+    const std::optional<ScreenInfo> screen = s_.panels.screenUnderPointer();
+    if (!screen || !screen->displayID) return;
+    targetScreen_ = screen;
+    startRecording(CaptureTarget::display(*screen->displayID), std::nullopt);
+}
+
+void AppCoordinator::dismissPicker() {
+    if (selectionOverlayUp_) {
+        s_.panels.closeSelectionOverlay();
+        selectionOverlayUp_ = false;
+    }
+    if (pickerCreated_) s_.panels.hidePickerBar();
+    if (state_ == State::picking) setState(State::idle);
+    // The sessions feed the take being recorded: they stop with the picker only while no
+    // take runs, and otherwise when the take completes.
+    if (state_ == State::idle) {
+        s_.panels.hideCameraBubble();
+        s_.inputs.stopCamera();
+        s_.inputs.stopMicrophone();
+        micLevel_ = 0;
+        publish(Published::micLevel);
+    }
+    updateActivationPolicy();
+}
+
+void AppCoordinator::startSelectedInputs() {
+    AppSettings& a = s_.settings;
+    const auto listed = [](const std::vector<CaptureDeviceInfo>& devices, const std::string& id) {
+        for (const auto& device : devices)
+            if (device.id == id) return true;
+        return false;
+    };
+    if (a.micID() && listed(s_.inputs.microphones(), *a.micID())) {
+        if (s_.inputs.requestMicrophoneAccess()) {
+            try {
+                s_.inputs.startMicrophone(*a.micID());
+            } catch (...) {
+                // The microphone stays off; the setting is kept.
+            }
+        } else {
+            a.setMicID(std::nullopt);
+        }
+    } else {
+        if (a.micID()) a.setMicID(std::nullopt);
+        s_.inputs.stopMicrophone();
+    }
+    if (a.cameraID() && listed(s_.inputs.cameras(), *a.cameraID())) {
+        bool started = false;
+        if (s_.inputs.requestCameraAccess()) {
+            try {
+                s_.inputs.startCamera(*a.cameraID());
+                started = true;
+            } catch (...) {
+            }
+        }
+        if (started) {
+            updateCameraPreview();
+        } else {
+            a.setCameraID(std::nullopt);
+        }
+    } else {
+        if (a.cameraID()) a.setCameraID(std::nullopt);
+        s_.inputs.stopCamera();
+        s_.panels.hideCameraBubble();
+    }
+}
+
+void AppCoordinator::updateCameraPreview() {
+    if (!s_.settings.hideCameraPreview() && s_.inputs.cameraRunning()) {
+        cameraBubbleCreated_ = true;
+        s_.panels.showCameraBubble();
+    } else if (cameraBubbleCreated_) {
+        s_.panels.hideCameraBubble();
+    }
+}
+
+// ---- The unattended recording run -----------------------------------------------------------
+
+void AppCoordinator::autoRecord(double seconds, const std::string& target) {
+    // The wait, (seconds + 1) s in nanoseconds, must be a finite count below 2^64.
+    if (!std::isfinite(seconds) || seconds < 0 || seconds > 1.8e10) {
+        s_.panels.printLine(autoRecordErrorTag, "The number of seconds must be a finite number of at least 0.");
+        s_.panels.terminate(1);
+        return;
+    }
+    autoQuit_ = true;
+    if (!s_.panels.screenCaptureAccess()) {
+        s_.panels.printLine(autoRecordErrorTag, "Screen Recording not granted");
+        s_.panels.terminate(1);
+        return;
+    }
+    s_.settings.setOnboardingDone(true);
+    const std::vector<ScreenInfo> screens = s_.panels.screens();
+    if (screens.empty() || !screens.front().displayID) {
+        s_.panels.printLine(autoRecordErrorTag, "There is no screen to record.");
+        s_.panels.terminate(1);
+        return;
+    }
+    targetScreen_ = screens.front();
+    const std::uint32_t display = *screens.front().displayID;
+    const CaptureTarget chosen =
+        target == "area" ? CaptureTarget::area(display, Rect2{100, 100, 800, 500}) : CaptureTarget::display(display);
+    // The wait starts now, before the take is even set up.
+    s_.scheduler.after(seconds + 1, guarded([this] { finishRecording(); }));
+    startRecording(chosen, 0);
+}
+
+void AppCoordinator::autoRecordFinished(const std::optional<ProjectPackage>& package) {
+    if (!autoQuit_) return;
+    s_.panels.printLine(autoRecordProjectTag, package ? package->url.string() : std::string("none"));
+    const int status = package ? 0 : 1;
+    s_.scheduler.after(0.5, guarded([this, status] { s_.panels.terminate(status); }));
+}
+
+// ---- Interrupted recordings -----------------------------------------------------------------
+
+void AppCoordinator::finalize(const ProjectPackage& package, const RecordingManifest& manifest,
+                              const std::string& name) {
+    if (s_.finalize) {
+        s_.finalize(package, manifest, name);
+    } else {
+        finalizeRecording(package, manifest, name);
+    }
+}
+
+void AppCoordinator::offerRecovery(std::function<void(const ProjectPackage&)> then) {
+    UserDefaults& defaults = s_.settings.defaults();
+    const std::filesystem::path projects(s_.settings.projectsFolderPath());
+    for (const ProjectPackage& package : interruptedPackages(projects, defaults.text(activeRecordingPathKey))) {
+        s_.panels.activate();
+        const int answer =
+            s_.panels.runAlert({"A recording didn't finish",
+                                "\u201C" + packageName(package) + "\u201D was interrupted. Most of it can be recovered.",
+                                {"Recover", "Move to Trash", "Later"}});
+        if (answer == 1) {
+            s_.panels.moveToTrash(package.url);
+        } else if (answer == 0) {
+            // The media checks and the manifest run off the main thread; the first project is
+            // built back on it, where the settings live.
+            auto repaired = std::make_shared<std::optional<RecordingManifest>>();
+            auto failure = std::make_shared<std::string>();
+            s_.scheduler.runInBackground(
+                [package, repaired, failure] {
+                    try {
+                        *repaired = repairInterruptedRecording(package);
+                    } catch (const std::exception& e) {
+                        *failure = e.what();
+                    }
+                },
+                guarded([this, package, repaired, failure, then] {
+                    if (!*repaired) {
+                        s_.panels.runAlert({"This recording couldn't be recovered", *failure, {}});
+                        return;
+                    }
+                    finalize(package, **repaired, packageName(package));
+                    if (then) then(package);
+                }));
+        }
+    }
+    if (const auto path = defaults.text(activeRecordingPathKey)) {
+        if (!RecordingLock::isHeld(ProjectPackage(*path))) defaults.remove(activeRecordingPathKey);
+    }
+}
+
+void AppCoordinator::runLaunchTasks(bool automationRun, std::function<void(const ProjectPackage&)> open) {
+    if (s_.registerHotkeys) s_.registerHotkeys(false);
+    if (automationRun) return;
+    offerRecovery(guardedOpen(std::move(open)));
+}
+
+std::function<void(const ProjectPackage&)> AppCoordinator::guardedOpen(std::function<void(const ProjectPackage&)> open) {
+    std::weak_ptr<bool> alive = alive_;
+    return [alive, open = std::move(open)](const ProjectPackage& package) {
+        if (!alive.expired() && open) open(package);
+    };
+}
+
+void AppCoordinator::importVideo(const std::filesystem::path& video) {
+    const std::filesystem::path projects(s_.settings.projectsFolderPath());
+    auto made = std::make_shared<std::optional<ProjectPackage>>();
+    auto manifest = std::make_shared<std::optional<RecordingManifest>>();
+    auto failure = std::make_shared<std::string>();
+    s_.scheduler.runInBackground(
+        [video, projects, made, manifest, failure] {
+            try {
+                // The first project is built on the main thread, where the settings live.
+                *made = createProjectFromVideo(video, projects,
+                                               [manifest](const ProjectPackage&, const RecordingManifest& m,
+                                                          const std::string&) { *manifest = m; });
+            } catch (const std::exception& e) {
+                *failure = e.what();
+            }
+        },
+        guarded([this, video, made, manifest, failure] {
+            if (!*made) {
+                s_.panels.runAlert({*failure, "", {}});
+                return;
+            }
+            finalize(**made, **manifest, video.stem().string());
+            s_.panels.openProject(**made);
+        }));
+}
+
+}  // namespace qm

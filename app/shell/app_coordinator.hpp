@@ -1,0 +1,180 @@
+#pragma once
+// The one object that drives every recording: picking a target, the countdown, recording,
+// pause, finish, restart and delete, the global hot keys, the Dock icon, and the unattended
+// recording run. It lives on the main thread; windows only read what it publishes and call
+// its operations. Every command that does not fit the current state is ignored.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/shell/capture_take.hpp"
+#include "app/shell/shell_services.hpp"
+#include "app/shell/video_import.hpp"
+#include "core/model/geometry.hpp"
+#include "core/settings/app_settings.hpp"
+#include "core/settings/hotkey.hpp"
+
+namespace qm {
+
+class AppCoordinator {
+public:
+    enum class State { idle, picking, countdown, recording, paused, finalizing };
+
+    // The published fields, named to the observers when they change.
+    enum class Published { state, elapsed, micLevel, selectedDeviceID, warning, countdownValue };
+
+    // A part of a project being recorded again.
+    struct Retake {
+        ProjectPackage package;
+        double start = 0;
+        double end = 0;
+    };
+
+    struct Services {
+        ShellPanels& panels;
+        ShellScheduler& scheduler;
+        InputSessions& inputs;
+        AppSettings& settings;
+        // Replaces the global hot-key registrations: start/stop and show-picker, or all six.
+        std::function<void(bool all)> registerHotkeys;
+        // Makes the controller of one take; none when this build cannot record.
+        CaptureTakeFactory makeTake;
+        // Writes a package's first project; none: the shared settings, presets and brand kits.
+        ProjectFinalizer finalize;
+    };
+
+    explicit AppCoordinator(Services services);
+    ~AppCoordinator();
+    AppCoordinator(const AppCoordinator&) = delete;
+    AppCoordinator& operator=(const AppCoordinator&) = delete;
+
+    // ---- Published -------------------------------------------------------------------------
+    State state() const { return state_; }
+    double elapsed() const { return elapsed_; }
+    float micLevel() const { return micLevel_; }
+    const std::optional<std::string>& selectedDeviceID() const { return selectedDeviceID_; }
+    const std::optional<std::string>& warning() const { return warning_; }
+    int countdownValue() const { return countdownValue_; }
+    void setObserver(std::function<void(Published)> observer) { observer_ = std::move(observer); }
+
+    const std::optional<CaptureRequest>& lastRequest() const { return lastRequest_; }
+    const std::optional<ScreenInfo>& targetScreen() const { return targetScreen_; }
+    bool hasTake() const { return capture_ != nullptr; }
+    bool autoQuit() const { return autoQuit_; }
+
+    // ---- One take --------------------------------------------------------------------------
+    void startRecording(const CaptureTarget& target, std::optional<int> countdown = std::nullopt);
+    void prepareCapture(const CaptureRequest& request, int countdown);
+    void togglePause();
+    void finishRecording();
+    void restartRecording();
+    void confirmDeleteRecording();
+    void handleHotkey(HotkeyAction action);
+    void updateActivationPolicy();
+    // Escape while the countdown's key monitor is installed.
+    void escapePressed();
+
+    // The request a take of `target` gets from the current settings.
+    CaptureRequest requestFor(const CaptureTarget& target) const;
+
+    // A retake of part of a project; while pending, a cancelled countdown, a failed start or
+    // a deleted take reopen that project, and a finished take goes to `onRetakeFinished`.
+    void setPendingRetake(std::optional<Retake> retake) { retake_ = std::move(retake); }
+    const std::optional<Retake>& pendingRetake() const { return retake_; }
+    std::function<void(const Retake&, const std::optional<ProjectPackage>&)> onRetakeFinished;
+
+    // ---- Picking and inputs ----------------------------------------------------------------
+    void showPicker(bool force);
+    void dismissPicker();
+    void beginSelection(RecordingMode mode);
+    void selectDevice(const std::string& deviceID);
+    void recordFromPicker();
+    void quickRecord();
+    void startSelectedInputs();
+    void updateCameraPreview();
+    // The selection overlay's choice of a target on a screen.
+    void overlaySelected(const CaptureTarget& target, const ScreenInfo& screen);
+
+    // ---- Quitting --------------------------------------------------------------------------
+    // Asked before the program quits. True: quit now. False: not now; a take being recorded
+    // is finished (quit again to leave), while a countdown's take is thrown away and a
+    // finishing take is waited for, after which the program quits by itself.
+    bool shouldTerminate();
+
+    // ---- The unattended recording run -------------------------------------------------------
+    // Records the first screen whole, or its area (100, 100, 800 x 500) when `target` is
+    // "area", without a countdown, finishes (seconds + 1) s later, prints one line with the
+    // package and quits. Never shows an alert: failures are printed.
+    void autoRecord(double seconds, const std::string& target);
+    void autoRecordFinished(const std::optional<ProjectPackage>& package);
+
+    // ---- Interrupted recordings ------------------------------------------------------------
+    // Offers each interrupted package (one modal question each), then forgets the leftover
+    // path of an ended take. `then` gets each package whose recovery succeeded.
+    void offerRecovery(std::function<void(const ProjectPackage&)> then);
+
+    // ---- Launch ------------------------------------------------------------------------------
+    // The coordinator's part of the launch: the two idle hot keys, then, unless this is an
+    // automation run, the offer to recover interrupted takes (`open` gets each recovered one).
+    void runLaunchTasks(bool automationRun, std::function<void(const ProjectPackage&)> open);
+
+    // ---- Importing a video -----------------------------------------------------------------
+    // Makes a package of the video in the projects folder off the main thread, then opens it,
+    // or shows why it could not be made.
+    void importVideo(const std::filesystem::path& video);
+
+private:
+    struct Countdown;
+
+    void publish(Published field);
+    void setState(State state);
+    void captureFailed(const std::string& message);
+    void runCountdown(const std::shared_ptr<CaptureTake>& take, int countdown);
+    void countdownTick();
+    void endCountdown();
+    void cancelCountdownTask();
+    void afterCountdownCancelled();
+    void beginRecording(const std::shared_ptr<CaptureTake>& take);
+    void tearDownRecordingControls();
+    void completeTake(const std::optional<ProjectPackage>& package);
+    void reopenRetakeOrShowPicker();
+    void refreshElapsed();
+    void quitIfPending();
+    void finalize(const ProjectPackage& package, const RecordingManifest& manifest, const std::string& name);
+    std::function<void()> guarded(std::function<void()> work);
+    std::function<void(const ProjectPackage&)> guardedOpen(std::function<void(const ProjectPackage&)> open);
+
+    Services s_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::function<void(Published)> observer_;
+
+    State state_ = State::idle;
+    double elapsed_ = 0;
+    float micLevel_ = 0;
+    std::optional<std::string> selectedDeviceID_;
+    std::optional<std::string> warning_;
+    int countdownValue_ = 0;
+
+    std::shared_ptr<CaptureTake> capture_;
+    std::unique_ptr<Countdown> countdown_;
+    std::optional<ShellScheduler::TimerID> ticker_;
+    std::optional<CaptureRequest> lastRequest_;
+    bool escMonitor_ = false;
+    std::optional<ScreenInfo> targetScreen_;
+    std::optional<Retake> retake_;
+    bool countdownCancelled_ = false;
+    bool autoQuit_ = false;
+    bool selectionOverlayUp_ = false;
+    bool pickerCreated_ = false;
+    bool cameraBubbleCreated_ = false;
+    // A capture warning that arrived before the recording controls were shown.
+    std::optional<std::string> heldWarning_;
+    std::optional<ActivationPolicy> policy_;
+    // A quit waits for the take in hand to be thrown away or finished.
+    bool quitPending_ = false;
+};
+
+}  // namespace qm

@@ -1,0 +1,235 @@
+#include "app/shell/launch.hpp"
+
+#include "app/editor/editor_mode.hpp"
+#include "app/shell/project_opener.hpp"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QStringList>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/shell/app_coordinator.hpp"
+#include "app/shell/console_line.hpp"
+#include "app/shell/qt_shell_services.hpp"
+#include "core/settings/app_settings.hpp"
+#include "platform/input/hotkey_manager.hpp"
+#include "app/shell/launch_switches.hpp"
+#include "app/shell/single_instance.hpp"
+#include "app/shell/theme.hpp"
+#include "core/package/file_io.hpp"
+#include "core/package/project_package.hpp"
+#include "core/settings/settings_paths.hpp"
+#include "core/settings/legacy_migration.hpp"
+#include "platform/capture/screen_source.hpp"
+
+namespace qm {
+
+namespace {
+
+constexpr const char* usage =
+    "usage: quillmere --export PACKAGE OUTPUT\n"
+    "Exports a project package to an MP4 video, or to a GIF when OUTPUT ends in .gif.\n";
+
+// Whether the screen can be recorded in this session: an X display answers.
+bool screenCaptureAccess() {
+    try {
+        return openX11Screen() != nullptr;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Without a display the program draws offscreen.
+void chooseOffscreenWithoutDisplay() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
+
+// The controller of one take in this build: none until the capture pipeline provides it.
+CaptureTakeFactory captureTakeFactory() { return nullptr; }
+
+int runAutoRecord(int& argc, char** argv, const AutoRecordRequest& request) {
+    if (!isUsableAutoRecordWait(request.seconds)) {
+        printConsoleLine("AUTO_RECORD_ERROR: ", "The number of seconds must be a finite number of at least 0.");
+        return 1;
+    }
+    const CaptureTakeFactory factory = captureTakeFactory();
+    if (!factory) {
+        if (!screenCaptureAccess()) {
+            printConsoleLine("AUTO_RECORD_ERROR: ", "Screen Recording not granted");
+        } else {
+            printConsoleLine("AUTO_RECORD_ERROR: ", "Recording is not available yet.");
+        }
+        return 1;
+    }
+    chooseOffscreenWithoutDisplay();
+    QApplication app(argc, argv);
+    QtShellPanels panels;
+    return runAutoRecordWith(request, factory, panels, AppSettings::shared());
+}
+
+// The dark appearance of the whole run: Fusion with the theme's palette.
+void applyDarkAppearance(QApplication& app) {
+    app.setStyle(QStyleFactory::create("Fusion"));
+    QPalette palette;
+    const QColor text(240, 240, 240);
+    palette.setColor(QPalette::Window, Theme::surface);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, Theme::background);
+    palette.setColor(QPalette::AlternateBase, Theme::elevated);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, Theme::control);
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::Highlight, Theme::accent);
+    palette.setColor(QPalette::HighlightedText, Theme::onAccent);
+    palette.setColor(QPalette::ToolTipBase, Theme::elevated);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(255, 255, 255, 97));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 97));
+    app.setPalette(palette);
+}
+
+}  // namespace
+
+std::filesystem::path sampleProjectLocation() {
+    namespace fs = std::filesystem;
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    fs::path base = cache && fs::path(cache).is_absolute() ? fs::path(cache) : homeFolder() / ".cache";
+    const fs::path folder = base / "quillmere";
+    std::error_code error;
+    fs::create_directories(base, error);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw FileError("The folder \u201C" + folder.string() + "\u201D couldn't be created: " + systemErrorText(errno));
+    }
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
+        throw FileError("The folder \u201C" + folder.string() + "\u201D is not a private folder of this user.");
+    }
+    if ((info.st_mode & 0077) != 0) ::chmod(folder.c_str(), 0700);
+    return folder / "Sample Project.qmproj";
+}
+
+int runAutoRecordWith(const AutoRecordRequest& request, const CaptureTakeFactory& factory, ShellPanels& panels,
+                      AppSettings& settings) {
+    QtShellScheduler scheduler;
+    NoInputSessions inputs;
+    // No hot keys and no recovery offer: nobody is there to press or answer them.
+    AppCoordinator coordinator({panels, scheduler, inputs, settings, nullptr, factory, nullptr});
+    int status = 1;
+    QTimer::singleShot(0, qApp, [&] { coordinator.autoRecord(request.seconds, request.target); });
+    status = QApplication::exec();
+    std::fflush(stdout);
+    return status;
+}
+
+bool isUsableAutoRecordWait(double seconds) { return std::isfinite(seconds) && seconds >= 0 && seconds <= 1.8e10; }
+
+std::vector<std::string> projectPathsToOpen(const std::vector<std::string>& arguments,
+                                            const std::optional<LaunchMode>& mode) {
+    std::vector<std::string> paths;
+    const auto add = [&](const std::string& path) {
+        if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+    };
+    if (mode) {
+        if (const auto* open = std::get_if<OpenModeRequest>(&*mode)) add(open->package.string());
+    }
+    const std::string extension = "." + std::string(ProjectPackage::fileExtension);
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::filesystem::path path(arguments[i]);
+        // A package's path may end in a slash; its folder's name carries the extension.
+        const std::filesystem::path folder = path.has_filename() ? path : path.parent_path();
+        if (arguments[i].rfind("--", 0) != 0 && folder.extension() == extension) add(arguments[i]);
+    }
+    return paths;
+}
+
+int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& arguments,
+                      const std::optional<LaunchMode>& mode) {
+    LaunchSwitches::setProcessArguments(arguments);
+    if (mode) {
+        if (const auto* autoRecord = std::get_if<AutoRecordRequest>(&*mode)) return runAutoRecord(argc, argv, *autoRecord);
+        // The automation modes that come later say so in one line and fail.
+        const bool interactive = std::holds_alternative<ShowPickerModeRequest>(*mode) ||
+                                 std::holds_alternative<DemoModeRequest>(*mode) ||
+                                 std::holds_alternative<OpenModeRequest>(*mode);
+        if (!interactive) {
+            printConsoleLine("MODE_UNAVAILABLE: ", launchModeOption(*mode) + " is not available yet.");
+            return 1;
+        }
+    }
+
+    chooseOffscreenWithoutDisplay();
+    QApplication app(argc, argv);
+    applyDarkAppearance(app);
+    // One program per session: a second launch hands its projects to the first and ends.
+    SingleInstance instance(SingleInstance::defaultSocketPath());
+    if (!instance.claim()) {
+        QStringList paths;
+        for (const std::string& path : projectPathsToOpen(arguments, mode)) paths.push_back(QString::fromStdString(path));
+        if (SingleInstance::handOver(SingleInstance::defaultSocketPath(), paths)) return 0;
+        std::fprintf(stderr, "quillmere: the running Quillmere did not answer.\n");
+        return 1;
+    }
+    migrateLegacyFolders();
+
+    QtShellScheduler scheduler;
+    QtShellPanels panels;
+    NoInputSessions inputs;
+    applyEditorStyle(app);
+    auto editors = makeWindowOpener();
+    panels.onOpenProject = [&editors](const ProjectPackage& package) { editors->openProject(package.url); };
+    HotkeyManager::setSharedMainQueue([](std::function<void()> work) {
+        QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+    });
+    HotkeyManager& hotkeys = HotkeyManager::shared();
+    AppCoordinator coordinator({panels, scheduler, inputs, AppSettings::shared(),
+                                [&hotkeys](bool all) { hotkeys.registerHotkeys(all); }, nullptr, nullptr});
+    hotkeys.setOnAction([&coordinator](HotkeyAction action) { coordinator.handleHotkey(action); });
+    instance.onPaths = [&panels](const QStringList& paths) {
+        for (const QString& path : paths) {
+            const std::filesystem::path url(path.toStdString());
+            if (url.extension() == "." + std::string(ProjectPackage::fileExtension)) panels.openProject(ProjectPackage(url));
+        }
+    };
+    // Questions need someone to see them: without a display, nothing is offered.
+    const QString platform = QGuiApplication::platformName();
+    const bool canAsk = platform != "offscreen" && platform != "minimal";
+    coordinator.runLaunchTasks(LaunchSwitches::current().isAutomationRun() || !canAsk,
+                               [&panels](const ProjectPackage& package) { panels.openProject(package); });
+    coordinator.updateActivationPolicy();
+    // Recoveries that were started finish before the launch goes on.
+    while (scheduler.pendingBackground() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    hotkeys.setOnAction(nullptr);
+
+    if (mode && std::holds_alternative<DemoModeRequest>(*mode)) {
+        if (!openSampleProject(*editors)) return 1;
+        return app.exec();
+    }
+    if (mode && !std::holds_alternative<OpenModeRequest>(*mode)) {
+        std::fprintf(stderr, "quillmere: %s is not available yet.\n", launchModeOption(*mode).c_str());
+        return 1;
+    }
+    if (const auto paths = projectPathsToOpen(arguments, mode); !paths.empty()) {
+        for (const std::string& path : paths) editors->openProject(path);
+        if (editors->editors().empty()) return 1;
+        return app.exec();
+    }
+    std::fputs(usage, stderr);
+    return 2;
+}
+
+}  // namespace qm

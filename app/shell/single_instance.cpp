@@ -1,0 +1,102 @@
+#include "app/shell/single_instance.hpp"
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace qm {
+
+namespace {
+
+// A hand-over is a few paths; anything longer is not one.
+constexpr qint64 largestMessage = 256 * 1024;
+
+bool peerIsThisUser(const QLocalSocket& socket) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    const auto descriptor = static_cast<int>(socket.socketDescriptor());
+    if (descriptor < 0 || ::getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return false;
+    return credentials.uid == ::getuid();
+}
+
+}  // namespace
+
+QString SingleInstance::defaultSocketPath() {
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder))
+        folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return QDir(folder).filePath("quillmere.socket");
+}
+
+SingleInstance::SingleInstance(QString socketPath, QObject* parent)
+    : QObject(parent), socketPath_(std::move(socketPath)) {}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::claim() {
+    {
+        QLocalSocket probe;
+        probe.connectToServer(socketPath_);
+        if (probe.waitForConnected(500)) return false;
+    }
+    // Nobody answers: whatever socket file is left belongs to a program that ended.
+    QLocalServer::removeServer(socketPath_);
+    server_ = std::make_unique<QLocalServer>();
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(socketPath_)) {
+        server_.reset();
+        return true;  // still the only instance we know of; just not reachable
+    }
+    QObject::connect(server_.get(), &QLocalServer::newConnection, this, [this] { accept(); });
+    return true;
+}
+
+void SingleInstance::accept() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        socket->setParent(this);
+        if (!peerIsThisUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
+            buffer->append(socket->readAll());
+            if (buffer->size() > largestMessage) socket->abort();
+        });
+        QObject::connect(socket, &QLocalSocket::disconnected, socket, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            socket->deleteLater();
+            if (buffer->size() > largestMessage || !buffer->endsWith('\n')) return;
+            QStringList paths;
+            for (const QByteArray& line : buffer->split('\n')) {
+                const QString path = QString::fromUtf8(line);
+                if (!path.isEmpty() && QDir::isAbsolutePath(path)) paths.push_back(path);
+            }
+            if (onPaths) onPaths(paths);
+        });
+    }
+}
+
+bool SingleInstance::handOver(const QString& socketPath, const QStringList& paths, int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(timeoutMs)) return false;
+    QByteArray message;
+    for (const QString& path : paths) {
+        if (path.contains('\n')) continue;  // a line is one path
+        message += QDir::cleanPath(QDir::current().absoluteFilePath(path)).toUtf8() + '\n';
+    }
+    if (message.isEmpty()) message = "\n";
+    socket.write(message);
+    if (!socket.waitForBytesWritten(timeoutMs)) return false;
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
+    return true;
+}
+
+}  // namespace qm

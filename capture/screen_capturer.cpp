@@ -1,0 +1,158 @@
+#include "capture/screen_capturer.hpp"
+
+#include <chrono>
+
+#include "core/model/log.hpp"
+
+namespace qm {
+
+ScreenCapturer::ScreenCapturer(std::unique_ptr<FrameSource> frames, int frameRate, CaptureResolution::Choice choice,
+                               std::shared_ptr<TrackWriter> writer, std::shared_ptr<TrackWriter> audioWriter,
+                               std::shared_ptr<RecordingClock> clock, LostHandler lostHandler,
+                               SystemSoundOpener openSystemSound)
+    : frames_(std::move(frames)), frameRate_(std::max(1, frameRate)), choice_(std::move(choice)),
+      writer_(std::move(writer)), audioWriter_(std::move(audioWriter)), clock_(std::move(clock)),
+      lostHandler_(std::move(lostHandler)), openSystemSound_(std::move(openSystemSound)) {}
+
+ScreenCapturer::~ScreenCapturer() {
+    stopStream();
+    queue_.drain();
+    audioQueue_.drain();
+}
+
+void ScreenCapturer::startStream() {
+    if (streaming_.exchange(true)) return;
+    if (audioWriter_ && openSystemSound_) {
+        // Sound blocks are handed to their own queue, which alone appends to the audio writer.
+        systemSound_ = openSystemSound_([this](std::span<const float> samples, int channels, HostTime host) {
+            auto block = std::make_shared<std::vector<float>>(samples.begin(), samples.end());
+            audioQueue_.post([this, block, channels, host] {
+                const auto t = clock_->mediaTimeForHostTime(host);
+                if (t) audioWriter_->append(CaptureSample::audio(block, channels), *t);
+            });
+        });
+    }
+    stream_ = std::thread([this] { streamLoop(); });
+}
+
+void ScreenCapturer::streamLoop() {
+    using namespace std::chrono;
+    const auto interval = nanoseconds(nanosPerSecond / frameRate_);
+    auto next = steady_clock::now();
+    auto nextHeartbeat = steady_clock::time_point::max();
+    while (streaming_.load()) {
+        next += interval;
+        std::shared_ptr<PixelBuffer> frame;
+        try {
+            frame = frames_->grabIfChanged();
+        } catch (const std::exception& e) {
+            logMessage(LogLevel::error, "capture", std::string("Stream stopped: ") + e.what());
+            streaming_ = false;
+            if (lostHandler_) lostHandler_(e.what());
+            return;
+        }
+        if (frame) {
+            const HostTime host = hostClockNow();
+            std::lock_guard guard(statsLock_);
+            ++stats_.delivered;
+            if (queue_.backlog() >= queueDepth) {
+                ++stats_.queueDropped;
+            } else {
+                queue_.post([this, frame = std::shared_ptr<const PixelBuffer>(std::move(frame)), host] { handleFrame(frame, host); });
+            }
+        }
+        const auto now = steady_clock::now();
+        if (heartbeatOn_.load()) {
+            if (nextHeartbeat == steady_clock::time_point::max()) nextHeartbeat = now + seconds(1);
+            if (now >= nextHeartbeat) {
+                nextHeartbeat += seconds(1);
+                queue_.post([this] { heartbeat(); });
+            }
+        }
+        if (next > now)
+            std::this_thread::sleep_until(next);
+        else
+            next = now;  // behind: grab again at once, do not try to catch up
+    }
+}
+
+bool ScreenCapturer::appendFrame(const std::shared_ptr<const PixelBuffer>& frame, MediaTime t) {
+    const bool taken = writer_->append(CaptureSample::video(frame), t);
+    if (taken) lastAppendedMedia_ = t;
+    return taken;
+}
+
+void ScreenCapturer::handleFrame(std::shared_ptr<const PixelBuffer> frame, HostTime host) {
+    latestFrame_ = std::move(frame);
+    if (!began_) return;
+    const auto t = clock_->mediaTimeForHostTime(host);
+    if (!t) return;
+    appendFrame(latestFrame_, *t);
+}
+
+void ScreenCapturer::heartbeat() {
+    if (!latestFrame_) return;
+    const auto t = clock_->mediaTimeForHostTime(hostClockNow());
+    if (!t) return;
+    if (!lastAppendedMedia_ || *t - *lastAppendedMedia_ >= nanosPerSecond * 9 / 10) appendFrame(latestFrame_, *t);
+}
+
+void ScreenCapturer::begin() {
+    queue_.sync([this] {
+        began_ = true;
+        if (latestFrame_) {
+            writer_->append(CaptureSample::video(latestFrame_), 0);
+            lastAppendedMedia_ = 0;
+        }
+    });
+    heartbeatOn_ = true;
+}
+
+void ScreenCapturer::appendLatestFrame(MediaTime t) {
+    queue_.post([this, t] {
+        if (latestFrame_) appendFrame(latestFrame_, t);
+    });
+}
+
+void ScreenCapturer::stopStream() {
+    heartbeatOn_ = false;
+    streaming_ = false;
+    if (stream_.joinable() && stream_.get_id() != std::this_thread::get_id()) stream_.join();
+    std::unique_ptr<AudioStream> sound;
+    {
+        std::lock_guard guard(statsLock_);
+        sound = std::move(systemSound_);
+    }
+    if (sound) sound->stop();
+}
+
+void ScreenCapturer::finish(MediaTime end) {
+    heartbeatOn_ = false;
+    queue_.sync([this, end] {
+        if (latestFrame_) writer_->append(CaptureSample::video(latestFrame_), end);
+    });
+    stopStream();
+    queue_.drain();
+    audioQueue_.drain();
+    writer_->finish();
+    if (audioWriter_) audioWriter_->finish();
+}
+
+void ScreenCapturer::cancel() {
+    stopStream();
+    writer_->cancel();
+    if (audioWriter_) audioWriter_->cancel();
+}
+
+void ScreenCapturer::setFilter(const ContentFilter& filter) { frames_->setFilter(filter); }
+
+ScreenCapturer::Statistics ScreenCapturer::statistics() const {
+    std::lock_guard guard(statsLock_);
+    Statistics s = stats_;
+    s.written = writer_->appendedCount();
+    s.writerDropped = writer_->droppedCount();
+    if (systemSound_) s.soundFramesDelivered = systemSound_->framesDelivered();
+    return s;
+}
+
+}  // namespace qm

@@ -1,0 +1,97 @@
+#pragma once
+// Records the picture of a display, window or area, and with all applications' sound chosen
+// also the system's sound. Frames are grabbed at the request's frame rate when something
+// changed; the newest one is kept and written at its media time. The video never has a
+// hole: the newest frame is written at zero when recording begins, again whenever no frame
+// was written for 0.9 s (checked every second), at every resume point and at the end.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "capture/serial_queue.hpp"
+#include "capture/track_writer.hpp"
+#include "core/capture/capture_resolution.hpp"
+#include "core/capture/recording_clock.hpp"
+#include "platform/audio/sound_server.hpp"
+#include "platform/capture/screen_source.hpp"
+
+namespace qm {
+
+class ScreenCapturer {
+public:
+    // Called once, on the capture thread, when the stream stops by itself (the window
+    // closed, the display went away); the argument is the reason.
+    using LostHandler = std::function<void(const std::string& reason)>;
+    // Opens the system's sound for the audio writer; called when the stream starts.
+    using SystemSoundOpener = std::function<std::unique_ptr<AudioStream>(AudioBlockHandler)>;
+
+    struct Statistics {
+        std::int64_t delivered = 0;    // changed frames the stream grabbed
+        std::int64_t queueDropped = 0; // grabbed frames lost because the capture queue was full
+        std::int64_t written = 0;      // frames the writer took (heartbeat repeats included)
+        std::int64_t writerDropped = 0;
+        std::int64_t soundFramesDelivered = 0;  // by the system's sound, when recorded
+    };
+
+    ScreenCapturer(std::unique_ptr<FrameSource> frames, int frameRate, CaptureResolution::Choice choice,
+                   std::shared_ptr<TrackWriter> writer, std::shared_ptr<TrackWriter> audioWriter,
+                   std::shared_ptr<RecordingClock> clock, LostHandler lostHandler, SystemSoundOpener openSystemSound = {});
+    ~ScreenCapturer();
+    ScreenCapturer(const ScreenCapturer&) = delete;
+    ScreenCapturer& operator=(const ScreenCapturer&) = delete;
+
+    // Starts grabbing (and the system sound); frames only update the newest frame until begin().
+    void startStream();
+    // Recording begins: the newest frame is written at zero and the heartbeat starts.
+    void begin();
+    // Writes the newest frame again at `t` (after a resume).
+    void appendLatestFrame(MediaTime t);
+    // Writes the last frame at `end`, stops the stream and finishes both writers.
+    void finish(MediaTime end);
+    // Stops the stream and cancels both writers.
+    void cancel();
+    // Changes which windows a display recording leaves out.
+    void setFilter(const ContentFilter& filter);
+
+    Statistics statistics() const;
+    const CaptureResolution::Choice& choice() const { return choice_; }
+
+    static constexpr std::size_t queueDepth = 6;
+
+private:
+    void streamLoop();
+    void stopStream();
+    void handleFrame(std::shared_ptr<const PixelBuffer> frame, HostTime host);
+    void heartbeat();
+    bool appendFrame(const std::shared_ptr<const PixelBuffer>& frame, MediaTime t);
+
+    std::unique_ptr<FrameSource> frames_;
+    int frameRate_;
+    CaptureResolution::Choice choice_;
+    std::shared_ptr<TrackWriter> writer_;
+    std::shared_ptr<TrackWriter> audioWriter_;
+    std::shared_ptr<RecordingClock> clock_;
+    LostHandler lostHandler_;
+    SystemSoundOpener openSystemSound_;
+
+    SerialQueue queue_{"capture.screen"};
+    SerialQueue audioQueue_{"capture.audio"};
+    std::unique_ptr<AudioStream> systemSound_;
+    std::thread stream_;
+    std::atomic<bool> streaming_{false};
+    std::atomic<bool> heartbeatOn_{false};
+
+    // Touched only on queue_.
+    std::shared_ptr<const PixelBuffer> latestFrame_;
+    std::optional<MediaTime> lastAppendedMedia_;
+    bool began_ = false;
+
+    mutable std::mutex statsLock_;
+    Statistics stats_;
+};
+
+}  // namespace qm

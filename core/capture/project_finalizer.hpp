@@ -1,0 +1,24 @@
+#pragma once
+// Turns a recorded package into its first project: the cursor log and clicked elements it
+// holds, the look for new recordings, the automatic-zoom setting and the default brand kit,
+// saved as project.json. Used for finished, recovered and imported recordings alike.
+#include <string>
+
+#include "core/package/project_package.hpp"
+
+namespace qm {
+
+class AppSettings;
+class PresetStore;
+class BrandKitStore;
+
+// With the shared settings, preset and brand-kit stores. Never throws: a project that cannot
+// be saved is dropped (the package keeps its manifest and media).
+void finalizeRecording(const ProjectPackage& package, const RecordingManifest& manifest, const std::string& name);
+
+// With the given stores; a null preset store reads the look from `settings` alone
+// (AppSettings::lookForNewRecording()), a null brand-kit store applies no kit.
+void finalizeRecording(const ProjectPackage& package, const RecordingManifest& manifest, const std::string& name,
+                       const AppSettings& settings, const PresetStore* presets, const BrandKitStore* brandKits);
+
+}  // namespace qm

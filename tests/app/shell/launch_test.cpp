@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "app/launch_modes.hpp"
+#include "app/shell/launch.hpp"
+#include "app/shell/single_instance.hpp"
+#include "core/package/file_io.hpp"
+#include "shell_fakes.hpp"
+
+namespace qm {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(LaunchModesTest, TheFirstModeThatAppliesInTableOrderRuns) {
+    struct Case {
+        Args arguments;
+        std::optional<LaunchMode> mode;
+    };
+    const std::vector<Case> cases = {
+        {{"q", "--auto-record", "3"}, AutoRecordRequest{3, "display"}},
+        {{"q", "--target", "area", "--auto-record", "2.5"}, AutoRecordRequest{2.5, "area"}},
+        // "--target" as the last argument leaves the whole screen.
+        {{"q", "--auto-record", "1", "--target"}, AutoRecordRequest{1, "display"}},
+        // Not a number: ignored, the export runs.
+        {{"q", "--auto-record", "soon", "--export", "a.qmproj", "b.mp4"}, ExportModeRequest{"a.qmproj", "b.mp4"}},
+        {{"q", "--auto-record", " 3"}, std::nullopt},
+        {{"q", "--auto-record", "3s"}, std::nullopt},
+        // A later occurrence with a value does not count.
+        {{"q", "--auto-record", "x", "--auto-record", "3"}, std::nullopt},
+        {{"q", "--check-ai", "--export", "only-one"}, AICheckModeRequest{}},
+        {{"q", "--check-mic", "--ai-zooms", "p.qmproj"}, AIZoomsModeRequest{"p.qmproj"}},
+        {{"q", "--ai-chapters", "p.qmproj", "--render-ui", "out"}, AIChaptersModeRequest{"p.qmproj"}},
+        {{"q", "--check-device", "--render-ui", "out"}, RenderUIModeRequest{"out"}},
+        {{"q", "--check-camera", "--check-mic"}, MicCheckModeRequest{}},
+        {{"q", "--check-camera", "--check-device"}, DeviceCheckModeRequest{}},
+        {{"q", "--show-picker", "--check-camera"}, CameraCheckModeRequest{}},
+        {{"q", "--demo", "--check-own-capture", "f"}, OwnCaptureCheckModeRequest{"f"}},
+        {{"q", "--open", "p.qmproj", "--show-picker"}, ShowPickerModeRequest{}},
+        {{"q", "--open", "p.qmproj", "--demo"}, DemoModeRequest{}},
+        {{"q", "--open", "p.qmproj"}, OpenModeRequest{"p.qmproj"}},
+        {{"q", "--open"}, std::nullopt},
+        {{"q", "--show-picker=1"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        for (const auto& a : c.arguments) line += a + " ";
+        EXPECT_EQ(launchModeFor(c.arguments), c.mode) << line;
+    }
+    EXPECT_EQ(launchModeOption(OwnCaptureCheckModeRequest{}), "--check-own-capture");
+}
+
+TEST(LaunchModesTest, AutoRecordWaitsOnlyForAFiniteCountOfSecondsFromZeroOn) {
+    // Numbers that parse, yet cannot be waited for, are refused by the mode itself.
+    EXPECT_TRUE(launchModeFor({"q", "--auto-record", "nan"}).has_value());
+    EXPECT_TRUE(launchModeFor({"q", "--auto-record", "-0.5"}).has_value());
+    for (double ok : {0.0, 2.0, 1e9}) EXPECT_TRUE(isUsableAutoRecordWait(ok)) << ok;
+    for (double refused : {-0.5, -1e9, std::nan(""), double(INFINITY), 1e11})
+        EXPECT_FALSE(isUsableAutoRecordWait(refused)) << refused;
+}
+
+TEST(LaunchModesTest, TheProjectsToOpenAreTheOpenPathAndEveryPackageArgument) {
+    const Args args{"/usr/bin/quillmere", "--open", "a.qmproj", "b.qmproj/", "c.QMPROJ", "a.qmproj", "--tab"};
+    EXPECT_EQ(projectPathsToOpen(args, launchModeFor(args)), (std::vector<std::string>{"a.qmproj", "b.qmproj/"}));
+}
+
+TEST(SampleProjectLocationTest, TheSampleLivesInTheUsersPrivateCacheFolder) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qm-cache-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path cache = pattern;
+    const char* old = std::getenv("XDG_CACHE_HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    EXPECT_EQ(sampleProjectLocation(), cache / "quillmere" / "Sample Project.qmproj");
+    struct stat info {};
+    ASSERT_EQ(::stat((cache / "quillmere").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // A link planted where the folder belongs is refused, not followed.
+    std::filesystem::remove(cache / "quillmere");
+    std::filesystem::create_directory_symlink(std::filesystem::temp_directory_path(), cache / "quillmere");
+    EXPECT_THROW(sampleProjectLocation(), FileError);
+    if (old) ::setenv("XDG_CACHE_HOME", saved.c_str(), 1); else ::unsetenv("XDG_CACHE_HOME");
+    std::filesystem::remove_all(cache);
+}
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qm-instance-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+        socket = QString::fromStdString((folder / "quillmere.socket").string());
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    // Runs the event loop until `done` or two seconds have passed.
+    static void pumpUntil(const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    std::filesystem::path folder;
+    QString socket;
+};
+
+TEST_F(SingleInstanceTest, ASecondLaunchHandsItsProjectsToTheFirstAsAbsolutePaths) {
+    SingleInstance first(socket);
+    ASSERT_TRUE(first.claim());
+    std::vector<QStringList> received;
+    first.onPaths = [&](const QStringList& paths) { received.push_back(paths); };
+
+    SingleInstance second(socket);
+    EXPECT_FALSE(second.claim());
+    ASSERT_TRUE(SingleInstance::handOver(socket, {"talk.qmproj", "/p/other.qmproj"}));
+    pumpUntil([&] { return !received.empty(); });
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], (QStringList{QDir::current().absoluteFilePath("talk.qmproj"), "/p/other.qmproj"}));
+
+    // A launch with nothing to open is heard too (the first instance comes forward).
+    ASSERT_TRUE(SingleInstance::handOver(socket, {}));
+    pumpUntil([&] { return received.size() == 2; });
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_TRUE(received[1].isEmpty());
+}
+
+TEST_F(SingleInstanceTest, ASocketLeftByAProgramThatEndedIsTakenOver) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = socket.toStdString();
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);  // the file stays, nobody listens
+    ASSERT_TRUE(std::filesystem::exists(path));
+
+    SingleInstance instance(socket);
+    EXPECT_TRUE(instance.claim());
+    EXPECT_FALSE(SingleInstance(socket).claim());
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm::test {
+namespace {
+
+// The unattended run on Qt's own timers and event loop, with a take that records nothing.
+TEST_F(CoordinatorFixture, AnUnattendedRunInTheEventLoopPrintsItsPackageAndEndsWithStatusZero) {
+    struct QuittingPanels : FakePanels {
+        void terminate(int code) override {
+            FakePanels::terminate(code);
+            QCoreApplication::exit(code);
+        }
+    } quitting;
+    FakeScheduler stamps;
+    const CaptureTakeFactory factory = [&](const CaptureRequest& request) {
+        ++takes.made;
+        takes.requests.push_back(request);
+        return std::make_unique<FakeTake>(request, takes, stamps);
+    };
+    QElapsedTimer timer;
+    timer.start();
+    const int status = runAutoRecordWith(AutoRecordRequest{0, "area"}, factory, quitting, *settings);
+    EXPECT_EQ(status, 0);
+    EXPECT_GE(timer.elapsed(), 1400);  // (0 + 1) s of recording, then half a second to quit
+    EXPECT_EQ(takes.begun, 1);
+    EXPECT_EQ(takes.stopped, 1);
+    ASSERT_EQ(takes.requests.size(), 1u);
+    EXPECT_EQ(takes.requests[0].target, CaptureTarget::area(1, Rect2{100, 100, 800, 500}));
+    EXPECT_EQ(quitting.lines, (std::vector<std::pair<std::string, std::string>>{
+                                  {"AUTO_RECORD_PROJECT: ", "/projects/Recording.qmproj"}}));
+    EXPECT_TRUE(quitting.alerts.empty());
+}
+
+}  // namespace
+}  // namespace qm::test

@@ -1,0 +1,66 @@
+#pragma once
+// Runs a screen take the way the capture controller does: resolve the target, choose the
+// size and codec, make the writers, start the stream, start the clock and begin, then stop
+// the clock and finish.
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "capture/encoder_probe.hpp"
+#include "capture/screen_capturer.hpp"
+#include "capture/track_writer.hpp"
+#include "core/capture/capture_target.hpp"
+
+namespace qm::testing {
+
+struct ScreenTake {
+    std::shared_ptr<RecordingClock> clock = std::make_shared<RecordingClock>();
+    std::shared_ptr<TrackWriter> writer;
+    std::shared_ptr<TrackWriter> audioWriter;
+    std::unique_ptr<ScreenCapturer> capturer;
+    ResolvedTarget resolved;
+
+    ScreenTake(ScreenSource& screen, const CaptureTarget& target, const std::filesystem::path& folder, int fps = 30,
+               SoundServer* sound = nullptr) {
+        const ShareableContent content = screen.loadShareableContent();
+        resolved = resolveCaptureTarget(content, target, false, false, OwnProcess{getpid(), {}});
+        const auto choice = CaptureResolution::choice(false, resolved.pointSize.width * resolved.scale,
+                                                      resolved.pointSize.height * resolved.scale, probeVideoEncoder);
+        writer = std::make_shared<TrackWriter>(
+            folder / "screen.mov",
+            TrackKind::video(static_cast<int>(choice.width), static_cast<int>(choice.height), choice.codec, fps,
+                             choice.width * choice.height * fps / 8));
+        writer->start();
+        ScreenCapturer::SystemSoundOpener opener;
+        if (sound) {
+            audioWriter = std::make_shared<TrackWriter>(folder / "system.mov", TrackKind::audio(2));
+            audioWriter->start();
+            opener = [sound](AudioBlockHandler handler) { return sound->recordSystem(2, std::move(handler)); };
+        }
+        capturer = std::make_unique<ScreenCapturer>(screen.openFrames(resolved), fps, choice, writer, audioWriter, clock,
+                                                    [](const std::string&) {}, opener);
+        capturer->startStream();
+    }
+
+    // Waits (up to 5 s) until the system's sound arrives, as the countdown of a real take does.
+    void waitForSound() {
+        for (int i = 0; i < 500 && capturer->statistics().soundFramesDelivered == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    void begin() {
+        clock->startAt(hostClockNow());
+        capturer->begin();
+    }
+
+    void end() {
+        const double elapsed = clock->elapsed();
+        clock->stop();
+        capturer->finish(nanosFromSeconds(elapsed));
+    }
+};
+
+}  // namespace qm::testing

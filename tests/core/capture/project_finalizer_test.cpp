@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "core/capture/project_finalizer.hpp"
+#include "core/settings/app_settings.hpp"
+#include "core/settings/brand_kit_store.hpp"
+#include "core/settings/settings_paths.hpp"
+#include "core/settings/user_defaults.hpp"
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProjectFinalizerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "qm-finalizer-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        paths = {root / "config", root / "data", root / "Videos"};
+        defaults = std::make_unique<UserDefaults>(paths.settingsFile());
+        settings = std::make_unique<AppSettings>(*defaults, paths);
+        kits = std::make_unique<BrandKitStore>(paths.brandKitsFolder(), *defaults);
+        package = ProjectPackage(root / "Take.qmproj");
+        package.createDirectories();
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+    static RecordingManifest manifest() {
+        RecordingManifest::Tracks tracks;
+        tracks.screen = RecordingManifest::VideoTrack{"screen.mov", 30, {}, {}, 1280, 720};
+        RecordingManifest::Source source;
+        source.pointSize = {1280, 720};
+        source.pixelSize = {1280, 720};
+        return RecordingManifest(RecordingManifest::State::finished, 12.5, source, tracks, {});
+    }
+
+    fs::path root;
+    SettingsPaths paths;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<BrandKitStore> kits;
+    ProjectPackage package;
+};
+
+TEST_F(ProjectFinalizerTest, TheFirstProjectTakesTheDefaultBrandKitWhenOneIsSet) {
+    const RecordingManifest m = manifest();
+    finalizeRecording(package, m, "Take", *settings, nullptr, kits.get());
+    const Project plain = package.loadProject();
+    EXPECT_EQ(plain.name, "Take");
+    const Project expected = ProjectPackage::makeInitialProject("Take", m, CursorLog::empty,
+                                                                settings->lookForNewRecording(), true, {});
+    EXPECT_EQ(plain.brand, expected.brand);  // no kit: the brand a new project gets
+
+    BrandSettings brand;
+    brand.color = {1, 0, 0, 1};
+    brand.font = BrandFont::serif;
+    const BrandKit kit = kits->add("Acme", brand);
+    defaults->set(BrandKitStore::defaultKey, kit.id.toString());
+    finalizeRecording(package, m, "Take", *settings, nullptr, kits.get());
+    EXPECT_EQ(package.loadProject().brand, brand);
+}
+
+TEST_F(ProjectFinalizerTest, AProjectThatCannotBeSavedIsDroppedQuietly) {
+    const ProjectPackage missing(root / "gone" / "nowhere.qmproj");
+    EXPECT_NO_THROW(finalizeRecording(missing, manifest(), "X", *settings, nullptr, kits.get()));
+    EXPECT_FALSE(fs::exists(missing.projectURL()));
+}
+
+}  // namespace
+}  // namespace qm
