@@ -1,6 +1,8 @@
 #include "app/shell/launch.hpp"
 
 #include "app/shell/controller_take.hpp"
+#include "app/editor/editor_mode.hpp"
+#include "app/shell/project_opener.hpp"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -188,10 +190,9 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     QtShellScheduler scheduler;
     QtShellPanels panels;
     NoInputSessions inputs;
-    panels.onOpenProject = [](const ProjectPackage& package) {
-        std::fprintf(stderr, "quillmere: the editor is not available yet; the project is %s\n",
-                     consoleText(package.url.string()).c_str());
-    };
+    applyEditorStyle(app);
+    auto editors = makeWindowOpener();
+    panels.onOpenProject = [&editors](const ProjectPackage& package) { editors->openProject(package.url); };
     HotkeyManager::setSharedMainQueue([](std::function<void()> work) {
         QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
     });
@@ -215,13 +216,18 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     while (scheduler.pendingBackground() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     hotkeys.setOnAction(nullptr);
 
-    if (mode) {
+    if (mode && std::holds_alternative<DemoModeRequest>(*mode)) {
+        if (!openSampleProject(*editors)) return 1;
+        return app.exec();
+    }
+    if (mode && !std::holds_alternative<OpenModeRequest>(*mode)) {
         std::fprintf(stderr, "quillmere: %s is not available yet.\n", launchModeOption(*mode).c_str());
         return 1;
     }
-    if (!projectPathsToOpen(arguments, mode).empty()) {
-        std::fprintf(stderr, "quillmere: opening projects is not available yet.\n");
-        return 1;
+    if (const auto paths = projectPathsToOpen(arguments, mode); !paths.empty()) {
+        for (const std::string& path : paths) editors->openProject(path);
+        if (editors->editors().empty()) return 1;
+        return app.exec();
     }
     std::fputs(usage, stderr);
     return 2;

@@ -1,0 +1,105 @@
+#include "app/editor/editor_mode.hpp"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "app/editor/editor_window.hpp"
+#include "app/shell/launch_switches.hpp"
+#include "app/shell/project_opener.hpp"
+#include "app/shell/theme.hpp"
+#include "generated/sample_project.hpp"
+
+namespace qm {
+
+void applyDarkStyle(QApplication& app) {
+    app.setStyle(QStyleFactory::create("Fusion"));
+    QPalette p;
+    p.setColor(QPalette::Window, Theme::background);
+    p.setColor(QPalette::WindowText, Theme::textPrimary);
+    p.setColor(QPalette::Base, Theme::surface);
+    p.setColor(QPalette::AlternateBase, Theme::elevated);
+    p.setColor(QPalette::ToolTipBase, Theme::elevated);
+    p.setColor(QPalette::ToolTipText, Theme::textPrimary);
+    p.setColor(QPalette::Text, Theme::textPrimary);
+    p.setColor(QPalette::Button, Theme::control);
+    p.setColor(QPalette::ButtonText, Theme::textPrimary);
+    p.setColor(QPalette::Highlight, Theme::accent);
+    p.setColor(QPalette::HighlightedText, Theme::onAccent);
+    p.setColor(QPalette::PlaceholderText, Theme::textTertiary);
+    p.setColor(QPalette::Disabled, QPalette::Text, Theme::textTertiary);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, Theme::textTertiary);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, Theme::textTertiary);
+    app.setPalette(p);
+    applyEditorStyle(app);
+}
+
+void applyEditorStyle(QApplication& app) {
+    app.setStyleSheet(QString("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 4px; }"
+                              "QMenu::item { padding: 5px 22px 5px 24px; border-radius: 5px; }"
+                              "QMenu::item:selected { background: %4; color: %5; }"
+                              "QMenu::item:disabled { color: %6; }"
+                              "QMenu::separator { height: 1px; background: %3; margin: 4px 8px; }"
+                              "QToolTip { background: %1; color: %2; border: 1px solid %3; padding: 4px; }"
+                              "QPushButton#copyButton { background: %7; color: %2; border: none; border-radius: 8px;"
+                              " padding: 0 12px; font-weight: 500; }"
+                              "QPushButton#copyButton:hover { background: %8; }"
+                              "QSlider::groove:horizontal { height: 3px; background: %7; border-radius: 1px; }"
+                              "QSlider::sub-page:horizontal { background: %9; border-radius: 1px; }"
+                              "QSlider::handle:horizontal { background: white; width: 12px; height: 12px;"
+                              " margin: -5px 0; border-radius: 6px; }")
+                          .arg(Theme::elevated.name(), Theme::textPrimary.name(QColor::HexArgb),
+                               QColor(255, 255, 255, 26).name(QColor::HexArgb), Theme::accent.name(),
+                               Theme::onAccent.name(), Theme::textTertiary.name(QColor::HexArgb),
+                               Theme::control.name(), Theme::control.lighter(120).name(), Theme::accent.name()));
+}
+
+std::filesystem::path sampleProjectPath() {
+    std::error_code error;
+    auto folder = std::filesystem::temp_directory_path(error);
+    if (error) folder = "/tmp";
+    return folder / "Sample Project.qmproj";
+}
+
+std::unique_ptr<ProjectOpener> makeWindowOpener() {
+    const LaunchSwitches& switches = LaunchSwitches::current();
+    return std::make_unique<ProjectOpener>(
+        [&switches](const std::filesystem::path& package, ProjectOpener& opener) -> std::unique_ptr<OpenEditor> {
+            return std::make_unique<EditorWindow>(package, opener, switches);
+        },
+        [](const std::string& title, const std::string& text) {
+            QMessageBox box(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(title));
+            box.setInformativeText(QString::fromStdString(text));
+            box.exec();
+        },
+        [](std::unique_ptr<OpenEditor> closed) {
+            // Deleted once the close that got here is over.
+            if (auto* window = dynamic_cast<EditorWindow*>(closed.get())) {
+                closed.release();
+                window->deleteLater();
+            }
+        },
+        switches.background());
+}
+
+bool openSampleProject(ProjectOpening& opener) {
+    const auto target = sampleProjectPath();
+    try {
+        DemoProjectFactory::create(target, DemoProjectOptions{});
+    } catch (const std::exception& error) {
+        QMessageBox box(QMessageBox::Warning, "The sample project couldn't be made",
+                        "The sample project couldn't be made");
+        box.setInformativeText(QString::fromStdString(error.what()));
+        box.exec();
+        return false;
+    }
+    return opener.openProject(target) != nullptr;
+}
+
+}  // namespace qm

@@ -1,0 +1,31 @@
+#pragma once
+// What the launch needs to open editor windows: the editor's look, the opener of the run's
+// windows and the sample project that "--demo" opens.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QApplication;
+
+namespace qm {
+
+class ProjectOpener;
+
+// The dark Fusion look of every window of the program, with the editor's style sheet.
+void applyDarkStyle(QApplication& app);
+// Only the editor's style sheet (menus, tooltips, buttons and sliders of the editor).
+void applyEditorStyle(QApplication& app);
+
+// Where "--demo" writes the sample project.
+std::filesystem::path sampleProjectPath();
+
+// Makes the opener of the run's editor windows.
+std::unique_ptr<ProjectOpener> makeWindowOpener();
+
+class ProjectOpening;
+// Writes the sample project to sampleProjectPath() and opens it; false (after telling the
+// user why) when it could not be made or opened.
+bool openSampleProject(ProjectOpening& opener);
+
+}  // namespace qm

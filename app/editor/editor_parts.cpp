@@ -1,0 +1,490 @@
+#include "app/editor/editor_parts.hpp"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/editor/editor_icons.hpp"
+#include "app/editor/notice_timer.hpp"
+#include "app/shell/theme.hpp"
+#include "core/motion/timeline_mapper.hpp"
+#include "core/settings/app_settings.hpp"
+#include "core/settings/preset_store.hpp"
+#include "editor/editor_document.hpp"
+#include "editor/preview_engine.hpp"
+#include "editor/preview_layout.hpp"
+
+namespace qm {
+
+namespace {
+
+QLabel* label(const QString& text, int pixelSize, int weight, const QColor& color, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    l->setFont(f);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, color);
+    l->setPalette(pal);
+    return l;
+}
+
+IconButton* iconButton(EditorIcon icon, const QString& tip, QWidget* parent) {
+    auto* b = new IconButton(icon, QString(), parent);
+    b->setCircle(false);
+    b->setPadding(8);
+    b->setFixedHeightHint(30);
+    b->setIconSize(15);
+    b->setToolTip(tip);
+    b->setAccessibleName(tip);
+    b->setFixedSize(30, 30);
+    return b;
+}
+
+LookPreset lookPresetOf(const Preset& preset) {
+    LookPreset look;
+    look.id = preset.id;
+    look.name = preset.name;
+    look.createdAt = preset.createdAt;
+    look.look = preset.look;
+    return look;
+}
+
+}  // namespace
+
+// ---- Top bar -------------------------------------------------------------------------------
+
+EditorTopBar::EditorTopBar(EditorDocument& document, TopBarActions actions, QWidget* parent)
+    : QWidget(parent), document_(document), actions_(std::move(actions)) {
+    setFixedHeight(height);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 12, 1);
+    row->setSpacing(6);
+
+    auto* logo = new QWidget(this);
+    logo->setFixedSize(20, 20);
+    logo->installEventFilter(this);
+    logo->setObjectName("logo");
+    row->addWidget(logo);
+    row->addSpacing(4);
+
+    auto* projects = new IconButton(EditorIcon::chevronLeft, "Projects", this);
+    projects->setPadding(2);
+    projects->setIconSize(10);
+    projects->setColors(Theme::textSecondary, Theme::textSecondary);
+    projects->setToolTip("Show the project in Files");
+    connect(projects, &QAbstractButton::clicked, this, [this] {
+        if (actions_.showInFiles) actions_.showInFiles();
+    });
+    row->addWidget(projects);
+    row->addWidget(label("/", 13, 400, Theme::textTertiary, this));
+    name_ = label(QString::fromStdString(document_.project().name), 13, 600, Theme::textPrimary, this);
+    row->addWidget(name_);
+    dot_ = new QWidget(this);
+    dot_->setFixedSize(6, 6);
+    row->addWidget(dot_);
+    row->addStretch(1);
+
+    undo_ = iconButton(EditorIcon::undo, "Undo", this);
+    connect(undo_, &QAbstractButton::clicked, this, [this] { document_.undo(); });
+    row->addWidget(undo_);
+    redo_ = iconButton(EditorIcon::redo, "Redo", this);
+    connect(redo_, &QAbstractButton::clicked, this, [this] { document_.redo(); });
+    row->addWidget(redo_);
+    auto* palette = iconButton(EditorIcon::command, "Command menu (Ctrl+K)", this);
+    connect(palette, &QAbstractButton::clicked, this, [this] {
+        document_.showCommandMenu = !document_.showCommandMenu;
+        if (actions_.flagsChanged) actions_.flagsChanged();
+    });
+    row->addWidget(palette);
+    auto* trash = iconButton(EditorIcon::trash, "Move project to Trash", this);
+    connect(trash, &QAbstractButton::clicked, this, [this] {
+        if (actions_.moveToTrash) actions_.moveToTrash();
+    });
+    row->addWidget(trash);
+
+    row->addSpacing(4);
+    auto* divider = new QWidget(this);
+    divider->setFixedSize(1, 20);
+    divider->setAutoFillBackground(true);
+    QPalette dp = divider->palette();
+    dp.setColor(QPalette::Window, Theme::hairline);
+    divider->setPalette(dp);
+    row->addWidget(divider);
+    row->addSpacing(4);
+
+    auto* presets = new IconButton(EditorIcon::presets, "Presets", this);
+    presets->setPadding(8);
+    presets->setFixedHeightHint(30);
+    presets->setColors(Theme::textSecondary, Theme::textSecondary);
+    presets->setTrailingIcon(EditorIcon::chevronDown);
+    presetsMenu_ = new QMenu(this);
+    connect(presets, &QAbstractButton::clicked, this, [this, presets] {
+        rebuildPresetsMenu();
+        presetsMenu_->popup(presets->mapToGlobal(QPoint(0, presets->height() + 4)));
+    });
+    row->addWidget(presets);
+
+    auto* copy = new QPushButton("Copy", this);
+    copy->setObjectName("copyButton");
+    copy->setFixedHeight(30);
+    copy->setCursor(Qt::PointingHandCursor);
+    copy->setToolTip("Export and copy to the clipboard");
+    connect(copy, &QPushButton::clicked, this, [this] {
+        document_.exportToClipboardRequested = true;
+        if (actions_.flagsChanged) actions_.flagsChanged();
+    });
+    row->addWidget(copy);
+    auto* exportButton = new IconButton(EditorIcon::exportArrow, "Export", this);
+    exportButton->setObjectName("exportButton");
+    exportButton->setPadding(14);
+    exportButton->setFixedHeightHint(30);
+    exportButton->setIconSize(12);
+    exportButton->setTitleWeight(600);
+    exportButton->setColors(Theme::onAccent, Theme::onAccent);
+    exportButton->setBackground(Theme::accent, {}, 8);
+    connect(exportButton, &QAbstractButton::clicked, this, [this] {
+        document_.showExport = true;
+        if (actions_.flagsChanged) actions_.flagsChanged();
+    });
+    row->addWidget(exportButton);
+    refresh();
+}
+
+void EditorTopBar::refresh() {
+    name_->setText(QString::fromStdString(document_.project().name));
+    const bool unsaved = document_.isDirty() && !document_.project().isKept;
+    QPalette pal = dot_->palette();
+    QColor color = unsaved ? QColor(255, 204, 0) : Theme::accent;
+    color.setAlphaF(0.8f);
+    dot_->setStyleSheet(QString("background: %1; border-radius: 3px;").arg(color.name(QColor::HexArgb)));
+    dot_->setToolTip(unsaved ? "Not saved yet. Ctrl+S keeps this project." : "Saved");
+    undo_->setEnabled(document_.undoManager().canUndo());
+    redo_->setEnabled(document_.undoManager().canRedo());
+    update();
+}
+
+void EditorTopBar::rebuildPresetsMenu() {
+    presetsMenu_->clear();
+    PresetStore& store = PresetStore::shared();
+    const auto presets = store.presets();
+    for (const Preset& preset : presets) {
+        presetsMenu_->addAction(QString::fromStdString(preset.name), this,
+                                [this, preset] { document_.applyPreset(lookPresetOf(preset)); });
+    }
+    if (!presets.empty()) presetsMenu_->addSeparator();
+    presetsMenu_->addAction("Create new preset…", this, [this] {
+        bool ok = false;
+        const QString text = QInputDialog::getText(window(), "New preset",
+                                                   "Saves the background, frame, cursor, camera and animation "
+                                                   "settings of this project.",
+                                                   QLineEdit::Normal, QString(), &ok);
+        if (!ok) return;
+        PresetStore& store = PresetStore::shared();
+        std::string name = text.trimmed().toStdString();
+        if (name.empty()) name = "Preset " + std::to_string(store.presets().size() + 1);
+        Preset preset;
+        preset.id = Uuid::random();
+        preset.name = name;
+        preset.createdAt = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+        preset.look = document_.project().look;
+        preset.look.crop = Rect2::unit;
+        store.save(preset);
+    });
+    if (!presets.empty()) {
+        QMenu* update = presetsMenu_->addMenu("Update");
+        QMenu* forNew = presetsMenu_->addMenu("Use for new recordings");
+        QMenu* remove = presetsMenu_->addMenu("Delete");
+        forNew->addAction("None", this, [] { AppSettings::shared().setDefaultPresetID(std::nullopt); });
+        for (const Preset& preset : presets) {
+            const QString title = QString::fromStdString(preset.name);
+            update->addAction(title, this, [this, preset] {
+                Preset updated = preset;
+                updated.look = document_.project().look;
+                PresetStore::shared().save(updated);
+            });
+            forNew->addAction(title, this,
+                              [preset] { AppSettings::shared().setDefaultPresetID(preset.id.toString()); });
+            remove->addAction(title, this, [preset] { PresetStore::shared().deletePreset(preset.id); });
+        }
+    }
+}
+
+void EditorTopBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Theme::surface);
+    p.fillRect(QRect(0, height - 1, width(), 1), Theme::hairline);
+    // The logo: a rounded accent square with a record dot.
+    if (auto* logo = findChild<QWidget*>("logo")) {
+        const QRectF box = QRectF(logo->geometry());
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient gradient(box.topLeft(), box.bottomRight());
+        gradient.setColorAt(0, Theme::accentGradientStart);
+        gradient.setColorAt(1, Theme::accentGradientEnd);
+        p.setPen(Qt::NoPen);
+        p.setBrush(gradient);
+        p.drawRoundedRect(box, 5, 5);
+        p.setBrush(Theme::onAccent);
+        p.drawEllipse(box.center(), 4, 4);
+    }
+}
+
+void EditorTopBar::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        if (QWindow* handle = window()->windowHandle()) handle->startSystemMove();
+}
+
+void EditorTopBar::mouseDoubleClickEvent(QMouseEvent*) {
+    QWidget* w = window();
+    w->isMaximized() ? w->showNormal() : w->showMaximized();
+}
+
+// ---- Notice banner -------------------------------------------------------------------------
+
+NoticeBanner::NoticeBanner(EditorDocument& document, QWidget* parent) : QWidget(parent), document_(document) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14 + 22, 9, 14, 9);
+    row->setSpacing(10);
+    text_ = label(QString(), 13, 400, Theme::textPrimary, this);
+    row->addWidget(text_);
+    auto* dismiss = new IconButton(EditorIcon::close, QString(), this);
+    dismiss->setIconSize(10);
+    dismiss->setPadding(4);
+    dismiss->setFixedHeightHint(18);
+    dismiss->setColors(Theme::textSecondary, Theme::textSecondary);
+    dismiss->setToolTip("Dismiss");
+    connect(dismiss, &QAbstractButton::clicked, this, [this] { document_.setNotice(std::nullopt); });
+    row->addWidget(dismiss);
+    auto scheduler = document_.environment().scheduler;
+    timer_ = std::make_unique<NoticeTimer>(
+        scheduler, [this] { return document_.notice(); }, [this] { document_.setNotice(std::nullopt); });
+    setAttribute(Qt::WA_TranslucentBackground);
+    refresh();
+}
+
+NoticeBanner::~NoticeBanner() = default;
+
+void NoticeBanner::refresh() {
+    const auto& notice = document_.notice();
+    timer_->noticeChanged();
+    if (!notice) {
+        hide();
+        return;
+    }
+    text_->setText(QString::fromStdString(*notice));
+    adjustSize();
+    place();
+    show();
+    raise();
+}
+
+void NoticeBanner::place() {
+    if (!parentWidget()) return;
+    const QSize size = sizeHint();
+    setGeometry((parentWidget()->width() - size.width()) / 2, 58, size.width(), size.height());
+}
+
+void NoticeBanner::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    const double radius = r.height() / 2;
+    p.setPen(QPen(QColor(255, 255, 255, 26), 1));
+    p.setBrush(Theme::control);
+    p.drawRoundedRect(r, radius, radius);
+    paintEditorIcon(p, QRectF(14, (height() - 14) / 2.0, 14, 14), EditorIcon::info, Theme::textPrimary);
+}
+
+// ---- Inspector area ------------------------------------------------------------------------
+
+InspectorArea::InspectorArea(EditorDocument& document, QWidget* parent) : QWidget(parent), document_(document) {
+    setFixedWidth(52 + cardWidth);
+}
+
+void InspectorArea::refresh() { update(); }
+
+void InspectorArea::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), Theme::background);
+    // The side rail of tabs.
+    const QRect rail(0, 0, 52, height());
+    p.fillRect(rail, Theme::surface);
+    p.fillRect(QRect(51, 0, 1, height()), Theme::hairline);
+    static const char* tabs[] = {"background", "cursor", "camera", "captions", "audio",
+                                 "keystrokes", "animation", "brand", "publish"};
+    static const EditorIcon icons[] = {EditorIcon::aspect,  EditorIcon::layout,  EditorIcon::layout,
+                                       EditorIcon::callout, EditorIcon::waveform, EditorIcon::command,
+                                       EditorIcon::tidy,    EditorIcon::presets, EditorIcon::exportArrow};
+    const int current = static_cast<int>(document_.inspectorTab);
+    for (int i = 0; i < 9; ++i) {
+        const QRectF cell(8, 12 + i * 44, 36, 36);
+        if (i == current) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Theme::control);
+            p.drawRoundedRect(cell, 8, 8);
+        }
+        paintEditorIcon(p, cell.adjusted(10, 10, -10, -10), icons[i], i == current ? Theme::accent : Theme::textTertiary);
+    }
+    // The card.
+    const QRectF card(52 + 12, 12, cardWidth - 24, height() - 24);
+    p.setPen(QPen(Theme::hairline, 1));
+    p.setBrush(Theme::surface);
+    p.drawRoundedRect(card, 12, 12);
+    QFont title = font();
+    title.setPixelSize(15);
+    title.setWeight(QFont::DemiBold);
+    p.setFont(title);
+    p.setPen(Theme::textPrimary);
+    QString name = QString::fromLatin1(tabs[std::clamp(current, 0, 8)]);
+    name[0] = name[0].toUpper();
+    p.drawText(card.adjusted(18, 16, -18, 0), Qt::AlignTop | Qt::AlignLeft, name);
+    QFont body = font();
+    body.setPixelSize(12);
+    p.setFont(body);
+    p.setPen(Theme::textTertiary);
+    p.drawText(card.adjusted(18, 44, -18, -18), Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap,
+               "The settings of this part of the look appear here.");
+}
+
+// ---- Timeline area -------------------------------------------------------------------------
+
+TimelineArea::TimelineArea(EditorDocument& document, PreviewEngine& preview, QWidget* parent)
+    : QWidget(parent), document_(document), preview_(preview) {
+    setMouseTracking(false);
+    refresh();
+}
+
+void TimelineArea::refresh() {
+    setFixedHeight(static_cast<int>(PreviewLayout::timelineHeight(static_cast<int>(document_.visibleTracks.size()))));
+    update();
+}
+
+double TimelineArea::timeAt(double x) const {
+    const double duration = std::max(preview_.duration(), 0.001);
+    return std::clamp((x - 16) / std::max(width() - 32.0, 1.0), 0.0, 1.0) * duration;
+}
+
+void TimelineArea::mousePressEvent(QMouseEvent* event) { preview_.seek(timeAt(event->position().x())); }
+void TimelineArea::mouseMoveEvent(QMouseEvent* event) { preview_.seek(timeAt(event->position().x())); }
+
+void TimelineArea::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), Theme::background);
+    const double left = 16, right = width() - 16.0, span = std::max(right - left, 1.0);
+    const double duration = std::max(preview_.duration(), 0.001);
+    auto xOf = [&](double t) { return left + span * t / duration; };
+    // Ruler.
+    QFont small = font();
+    small.setPixelSize(10);
+    p.setFont(small);
+    const double step = duration > 60 ? 10 : duration > 20 ? 5 : 1;
+    for (double t = 0; t <= duration + 1e-9; t += step) {
+        const double x = xOf(t);
+        p.setPen(Theme::hairline);
+        p.drawLine(QPointF(x, 18), QPointF(x, 26));
+        const QString text = QString::fromStdString(formatTime(t));
+        if (x + 3 + p.fontMetrics().horizontalAdvance(text) > width() - 4) continue;  // no room at the end
+        p.setPen(Theme::textTertiary);
+        p.drawText(QPointF(x + 3, 14), text);
+    }
+    // Clips.
+    const Project& project = document_.project();
+    const TimelineMapper mapper(project.clips);
+    const auto& starts = mapper.outputStarts();
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+        const QRectF clip(xOf(starts[i]) + 1, 34, xOf(starts[i + 1]) - xOf(starts[i]) - 2, 56);
+        QLinearGradient fill(clip.topLeft(), clip.bottomLeft());
+        fill.setColorAt(0, QColor(52, 62, 80));
+        fill.setColorAt(1, QColor(38, 45, 58));
+        p.setPen(QPen(QColor(79, 168, 255, 120), 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(clip, 6, 6);
+        p.setPen(Theme::textSecondary);
+        p.setFont(small);
+        const double speed = project.clips[i].speed;
+        p.drawText(clip.adjusted(8, 6, -8, -6), Qt::AlignTop | Qt::AlignLeft,
+                   speed == 1 ? QString("Clip %1").arg(i + 1) : QString("Clip %1 · %2×").arg(i + 1).arg(speed));
+    }
+    // Zooms.
+    for (const ZoomSegment& zoom : project.zooms) {
+        const auto spanOut = mapper.outputSpanForSource(TimeRange{zoom.start, zoom.end});
+        if (!spanOut) continue;
+        const QRectF bar(xOf(spanOut->start), 98, xOf(spanOut->end) - xOf(spanOut->start), 24);
+        QColor tint = zoom.style == ZoomStyle::lens ? QColor(43, 212, 224) : QColor(79, 168, 255);
+        QColor fill = tint;
+        fill.setAlpha(zoom.isEnabled ? 60 : 25);
+        p.setPen(QPen(tint, 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(bar.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        p.setPen(Theme::textPrimary);
+        p.drawText(bar.adjusted(6, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   zoom.style == ZoomStyle::lens ? "Lens" : QString("Zoom %1×").arg(zoom.level, 0, 'g', 2));
+    }
+    // Extra rows.
+    int row = 0;
+    for (ExtraTrack track : document_.visibleTracks) {
+        const double y = 130 + 42 * row++;
+        p.setPen(Theme::textTertiary);
+        p.drawText(QPointF(left + 4, y + 22), QString::fromStdString(std::string(toString(track))));
+        p.fillRect(QRectF(left, y + 34, span, 1), Theme::hairline);
+    }
+    // Playhead.
+    const double x = xOf(preview_.currentTime());
+    p.setPen(QPen(Theme::accent, 2));
+    p.drawLine(QPointF(x, 18), QPointF(x, height() - 6));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Theme::accent);
+    QPainterPath head;
+    head.moveTo(x - 6, 16);
+    head.lineTo(x + 6, 16);
+    head.lineTo(x, 24);
+    head.closeSubpath();
+    p.drawPath(head);
+}
+
+// ---- Sheets --------------------------------------------------------------------------------
+
+EditorSheet::EditorSheet(const QString& title, const QString& text, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(title);
+    setWindowModality(Qt::WindowModal);
+    setMinimumWidth(460);
+    setObjectName("editorSheet");
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QString("QDialog { background: %1; border: 1px solid %2; }"
+                          "QPushButton { background: %3; color: %4; border: none; border-radius: 7px;"
+                          " padding: 6px 16px; font-weight: 600; }"
+                          "QPushButton:hover { background: %5; }")
+                      .arg(Theme::elevated.name(), QColor(255, 255, 255, 31).name(QColor::HexArgb),
+                           Theme::accent.name(), Theme::onAccent.name(), Theme::accent.lighter(110).name()));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 22, 24, 20);
+    column->setSpacing(10);
+    column->addWidget(label(title, 17, 600, Theme::textPrimary, this));
+    auto* body = label(text, 13, 400, Theme::textSecondary, this);
+    body->setWordWrap(true);
+    column->addWidget(body);
+    column->addSpacing(8);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* close = new QPushButton("Done", this);
+    close->setDefault(true);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(close);
+    column->addLayout(buttons);
+}
+
+}  // namespace qm

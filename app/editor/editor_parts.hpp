@@ -1,0 +1,106 @@
+#pragma once
+// The parts of the editor window around the preview: the top bar, the notice banner, the
+// inspector and timeline areas (simple stand-ins until their own widgets arrive) and the
+// task sheets. Each part reads the document when refresh() is called and acts through it.
+#include <QDialog>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QMenu;
+
+namespace qm {
+
+class EditorDocument;
+class IconButton;
+class NoticeTimer;
+class PreviewEngine;
+
+// What the top bar asks of its window.
+struct TopBarActions {
+    std::function<void()> showInFiles;
+    std::function<void()> moveToTrash;
+    std::function<void()> flagsChanged;  // a sheet flag was set
+};
+
+class EditorTopBar : public QWidget {
+public:
+    static constexpr int height = 46;
+    EditorTopBar(EditorDocument& document, TopBarActions actions, QWidget* parent = nullptr);
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
+
+private:
+    void rebuildPresetsMenu();
+    EditorDocument& document_;
+    TopBarActions actions_;
+    QLabel* name_;
+    QWidget* dot_;
+    IconButton* undo_;
+    IconButton* redo_;
+    QMenu* presetsMenu_;
+};
+
+// The floating capsule that shows the document's notice for five seconds.
+class NoticeBanner : public QWidget {
+public:
+    NoticeBanner(EditorDocument& document, QWidget* parent);
+    ~NoticeBanner() override;
+    void refresh();
+    // Keeps the banner centred at the top of its parent, 58 points down.
+    void place();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    EditorDocument& document_;
+    QLabel* text_;
+    std::unique_ptr<NoticeTimer> timer_;
+};
+
+// The inspector's place: a side rail of tabs and a 318-point card.
+class InspectorArea : public QWidget {
+public:
+    static constexpr int cardWidth = 318;
+    InspectorArea(EditorDocument& document, QWidget* parent = nullptr);
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    EditorDocument& document_;
+};
+
+// The timeline's place: the clips and zooms on a time ruler with the playhead. Clicking
+// moves the playhead.
+class TimelineArea : public QWidget {
+public:
+    TimelineArea(EditorDocument& document, PreviewEngine& preview, QWidget* parent = nullptr);
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+
+private:
+    double timeAt(double x) const;
+    EditorDocument& document_;
+    PreviewEngine& preview_;
+};
+
+// A task sheet over the editor, closed with its button or Escape.
+class EditorSheet : public QDialog {
+public:
+    EditorSheet(const QString& title, const QString& text, QWidget* parent);
+};
+
+}  // namespace qm

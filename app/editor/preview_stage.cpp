@@ -1,0 +1,217 @@
+#include "app/editor/preview_stage.hpp"
+
+#include <QBoxLayout>
+#include <QGraphicsDropShadowEffect>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QWindow>
+
+#include "app/editor/editor_icons.hpp"
+#include "app/shell/theme.hpp"
+#include "core/settings/app_settings.hpp"
+#include "editor/editor_document.hpp"
+#include "editor/preview_engine.hpp"
+#include "editor/preview_layout.hpp"
+
+namespace qm {
+
+namespace {
+
+const char* aspectTitle(AspectMode mode) {
+    switch (mode) {
+    case AspectMode::automatic: return "Auto";
+    case AspectMode::wide: return "Wide 16:9";
+    case AspectMode::vertical: return "Vertical 9:16";
+    case AspectMode::square: return "Square 1:1";
+    case AspectMode::classic: return "Classic 4:3";
+    case AspectMode::tall: return "Tall 3:4";
+    }
+    return "Auto";
+}
+
+IconButton* pillButton(EditorIcon icon, const QString& title, bool chevron, QWidget* parent) {
+    auto* b = new IconButton(icon, title, parent);
+    b->setIconSize(13);
+    b->setPadding(11);
+    b->setFixedHeightHint(28);
+    b->setColors(Theme::textPrimary, Theme::textPrimary);
+    b->setBackground(Qt::transparent, {}, 14);
+    if (chevron) b->setTrailingIcon(EditorIcon::chevronUpDown);
+    return b;
+}
+
+QWidget* pillDivider(QWidget* parent) {
+    auto* d = new QWidget(parent);
+    d->setFixedSize(1, 16);
+    d->setStyleSheet(QString("background: %1;").arg(Theme::hairline.name(QColor::HexArgb)));
+    return d;
+}
+
+}  // namespace
+
+// ---- Preview view --------------------------------------------------------------------------
+
+PreviewView::PreviewView(PreviewEngine& engine, QWidget* parent) : QWidget(parent), engine_(engine) {
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(16);
+    connect(&timer_, &QTimer::timeout, this, [this] { step(); });
+}
+
+void PreviewView::step() {
+    if (engine_.renderFrame()) update();
+}
+
+void PreviewView::relayout() {
+    const double scale = devicePixelRatioF();
+    auto fitted = PreviewLayout::fit(width(), height(), engine_.canvasAspect(), scale);
+    if (!fitted) return;  // keeps the last frame and size
+    canvas_ = QRectF(fitted->canvas.x, fitted->canvas.y, fitted->canvas.width, fitted->canvas.height);
+    engine_.setDrawableSize(fitted->drawableWidth, fitted->drawableHeight);
+    engine_.dirty = true;
+    update();
+}
+
+void PreviewView::resizeEvent(QResizeEvent*) { relayout(); }
+void PreviewView::showEvent(QShowEvent*) {
+    relayout();
+    timer_.start();
+}
+void PreviewView::hideEvent(QHideEvent*) { timer_.stop(); }
+
+void PreviewView::paintEvent(QPaintEvent*) {
+    // The canvas may have changed shape since the last layout.
+    auto fitted = PreviewLayout::fit(width(), height(), engine_.canvasAspect(), devicePixelRatioF());
+    if (fitted) {
+        const QRectF canvas(fitted->canvas.x, fitted->canvas.y, fitted->canvas.width, fitted->canvas.height);
+        if (canvas != canvas_) {
+            canvas_ = canvas;
+            engine_.setDrawableSize(fitted->drawableWidth, fitted->drawableHeight);
+        }
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(canvas_, 6, 6);
+    p.setClipPath(clip);
+    const QImage& frame = engine_.frame();
+    if (frame.isNull())
+        p.fillRect(canvas_, QColor(22, 22, 24));
+    else
+        p.drawImage(canvas_, frame);
+}
+
+// ---- Stage ---------------------------------------------------------------------------------
+
+PreviewStage::PreviewStage(EditorDocument& document, PreviewEngine& engine, QWidget* parent)
+    : QWidget(parent), document_(document), engine_(engine) {
+    view_ = new PreviewView(engine_, this);
+    pill_ = new QWidget(this);
+    pill_->setObjectName("stagePill");
+    auto* row = new QHBoxLayout(pill_);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(2);
+    aspect_ = pillButton(EditorIcon::aspect, "Auto", true, pill_);
+    connect(aspect_, &QAbstractButton::clicked, this, [this] { chooseAspect(); });
+    crop_ = pillButton(EditorIcon::crop, "Crop", false, pill_);
+    crop_->setToolTip("Crop the recording (Shift+C)");
+    connect(crop_, &QAbstractButton::clicked, this, [this] {
+        document_.showCrop = true;
+        if (onFlagsChanged) onFlagsChanged();
+    });
+    quality_ = pillButton(EditorIcon::gauge, "Full quality", true, pill_);
+    connect(quality_, &QAbstractButton::clicked, this, [this] { chooseQuality(); });
+    row->addWidget(aspect_);
+    row->addWidget(pillDivider(pill_));
+    row->addWidget(crop_);
+    row->addWidget(pillDivider(pill_));
+    row->addWidget(quality_);
+    auto* shadow = new QGraphicsDropShadowEffect(pill_);
+    shadow->setColor(QColor(0, 0, 0, 89));
+    shadow->setBlurRadius(24);
+    shadow->setOffset(0, 4);
+    pill_->setGraphicsEffect(shadow);
+    pill_->setAttribute(Qt::WA_StyledBackground);
+    pill_->setStyleSheet(QString("#stagePill { background: %1; border: 1px solid %2; border-radius: 18px; }")
+                             .arg(Theme::elevated.name(), Theme::hairline.name(QColor::HexArgb)));
+    refresh();
+}
+
+void PreviewStage::refresh() {
+    aspect_->setText(aspectTitle(document_.project().look.aspect));
+    quality_->setText(AppSettings::shared().previewPerformanceMode() ? "Performance" : "Full quality");
+    aspect_->updateGeometry();
+    quality_->updateGeometry();
+    pill_->adjustSize();
+    placePill();
+    view_->update();
+}
+
+void PreviewStage::placePill() {
+    const QSize size = pill_->sizeHint();
+    pill_->setGeometry((width() - size.width()) / 2, height() - 14 - size.height(), size.width(), size.height());
+}
+
+void PreviewStage::resizeEvent(QResizeEvent*) {
+    view_->setGeometry(28, 22, std::max(width() - 56, 0), std::max(height() - 22 - 62, 0));
+    placePill();
+}
+
+void PreviewStage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Theme::background);
+}
+
+void PreviewStage::chooseAspect() {
+    QMenu menu(this);
+    const AspectMode current = document_.project().look.aspect;
+    for (AspectMode mode : {AspectMode::automatic, AspectMode::wide, AspectMode::vertical, AspectMode::square,
+                            AspectMode::classic, AspectMode::tall}) {
+        QAction* action = menu.addAction(aspectTitle(mode));
+        action->setCheckable(true);
+        action->setChecked(mode == current);
+        connect(action, &QAction::triggered, this, [this, mode] {
+            // Registers its own step and never merges with the edit before it.
+            document_.edit("Aspect Ratio", std::nullopt, [mode](Project& p) { p.look.aspect = mode; });
+        });
+    }
+    menu.addSeparator();
+    QAction* zoomed = menu.addAction("Always keep zoomed in");
+    zoomed->setCheckable(true);
+    zoomed->setChecked(document_.project().look.alwaysZoomed);
+    connect(zoomed, &QAction::triggered, this, [this](bool on) {
+        document_.edit("Always Keep Zoomed In", std::string("Always Keep Zoomed In"),
+                       [on](Project& p) { p.look.alwaysZoomed = on; });
+    });
+    menu.exec(aspect_->mapToGlobal(QPoint(0, -menu.sizeHint().height() - 6)));
+}
+
+void PreviewStage::chooseQuality() {
+    QMenu menu(this);
+    AppSettings& settings = AppSettings::shared();
+    QAction* full = menu.addAction("Full quality");
+    full->setCheckable(true);
+    full->setChecked(!settings.previewPerformanceMode());
+    QAction* performance = menu.addAction("Performance");
+    performance->setCheckable(true);
+    performance->setChecked(settings.previewPerformanceMode());
+    menu.addSeparator();
+    QAction* saving = menu.addAction("Power saving");
+    saving->setCheckable(true);
+    saving->setChecked(settings.powerSaving());
+    auto setLevel = [this](bool performanceMode) {
+        AppSettings::shared().setPreviewPerformanceMode(performanceMode);
+        engine_.quality = performanceMode ? RenderQuality::performance : RenderQuality::quality;
+        engine_.dirty = true;
+        refresh();
+    };
+    connect(full, &QAction::triggered, this, [setLevel] { setLevel(false); });
+    connect(performance, &QAction::triggered, this, [setLevel] { setLevel(true); });
+    connect(saving, &QAction::triggered, this, [](bool on) { AppSettings::shared().setPowerSaving(on); });
+    menu.exec(quality_->mapToGlobal(QPoint(0, -menu.sizeHint().height() - 6)));
+}
+
+}  // namespace qm

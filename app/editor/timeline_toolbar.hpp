@@ -1,0 +1,53 @@
+#pragma once
+// The row of timeline tools over the timeline: the cut tool and the add buttons, callout
+// and tidy menus on the left, the transport in the middle, the waveform switch, preview
+// speed and timeline zoom on the right. Narrower than 1360 points it drops its titles.
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QSlider;
+
+namespace qm {
+
+class EditorDocument;
+class IconButton;
+class PreviewEngine;
+
+class TimelineToolbar : public QWidget {
+public:
+    static constexpr int height = 50;
+    TimelineToolbar(EditorDocument& document, PreviewEngine& engine, QWidget* parent = nullptr);
+    void refresh();
+    // Refreshes only the time readouts and the play button.
+    void refreshTransport();
+    bool isCompact() const { return compact_; }
+    // Heard with the timeline zoom: a level 0…1, or fit.
+    std::function<void(double level, bool fit)> onTimelineZoom;
+    // Heard when a menu set a sheet flag of the document.
+    std::function<void()> onFlagsChanged;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void jumpToEdit(bool forward);
+    void applyCompact();
+    EditorDocument& document_;
+    PreviewEngine& engine_;
+    bool compact_ = false;
+    IconButton* cut_;
+    std::vector<IconButton*> titled_;
+    IconButton* layout_;
+    QLabel* time_;
+    QLabel* duration_;
+    IconButton* play_;
+    IconButton* waveform_;
+    IconButton* speed_;
+    QSlider* zoom_;
+};
+
+}  // namespace qm

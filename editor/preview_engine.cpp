@@ -1,0 +1,371 @@
+#include "editor/preview_engine.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "core/model/log.hpp"
+#include "core/motion/canvas.hpp"
+#include "core/motion/motion_track.hpp"
+#include "core/motion/timeline_mapper.hpp"
+#include "editor/preview_layout.hpp"
+#include "render/compositor.hpp"
+#include "render/gpu_context.hpp"
+#include "render/scene_builder.hpp"
+#include "render/sequential_frame_reader.hpp"
+
+namespace qm {
+
+// ---- ClockPlayer ---------------------------------------------------------------------------
+
+ClockPlayer::ClockPlayer(std::shared_ptr<EditorScheduler> scheduler) : scheduler_(std::move(scheduler)) {}
+
+ClockPlayer::~ClockPlayer() {
+    *alive_ = false;
+    if (endTimer_) scheduler_->cancel(*endTimer_);
+}
+
+void ClockPlayer::replaceItem(double duration) {
+    hasItem_ = true;
+    duration_ = std::max(duration, 0.0);
+    anchorTime_ = 0;
+    anchorClock_ = scheduler_->now();
+    // The rate stays: playback started while the item was being made goes on with the new one.
+    scheduleEnd();
+}
+
+double ClockPlayer::currentTime() const {
+    if (!hasItem_) return 0;
+    const double t = anchorTime_ + (scheduler_->now() - anchorClock_) * rate_;
+    return std::clamp(t, 0.0, duration_);
+}
+
+void ClockPlayer::seek(double t, std::function<void()> completion) {
+    anchorTime_ = std::clamp(t, 0.0, duration_);
+    anchorClock_ = scheduler_->now();
+    scheduleEnd();
+    if (completion) {
+        std::weak_ptr<bool> alive = alive_;
+        scheduler_->post([alive, completion = std::move(completion)] {
+            if (alive.lock()) completion();
+        });
+    }
+}
+
+void ClockPlayer::setRate(double rate) {
+    anchorTime_ = currentTime();
+    anchorClock_ = scheduler_->now();
+    rate_ = std::max(rate, 0.0);
+    scheduleEnd();
+}
+
+void ClockPlayer::scheduleEnd() {
+    if (endTimer_) scheduler_->cancel(*endTimer_);
+    endTimer_.reset();
+    if (!hasItem_ || rate_ <= 0) return;
+    const double remaining = std::max(duration_ - anchorTime_, 0.0) / rate_;
+    std::weak_ptr<bool> alive = alive_;
+    endTimer_ = scheduler_->after(remaining, [this, alive] {
+        if (!alive.lock()) return;
+        endTimer_.reset();
+        anchorTime_ = duration_;
+        anchorClock_ = scheduler_->now();
+        rate_ = 0;
+        if (onEnd) onEnd();
+    });
+}
+
+// ---- Frames --------------------------------------------------------------------------------
+
+// The newest screen and camera frames for a source time, read forward through the movies.
+class PreviewFrameSource {
+public:
+    explicit PreviewFrameSource(const RecordingAssets& assets) {
+        screenURL_ = assets.urlForVideo(assets.manifest().tracks.screen);
+        cameraURL_ = assets.urlForVideo(assets.manifest().tracks.camera);
+    }
+    PixelBufferRef screen(double source) { return read(screen_, screenURL_, source); }
+    PixelBufferRef camera(double source) { return read(camera_, cameraURL_, source); }
+
+private:
+    static PixelBufferRef read(std::unique_ptr<SequentialFrameReader>& reader,
+                               const std::optional<std::filesystem::path>& url, double source) {
+        if (!url) return nullptr;
+        try {
+            if (!reader) reader = std::make_unique<SequentialFrameReader>(*url);
+            if (auto frame = reader->frameAtOrBefore(source)) return frame->pixels;
+        } catch (const std::exception&) {
+            reader.reset();
+        }
+        return nullptr;
+    }
+    std::optional<std::filesystem::path> screenURL_, cameraURL_;
+    std::unique_ptr<SequentialFrameReader> screen_, camera_;
+};
+
+// ---- PreviewEngine -------------------------------------------------------------------------
+
+PreviewEngine::PreviewEngine(std::shared_ptr<const RecordingAssets> assets, PreviewEngineServices services)
+    : assets_(std::move(assets)), services_(std::move(services)) {
+    player_ = services_.player ? services_.player : std::make_shared<ClockPlayer>(services_.scheduler);
+    std::weak_ptr<bool> alive = alive_;
+    player_->onEnd = [this, alive] {
+        if (alive.lock()) handleEnd();
+    };
+    quality = services_.performanceMode ? RenderQuality::performance : RenderQuality::quality;
+    frames_ = std::make_unique<PreviewFrameSource>(*assets_);
+}
+
+PreviewEngine::~PreviewEngine() {
+    *alive_ = false;
+    player_->onEnd = nullptr;
+}
+
+void PreviewEngine::publish(Change change) {
+    for (auto& observer : observers_) observer(change);
+}
+
+void PreviewEngine::setProject(const Project& project, const AudioDerivatives& derivatives,
+                               const std::vector<TimeRange>& cameraHiddenRanges,
+                               const std::vector<FaceSample>& faceTrack, bool deferComposition) {
+    canvasAspect_ = PreviewLayout::canvasAspect(project, assets_->manifest().source.pixelSize);
+    publish(Change::canvasAspect);
+    update(project, cameraHiddenRanges, faceTrack);
+    CompositionKey key{project.clips, project.audio, project.look.cursor.clickSoundVolume, derivatives};
+    if (compositionKey_ && *compositionKey_ == key) return;
+    if (deferComposition) return;
+    std::optional<std::vector<Clip>> previous;
+    if (compositionKey_) previous = compositionKey_->clips;
+    compositionKey_ = std::move(key);
+    updateComposition(project, derivatives, std::move(previous));
+}
+
+void PreviewEngine::installScene(std::shared_ptr<const RenderScene> scene, double outputDuration) {
+    scene_ = std::move(scene);
+    duration_ = outputDuration;
+    if (requestedTime_ > duration_) requestedTime_ = duration_;
+    dirty = true;
+    drawnSource_ = -1;
+    publish(Change::duration);
+}
+
+void PreviewEngine::update(const Project& project, const std::vector<TimeRange>& cameraHiddenRanges,
+                           const std::vector<FaceSample>& faceTrack) {
+    const double cropAspect = cropAspectOf(project.look.crop, assets_->manifest().source.pixelSize);
+    const MotionKey key(project, LayoutSolver::frameFit(project.look, cropAspect));
+    // Every installation takes a generation, so a queued build for an older project can
+    // never land over a scene made after it.
+    const std::uint64_t generation = generation_->advance();
+    if (scene_ && scene_->motion && scene_->motion->key() && *scene_->motion->key() == key) {
+        auto scene = SceneBuilder::build(project, assets_, scene_, cameraHiddenRanges, faceTrack);
+        if (scene) installScene(std::move(scene), project.outputDuration());
+        return;
+    }
+    auto counter = generation_;
+    std::weak_ptr<bool> alive = alive_;
+    auto job = [this, alive, counter, generation, project, assets = assets_, previous = scene_, cameraHiddenRanges,
+                faceTrack, scheduler = services_.scheduler] {
+        auto scene = SceneBuilder::build(project, assets, previous, cameraHiddenRanges, faceTrack,
+                                         [counter, generation] { return counter->current() != generation; });
+        scheduler->post([this, alive, counter, generation, scene, duration = project.outputDuration()] {
+            if (!alive.lock() || !scene || counter->current() != generation) return;
+            installScene(scene, duration);
+        });
+    };
+    if (services_.sceneQueue)
+        services_.sceneQueue->submit(std::move(job));
+    else
+        job();
+}
+
+void PreviewEngine::updateComposition(const Project& project, const AudioDerivatives& derivatives,
+                                      std::optional<std::vector<Clip>> previousClips) {
+    if (buildingComposition_) {
+        pendingProject_ = std::make_pair(project, derivatives);
+        return;
+    }
+    buildingComposition_ = true;
+    std::optional<double> sourcePosition;
+    if (previousClips) sourcePosition = TimelineMapper(*previousClips).sourceAtOutput(currentTime_).time;
+    const bool wasPlaying = isPlaying_;
+    std::weak_ptr<bool> alive = alive_;
+    services_.scheduler->post([this, alive, project, derivatives, sourcePosition, wasPlaying] {
+        if (!alive.lock()) return;
+        ++compositionBuilds_;
+        const auto screen = assets_->urlForVideo(assets_->manifest().tracks.screen);
+        std::error_code error;
+        if (!screen || !std::filesystem::is_regular_file(*screen, error)) {
+            logError("capture", "Composition build failed: The recording has no screen video.");
+            finishComposition(project);
+            return;
+        }
+        try {
+            player_->prepareItem(project, derivatives);
+        } catch (const std::exception& failure) {
+            logError("capture", std::string("Composition build failed: ") + failure.what());
+            finishComposition(project);
+            return;
+        }
+        const TimelineMapper mapper(project.clips);
+        const double outputDuration = project.outputDuration();
+        player_->replaceItem(outputDuration);
+        dirty = true;
+        drawnSource_ = -1;
+        const double position = sourcePosition ? mapper.nearestOutputAtSource(*sourcePosition) : requestedTime_;
+        seek(std::min(std::max(outputDuration - 0.001, 0.0), std::max(position, 0.0)));
+        if (wasPlaying) play();
+        if (!isReady_) {
+            isReady_ = true;
+            publish(Change::isReady);
+        }
+        finishComposition(project);
+    });
+}
+
+void PreviewEngine::finishComposition(const Project& project) {
+    buildingComposition_ = false;
+    if (pendingProject_) {
+        auto pending = std::move(*pendingProject_);
+        pendingProject_.reset();
+        updateComposition(pending.first, pending.second, project.clips);
+    }
+}
+
+void PreviewEngine::play() {
+    if (!player_->hasItem()) return;
+    if (requestedTime_ >= duration_ - 0.02) seek(0);
+    player_->seek(requestedTime_, {});
+    player_->setRate(playbackRate_);
+    isPlaying_ = true;
+    publish(Change::isPlaying);
+}
+
+void PreviewEngine::pause() {
+    player_->setRate(0);
+    isPlaying_ = false;
+    const double t = player_->currentTime();
+    if (std::isfinite(t) && player_->hasItem()) requestedTime_ = t;
+    currentTime_ = requestedTime_;
+    dirty = true;
+    publish(Change::isPlaying);
+    publish(Change::currentTime);
+}
+
+void PreviewEngine::seek(double t) {
+    if (!std::isfinite(t)) return;
+    t = std::min(std::max(t, 0.0), std::max(duration_, 0.0));
+    requestedTime_ = t;
+    currentTime_ = t;
+    dirty = true;
+    publish(Change::currentTime);
+    if (isPlaying_) {
+        player_->seek(t, {});
+        return;
+    }
+    if (seekInFlight_) {
+        pendingSeek_ = t;
+        return;
+    }
+    pausedSeek(t);
+}
+
+void PreviewEngine::pausedSeek(double t) {
+    seekInFlight_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    player_->seek(t, [this, alive] {
+        if (!alive.lock()) return;
+        seekInFlight_ = false;
+        dirty = true;
+        if (pendingSeek_) {
+            const double next = *pendingSeek_;
+            pendingSeek_.reset();
+            pausedSeek(next);
+        }
+    });
+}
+
+void PreviewEngine::setPlaybackRate(double rate) {
+    if (!(rate > 0) || !std::isfinite(rate)) return;
+    playbackRate_ = rate;
+    if (isPlaying_) player_->setRate(rate);
+    publish(Change::playbackRate);
+}
+
+void PreviewEngine::handleEnd() {
+    player_->setRate(0);
+    isPlaying_ = false;
+    requestedTime_ = duration_;
+    currentTime_ = duration_;
+    dirty = true;
+    publish(Change::isPlaying);
+    publish(Change::currentTime);
+}
+
+void PreviewEngine::setDrawableSize(int width, int height) {
+    if (width == drawableWidth_ && height == drawableHeight_) return;
+    drawableWidth_ = width;
+    drawableHeight_ = height;
+    dirty = true;
+}
+
+Compositor* PreviewEngine::compositor() {
+    if (!services_.useGpu) return nullptr;
+    if (!compositorTried_) {
+        compositorTried_ = true;
+        if (GpuContext* context = GpuContext::shared())
+            compositor_ = std::make_unique<Compositor>(*context, quality, assets_->package().url);
+    }
+    return compositor_.get();
+}
+
+bool PreviewEngine::renderFrame() {
+    ++frameCounter_;
+    if (isPlaying_ && services_.powerSaving && services_.powerSaving() && frameCounter_ % 2 == 1) return false;
+    const double now = services_.scheduler->now();
+    double t = requestedTime_;
+    if (isPlaying_) {
+        const double playerTime = player_->currentTime();
+        if (std::isfinite(playerTime)) t = playerTime;
+        requestedTime_ = t;
+    }
+    if (now - lastPublish_ > 1.0 / 30 && std::abs(currentTime_ - t) > 0.0005) {
+        currentTime_ = t;
+        lastPublish_ = now;
+        publish(Change::currentTime);
+    }
+    if (!scene_ || drawableWidth_ <= 0 || drawableHeight_ <= 0) return false;
+    const double source = scene_->mapper.sourceAtOutput(t).time;
+    const bool newFrame = std::abs(source - drawnSource_) > 1e-6;
+    if (!newFrame && !isPlaying_ && !dirty) return false;
+    Compositor* drawer = compositor();
+    if (drawer == nullptr) return false;
+    drawer->setQuality(quality);
+    drawer->setForceRestCamera(forceRestCamera);
+    const PixelBufferRef screen = player_->hasItem() ? frames_->screen(source) : nullptr;
+    const PixelBufferRef camera = player_->hasItem() ? frames_->camera(source) : nullptr;
+    auto image = drawer->renderImage(*scene_, t, drawableWidth_, drawableHeight_, screen, camera);
+    if (!image) return false;
+    frame_ = std::move(*image);
+    drawnSource_ = source;
+    dirty = false;
+    ++framesDrawn_;
+    publish(Change::frame);
+    return true;
+}
+
+std::optional<QImage> PreviewEngine::snapshot(std::optional<double> time, std::optional<int> width) {
+    if (!scene_ || !services_.useGpu) return std::nullopt;
+    GpuContext* context = GpuContext::shared();
+    if (context == nullptr) return std::nullopt;
+    const auto size = PreviewLayout::stillSize(scene_->project, scene_->cropAspect, assets_->manifest().source.pixelSize,
+                                               width);
+    if (size.width < 2 || size.height < 2) return std::nullopt;
+    const double t = time.value_or(currentTime_);
+    // The still shows the asked time: its frames are decoded for it, not taken from the screen.
+    const double source = scene_->mapper.sourceAtOutput(t).time;
+    PreviewFrameSource frames(*assets_);
+    Compositor drawer(*context, quality, assets_->package().url);
+    return drawer.renderImage(*scene_, t, size.width, size.height, frames.screen(source), frames.camera(source));
+}
+
+}  // namespace qm

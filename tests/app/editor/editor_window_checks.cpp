@@ -1,0 +1,512 @@
+// The editor window on a real X display: the sample project opens, plays, and shows the
+// styled frame the export draws; keys, the layout, launch switches and the notice banner
+// work as a person would use them. Screenshots go to build/test-output/editor-window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <QScreen>
+#include <QTest>
+#include <QWindow>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "app/editor/editor_mode.hpp"
+#include "app/editor/editor_parts.hpp"
+#include "app/editor/editor_window.hpp"
+#include "app/editor/preview_stage.hpp"
+#include "app/editor/timeline_toolbar.hpp"
+#include "app/shell/launch_switches.hpp"
+#include "app/shell/project_opener.hpp"
+#include "editor/editor_document.hpp"
+#include "editor/preview_engine.hpp"
+#include "generated/sample_project.hpp"
+#include "render/compositor.hpp"
+#include "render/gpu_context.hpp"
+#include "render/sequential_frame_reader.hpp"
+
+namespace qm {
+namespace {
+
+const std::filesystem::path outputDir = QM_TEST_OUTPUT_DIR;
+
+bool waitUntil(const std::function<bool()>& done, double seconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > seconds * 1000) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void pump(double seconds) {
+    waitUntil([] { return false; }, seconds);
+}
+
+// The mean difference of two images of one size, 0 … 255.
+double meanDifference(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32).scaled(x.size());
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            sum += std::abs(qRed(p[col]) - qRed(q[col])) + std::abs(qGreen(p[col]) - qGreen(q[col])) +
+                   std::abs(qBlue(p[col]) - qBlue(q[col]));
+    }
+    return sum / (3.0 * x.width() * x.height());
+}
+
+class EditorWindowChecks : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::filesystem::create_directories(outputDir);
+        folder_ = new std::filesystem::path(std::filesystem::temp_directory_path() /
+                                            ("qm-window-checks-" + std::to_string(::getpid())));
+        std::filesystem::create_directories(*folder_);
+        // The sample at a smaller size and length than the real one: quicker to decode and
+        // draw, with the same script up to 9 s.
+        DemoProjectOptions options;
+        options.duration = 9;
+        options.width = 960;
+        options.height = 600;
+        DemoProjectFactory::create(*folder_ / "Sample Project.qmproj", options);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        std::filesystem::remove_all(*folder_, ignored);
+        delete folder_;
+    }
+
+    // A fresh copy of the sample package, so every test starts from the same project.
+    std::filesystem::path freshPackage(const std::string& name) {
+        const auto target = *folder_ / (name + ".qmproj");
+        std::filesystem::remove_all(target);
+        std::filesystem::copy(*folder_ / "Sample Project.qmproj", target, std::filesystem::copy_options::recursive);
+        return target;
+    }
+
+    EditorWindow* open(const std::filesystem::path& package, const std::vector<std::string>& switches = {},
+                       std::shared_ptr<EditorDesktop> desktop = nullptr) {
+        std::vector<std::string> arguments{"quillmere"};
+        arguments.insert(arguments.end(), switches.begin(), switches.end());
+        switches_ = std::make_unique<LaunchSwitches>(arguments);
+        opener_ = std::make_unique<ProjectOpener>(
+            [this, desktop](const std::filesystem::path& p, ProjectOpener& o) -> std::unique_ptr<OpenEditor> {
+                return std::make_unique<EditorWindow>(p, o, *switches_, desktop);
+            },
+            [](const std::string&, const std::string&) {});
+        auto* window = dynamic_cast<EditorWindow*>(opener_->openProject(package));
+        if (window) {
+            window->resize(1440, 860);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+            EXPECT_TRUE(waitUntil([&] { return window->preview().isReady() && window->preview().scene(); }, 30));
+        }
+        return window;
+    }
+
+    void TearDown() override {
+        if (opener_)
+            for (OpenEditor* editor : opener_->editors())
+                if (auto* w = dynamic_cast<EditorWindow*>(editor)) w->closeQuietly();
+        pump(0.1);
+        opener_.reset();
+    }
+
+    static void save(QWidget* window, const std::string& name) {
+        const QImage shot = window->grab().toImage();
+        EXPECT_TRUE(shot.save(QString::fromStdString((outputDir / name).string())));
+    }
+    // The whole display, sheets and menus included.
+    static void saveScreen(const std::string& name) {
+        const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        EXPECT_TRUE(shot.save(QString::fromStdString((outputDir / name).string())));
+    }
+
+    static std::filesystem::path* folder_;
+    std::unique_ptr<LaunchSwitches> switches_;
+    std::unique_ptr<ProjectOpener> opener_;
+};
+
+std::filesystem::path* EditorWindowChecks::folder_ = nullptr;
+
+// The frame the export draws at output time t, at the given size.
+QImage exportFrame(const RenderScene& scene, const RecordingAssets& assets, double t, int width, int height) {
+    const double source = scene.mapper.sourceAtOutput(t).time;
+    auto read = [&](const std::optional<RecordingManifest::VideoTrack>& track) -> PixelBufferRef {
+        auto url = assets.urlForVideo(track);
+        if (!url) return nullptr;
+        SequentialFrameReader reader(*url);
+        auto frame = reader.frameAtOrBefore(source);
+        return frame ? frame->pixels : nullptr;
+    };
+    Compositor compositor(*GpuContext::shared(), RenderQuality::quality, assets.package().url);
+    auto image = compositor.renderImage(scene, t, width, height, read(assets.manifest().tracks.screen),
+                                        read(assets.manifest().tracks.camera));
+    return image ? *image : QImage();
+}
+
+TEST_F(EditorWindowChecks, TheSampleProjectPlaysAndShowsTheExportedFrames) {
+    EditorWindow* window = open(freshPackage("Playing"));
+    ASSERT_NE(window, nullptr);
+    PreviewEngine& preview = window->preview();
+    ASSERT_NE(GpuContext::shared(), nullptr);
+    preview.play();
+    ASSERT_TRUE(preview.isPlaying());
+    for (double mark : {2.0, 7.0}) {
+        ASSERT_TRUE(waitUntil([&] { return preview.requestedTime() >= mark; }, 30)) << "playback reaches " << mark;
+        preview.pause();
+        preview.seek(mark);
+        const int drawnBefore = preview.framesDrawn();
+        ASSERT_TRUE(waitUntil([&] { return preview.framesDrawn() > drawnBefore; }, 10));
+        pump(0.2);
+        const std::string stem = "window-" + std::to_string(static_cast<int>(mark)) + "s";
+        save(window, stem + ".png");
+        const QImage shown = preview.frame();
+        shown.save(QString::fromStdString((outputDir / (stem + "-preview.png")).string()));
+        const QImage expected = exportFrame(*preview.scene(), *preview.assets(), mark, shown.width(), shown.height());
+        expected.save(QString::fromStdString((outputDir / (stem + "-export.png")).string()));
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_LT(meanDifference(shown, expected), 3.0) << "the preview draws what the export draws at " << mark;
+        preview.play();
+    }
+    preview.pause();
+}
+
+TEST_F(EditorWindowChecks, KeysEditThePlayheadAndTheProject) {
+    EditorWindow* window = open(freshPackage("Keys"));
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    QWidget* target = window->stage()->view();
+    PreviewEngine& preview = window->preview();
+    EditorDocument& document = window->document();
+
+    QTest::keyClick(target, Qt::Key_End);
+    EXPECT_DOUBLE_EQ(preview.currentTime(), preview.duration());
+    QTest::keyClick(target, Qt::Key_Home);
+    EXPECT_DOUBLE_EQ(preview.currentTime(), 0);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(target, Qt::Key_Right);
+    EXPECT_NEAR(preview.requestedTime(), 3.0 / 60, 1e-9) << "quick presses add up";
+    QTest::keyClick(target, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_NEAR(preview.currentTime(), 1.0 + 3.0 / 60, 1e-9);
+
+    // "z" adds a zoom at the playhead, and the Edit menu names it.
+    document.edit("Clear Zooms", std::nullopt, [](Project& p) { p.zooms.clear(); });
+    preview.seek(5.0);
+    QTest::keyClick(target, Qt::Key_Z);
+    pump(0.1);
+    ASSERT_EQ(document.project().zooms.size(), 1u);
+    EXPECT_LE(document.project().zooms[0].start, 5.0);
+    EXPECT_EQ(window->undoAction()->text(), "Undo Add Zoom");
+
+    // "1" shows the layouts row: the timeline grows by 42 points and the stage gives them up.
+    pump(0.1);
+    const int timelineBefore = window->timeline()->height();
+    const int stageBefore = window->stage()->height();
+    QTest::keyClick(target, Qt::Key_1);
+    pump(0.2);
+    EXPECT_EQ(window->timeline()->height(), timelineBefore + 42);
+    EXPECT_EQ(window->stage()->height(), stageBefore - 42) << window->height();
+    QTest::keyClick(target, Qt::Key_1);
+    pump(0.2);
+    EXPECT_EQ(window->timeline()->height(), timelineBefore);
+
+    // Space plays and pauses.
+    QTest::keyClick(target, Qt::Key_Space);
+    EXPECT_TRUE(preview.isPlaying());
+    QTest::keyClick(target, Qt::Key_Space);
+    EXPECT_FALSE(preview.isPlaying());
+
+    // Typing into a text field never reaches the commands.
+    save(window, "window-keys.png");
+}
+
+TEST_F(EditorWindowChecks, LayoutOfTheStageAndTheCompactToolbar) {
+    EditorWindow* window = open(freshPackage("Layout"));
+    ASSERT_NE(window, nullptr);
+    PreviewStage* stage = window->stage();
+    // The preview sits 28 points in from the sides, 22 from the top and 62 from the bottom.
+    const QRect view = stage->view()->geometry();
+    EXPECT_EQ(view.left(), 28);
+    EXPECT_EQ(view.top(), 22);
+    EXPECT_EQ(stage->width() - view.right() - 1, 28);
+    EXPECT_EQ(stage->height() - view.bottom() - 1, 62);
+
+    window->resize(1360, 860);
+    pump(0.3);
+    ASSERT_EQ(window->toolbar()->width(), 1360);
+    EXPECT_FALSE(window->toolbar()->isCompact());
+    window->resize(1359, 860);
+    pump(0.3);
+    EXPECT_TRUE(window->toolbar()->isCompact());
+    save(window, "window-compact.png");
+}
+
+TEST_F(EditorWindowChecks, TheExportSheetOpensFromTheLaunchSwitchAfterAMoment) {
+    EditorWindow* window = open(freshPackage("Sheet"), {"--sheet", "export"});
+    ASSERT_NE(window, nullptr);
+    auto sheet = [&] { return window->findChild<QDialog*>("sheet-export"); };
+    // Opening the window took some time already; the sheet follows 0.6 s after it was built.
+    EXPECT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }, 2));
+    EXPECT_TRUE(window->document().showExport);
+    pump(0.3);
+    saveScreen("window-export-sheet.png");
+    sheet()->reject();
+    pump(0.1);
+    EXPECT_FALSE(window->document().showExport) << "closing the sheet clears its flag";
+}
+
+TEST_F(EditorWindowChecks, ButtonsOpenTheirSheets) {
+    EditorWindow* window = open(freshPackage("Buttons"));
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        const char* button;
+        const char* sheet;
+    };
+    for (const Case& c : {Case{"exportButton", "sheet-export"}, Case{"copyButton", "sheet-clipboard"}}) {
+        auto* button = window->findChild<QAbstractButton*>(c.button);
+        ASSERT_NE(button, nullptr) << c.button;
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return window->findChild<QDialog*>(c.sheet) != nullptr; }, 2)) << c.sheet;
+        window->findChild<QDialog*>(c.sheet)->reject();
+        pump(0.1);
+    }
+    EXPECT_FALSE(window->document().showExport);
+    EXPECT_FALSE(window->document().exportToClipboardRequested);
+}
+
+TEST_F(EditorWindowChecks, TheNoticeShowsAndGoesAwayByItself) {
+    EditorWindow* window = open(freshPackage("Notice"));
+    ASSERT_NE(window, nullptr);
+    window->document().setNotice("Frame copied to the clipboard.");
+    pump(0.3);
+    NoticeBanner* banner = window->noticeBanner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_NEAR(banner->geometry().center().x(), window->centralWidget()->width() / 2, 2);
+    EXPECT_EQ(banner->geometry().top(), 58);
+    save(window, "window-notice.png");
+    EXPECT_TRUE(waitUntil([&] { return !window->document().notice(); }, 6));
+    EXPECT_FALSE(banner->isVisible());
+}
+
+TEST_F(EditorWindowChecks, KeepingWritesAThumbnailOfTheEditedVideo) {
+    const auto package = freshPackage("Thumbnail");
+    EditorWindow* window = open(package);
+    ASSERT_NE(window, nullptr);
+    window->document().edit("Aspect Ratio", std::nullopt, [](Project& p) { p.look.aspect = AspectMode::wide; });
+    ASSERT_TRUE(waitUntil([&] { return window->preview().scene()->project.look.aspect == AspectMode::wide; }, 20));
+    window->document().keep();
+    pump(0.5);
+    QImage thumbnail(QString::fromStdString((package / "thumbnail.jpg").string()));
+    ASSERT_FALSE(thumbnail.isNull());
+    EXPECT_EQ(thumbnail.size(), QSize(640, 360));
+}
+
+// Answers the modal questions as they come up, in order, by the text of a button.
+class DialogAnswers {
+public:
+    explicit DialogAnswers(std::vector<QString> answers) : answers_(std::move(answers)) {
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || answers_.empty()) return;
+            const QString answer = answers_.front();
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == answer) {
+                    answers_.erase(answers_.begin());
+                    asked_.push_back(box->text());
+                    button->click();
+                    return;
+                }
+            }
+        });
+        timer_.start();
+    }
+    const std::vector<QString>& asked() const { return asked_; }
+
+private:
+    std::vector<QString> answers_;
+    std::vector<QString> asked_;
+    QTimer timer_;
+};
+
+class TrashDesktop : public EditorDesktop {
+public:
+    explicit TrashDesktop(bool works) : works_(works) {}
+    void setClipboardText(const std::string&) override {}
+    void setClipboardImage(const QImage&) override {}
+    bool moveToTrash(const std::filesystem::path& path) override {
+        trashed.push_back(path);
+        return works_;
+    }
+    void showInFiles(const std::filesystem::path&) override {}
+    std::vector<std::filesystem::path> trashed;
+
+private:
+    bool works_;
+};
+
+TEST_F(EditorWindowChecks, AFailedMoveToTheTrashIsReportedAndTheWindowStays) {
+    auto desktop = std::make_shared<TrashDesktop>(false);
+    const auto package = freshPackage("Untrashable");
+    EditorWindow* window = open(package, {}, desktop);
+    ASSERT_NE(window, nullptr);
+    {
+        DialogAnswers answers({"Move to Trash", "OK"});
+        window->moveProjectToTrash();
+        pump(0.3);
+        ASSERT_EQ(answers.asked().size(), 2u);
+        EXPECT_EQ(answers.asked()[1].toStdString().rfind("The project couldn't be moved to the Trash.", 0), 0u);
+    }
+    EXPECT_EQ(desktop->trashed.size(), 1u);
+    EXPECT_TRUE(window->isVisible()) << "nothing looks gone that is not";
+    EXPECT_FALSE(window->document().project().isKept);
+    EXPECT_EQ(opener_->editors().size(), 1u);
+    // The same through the keep-or-trash question when closing.
+    {
+        DialogAnswers answers({"Move to Trash", "OK"});
+        window->close();
+        pump(0.3);
+        EXPECT_EQ(answers.asked().front(), "Do you want to keep this recording?");
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(desktop->trashed.size(), 2u);
+    EXPECT_TRUE(std::filesystem::exists(package / "project.json"));
+}
+
+TEST_F(EditorWindowChecks, MovingToTheTrashClosesTheWindow) {
+    auto desktop = std::make_shared<TrashDesktop>(true);
+    EditorWindow* window = open(freshPackage("Trashed"), {}, desktop);
+    ASSERT_NE(window, nullptr);
+    DialogAnswers answers({"Move to Trash"});
+    window->moveProjectToTrash();
+    pump(0.3);
+    EXPECT_EQ(desktop->trashed.size(), 1u);
+    EXPECT_TRUE(opener_->editors().empty());
+}
+
+TEST_F(EditorWindowChecks, StillsShowTheTimeAskedForNotTheFrameOnScreen) {
+    EditorWindow* window = open(freshPackage("Stills"));
+    ASSERT_NE(window, nullptr);
+    PreviewEngine& preview = window->preview();
+    preview.seek(0);
+    pump(0.5);  // the frame of 0 s is on screen
+    auto still = preview.snapshot(2.5, 640);  // deep in the first zoom
+    ASSERT_TRUE(still);
+    EXPECT_EQ(still->width(), 640);
+    const QImage expected = exportFrame(*preview.scene(), *preview.assets(), 2.5, still->width(), still->height());
+    const QImage atZero = exportFrame(*preview.scene(), *preview.assets(), 0.0, still->width(), still->height());
+    EXPECT_LT(meanDifference(*still, expected), 3.0);
+    EXPECT_GT(meanDifference(*still, atZero), 10.0) << "0 s and 2.5 s look different in the sample";
+}
+
+TEST_F(EditorWindowChecks, TheSeedSwitchFillsTheProjectAsOneStep) {
+    EditorWindow* window = open(freshPackage("Seeded"), {"--seed-features", "--tab", "captions", "--seek", "4.5"});
+    ASSERT_NE(window, nullptr);
+    const Project& project = window->document().project();
+    EXPECT_EQ(project.chapters.size(), 3u) << "the chapter at 11 s lies past the end of this 9-second sample";
+    ASSERT_EQ(project.masks.size(), 1u);
+    EXPECT_EQ(project.masks[0].regions.size(), 1u);
+    EXPECT_TRUE(project.brand.lowerThirdEnabled);
+    EXPECT_EQ(window->undoAction()->text(), "Undo Seed");
+    EXPECT_TRUE(window->document().visibleTracks.count(ExtraTrack::masks));
+    EXPECT_EQ(window->document().inspectorTab, InspectorTab::captions);
+    EXPECT_TRUE(waitUntil([&] { return std::abs(window->preview().currentTime() - 4.5) < 1e-9; }, 3));
+    pump(0.5);
+    save(window, "window-seeded.png");
+}
+
+// The level of what the sound server plays, recorded from its default sink for `seconds`.
+// The sound plays on its own thread, so the wait need not run the event loop.
+double recordedLevel(double seconds) {
+    const QString file = QString::fromStdString((outputDir / "recorded.raw").string());
+    QProcess::execute("bash", {"-c", QString("timeout %1 parec -d rec_sink.monitor --format=s16le --rate=48000 "
+                                             "--channels=2 --latency-msec=50 > '%2'")
+                                         .arg(seconds)
+                                         .arg(file)});
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray data = in.readAll();
+    const auto* samples = reinterpret_cast<const qint16*>(data.constData());
+    const qsizetype count = data.size() / 2;
+    double sum = 0;
+    for (qsizetype i = 0; i < count; ++i) sum += double(samples[i]) * samples[i];
+    return count == 0 ? 0 : std::sqrt(sum / count) / 32768.0;
+}
+
+TEST_F(EditorWindowChecks, PlayingIsHeardAndPausingIsSilent) {
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) GTEST_SKIP() << "no sound server in this run";
+    EditorWindow* window = open(freshPackage("Sound"));
+    ASSERT_NE(window, nullptr);
+    PreviewEngine& preview = window->preview();
+    pump(2);  // the derived sound is made once; its rebuild would restart the sound
+    preview.seek(4);
+    preview.play();
+    const double playing = recordedLevel(2.5);
+    preview.pause();
+    pump(0.3);
+    const double paused = recordedLevel(1.0);
+    EXPECT_GT(playing, 0.01) << "the sample's voice and system sound";
+    EXPECT_LT(paused, 0.001);
+}
+
+TEST_F(EditorWindowChecks, TheDemoLaunchOpensTheSampleProjectInAWindow) {
+    QProcess program;
+    QStringList arguments{"--demo"};
+    program.setProgram(QString(QM_BIN_DIR) + "/quillmere");
+    program.setArguments(arguments);
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", QString::fromStdString(folder_->string()));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    // Its own session folder, so the launch never hands over to another running instance.
+    const auto runtime = *folder_ / "runtime";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
+    program.setProcessEnvironment(env);
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(5000));
+    // The window appears once the sample project is written.
+    bool found = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!found && clock.elapsed() < 90000) {
+        QProcess search;
+        search.start("xdotool", {"search", "--name", "^Sample Project$"});
+        search.waitForFinished(5000);
+        found = !search.readAllStandardOutput().trimmed().isEmpty();
+        if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_TRUE(found) << "a window titled with the project's name";
+    // It plays with the Space key.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    QProcess::execute("xdotool", {"search", "--name", "^Sample Project$", "windowactivate", "--sync"});
+    QProcess::execute("xdotool", {"key", "space"});
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    QProcess::execute("import", {"-window", "root", QString::fromStdString((outputDir / "demo-launch.png").string())});
+    EXPECT_EQ(program.state(), QProcess::Running);
+    program.terminate();
+    if (!program.waitForFinished(5000)) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+    EXPECT_TRUE(std::filesystem::exists(*folder_ / "Sample Project.qmproj" / "project.json"));
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,291 @@
+// The preview engine's transport, scene generations and composition rebuilds, driven by a
+// fake clock and a player whose seeks complete only when the test says so.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <deque>
+
+#include "editor/editor_fixture.hpp"
+#include "editor/preview_engine.hpp"
+
+namespace qm {
+namespace {
+
+using testing::EditorTempFolder;
+using testing::FakeScheduler;
+using testing::ManualWork;
+using testing::PackageSpec;
+using testing::writePackage;
+
+// Records every seek; a seek with a completion waits in `waiting` until complete() runs it.
+class RecordingPlayer : public PreviewPlayer {
+public:
+    bool hasItem() const override { return items > 0; }
+    void replaceItem(double d) override {
+        ++items;
+        duration = d;
+        time = 0;
+    }
+    void seek(double t, std::function<void()> completion) override {
+        seeks.push_back(t);
+        time = t;
+        if (completion) waiting.push_back(std::move(completion));
+    }
+    void setRate(double r) override { rate = r; }
+    double currentTime() const override { return time; }
+    void complete() {
+        auto fn = std::move(waiting.front());
+        waiting.pop_front();
+        fn();
+    }
+    int items = 0;
+    double duration = 0, time = 0, rate = 0;
+    std::vector<double> seeks;
+    std::deque<std::function<void()>> waiting;
+};
+
+Project projectOf(double seconds) {
+    Project project;
+    Clip clip;
+    clip.sourceStart = 0;
+    clip.sourceEnd = seconds;
+    project.clips = {clip};
+    return project;
+}
+
+struct EngineFixture : ::testing::Test {
+    EditorTempFolder folder;
+    std::shared_ptr<FakeScheduler> scheduler = std::make_shared<FakeScheduler>();
+    std::shared_ptr<ManualWork> queue = std::make_shared<ManualWork>();
+    std::shared_ptr<RecordingPlayer> player = std::make_shared<RecordingPlayer>();
+    std::unique_ptr<PreviewEngine> engine;
+    Project project = projectOf(10);
+
+    void SetUp() override {
+        PackageSpec spec;
+        spec.duration = 10;
+        auto assets = std::make_shared<const RecordingAssets>(writePackage(folder.path(), spec));
+        PreviewEngineServices services;
+        services.scheduler = scheduler;
+        services.sceneQueue = queue;
+        services.player = player;
+        services.useGpu = false;
+        engine = std::make_unique<PreviewEngine>(assets, services);
+    }
+    // Hands a project over and lets the queued scene build and composition build finish.
+    void install(const Project& p, bool defer = false) {
+        engine->setProject(p, {}, {}, {}, defer);
+        queue->runAll();
+        scheduler->drain();
+    }
+};
+
+TEST_F(EngineFixture, ABurstOfPausedSeeksRunsTheFirstAndTheLast) {
+    install(project);
+    while (!player->waiting.empty()) player->complete();
+    player->seeks.clear();
+    const std::vector<double> asked{1, 2, 3, 4, 5};
+    for (double t : asked) {
+        engine->seek(t);
+        EXPECT_DOUBLE_EQ(engine->currentTime(), t);  // the readout follows every request
+    }
+    ASSERT_EQ(player->seeks, std::vector<double>{1});
+    player->complete();
+    EXPECT_EQ(player->seeks, (std::vector<double>{1, 5}));
+    player->complete();
+    EXPECT_TRUE(player->waiting.empty());
+    EXPECT_DOUBLE_EQ(engine->requestedTime(), 5);
+}
+
+TEST_F(EngineFixture, SeeksLandInsideTheVideo) {
+    engine->seek(3);
+    EXPECT_EQ(engine->currentTime(), 0) << "before any scene the duration is 0";
+    install(project);
+    struct Case {
+        double asked, landed;
+    };
+    for (const Case& c : {Case{-2, 0}, Case{4.5, 4.5}, Case{25, 10}, Case{NAN, 10}}) {
+        engine->seek(c.asked);
+        EXPECT_DOUBLE_EQ(engine->currentTime(), c.landed) << c.asked;
+        while (!player->waiting.empty()) player->complete();
+    }
+}
+
+TEST_F(EngineFixture, PlayNearTheEndStartsOverAndTheEndStopsPlayback) {
+    install(project);
+    engine->seek(10 - 0.01);
+    engine->play();
+    EXPECT_TRUE(engine->isPlaying());
+    EXPECT_DOUBLE_EQ(engine->requestedTime(), 0);
+    engine->pause();
+    engine->seek(10 - 0.03);
+    engine->play();
+    EXPECT_NEAR(engine->requestedTime(), 9.97, 1e-9) << "0.03 s before the end plays the rest";
+    player->onEnd();
+    EXPECT_FALSE(engine->isPlaying());
+    EXPECT_DOUBLE_EQ(engine->currentTime(), 10);
+    engine->play();
+    EXPECT_DOUBLE_EQ(engine->requestedTime(), 0);
+}
+
+TEST_F(EngineFixture, ARateChosenWhilePausedAppliesAtTheNextPlay) {
+    install(project);
+    engine->setPlaybackRate(2);
+    EXPECT_EQ(player->rate, 0);
+    engine->play();
+    EXPECT_EQ(player->rate, 2);
+    engine->setPlaybackRate(0.5);
+    EXPECT_EQ(player->rate, 0.5);
+}
+
+TEST_F(EngineFixture, OnlyChangesOfTheSoundOrClipsRebuildTheComposition) {
+    install(project);
+    ASSERT_EQ(engine->compositionBuilds(), 1);
+    ASSERT_TRUE(engine->isReady());
+
+    Project captions = project;
+    captions.captions.enabled = true;
+    install(captions);
+    EXPECT_EQ(engine->compositionBuilds(), 1) << "captions are drawn, not played";
+
+    Project clicks = captions;
+    clicks.look.cursor.clickSoundVolume = 0.9;
+    install(clicks);
+    EXPECT_EQ(engine->compositionBuilds(), 2) << "the click volume changes the sound";
+
+    // A drag defers every rebuild; its end rebuilds once.
+    Project dragged = clicks;
+    dragged.clips[0].sourceEnd = 8;
+    install(dragged, true);
+    dragged.clips[0].sourceEnd = 7;
+    install(dragged, true);
+    EXPECT_EQ(engine->compositionBuilds(), 2);
+    install(dragged, false);
+    EXPECT_EQ(engine->compositionBuilds(), 3);
+}
+
+TEST_F(EngineFixture, RebuildsAskedForDuringABuildRunOnceWithTheNewest) {
+    install(project);
+    while (!player->waiting.empty()) player->complete();
+    engine->seek(6);
+    player->complete();
+    engine->play();
+
+    Project second = project;
+    second.clips[0].sourceEnd = 9;
+    Project third = project;
+    // A cut from 2 s to 7 s: source 6 s lies in it and lands where the kept part resumes.
+    Clip head = project.clips[0], tail = project.clips[0];
+    head.sourceEnd = 2;
+    tail.sourceStart = 7;
+    third.clips = {head, tail};
+
+    engine->setProject(second, {}, {}, {}, false);   // starts building
+    engine->setProject(third, {}, {}, {}, false);    // waits
+    queue->runAll();
+    scheduler->drain();
+    EXPECT_EQ(engine->compositionBuilds(), 3) << "first, second, then third";
+    EXPECT_NEAR(engine->requestedTime(), 2.0, 1e-9);
+    EXPECT_TRUE(engine->isPlaying()) << "playback resumes after a rebuild";
+}
+
+TEST_F(EngineFixture, AnOlderSceneBuildNeverReplacesANewerScene) {
+    install(project);
+    const auto first = engine->scene();
+    ASSERT_TRUE(first);
+
+    // A zoom change needs a new motion track: the build is queued.
+    Project zoomed = project;
+    ZoomSegment zoom;
+    zoom.start = 1;
+    zoom.end = 3;
+    zoomed.zooms = {zoom};
+    engine->setProject(zoomed, {}, {}, {}, false);
+    ASSERT_EQ(queue->jobs.size(), 1u);
+
+    // Then a captions edit of the installed motion is made at once.
+    Project captions = project;
+    captions.captions.enabled = true;
+    engine->setProject(captions, {}, {}, {}, false);
+    ASSERT_TRUE(engine->scene());
+    EXPECT_TRUE(engine->scene()->project.captions.enabled);
+
+    // The queued build finishes late: it is dropped.
+    queue->runAll();
+    scheduler->drain();
+    EXPECT_TRUE(engine->scene()->project.captions.enabled);
+    EXPECT_TRUE(engine->scene()->project.zooms.empty());
+
+    // Of two queued builds only the newer lands.
+    Project a = zoomed, b = zoomed;
+    a.zooms[0].end = 4;
+    b.zooms[0].end = 5;
+    engine->setProject(a, {}, {}, {}, false);
+    engine->setProject(b, {}, {}, {}, false);
+    queue->runAll();
+    scheduler->drain();
+    ASSERT_EQ(engine->scene()->project.zooms.size(), 1u);
+    EXPECT_EQ(engine->scene()->project.zooms[0].end, 5);
+}
+
+TEST(PreviewClock, PlayingAtDoubleRateForTwoSecondsMovesFourSeconds) {
+    EditorTempFolder folder;
+    PackageSpec spec;
+    spec.duration = 10;
+    auto assets = std::make_shared<const RecordingAssets>(writePackage(folder.path(), spec));
+    auto scheduler = std::make_shared<FakeScheduler>();
+    PreviewEngineServices services;
+    services.scheduler = scheduler;
+    services.useGpu = false;
+    PreviewEngine engine(assets, services);
+    engine.setProject(projectOf(10), {}, {}, {}, false);
+    scheduler->drain();
+    ASSERT_TRUE(engine.isReady());
+    engine.setPlaybackRate(2);
+    engine.play();
+    for (int i = 0; i < 120; ++i) {
+        scheduler->advance(1.0 / 60);
+        engine.renderFrame();
+    }
+    EXPECT_NEAR(engine.currentTime(), 4.0, 0.1);
+    // It stops at the end by itself.
+    scheduler->advance(5);
+    EXPECT_FALSE(engine.isPlaying());
+    EXPECT_DOUBLE_EQ(engine.currentTime(), 10);
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(PreviewClock, PlaybackStartedWhileTheCompositionIsRebuiltKeepsRunning) {
+    EditorTempFolder folder;
+    PackageSpec spec;
+    spec.duration = 10;
+    auto assets = std::make_shared<const RecordingAssets>(writePackage(folder.path(), spec));
+    auto scheduler = std::make_shared<FakeScheduler>();
+    PreviewEngineServices services;
+    services.scheduler = scheduler;
+    services.useGpu = false;
+    PreviewEngine engine(assets, services);
+    engine.setProject(projectOf(10), {}, {}, {}, false);
+    scheduler->drain();
+    // New derived sound arrives and the rebuild is on its way when the user presses play.
+    Project louder = projectOf(10);
+    louder.look.cursor.clickSoundVolume = 1;
+    engine.setProject(louder, {}, {}, {}, false);
+    engine.play();
+    scheduler->drain();
+    ASSERT_EQ(engine.compositionBuilds(), 2);
+    for (int i = 0; i < 60; ++i) {
+        scheduler->advance(1.0 / 60);
+        engine.renderFrame();
+    }
+    EXPECT_TRUE(engine.isPlaying());
+    EXPECT_NEAR(engine.currentTime(), 1.0, 0.05);
+}
+
+}  // namespace
+}  // namespace qm
