@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/controls/picker_panels.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/console_line.hpp"
 #include "app/shell/qt_shell_services.hpp"
@@ -184,8 +185,8 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     migrateLegacyFolders();
 
     QtShellScheduler scheduler;
-    QtShellPanels panels;
     NoInputSessions inputs;
+    PickerPanels panels(AppSettings::shared(), inputs);
     panels.onOpenProject = [](const ProjectPackage& package) {
         std::fprintf(stderr, "quillmere: the editor is not available yet; the project is %s\n",
                      consoleText(package.url.string()).c_str());
@@ -196,6 +197,7 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     HotkeyManager& hotkeys = HotkeyManager::shared();
     AppCoordinator coordinator({panels, scheduler, inputs, AppSettings::shared(),
                                 [&hotkeys](bool all) { hotkeys.registerHotkeys(all); }, nullptr, nullptr});
+    panels.setCoordinator(&coordinator);
     hotkeys.setOnAction([&coordinator](HotkeyAction action) { coordinator.handleHotkey(action); });
     instance.onPaths = [&panels](const QStringList& paths) {
         for (const QString& path : paths) {
@@ -211,6 +213,14 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     coordinator.updateActivationPolicy();
     // Recoveries that were started finish before the launch goes on.
     while (scheduler.pendingBackground() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (mode && std::holds_alternative<ShowPickerModeRequest>(*mode)) {
+        // The picker stays up; the program runs on until it is quit.
+        coordinator.showPicker(true);
+        const int status = QApplication::exec();
+        hotkeys.setOnAction(nullptr);
+        panels.setCoordinator(nullptr);
+        return status;
+    }
     hotkeys.setOnAction(nullptr);
 
     if (mode) {
