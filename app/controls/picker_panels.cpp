@@ -53,6 +53,8 @@ void PickerPanels::showPickerBar() {
             coordinator_->overlaySelected(CaptureTarget::window(entry.id), mainScreen().value_or(ScreenInfo{}));
         };
     }
+    if (stills_.empty() && !compositingAvailable())
+        for (QScreen* each : QGuiApplication::screens()) stills_[each] = each->grabWindow(0).toImage();
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = QGuiApplication::primaryScreen();
     bar_->present(screen ? screen->availableGeometry() : QRect());
@@ -60,6 +62,7 @@ void PickerPanels::showPickerBar() {
 
 void PickerPanels::hidePickerBar() {
     if (bar_) bar_->hide();
+    stills_.clear();
 }
 
 void PickerPanels::beginSelectionOverlay(RecordingMode mode) {
@@ -72,6 +75,10 @@ void PickerPanels::beginSelectionOverlay(RecordingMode mode) {
         if (coordinator_) coordinator_->dismissPicker();
     };
     callbacks.windows = [this] { return recordableWindows(); };
+    callbacks.still = [this](QScreen* screen) {
+        const auto found = stills_.find(screen);
+        return found != stills_.end() ? found->second : screen->grabWindow(0).toImage();
+    };
     overlay_ = std::make_unique<SelectionOverlay>(mode, settings_, screens(), std::move(callbacks));
     overlay_->begin();
     // The bar stays above the overlay.

@@ -1,6 +1,7 @@
 #pragma once
 // The program's panels with the picker: the picker bar and the selection overlay on top of
 // the shell's other windows.
+#include <map>
 #include <memory>
 #include <set>
 
@@ -38,6 +39,9 @@ private:
     AppCoordinator* coordinator_ = nullptr;
     std::unique_ptr<PickerBar> bar_;
     std::unique_ptr<SelectionOverlay> overlay_;
+    // Stills of the screens taken as picking begins, before any of the picker's windows show,
+    // shared by every overlay until the picker goes away.
+    std::map<QScreen*, QImage> stills_;
 };
 
 }  // namespace qm

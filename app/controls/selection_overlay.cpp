@@ -110,7 +110,7 @@ OverlayView::OverlayView(SelectionOverlay& controller, QScreen* screen, ScreenIn
     if (compositingAvailable()) {
         setAttribute(Qt::WA_TranslucentBackground);
     } else {
-        still_ = screen->grabWindow(0).toImage();
+        still_ = controller.callbacks().still ? controller.callbacks().still(screen) : screen->grabWindow(0).toImage();
     }
     if (controller.mode() == RecordingMode::area) {
         const Json* saved = controller.settings().defaults().value(lastAreaKey(info_));

@@ -29,6 +29,8 @@ public:
         std::function<void()> onCancel;
         // On-screen windows, front to back, in global pixels (y down).
         std::function<std::vector<std::pair<WindowEntry, Rect2>>()> windows;
+        // The still of a screen shown under the veil where nothing can show through.
+        std::function<QImage(QScreen*)> still;
     };
 
     SelectionOverlay(RecordingMode mode, AppSettings& settings, std::vector<ScreenInfo> screens, Callbacks callbacks);
