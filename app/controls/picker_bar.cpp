@@ -11,6 +11,9 @@
 
 #include <cmath>
 
+#include <QMessageBox>
+
+#include "app/controls/permission_requests.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/theme.hpp"
 
@@ -346,19 +349,34 @@ void PickerBar::setHovered(std::optional<std::string> text) {
     refresh();
 }
 
+namespace {
+
+AccessState accessTo(PrivacyPane pane) {
+    return permissionState(pane, PermissionProbes::system()).granted ? AccessState::granted : AccessState::denied;
+}
+
+// Linux has no privacy pane to open: the sentence says what to change instead.
+void explainAccess(QWidget* parent, PrivacyPane pane) {
+    const PermissionState state = permissionState(pane, PermissionProbes::system());
+    QMessageBox::information(parent, pane == PrivacyPane::camera ? "Camera access" : "Microphone access",
+                             QString::fromStdString(state.granted ? std::string("Access is on.") : state.missing));
+}
+
+}  // namespace
+
 void PickerBar::chooseCamera(const std::string& value) {
     if (value == kTogglePreview) {
         settings_.setHideCameraPreview(!settings_.hideCameraPreview());
         coordinator_.updateCameraPreview();
         return;
     }
-    if (value == kOpenPrivacy) return;
+    if (value == kOpenPrivacy) return explainAccess(this, PrivacyPane::camera);
     settings_.setCameraID(value.empty() ? std::nullopt : std::optional(value));
     coordinator_.startSelectedInputs();
 }
 
 void PickerBar::chooseMicrophone(const std::string& value) {
-    if (value == kOpenPrivacy) return;
+    if (value == kOpenPrivacy) return explainAccess(this, PrivacyPane::microphone);
     settings_.setMicID(value.empty() ? std::nullopt : std::optional(value));
     coordinator_.startSelectedInputs();
 }
@@ -378,9 +396,9 @@ void PickerBar::chooseOption(const std::string& value) {
 }
 
 void PickerBar::rebuildMenus() {
-    fillMenu(menuFor("camera"), cameraMenu(cameras_, settings_.cameraID(), settings_.hideCameraPreview(), AccessState::granted),
+    fillMenu(menuFor("camera"), cameraMenu(cameras_, settings_.cameraID(), settings_.hideCameraPreview(), accessTo(PrivacyPane::camera)),
              [this](const std::string& v) { chooseCamera(v); });
-    fillMenu(menuFor("mic"), microphoneMenu(mics_, settings_.micID(), AccessState::granted),
+    fillMenu(menuFor("mic"), microphoneMenu(mics_, settings_.micID(), accessTo(PrivacyPane::microphone)),
              [this](const std::string& v) { chooseMicrophone(v); });
     fillMenu(menuFor("audio"), systemAudioMenu(settings_.systemAudio(), runningApps_),
              [this](const std::string& v) { chooseSystemAudio(v); });

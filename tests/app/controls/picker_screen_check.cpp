@@ -135,9 +135,9 @@ TEST_F(PickerScreen, BarAndMenusShowOverTheScreen) {
         xdotool("mousemove " + at(centreOf(bar->buttonFor(name))) + " click 1");
         pump(1200);
         EXPECT_TRUE(shown) << name;
-        if (std::string(name) == "camera") { EXPECT_EQ(titles.join("|"), "No camera|-|Webcam"); }
-        if (std::string(name) == "mic") { EXPECT_EQ(titles.join("|"), "No microphone|-|[x] Desk microphone"); }
-        if (std::string(name) == "audio") { EXPECT_EQ(titles.join("|"), "[x] Off|All apps"); }
+        if (std::string(name) == "camera") { EXPECT_EQ(titles.join("|").toStdString(), "No camera|-|Webcam"); }
+        if (std::string(name) == "mic") { EXPECT_EQ(titles.join("|").toStdString(), "No microphone|-|[x] Desk microphone"); }
+        if (std::string(name) == "audio") { EXPECT_EQ(titles.join("|").toStdString(), "[x] Off|All apps"); }
         if (std::string(name) == "options") {
             EXPECT_TRUE(titles.contains("Show Quillmere in recordings")) << titles.join("|").toStdString();
         }
