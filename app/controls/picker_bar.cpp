@@ -11,7 +11,10 @@
 
 #include <cmath>
 
+#include <QDesktopServices>
+#include <QDir>
 #include <QMessageBox>
+#include <QUrl>
 
 #include "app/controls/permission_requests.hpp"
 #include "app/shell/app_coordinator.hpp"
@@ -273,7 +276,15 @@ PickerBar::PickerBar(AppCoordinator& coordinator, AppSettings& settings, InputSe
     for (const auto& [name, title, mode] : targets) {
         DockButton* button = add(name, title, DockButton::Face::glyph, QString::fromStdString(targetHoverText(mode)));
         const RecordingMode m = mode;
-        connect(button, &QToolButton::clicked, this, [this, m] { coordinator_.beginSelection(m); refresh(); });
+        if (m == RecordingMode::device) {
+            // Devices are chosen from a menu; with none connected it says how to connect one.
+            auto* menu = new QMenu(this);
+            menu->setStyleSheet(kMenuStyle);
+            button->setMenu(menu);
+            menus_.emplace_back(name, menu);
+        } else {
+            connect(button, &QToolButton::clicked, this, [this, m] { coordinator_.beginSelection(m); refresh(); });
+        }
         button->onHover = [this, m](bool in) { setHovered(in ? std::optional(targetHoverText(m)) : std::nullopt); };
     }
     addSeparator();
@@ -393,6 +404,11 @@ void PickerBar::chooseOption(const std::string& value) {
     else if (value == "hideIcons") settings_.setHideDesktopIcons(!settings_.hideDesktopIcons());
     else if (value == "showSelf") settings_.setShowSelfInRecordings(!settings_.showSelfInRecordings());
     else if (value == "keys") settings_.setCaptureKeystrokes(!settings_.captureKeystrokes());
+    else if (value == "projects") {
+        const QString folder = QString::fromStdString(settings_.projectsFolderPath());
+        QDir().mkpath(folder);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    }
 }
 
 void PickerBar::rebuildMenus() {
@@ -403,6 +419,13 @@ void PickerBar::rebuildMenus() {
     fillMenu(menuFor("audio"), systemAudioMenu(settings_.systemAudio(), runningApps_),
              [this](const std::string& v) { chooseSystemAudio(v); });
     fillMenu(menuFor("options"), qm::optionsMenu(settings_), [this](const std::string& v) { chooseOption(v); });
+    // No phone or tablet capture exists on this system, so the list of devices stays empty.
+    QMenu* devices = menuFor("device");
+    devices->clear();
+    devices->addAction("Connect an iPhone or iPad with a cable,")->setEnabled(false);
+    devices->addAction("unlock it, and tap Trust if asked.")->setEnabled(false);
+    devices->addSeparator();
+    devices->addAction("Look Again");
 }
 
 void PickerBar::refresh() {

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 
 #include "app/controls/picker_panels.hpp"
@@ -32,6 +33,17 @@ void pump(int ms) {
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Pumps events until `done` holds or `ms` pass; answers whether it held.
+bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
 }
 
 void xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
@@ -111,6 +123,11 @@ TEST_F(PickerScreen, BarAndMenusShowOverTheScreen) {
     EXPECT_EQ(bar->geometry().bottom(), screen.bottom() - 6);
     EXPECT_NEAR(bar->geometry().center().x(), screen.center().x(), 1);
 
+    // Wait until the X server shows the dock (dark over the bright backdrop).
+    EXPECT_TRUE(waitFor([&] {
+        return brightness(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), bar->geometry().topLeft() + QPoint(60, 10)) < 40;
+    }));
+    pump(200);
     const QImage shot = screenshot("picker-bar.png");
     // The dock is dark over the bright desktop; the Record capsule is red.
     EXPECT_LT(brightness(shot, bar->geometry().topLeft() + QPoint(60, 10)), 40);
@@ -125,15 +142,23 @@ TEST_F(PickerScreen, BarAndMenusShowOverTheScreen) {
         ASSERT_NE(menu, nullptr) << name;
         QStringList titles;
         bool shown = false;
-        QTimer::singleShot(700, [&] {
+        QTimer poll;
+        poll.setInterval(100);
+        int ticks = 0;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!menu->isVisible() && ++ticks < 50) return;
+            poll.stop();
+            pump(250);
             shown = menu->isVisible();
             screenshot(std::string("picker-menu-") + name + ".png");
             for (QAction* action : menu->actions())
                 titles << (action->isSeparator() ? "-" : (action->isChecked() ? "[x] " : "") + action->text());
             menu->close();
         });
+        poll.start();
         xdotool("mousemove " + at(centreOf(bar->buttonFor(name))) + " click 1");
-        pump(1200);
+        waitFor([&] { return !poll.isActive(); }, 8000);
+        pump(200);
         EXPECT_TRUE(shown) << name;
         if (std::string(name) == "camera") { EXPECT_EQ(titles.join("|").toStdString(), "No camera|-|Webcam"); }
         if (std::string(name) == "mic") { EXPECT_EQ(titles.join("|").toStdString(), "No microphone|-|[x] Desk microphone"); }
@@ -153,9 +178,11 @@ TEST_F(PickerScreen, AreaDragShowsTheSelectionAndRecordsIt) {
     pump(500);
     PickerBar* bar = live->pickerBar();
     ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(waitFor([&] { return bar->isVisible() && live->overlay() && !live->overlay()->views().empty(); }));
+    pump(500);
     xdotool("mousemove " + at(centreOf(bar->buttonFor("area"))) + " click 1");
+    ASSERT_TRUE(waitFor([&] { return settings->mode() == RecordingMode::area; }));
     pump(600);
-    ASSERT_EQ(settings->mode(), RecordingMode::area);
     ASSERT_NE(live->overlay(), nullptr);
     ASSERT_FALSE(live->overlay()->views().empty());
 
@@ -201,7 +228,8 @@ TEST_F(PickerScreen, AreaDragShowsTheSelectionAndRecordsIt) {
 TEST_F(PickerScreen, EscapeClearsTheAreaThenCancelsPicking) {
     settings->setMode(RecordingMode::area);
     coordinator->showPicker(true);
-    pump(500);
+    ASSERT_TRUE(waitFor([&] { return live->overlay() && !live->overlay()->views().empty() && live->overlay()->views().front()->isVisible(); }));
+    pump(800);
     xdotool("mousemove 200 200 mousedown 1 mousemove 300 300 mousemove 400 380 mouseup 1");
     pump(400);
     OverlayView* view = live->overlay()->views().front();
@@ -220,14 +248,17 @@ TEST_F(PickerScreen, TheProgramShowsThePickerFromTheCommandLine) {
     ASSERT_NE(bin, nullptr);
     const std::string home = root.string();
     const std::string command = "cd " + home + " && XDG_CONFIG_HOME=" + home + "/config XDG_DATA_HOME=" + home +
-                                "/data XDG_RUNTIME_DIR=" + home + " " + bin + "/quillmere --show-picker >" + home +
+                                "/data XDG_RUNTIME_DIR=" + home + " QT_QPA_PLATFORM=xcb " + bin + "/quillmere --show-picker >" + home +
                                 "/out.txt 2>&1 & echo $! > " + home + "/pid";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    pump(2500);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_TRUE(waitFor([&] {
+        return brightness(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), {screen.center().x(), screen.bottom() - 20}) < 60;
+    }, 10000));
+    pump(500);
     const QImage shot = screenshot("picker-show-picker.png");
     std::system(("kill $(cat " + home + "/pid)").c_str());
     // The bar sits 6 px above the bottom, centred: its dock is dark over the bright backdrop.
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_LT(brightness(shot, {screen.center().x(), screen.bottom() - 20}), 60);
     EXPECT_LT(brightness(shot, {60, 60}), brightness(backdrop.grab().toImage(), {60, 60}));
 }
@@ -237,6 +268,8 @@ TEST_F(PickerScreen, TheProgramShowsThePickerFromTheCommandLine) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // These checks need the real X display, whatever platform the rest of the suite uses.
+    qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
