@@ -455,6 +455,7 @@ void PickerBar::refresh() {
 void PickerBar::present(const QRect& screen) {
     cameras_ = inputs_.cameras();
     mics_ = inputs_.microphones();
+    runningApps_ = runningApps ? runningApps() : std::vector<RunningApp>{};
     refresh();
     adjustSize();
     const QSize fit = sizeHint();

@@ -39,6 +39,8 @@ public:
 
     std::function<void(const WindowEntry&)> onRecordWindow;
     std::function<std::vector<WindowEntry>()> windowList;
+    // The running applications whose sound can be chosen, sorted by name.
+    std::function<std::vector<RunningApp>()> runningApps;
 
 private:
     void setHovered(std::optional<std::string> text);

@@ -1,5 +1,7 @@
 #include "app/controls/picker_panels.hpp"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -47,6 +49,19 @@ void PickerPanels::showPickerBar() {
             std::vector<WindowEntry> entries;
             for (const auto& [entry, frame] : recordableWindows()) entries.push_back(entry);
             return entries;
+        };
+        bar_->runningApps = [] {
+            std::vector<RunningApp> apps;
+            try {
+                const std::int64_t own = QCoreApplication::applicationPid();
+                for (const ShareableWindow& w : openX11Screen()->loadShareableContent().windows) {
+                    if (w.isDesktop || w.pid == own || w.appID.empty()) continue;
+                    if (std::none_of(apps.begin(), apps.end(), [&](const RunningApp& a) { return a.id == w.appID; }))
+                        apps.push_back({w.appID, w.appName});
+                }
+            } catch (const std::exception&) {
+            }
+            return sortedRunningApps(std::move(apps), "quillmere");
         };
         bar_->onRecordWindow = [this](const WindowEntry& entry) {
             if (!coordinator_) return;
