@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/controls/picker_panels.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/console_line.hpp"
 #include "app/shell/qt_shell_services.hpp"
@@ -188,8 +189,8 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     migrateLegacyFolders();
 
     QtShellScheduler scheduler;
-    QtShellPanels panels;
     NoInputSessions inputs;
+    PickerPanels panels(AppSettings::shared(), inputs);
     applyEditorStyle(app);
     auto editors = makeWindowOpener();
     panels.onOpenProject = [&editors](const ProjectPackage& package) { editors->openProject(package.url); };
@@ -199,6 +200,7 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     HotkeyManager& hotkeys = HotkeyManager::shared();
     AppCoordinator coordinator({panels, scheduler, inputs, AppSettings::shared(),
                                 [&hotkeys](bool all) { hotkeys.registerHotkeys(all); }, nullptr, nullptr});
+    panels.setCoordinator(&coordinator);
     hotkeys.setOnAction([&coordinator](HotkeyAction action) { coordinator.handleHotkey(action); });
     instance.onPaths = [&panels](const QStringList& paths) {
         for (const QString& path : paths) {
@@ -214,6 +216,14 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     coordinator.updateActivationPolicy();
     // Recoveries that were started finish before the launch goes on.
     while (scheduler.pendingBackground() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (mode && std::holds_alternative<ShowPickerModeRequest>(*mode)) {
+        // The picker stays up; the program runs on until it is quit.
+        coordinator.showPicker(true);
+        const int status = QApplication::exec();
+        hotkeys.setOnAction(nullptr);
+        panels.setCoordinator(nullptr);
+        return status;
+    }
     hotkeys.setOnAction(nullptr);
 
     if (mode && std::holds_alternative<DemoModeRequest>(*mode)) {

@@ -1,0 +1,86 @@
+#include "app/controls/permission_requests.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+namespace qm {
+
+namespace {
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+bool runtimeFileExists(const std::string& relative) {
+    const std::string runtime = env("XDG_RUNTIME_DIR");
+    std::error_code ignored;
+    return !runtime.empty() && std::filesystem::exists(std::filesystem::path(runtime) / relative, ignored);
+}
+
+}  // namespace
+
+PermissionProbes PermissionProbes::system() {
+    PermissionProbes probes;
+    probes.xSession = [] { return !env("DISPLAY").empty(); };
+    probes.soundServer = [] { return !env("PULSE_SERVER").empty() || runtimeFileExists("pulse/native"); };
+    probes.accessibilityBus = [] { return !env("AT_SPI_BUS_ADDRESS").empty() || runtimeFileExists("at-spi/bus"); };
+    probes.cameraRefused = [] {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {
+            if (entry.path().filename().string().rfind("video", 0) != 0) continue;
+            const int fd = ::open(entry.path().c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                ::close(fd);
+                return false;
+            }
+            if (errno == EACCES || errno == EPERM) return true;
+        }
+        return false;
+    };
+    return probes;
+}
+
+PermissionState permissionState(PrivacyPane pane, const PermissionProbes& probes) {
+    const auto check = [](const std::function<bool()>& probe, bool wanted, const char* missing) {
+        const bool ok = probe ? probe() == wanted : false;
+        return ok ? PermissionState{true, {}} : PermissionState{false, missing};
+    };
+    switch (pane) {
+    case PrivacyPane::screenCapture:
+        return check(probes.xSession, true, "There is no X session to record: start Quillmere inside a desktop session.");
+    case PrivacyPane::microphone:
+        return check(probes.soundServer, true, "No PulseAudio server is running, so no microphone can be heard.");
+    case PrivacyPane::accessibility:
+        return check(probes.accessibilityBus, true,
+                     "The accessibility bus is not running: turn on assistive technologies in your desktop's settings.");
+    case PrivacyPane::camera:
+        return check(probes.cameraRefused, false,
+                     "Your user may not open the camera: add it to the \"video\" group, then log in again.");
+    }
+    return {};
+}
+
+namespace {
+
+bool request(PrivacyPane pane, const PermissionProbes& probes, const std::function<void(const std::string&)>& explain) {
+    const PermissionState state = permissionState(pane, probes);
+    if (!state.granted && explain) explain(state.missing);
+    return state.granted;
+}
+
+}  // namespace
+
+bool requestMicrophoneAccess(const PermissionProbes& probes, const std::function<void(const std::string&)>& explain) {
+    return request(PrivacyPane::microphone, probes, explain);
+}
+
+bool requestCameraAccess(const PermissionProbes& probes, const std::function<void(const std::string&)>& explain) {
+    return request(PrivacyPane::camera, probes, explain);
+}
+
+}  // namespace qm

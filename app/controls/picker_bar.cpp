@@ -1,0 +1,473 @@
+#include "app/controls/picker_bar.hpp"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "app/controls/permission_requests.hpp"
+#include "app/shell/app_coordinator.hpp"
+#include "app/shell/theme.hpp"
+
+namespace qm {
+
+namespace {
+
+const char* kMenuStyle =
+    "QMenu { background: #1e1f23; color: rgba(255,255,255,0.92); border: 1px solid rgba(255,255,255,0.12);"
+    " border-radius: 8px; padding: 6px 0; font-size: 13px; }"
+    "QMenu::item { padding: 5px 22px 5px 28px; }"
+    "QMenu::item:selected { background: rgba(61,220,151,0.22); }"
+    "QMenu::item:disabled { color: rgba(255,255,255,0.38); }"
+    "QMenu::separator { height: 1px; background: rgba(255,255,255,0.08); margin: 5px 10px; }"
+    "QMenu::indicator { width: 14px; height: 14px; left: 8px; }";
+
+// Simple line glyphs for the dock, drawn in `color` inside `r`.
+void drawGlyph(QPainter& p, const QString& kind, const QRectF& r, const QColor& color, bool active) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const QPointF c = r.center();
+    if (kind == "display") {
+        p.drawRoundedRect(QRectF(c.x() - 10, c.y() - 8, 20, 13), 2.5, 2.5);
+        p.drawLine(QPointF(c.x() - 5, c.y() + 9), QPointF(c.x() + 5, c.y() + 9));
+        p.drawLine(QPointF(c.x(), c.y() + 5), QPointF(c.x(), c.y() + 9));
+    } else if (kind == "window") {
+        p.drawRoundedRect(QRectF(c.x() - 10, c.y() - 8, 20, 16), 2.5, 2.5);
+        p.drawLine(QPointF(c.x() - 10, c.y() - 3), QPointF(c.x() + 10, c.y() - 3));
+    } else if (kind == "area") {
+        QPen dashed = p.pen();
+        dashed.setDashPattern({2.0, 2.0});
+        p.setPen(dashed);
+        p.drawRect(QRectF(c.x() - 9, c.y() - 7, 18, 14));
+    } else if (kind == "device") {
+        p.drawRoundedRect(QRectF(c.x() - 6, c.y() - 10, 12, 20), 2.5, 2.5);
+        p.drawLine(QPointF(c.x() - 2, c.y() + 7), QPointF(c.x() + 2, c.y() + 7));
+    } else if (kind == "camera") {
+        if (active) p.setBrush(color);
+        p.drawRoundedRect(QRectF(c.x() - 10, c.y() - 6, 14, 12), 2.5, 2.5);
+        QPolygonF lens;
+        lens << QPointF(c.x() + 5, c.y() - 1) << QPointF(c.x() + 10, c.y() - 5) << QPointF(c.x() + 10, c.y() + 5)
+             << QPointF(c.x() + 5, c.y() + 1);
+        p.drawPolygon(lens);
+    } else if (kind == "mic") {
+        if (active) p.setBrush(color);
+        p.drawRoundedRect(QRectF(c.x() - 3.5, c.y() - 10, 7, 12), 3.5, 3.5);
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(c.x() - 7, c.y() - 6, 14, 12), 180 * 16, 180 * 16);
+        p.drawLine(QPointF(c.x(), c.y() + 6), QPointF(c.x(), c.y() + 10));
+    } else if (kind == "audio") {
+        if (active) p.setBrush(color);
+        QPolygonF cone;
+        cone << QPointF(c.x() - 10, c.y() - 3) << QPointF(c.x() - 6, c.y() - 3) << QPointF(c.x() - 1, c.y() - 8)
+             << QPointF(c.x() - 1, c.y() + 8) << QPointF(c.x() - 6, c.y() + 3) << QPointF(c.x() - 10, c.y() + 3);
+        p.drawPolygon(cone);
+        p.setBrush(Qt::NoBrush);
+        if (active) {
+            p.drawArc(QRectF(c.x() - 5, c.y() - 5, 10, 10), -50 * 16, 100 * 16);
+            p.drawArc(QRectF(c.x() - 9, c.y() - 9, 18, 18), -50 * 16, 100 * 16);
+        }
+    } else if (kind == "close") {
+        p.drawLine(QPointF(c.x() - 4.5, c.y() - 4.5), QPointF(c.x() + 4.5, c.y() + 4.5));
+        p.drawLine(QPointF(c.x() + 4.5, c.y() - 4.5), QPointF(c.x() - 4.5, c.y() + 4.5));
+    }
+    // Inputs that are off carry a slash.
+    if (!active && (kind == "camera" || kind == "mic" || kind == "audio"))
+        p.drawLine(QPointF(c.x() - 10, c.y() - 10), QPointF(c.x() + 10, c.y() + 10));
+    p.restore();
+}
+
+// One control of the dock, painted as this bar's faces are.
+class DockButton : public QToolButton {
+public:
+    enum class Face { glyph, capsule, record, close };
+    DockButton(QString kind, QString title, Face face, QWidget* parent)
+        : QToolButton(parent), kind_(std::move(kind)), title_(std::move(title)), face_(face) {
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+        setPopupMode(QToolButton::InstantPopup);
+        setStyleSheet("QToolButton::menu-indicator { image: none; width: 0; }");
+        QFont f = font();
+        f.setPixelSize(face == Face::record ? 14 : 12);
+        f.setWeight(face == Face::record ? QFont::DemiBold : QFont::Medium);
+        setFont(f);
+    }
+    void setSelected(bool on) { selected_ = on; update(); }
+    void setActive(bool on) { active_ = on; update(); }
+    void setShortcutText(QString text) { shortcut_ = std::move(text); updateGeometry(); update(); }
+    std::function<void(bool)> onHover;
+
+    QSize sizeHint() const override {
+        const QFontMetrics m(font());
+        switch (face_) {
+        case Face::close: return {30, 30};
+        case Face::glyph: return {std::max(56, m.horizontalAdvance(title_) + 16), 48};
+        case Face::capsule: return {m.horizontalAdvance(title_) + 24 + 13, 34};
+        case Face::record: {
+            int w = 32 + 9 + 8 + m.horizontalAdvance(title_);
+            if (!shortcut_.isEmpty()) w += 8 + m.horizontalAdvance(shortcut_);
+            return {w, 40};
+        }
+        }
+        return {48, 48};
+    }
+
+protected:
+    void enterEvent(QEnterEvent* e) override { QToolButton::enterEvent(e); if (onHover) onHover(true); update(); }
+    void leaveEvent(QEvent* e) override { QToolButton::leaveEvent(e); if (onHover) onHover(false); update(); }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const bool hover = underMouse() && isEnabled();
+        switch (face_) {
+        case Face::close:
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor::fromRgbF(1, 1, 1, hover ? 0.16f : 0.08f));
+            p.drawEllipse(r.adjusted(3, 3, -3, -3));
+            drawGlyph(p, "close", r, Theme::textSecondary, true);
+            return;
+        case Face::glyph: {
+            if (selected_ || hover) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor::fromRgbF(1, 1, 1, selected_ ? 0.13f : 0.06f));
+                p.drawRoundedRect(r, 10, 10);
+            }
+            const QColor ink = selected_ ? Theme::accent
+                                         : (active_ ? Theme::textPrimary : Theme::textSecondary);
+            drawGlyph(p, kind_, QRectF(r.x(), r.y() + 3, r.width(), 26), ink, active_ || selected_);
+            p.setPen(selected_ ? Theme::textPrimary : Theme::textSecondary);
+            p.drawText(QRectF(r.x(), r.y() + 29, r.width(), 16), Qt::AlignHCenter | Qt::AlignTop, title_);
+            return;
+        }
+        case Face::capsule: {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor::fromRgbF(1, 1, 1, hover ? 0.13f : 0.08f));
+            p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+            QColor ink = Theme::textPrimary;
+            ink.setAlphaF(0.9f);
+            p.setPen(ink);
+            const QFontMetrics m(font());
+            const QRectF text(r.x() + 12, r.y(), m.horizontalAdvance(title_), r.height());
+            p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, title_);
+            p.setPen(QPen(Theme::textTertiary, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const double cx = text.right() + 8, cy = r.center().y();
+            p.drawPolyline(QPolygonF{QPointF(cx - 3, cy - 1.5), QPointF(cx, cy + 1.5), QPointF(cx + 3, cy - 1.5)});
+            return;
+        }
+        case Face::record: {
+            const bool enabled = isEnabled();
+            QColor fill = enabled ? Theme::record : QColor::fromRgbF(1, 1, 1, 0.08f);
+            if (enabled && hover) fill = fill.lighter(110);
+            p.setPen(QPen(QColor::fromRgbF(1, 1, 1, enabled ? 0.18f : 0.10f), 1));
+            p.setBrush(fill);
+            p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+            const QColor ink = enabled ? QColor(Qt::white) : Theme::textSecondary;
+            double x = r.x() + 16;
+            p.setPen(Qt::NoPen);
+            p.setBrush(enabled ? QColor(Qt::white) : Theme::record);
+            p.drawEllipse(QRectF(x, r.center().y() - 4.5, 9, 9));
+            x += 17;
+            const QFontMetrics m(font());
+            p.setPen(ink);
+            p.drawText(QRectF(x, r.y(), m.horizontalAdvance(title_) + 2, r.height()), Qt::AlignVCenter, title_);
+            if (!shortcut_.isEmpty()) {
+                QFont small = font();
+                small.setPixelSize(11);
+                small.setWeight(QFont::Medium);
+                p.setFont(small);
+                QColor faded = ink;
+                faded.setAlphaF(0.7f);
+                p.setPen(faded);
+                p.drawText(QRectF(x + m.horizontalAdvance(title_) + 8, r.y(), 80, r.height()), Qt::AlignVCenter, shortcut_);
+            }
+            return;
+        }
+        }
+    }
+
+private:
+    QString kind_;
+    QString title_;
+    Face face_;
+    QString shortcut_;
+    bool selected_ = false;
+    bool active_ = false;
+};
+
+void fillMenu(QMenu* menu, const std::vector<MenuItem>& items, const std::function<void(const std::string&)>& run) {
+    menu->clear();
+    for (const MenuItem& item : items) {
+        switch (item.kind) {
+        case MenuItem::Kind::divider: menu->addSeparator(); break;
+        case MenuItem::Kind::heading: {
+            QAction* heading = menu->addAction(QString::fromStdString(item.title));
+            heading->setEnabled(false);
+            break;
+        }
+        case MenuItem::Kind::action: {
+            QAction* action = menu->addAction(QString::fromStdString(item.title));
+            action->setCheckable(item.checked);
+            action->setChecked(item.checked);
+            action->setEnabled(item.enabled);
+            action->setData(QString::fromStdString(item.value));
+            const std::string value = item.value;
+            QObject::connect(action, &QAction::triggered, menu, [run, value] { run(value); });
+            break;
+        }
+        }
+    }
+}
+
+}  // namespace
+
+PickerBar::PickerBar(AppCoordinator& coordinator, AppSettings& settings, InputSessions& inputs)
+    : FloatingPanel(20), coordinator_(coordinator), settings_(settings), inputs_(inputs) {
+    setObjectName("pickerBar");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 8, 12, 10);
+    column->setSpacing(6);
+    hint_ = new QLabel(this);
+    hint_->setAlignment(Qt::AlignCenter);
+    hint_->setStyleSheet("color: rgba(255,255,255,0.6); font-size: 12px;");
+    column->addWidget(hint_);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    column->addLayout(row);
+
+    const auto add = [&](const QString& name, const QString& title, DockButton::Face face, const QString& tip) {
+        auto* button = new DockButton(name, title, face, this);
+        button->setToolTip(tip);
+        button->setObjectName(name);
+        row->addWidget(button, 0, Qt::AlignVCenter);
+        buttons_.emplace_back(name, button);
+        return button;
+    };
+    const auto addSeparator = [&] {
+        auto* line = new QWidget(this);
+        line->setFixedSize(1, 30);
+        line->setStyleSheet("background: rgba(255,255,255,0.10);");
+        row->addSpacing(4);
+        row->addWidget(line, 0, Qt::AlignVCenter);
+        row->addSpacing(4);
+    };
+
+    DockButton* close = add("close", "Close", DockButton::Face::close, "Close");
+    connect(close, &QToolButton::clicked, this, [this] { coordinator_.dismissPicker(); });
+    close->onHover = [this](bool in) { setHovered(in ? std::optional<std::string>("Close") : std::nullopt); };
+    addSeparator();
+    const std::vector<std::tuple<QString, QString, RecordingMode>> targets{
+        {"display", "Display", RecordingMode::display}, {"window", "Window", RecordingMode::window},
+        {"area", "Area", RecordingMode::area}, {"device", "Device", RecordingMode::device}};
+    for (const auto& [name, title, mode] : targets) {
+        DockButton* button = add(name, title, DockButton::Face::glyph, QString::fromStdString(targetHoverText(mode)));
+        const RecordingMode m = mode;
+        if (m == RecordingMode::device) {
+            // Devices are chosen from a menu; with none connected it says how to connect one.
+            auto* menu = new QMenu(this);
+            menu->setStyleSheet(kMenuStyle);
+            button->setMenu(menu);
+            menus_.emplace_back(name, menu);
+        } else {
+            connect(button, &QToolButton::clicked, this, [this, m] { coordinator_.beginSelection(m); refresh(); });
+        }
+        button->onHover = [this, m](bool in) { setHovered(in ? std::optional(targetHoverText(m)) : std::nullopt); };
+    }
+    addSeparator();
+    const std::vector<std::tuple<QString, QString, QString>> inputsRow{
+        {"camera", "Camera", "Camera"}, {"mic", "Mic", "Microphone"}, {"audio", "Audio", "System audio"}};
+    for (const auto& [name, title, tip] : inputsRow) {
+        DockButton* button = add(name, title, DockButton::Face::glyph, tip);
+        auto* menu = new QMenu(this);
+        menu->setStyleSheet(kMenuStyle);
+        button->setMenu(menu);
+        menus_.emplace_back(name, menu);
+        const QString n = name;
+        button->onHover = [this, n](bool in) {
+            if (!in) return setHovered(std::nullopt);
+            if (n == "camera") setHovered(cameraHoverText(cameras_, settings_.cameraID()));
+            else if (n == "mic") setHovered(microphoneHoverText(mics_, settings_.micID()));
+            else setHovered(systemAudioHoverText(settings_.systemAudio(), runningApps_));
+        };
+    }
+    DockButton* options = add("options", "Options", DockButton::Face::capsule, "Countdown, frame rate, notes and more");
+    auto* optionsMenu = new QMenu(this);
+    optionsMenu->setStyleSheet(kMenuStyle);
+    options->setMenu(optionsMenu);
+    menus_.emplace_back("options", optionsMenu);
+    options->onHover = [this](bool in) {
+        setHovered(in ? std::optional(optionsHoverText(settings_.frameRate(), settings_.countdown())) : std::nullopt);
+    };
+    row->addSpacing(4);
+    DockButton* record = add("record", "Record", DockButton::Face::record, "Start recording");
+    connect(record, &QToolButton::clicked, this, [this] { coordinator_.recordFromPicker(); });
+    record->onHover = [this, record](bool in) {
+        setHovered(in ? std::optional<std::string>(record->isEnabled() ? "Start recording" : "Choose a window or device first")
+                      : std::nullopt);
+    };
+
+    // The window list opens on a secondary click on Window.
+    QToolButton* window = buttonFor("window");
+    window->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(window, &QWidget::customContextMenuRequested, this, [this, window](const QPoint& at) {
+        QMenu menu(this);
+        menu.setStyleSheet(kMenuStyle);
+        const std::vector<WindowEntry> entries = windowList ? windowList() : std::vector<WindowEntry>{};
+        for (const WindowEntry& entry : entries) {
+            QAction* action = menu.addAction(QString::fromStdString(entry.menuText()));
+            connect(action, &QAction::triggered, this, [this, entry] { if (onRecordWindow) onRecordWindow(entry); });
+        }
+        if (entries.empty()) menu.addAction("No windows to record")->setEnabled(false);
+        menu.exec(window->mapToGlobal(at));
+    });
+    for (const auto& [name, menu] : menus_) connect(menu, &QMenu::aboutToShow, this, [this] { rebuildMenus(); });
+
+    observer_ = settings_.addObserver([this](std::string_view) {
+        QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+    });
+}
+
+PickerBar::~PickerBar() { settings_.removeObserver(observer_); }
+
+QMenu* PickerBar::menuFor(const QString& name) const {
+    for (const auto& [n, menu] : menus_)
+        if (n == name) return menu;
+    return nullptr;
+}
+
+QToolButton* PickerBar::buttonFor(const QString& name) const {
+    for (const auto& [n, button] : buttons_)
+        if (n == name) return button;
+    return nullptr;
+}
+
+void PickerBar::setHovered(std::optional<std::string> text) {
+    hovered_ = std::move(text);
+    refresh();
+}
+
+namespace {
+
+AccessState accessTo(PrivacyPane pane) {
+    return permissionState(pane, PermissionProbes::system()).granted ? AccessState::granted : AccessState::denied;
+}
+
+// Linux has no privacy pane to open: the sentence says what to change instead.
+void explainAccess(QWidget* parent, PrivacyPane pane) {
+    const PermissionState state = permissionState(pane, PermissionProbes::system());
+    QMessageBox::information(parent, pane == PrivacyPane::camera ? "Camera access" : "Microphone access",
+                             QString::fromStdString(state.granted ? std::string("Access is on.") : state.missing));
+}
+
+}  // namespace
+
+void PickerBar::chooseCamera(const std::string& value) {
+    if (value == kTogglePreview) {
+        settings_.setHideCameraPreview(!settings_.hideCameraPreview());
+        coordinator_.updateCameraPreview();
+        return;
+    }
+    if (value == kOpenPrivacy) return explainAccess(this, PrivacyPane::camera);
+    settings_.setCameraID(value.empty() ? std::nullopt : std::optional(value));
+    coordinator_.startSelectedInputs();
+}
+
+void PickerBar::chooseMicrophone(const std::string& value) {
+    if (value == kOpenPrivacy) return explainAccess(this, PrivacyPane::microphone);
+    settings_.setMicID(value.empty() ? std::nullopt : std::optional(value));
+    coordinator_.startSelectedInputs();
+}
+
+void PickerBar::chooseSystemAudio(const std::string& value) {
+    if (value == "off") settings_.setSystemAudio(SystemAudioChoice::off());
+    else if (value == "all") settings_.setSystemAudio(SystemAudioChoice::allApps());
+    else settings_.setSystemAudio(toggleAudioApp(settings_.systemAudio(), value));
+}
+
+void PickerBar::chooseOption(const std::string& value) {
+    if (value.rfind("countdown:", 0) == 0) settings_.setCountdown(std::stoll(value.substr(10)));
+    else if (value.rfind("fps:", 0) == 0) settings_.setFrameRate(std::stoll(value.substr(4)));
+    else if (value == "hideIcons") settings_.setHideDesktopIcons(!settings_.hideDesktopIcons());
+    else if (value == "showSelf") settings_.setShowSelfInRecordings(!settings_.showSelfInRecordings());
+    else if (value == "keys") settings_.setCaptureKeystrokes(!settings_.captureKeystrokes());
+    else if (value == "projects") {
+        const QString folder = QString::fromStdString(settings_.projectsFolderPath());
+        QDir().mkpath(folder);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    }
+}
+
+void PickerBar::rebuildMenus() {
+    fillMenu(menuFor("camera"), cameraMenu(cameras_, settings_.cameraID(), settings_.hideCameraPreview(), accessTo(PrivacyPane::camera)),
+             [this](const std::string& v) { chooseCamera(v); });
+    fillMenu(menuFor("mic"), microphoneMenu(mics_, settings_.micID(), accessTo(PrivacyPane::microphone)),
+             [this](const std::string& v) { chooseMicrophone(v); });
+    fillMenu(menuFor("audio"), systemAudioMenu(settings_.systemAudio(), runningApps_),
+             [this](const std::string& v) { chooseSystemAudio(v); });
+    fillMenu(menuFor("options"), qm::optionsMenu(settings_), [this](const std::string& v) { chooseOption(v); });
+    // No phone or tablet capture exists on this system, so the list of devices stays empty.
+    QMenu* devices = menuFor("device");
+    devices->clear();
+    devices->addAction("Connect an iPhone or iPad with a cable,")->setEnabled(false);
+    devices->addAction("unlock it, and tap Trust if asked.")->setEnabled(false);
+    devices->addSeparator();
+    devices->addAction("Look Again");
+}
+
+void PickerBar::refresh() {
+    const RecordingMode mode = settings_.mode();
+    for (const auto& [name, button] : buttons_) {
+        auto* dock = static_cast<DockButton*>(button);
+        if (name == "display") dock->setSelected(mode == RecordingMode::display);
+        if (name == "window") dock->setSelected(mode == RecordingMode::window);
+        if (name == "area") dock->setSelected(mode == RecordingMode::area);
+        if (name == "device") dock->setSelected(mode == RecordingMode::device);
+        if (name == "camera") dock->setActive(settings_.cameraID().has_value());
+        if (name == "mic") dock->setActive(settings_.micID().has_value());
+        if (name == "audio") dock->setActive(settings_.systemAudio().kind != SystemAudioChoice::Kind::off);
+        if (name == "record") {
+            const bool enabled = mode != RecordingMode::window &&
+                                 (mode != RecordingMode::device || coordinator_.selectedDeviceID().has_value());
+            dock->setEnabled(enabled);
+            dock->setToolTip(enabled ? "Start recording" : "Choose a window or device to start");
+            const std::optional<KeyCombo> key = settings_.hotkeyFor(HotkeyAction::startStop);
+            dock->setShortcutText(key ? QString::fromStdString(key->displayString()) : QString());
+        }
+    }
+    hint_->setText(QString::fromStdString(hovered_ ? *hovered_ : pickerHint(mode, coordinator_.selectedDeviceID())));
+    rebuildMenus();
+}
+
+void PickerBar::present(const QRect& screen) {
+    cameras_ = inputs_.cameras();
+    mics_ = inputs_.microphones();
+    runningApps_ = runningApps ? runningApps() : std::vector<RunningApp>{};
+    refresh();
+    adjustSize();
+    const QSize fit = sizeHint();
+    const int width = fit.width() + 40 - 24, height = fit.height();
+    resize(width, height);
+    if (screen.isValid()) {
+        const int x = static_cast<int>(std::lround(screen.center().x() + 0.5 - width / 2.0));
+        const int y = screen.bottom() + 1 - 6 - height;
+        orderFront(QPoint(x, y));
+    } else {
+        orderFront(pos());
+    }
+}
+
+}  // namespace qm

@@ -1,0 +1,275 @@
+// The picker on a real X display: the bar, its menus and the selection overlay, driven with
+// xdotool as a user's pointer, with screenshots saved to build/screenshots for a person to
+// look at. Runs under scripts/with-services.sh --x11.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+
+#include "app/controls/picker_panels.hpp"
+#include "../shell/shell_fakes.hpp"
+
+namespace qm {
+namespace {
+
+std::filesystem::path screenshotFolder() {
+    const char* bin = std::getenv("QM_BIN_DIR");
+    std::filesystem::path folder = bin ? std::filesystem::path(bin).parent_path() / "screenshots"
+                                       : std::filesystem::temp_directory_path() / "qm-screenshots";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+void pump(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Pumps events until `done` holds or `ms` pass; answers whether it held.
+bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+
+QImage screenshot(const std::string& name) {
+    QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    image.save(QString::fromStdString((screenshotFolder() / name).string()));
+    return image;
+}
+
+QPoint centreOf(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+
+std::string at(const QPoint& p) { return std::to_string(p.x()) + " " + std::to_string(p.y()); }
+
+int brightness(const QImage& image, QPoint p) { return qGray(image.pixel(p)); }
+
+// A bright desktop behind everything, so the overlay's veil and its clear selection show.
+class Backdrop : public QWidget {
+public:
+    Backdrop() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint) {
+        setGeometry(QGuiApplication::primaryScreen()->geometry());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QLinearGradient g(0, 0, width(), height());
+        g.setColorAt(0, QColor(232, 236, 241));
+        g.setColorAt(1, QColor(198, 214, 232));
+        p.fillRect(rect(), g);
+        p.setPen(QColor(150, 160, 175));
+        for (int x = 0; x < width(); x += 80) p.drawLine(x, 0, x, height());
+        for (int y = 0; y < height(); y += 80) p.drawLine(0, y, width(), y);
+        p.setPen(QColor(40, 50, 70));
+        p.drawText(rect().adjusted(40, 40, 0, 0), "A window to record");
+    }
+};
+
+class PickerScreen : public test::CoordinatorFixture {
+protected:
+    void SetUp() override {
+        test::CoordinatorFixture::SetUp();
+        backdrop.show();
+        pump(300);
+        live = std::make_unique<PickerPanels>(*settings, inputs);
+        AppCoordinator::Services services{*live, scheduler, inputs, *settings, [](bool) {},
+                                          [this](const CaptureRequest& request) -> std::unique_ptr<CaptureTake> {
+                                              takes.requests.push_back(request);
+                                              return std::make_unique<test::FakeTake>(request, takes, scheduler);
+                                          },
+                                          {}};
+        coordinator = std::make_unique<AppCoordinator>(std::move(services));
+        live->setCoordinator(coordinator.get());
+    }
+    void TearDown() override {
+        live->setCoordinator(nullptr);
+        live->closeSelectionOverlay();
+        live->hidePickerBar();
+        coordinator.reset();
+        live.reset();
+        test::CoordinatorFixture::TearDown();
+    }
+
+    Backdrop backdrop;
+    std::unique_ptr<PickerPanels> live;
+};
+
+TEST_F(PickerScreen, BarAndMenusShowOverTheScreen) {
+    settings->setMode(RecordingMode::display);
+    settings->setMicID("mic-1");
+    coordinator->showPicker(true);
+    pump(600);
+    PickerBar* bar = live->pickerBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(bar->geometry().bottom(), screen.bottom() - 6);
+    EXPECT_NEAR(bar->geometry().center().x(), screen.center().x(), 1);
+
+    // Wait until the X server shows the dock (dark over the bright backdrop).
+    EXPECT_TRUE(waitFor([&] {
+        return brightness(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), bar->geometry().topLeft() + QPoint(60, 10)) < 40;
+    }));
+    pump(200);
+    const QImage shot = screenshot("picker-bar.png");
+    // The dock is dark over the bright desktop; the Record capsule is red.
+    EXPECT_LT(brightness(shot, bar->geometry().topLeft() + QPoint(60, 10)), 40);
+    const QWidget* recordButton = bar->buttonFor("record");
+    const QColor record = shot.pixelColor(recordButton->mapToGlobal(QPoint(8, recordButton->height() / 2)));
+    EXPECT_GT(record.red(), 200);
+    EXPECT_LT(record.green(), 130);
+
+    // Each menu opens from its button with its items; the screenshot is taken while it is up.
+    for (const char* name : {"camera", "mic", "audio", "options"}) {
+        QMenu* menu = bar->menuFor(name);
+        ASSERT_NE(menu, nullptr) << name;
+        QStringList titles;
+        bool shown = false;
+        QTimer poll;
+        poll.setInterval(100);
+        int ticks = 0;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!menu->isVisible() && ++ticks < 50) return;
+            poll.stop();
+            pump(250);
+            shown = menu->isVisible();
+            screenshot(std::string("picker-menu-") + name + ".png");
+            for (QAction* action : menu->actions())
+                titles << (action->isSeparator() ? "-" : (action->isChecked() ? "[x] " : "") + action->text());
+            menu->close();
+        });
+        poll.start();
+        xdotool("mousemove " + at(centreOf(bar->buttonFor(name))) + " click 1");
+        waitFor([&] { return !poll.isActive(); }, 8000);
+        pump(200);
+        EXPECT_TRUE(shown) << name;
+        if (std::string(name) == "camera") { EXPECT_EQ(titles.join("|").toStdString(), "No camera|-|Webcam"); }
+        if (std::string(name) == "mic") { EXPECT_EQ(titles.join("|").toStdString(), "No microphone|-|[x] Desk microphone"); }
+        if (std::string(name) == "audio") { EXPECT_EQ(titles.join("|").toStdString(), "[x] Off|All apps"); }
+        if (std::string(name) == "options") {
+            EXPECT_TRUE(titles.contains("Show Quillmere in recordings")) << titles.join("|").toStdString();
+        }
+    }
+    xdotool("mousemove " + at(centreOf(bar->buttonFor("options"))));
+    pump(300);
+    EXPECT_TRUE(screenshot("picker-bar-hover.png").width() > 0);
+}
+
+TEST_F(PickerScreen, AreaDragShowsTheSelectionAndRecordsIt) {
+    settings->setMode(RecordingMode::display);
+    coordinator->showPicker(true);
+    pump(500);
+    PickerBar* bar = live->pickerBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(waitFor([&] { return bar->isVisible() && live->overlay() && !live->overlay()->views().empty(); }));
+    pump(500);
+    xdotool("mousemove " + at(centreOf(bar->buttonFor("area"))) + " click 1");
+    ASSERT_TRUE(waitFor([&] { return settings->mode() == RecordingMode::area; }));
+    pump(600);
+    ASSERT_NE(live->overlay(), nullptr);
+    ASSERT_FALSE(live->overlay()->views().empty());
+
+    xdotool("mousemove 300 200 mousedown 1");
+    pump(150);
+    xdotool("mousemove 500 320");
+    pump(150);
+    xdotool("mousemove 701 451");
+    pump(400);
+    const QImage drag = screenshot("picker-overlay-drag.png");
+    const QImage plain = backdrop.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // Outside the selection the screen is dimmed, inside it shows as it is.
+    EXPECT_LT(brightness(drag, {150, 150}), brightness(plain, {150, 150}) * 0.7);
+    EXPECT_NEAR(brightness(drag, {340, 240}), brightness(plain, {340, 240}), 12);
+    xdotool("mouseup 1");
+    pump(400);
+
+    OverlayView* view = live->overlay()->views().front();
+    ASSERT_TRUE(view->selection().area());
+    // 401 x 251 pixels at scale 1 become 400 x 250.
+    const Rect2 area = *view->selection().area();
+    EXPECT_EQ(area.width, 400);
+    EXPECT_EQ(area.height, 250);
+    ASSERT_NE(view->areaControls(), nullptr);
+    EXPECT_TRUE(view->areaControls()->isVisible());
+    screenshot("picker-overlay-area.png");
+    const ScreenInfo info = view->info();
+
+    xdotool("mousemove " + at(centreOf(bar->buttonFor("record"))) + " click 1");
+    pump(500);
+    ASSERT_EQ(takes.requests.size(), 1u);
+    const auto* target = std::get_if<CaptureTarget::Area>(&takes.requests[0].target.value);
+    ASSERT_NE(target, nullptr);
+    // Snapping keeps the bottom edge (y up), so the dropped pixel row is the top one.
+    EXPECT_EQ(target->rect, (Rect2{300, 201, 400, 250}));
+    ASSERT_TRUE(info.displayID);
+    EXPECT_EQ(target->displayID, *info.displayID);
+    const Json* stored = defaults->value("lastArea." + std::to_string(*info.displayID));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->get<std::string>(), rectText(area));
+}
+
+TEST_F(PickerScreen, EscapeClearsTheAreaThenCancelsPicking) {
+    settings->setMode(RecordingMode::area);
+    coordinator->showPicker(true);
+    ASSERT_TRUE(waitFor([&] { return live->overlay() && !live->overlay()->views().empty() && live->overlay()->views().front()->isVisible(); }));
+    pump(800);
+    xdotool("mousemove 200 200 mousedown 1 mousemove 300 300 mousemove 400 380 mouseup 1");
+    pump(400);
+    OverlayView* view = live->overlay()->views().front();
+    ASSERT_TRUE(view->selection().area());
+    live->overlay()->escapePressed();
+    EXPECT_FALSE(view->selection().area());
+    EXPECT_EQ(coordinator->state(), AppCoordinator::State::picking);
+    live->overlay()->escapePressed();
+    pump(200);
+    EXPECT_EQ(coordinator->state(), AppCoordinator::State::idle);
+    EXPECT_FALSE(live->pickerBar()->isVisible());
+}
+
+TEST_F(PickerScreen, TheProgramShowsThePickerFromTheCommandLine) {
+    const char* bin = std::getenv("QM_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    const std::string home = root.string();
+    const std::string command = "cd " + home + " && XDG_CONFIG_HOME=" + home + "/config XDG_DATA_HOME=" + home +
+                                "/data XDG_RUNTIME_DIR=" + home + " QT_QPA_PLATFORM=xcb " + bin + "/quillmere --show-picker >" + home +
+                                "/out.txt 2>&1 & echo $! > " + home + "/pid";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_TRUE(waitFor([&] {
+        return brightness(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), {screen.center().x(), screen.bottom() - 20}) < 60;
+    }, 10000));
+    pump(500);
+    const QImage shot = screenshot("picker-show-picker.png");
+    std::system(("kill $(cat " + home + "/pid)").c_str());
+    // The bar sits 6 px above the bottom, centred: its dock is dark over the bright backdrop.
+    EXPECT_LT(brightness(shot, {screen.center().x(), screen.bottom() - 20}), 60);
+    EXPECT_LT(brightness(shot, {60, 60}), brightness(backdrop.grab().toImage(), {60, 60}));
+}
+
+}  // namespace
+}  // namespace qm
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    // These checks need the real X display, whatever platform the rest of the suite uses.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
