@@ -79,24 +79,6 @@ private:
     EditorDocument& document_;
 };
 
-// The timeline's place: the clips and zooms on a time ruler with the playhead. Clicking
-// moves the playhead.
-class TimelineArea : public QWidget {
-public:
-    TimelineArea(EditorDocument& document, PreviewEngine& preview, QWidget* parent = nullptr);
-    void refresh();
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent*) override;
-    void mouseMoveEvent(QMouseEvent*) override;
-
-private:
-    double timeAt(double x) const;
-    EditorDocument& document_;
-    PreviewEngine& preview_;
-};
-
 // A task sheet over the editor, closed with its button or Escape.
 class EditorSheet : public QDialog {
 public:

@@ -21,6 +21,8 @@
 #include "app/editor/preview_sound.hpp"
 #include "app/editor/preview_stage.hpp"
 #include "app/editor/timeline_toolbar.hpp"
+#include "app/timeline/timeline_widget.hpp"
+#include "editor/preview_layout.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "app/shell/theme.hpp"
 #include "core/settings/app_settings.hpp"
@@ -125,8 +127,20 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     toolbar_ = new TimelineToolbar(*document_, *preview_, central);
     toolbar_->onFlagsChanged = [this] { showSheets(); };
     column->addWidget(toolbar_);
-    timeline_ = new TimelineArea(*document_, *preview_, central);
+    timeline_ = new TimelineWidget(document_,
+                                   std::make_shared<TimelineTransportCalls>(
+                                       [this] { return preview_->currentTime(); },
+                                       [this] { return preview_->isPlaying(); }, [this](double t) { preview_->seek(t); }),
+                                   central);
     column->addWidget(timeline_);
+    fitTimelineHeight();
+    toolbar_->onTimelineZoom = [this](double level, bool fit) {
+        if (fit) {
+            timeline_->zoomToFit();
+        } else {
+            timeline_->zoomToLevel(level);
+        }
+    };
     setCentralWidget(central);
     banner_ = new NoticeBanner(*document_, central);
 
@@ -228,7 +242,8 @@ void EditorWindow::documentChanged() {
     topBar_->refresh();
     stage_->refresh();
     toolbar_->refresh();
-    timeline_->refresh();
+    fitTimelineHeight();
+    timeline_->update();
     inspector_->refresh();
     const auto undoName = document_->undoManager().undoActionName();
     const auto redoName = document_->undoManager().redoActionName();
@@ -243,6 +258,9 @@ void EditorWindow::previewChanged(int change) {
     switch (static_cast<PreviewEngine::Change>(change)) {
     case PreviewEngine::Change::currentTime:
     case PreviewEngine::Change::isPlaying:
+        toolbar_->refreshTransport();
+        timeline_->updatePlayhead();
+        break;
     case PreviewEngine::Change::duration:
         toolbar_->refreshTransport();
         timeline_->update();
@@ -252,6 +270,11 @@ void EditorWindow::previewChanged(int change) {
     case PreviewEngine::Change::isReady:
     case PreviewEngine::Change::frame: break;
     }
+}
+
+void EditorWindow::fitTimelineHeight() {
+    timeline_->setFixedHeight(
+        static_cast<int>(PreviewLayout::timelineHeight(static_cast<int>(document_->visibleTracks.size()))));
 }
 
 bool EditorWindow::anyOverlayOpen() const {
@@ -344,11 +367,9 @@ bool EditorWindow::runKeyCommand(EditorKeyCommand command) {
         d.showCrop = true;
         showSheets();
         break;
-    case EditorKeyCommand::timelineZoomIn:
-    case EditorKeyCommand::timelineZoomOut:
-    case EditorKeyCommand::timelineFit:
-        // The timeline listens for these once it is built.
-        break;
+    case EditorKeyCommand::timelineZoomIn: timeline_->zoomByFactor(1.4); break;
+    case EditorKeyCommand::timelineZoomOut: timeline_->zoomByFactor(1 / 1.4); break;
+    case EditorKeyCommand::timelineFit: timeline_->zoomToFit(); break;
     }
     return true;
 }

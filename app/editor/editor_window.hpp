@@ -26,7 +26,7 @@ class LaunchSwitches;
 class NoticeBanner;
 class PreviewEngine;
 class PreviewStage;
-class TimelineArea;
+class TimelineWidget;
 class TimelineToolbar;
 
 class EditorWindow : public QMainWindow, public OpenEditor {
@@ -47,7 +47,7 @@ public:
     PreviewEngine& preview() { return *preview_; }
     PreviewStage* stage() const { return stage_; }
     TimelineToolbar* toolbar() const { return toolbar_; }
-    TimelineArea* timeline() const { return timeline_; }
+    TimelineWidget* timeline() const { return timeline_; }
     QAction* undoAction() const { return undoAction_; }
     NoticeBanner* noticeBanner() const { return banner_; }
 
@@ -74,6 +74,8 @@ private:
     void applyLaunchSwitches(const LaunchSwitches& switches);
     void cleanUp();
     bool anyOverlayOpen() const;
+    // The timeline's height follows how many optional rows are shown.
+    void fitTimelineHeight();
 
     ProjectOpening& opener_;
     std::shared_ptr<EditorDocument> document_;
@@ -82,7 +84,7 @@ private:
     InspectorArea* inspector_ = nullptr;
     PreviewStage* stage_ = nullptr;
     TimelineToolbar* toolbar_ = nullptr;
-    TimelineArea* timeline_ = nullptr;
+    TimelineWidget* timeline_ = nullptr;
     NoticeBanner* banner_ = nullptr;
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;

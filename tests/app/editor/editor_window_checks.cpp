@@ -25,6 +25,7 @@
 #include "app/editor/editor_mode.hpp"
 #include "app/editor/editor_parts.hpp"
 #include "app/editor/editor_window.hpp"
+#include "app/timeline/timeline_widget.hpp"
 #include "app/editor/preview_stage.hpp"
 #include "app/editor/timeline_toolbar.hpp"
 #include "app/shell/launch_switches.hpp"
