@@ -231,8 +231,8 @@ std::vector<CursorEvent> DemoProjectFactory::sampleCursorEvents(double duration)
 
 std::vector<KeyEvent> DemoProjectFactory::sampleKeyEvents() {
     std::vector<KeyEvent> events;
-    events.push_back(KeyEvent{5.0, "s", 1, {"cmd"}, false});
-    events.push_back(KeyEvent{6.2, "k", 40, {"cmd", "shift"}, false});
+    events.push_back(KeyEvent{5.0, "s", 1, {"ctrl"}, false});
+    events.push_back(KeyEvent{6.2, "k", 40, {"ctrl", "shift"}, false});
     for (int i = 0; i < 16; ++i) events.push_back(KeyEvent{8.3 + 0.15 * i, "a", 0, {}, false});
     return events;
 }

@@ -20,6 +20,7 @@
 #include "app/editor_dialogs.hpp"
 #include "app/editor/preview_sound.hpp"
 #include "app/editor/preview_stage.hpp"
+#include "app/editor/app_editor_settings.hpp"
 #include "app/editor/timeline_toolbar.hpp"
 #include "app/timeline/timeline_widget.hpp"
 #include "editor/preview_layout.hpp"
@@ -68,11 +69,7 @@ bool isTextInput(QWidget* widget) {
 EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening& opener, const LaunchSwitches& switches,
                            std::shared_ptr<EditorDesktop> desktop)
     : opener_(opener) {
-    auto settings = std::make_shared<MemoryEditorSettings>();
-    AppSettings& app = AppSettings::shared();
-    settings->projectsFolder = app.projectsFolderPath();
-    settings->music = SettingsPaths::fromEnvironment().applicationData() / "Music";
-    EditorEnvironment env = qtEditorEnvironment(settings);
+    EditorEnvironment env = qtEditorEnvironment(std::make_shared<AppEditorSettings>(AppSettings::shared()));
     env.dialogs = std::make_shared<QtEditorDialogs>(this);
     if (desktop) env.desktop = std::move(desktop);
     env.coordinator = std::make_shared<WindowCoordinator>(opener_);

@@ -199,7 +199,8 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     });
     HotkeyManager& hotkeys = HotkeyManager::shared();
     AppCoordinator coordinator({panels, scheduler, inputs, AppSettings::shared(),
-                                [&hotkeys](bool all) { hotkeys.registerHotkeys(all); }, nullptr, nullptr});
+                                [&hotkeys](bool all) { hotkeys.registerHotkeys(all); }, captureTakeFactory(),
+                                nullptr});
     panels.setCoordinator(&coordinator);
     hotkeys.setOnAction([&coordinator](HotkeyAction action) { coordinator.handleHotkey(action); });
     instance.onPaths = [&panels](const QStringList& paths) {

@@ -116,7 +116,7 @@ void checkLogs() {
 
     const auto keys = package().loadKeyEvents();
     ASSERT_EQ(keys.size(), 18u);
-    EXPECT_EQ(keys[1].mods, (std::vector<std::string>{"cmd", "shift"}));
+    EXPECT_EQ(keys[1].mods, (std::vector<std::string>{"ctrl", "shift"}));
     EXPECT_NEAR(keys.back().t, 10.55, 1e-9);
 
     const auto elements = package().loadElements();

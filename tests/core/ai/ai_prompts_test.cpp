@@ -113,7 +113,7 @@ TEST(AIZoomPromptTest, DescribesTheRecordingLineByLine) {
     const CursorLog log({event(12.34, CursorEvent::Kind::down, 0.512f, 0.25f, 1),
                          event(12.5, CursorEvent::Kind::down, 0.512f, 0.25f, 0),
                          event(25, CursorEvent::Kind::down, 0.1f, 0.1f, 0)});  // in the cut
-    const std::vector<KeyEvent> keys = {key(3, "s", {"cmd"}), key(25, "z", {"ctrl"}), key(33, "2", {"alt"}),
+    const std::vector<KeyEvent> keys = {key(3, "s", {"ctrl"}), key(25, "z", {"ctrl"}), key(33, "2", {"alt"}),
                                         key(34, "@", {"alt"}), key(35, "a", {"shift"})};
     const auto lines = linesOf(AIZoomPrompt::prompt({project, manifest, log, keys}, 7));
     ASSERT_EQ(lines.size(), 22u);
@@ -186,7 +186,7 @@ TEST(AIChapterPromptTest, NarrationClicksAndShortcuts) {
     const CursorLog log({event(2, CursorEvent::Kind::down, 0.2f, 0.3f), event(3, CursorEvent::Kind::down, 0.2f, 0.3f, 1),
                          event(4, CursorEvent::Kind::down, 0.123f, 0.456f), event(70, CursorEvent::Kind::down)});
     const std::vector<ElementHit> elements = {{2.05, {}, "AXButton", "Invite"}, {4.1, {}, "AXButton", std::nullopt}};
-    const std::vector<KeyEvent> keys = {key(5, "k", {"cmd"}), key(6, "a", {"shift"}), key(70, "z", {"cmd"})};
+    const std::vector<KeyEvent> keys = {key(5, "k", {"ctrl"}), key(6, "a", {"shift"}), key(70, "z", {"cmd"})};
     const RecordingManifest manifest = manifestOf(130);
     const auto lines = linesOf(AIChapterPrompt::prompt({project, manifest, log, keys}, elements, 12));
     ASSERT_EQ(lines.size(), 17u);

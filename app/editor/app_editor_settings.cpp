@@ -1,0 +1,26 @@
+#include "app/editor/app_editor_settings.hpp"
+
+#include "analysis/audio_derivation.hpp"
+
+#include "core/settings/app_settings.hpp"
+#include "core/settings/user_defaults.hpp"
+
+namespace qm {
+
+AppEditorSettings::AppEditorSettings(AppSettings& settings) : settings_(settings) {}
+
+LookSettings AppEditorSettings::lookForNewRecording() const { return settings_.lookForNewRecording(); }
+
+bool AppEditorSettings::createZooms() const { return settings_.createZooms(); }
+
+void AppEditorSettings::saveLastLook(const LookSettings& look) { settings_.saveLastLook(look); }
+
+bool AppEditorSettings::aiChaptersConsent() const { return settings_.defaults().boolean(chaptersConsentKey); }
+
+void AppEditorSettings::setAiChaptersConsent(bool agreed) { settings_.defaults().set(chaptersConsentKey, Json(agreed)); }
+
+std::filesystem::path AppEditorSettings::projectsFolderPath() const { return settings_.projectsFolderPath(); }
+
+std::filesystem::path AppEditorSettings::musicFolder() const { return builtinMusicFolder(); }
+
+}  // namespace qm

@@ -1,0 +1,29 @@
+#pragma once
+// The editor's view of the user's preferences: the shared settings store, so a look saved in
+// one window is the look of the next recording, and consent once given stays given.
+#include "editor/editor_services.hpp"
+
+namespace qm {
+
+class AppSettings;
+
+class AppEditorSettings : public EditorSettings {
+public:
+    // The chapters consent's key in the settings file.
+    static constexpr const char* chaptersConsentKey = "aiChaptersConsent";
+
+    explicit AppEditorSettings(AppSettings& settings);
+
+    LookSettings lookForNewRecording() const override;
+    bool createZooms() const override;
+    void saveLastLook(const LookSettings& look) override;
+    bool aiChaptersConsent() const override;
+    void setAiChaptersConsent(bool agreed) override;
+    std::filesystem::path projectsFolderPath() const override;
+    std::filesystem::path musicFolder() const override;
+
+private:
+    AppSettings& settings_;
+};
+
+}  // namespace qm
