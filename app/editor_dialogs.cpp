@@ -1,0 +1,121 @@
+#include "app/editor_dialogs.hpp"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <QVBoxLayout>
+
+namespace qm {
+
+namespace {
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::optional<std::filesystem::path> pathOf(const QString& chosen) {
+    if (chosen.isEmpty()) return std::nullopt;
+    return std::filesystem::path(chosen.toStdString());
+}
+
+}  // namespace
+
+QString QtEditorDialogs::filterText(const std::vector<FileFilter>& filters) {
+    QStringList parts;
+    for (const auto& f : filters) {
+        QStringList patterns;
+        for (const auto& p : f.patterns) patterns << q(p);
+        if (patterns.isEmpty()) patterns << "*";
+        parts << q(f.description) + " (" + patterns.join(' ') + ")";
+    }
+    return parts.join(";;");
+}
+
+std::optional<std::filesystem::path> QtEditorDialogs::chooseSaveFile(const std::string& title,
+                                                                     const std::filesystem::path& startFolder,
+                                                                     const std::string& proposedName,
+                                                                     const std::vector<FileFilter>& filters) {
+    const QString folder = startFolder.empty() ? QDir::homePath() : q(startFolder.string());
+    return pathOf(
+        QFileDialog::getSaveFileName(parent_, q(title), QDir(folder).filePath(q(proposedName)), filterText(filters)));
+}
+
+std::optional<std::filesystem::path> QtEditorDialogs::chooseOpenFile(const std::string& title,
+                                                                     const std::vector<FileFilter>& filters) {
+    return pathOf(QFileDialog::getOpenFileName(parent_, q(title), QDir::homePath(), filterText(filters)));
+}
+
+std::optional<std::filesystem::path> QtEditorDialogs::chooseFolder(const std::string& title,
+                                                                   const std::string& prompt) {
+    QFileDialog dialog(parent_, q(title), QDir::homePath());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setLabelText(QFileDialog::Accept, q(prompt));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return pathOf(dialog.selectedFiles().front());
+}
+
+int QtEditorDialogs::ask(const std::string& message, const std::string& informative,
+                         const std::vector<std::string>& buttons) {
+    QMessageBox box(parent_);
+    box.setIcon(QMessageBox::NoIcon);
+    box.setText(q(message));
+    box.setInformativeText(q(informative));
+    std::vector<QAbstractButton*> added;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const auto role = buttons[i] == "Cancel" ? QMessageBox::RejectRole
+                          : i == 0               ? QMessageBox::AcceptRole
+                                                 : QMessageBox::ActionRole;
+        QPushButton* button = box.addButton(q(buttons[i]), role);
+        if (i == 0) box.setDefaultButton(button);
+        added.push_back(button);
+    }
+    box.exec();
+    for (std::size_t i = 0; i < added.size(); ++i)
+        if (box.clickedButton() == added[i]) return static_cast<int>(i);
+    return -1;
+}
+
+std::optional<std::string> QtEditorDialogs::askText(const std::string& message, const std::string& informative,
+                                                    const std::string& placeholder,
+                                                    const std::vector<std::string>& buttons) {
+    QDialog dialog(parent_);
+    dialog.setWindowTitle(q(message));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* title = new QLabel(q(message), &dialog);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    auto* text = new QLabel(q(informative), &dialog);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto* field = new QLineEdit(&dialog);
+    field->setObjectName("textField");
+    field->setPlaceholderText(q(placeholder));
+    field->setFixedSize(260, 24);
+    layout->addWidget(field);
+    auto* box = new QDialogButtonBox(&dialog);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        QPushButton* button =
+            box->addButton(q(buttons[i]), i == 0 ? QDialogButtonBox::AcceptRole : QDialogButtonBox::RejectRole);
+        if (i == 0) button->setDefault(true);
+    }
+    QObject::connect(box, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(box);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return field->text().toStdString();
+}
+
+void QtEditorDialogs::showError(const std::string& message) {
+    QMessageBox::warning(parent_, QString(), q(message));
+}
+
+}  // namespace qm

@@ -1,0 +1,344 @@
+#include "editor/editor_document.hpp"
+
+#include <QBuffer>
+#include <QByteArray>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+#include "core/package/file_io.hpp"
+#include "editor/document_work.hpp"
+
+namespace qm {
+
+namespace {
+
+// A preview that has nothing to show: used when the environment makes none.
+class NoPreview : public DocumentPreview {
+public:
+    void setProject(const Project&, const AudioDerivatives&, const std::vector<TimeRange>&,
+                    const std::vector<FaceSample>&, bool) override {}
+    double currentTime() const override { return 0; }
+    std::optional<QImage> snapshot(std::optional<double>, std::optional<int>) override { return std::nullopt; }
+};
+
+// The first free name "<stem>.unreadable.json", "<stem>.unreadable 2.json", ... beside a file.
+std::filesystem::path asideName(const std::filesystem::path& file) {
+    const auto folder = file.parent_path();
+    const std::string stem = file.stem().string();
+    for (int n = 1;; ++n) {
+        const std::string name = stem + ".unreadable" + (n == 1 ? std::string() : " " + std::to_string(n)) + ".json";
+        std::error_code ec;
+        if (!std::filesystem::exists(folder / name, ec)) return folder / name;
+    }
+}
+
+std::string packageStem(const std::filesystem::path& url) {
+    auto path = url;
+    if (!path.has_filename()) path = path.parent_path();
+    return path.stem().string();
+}
+
+}  // namespace
+
+std::string formatTime(double seconds, bool hundredths) {
+    if (!(seconds > 0)) seconds = 0;
+    const auto whole = static_cast<long long>(std::floor(seconds));
+    const long long h = whole / 3600, m = (whole / 60) % 60, s = whole % 60;
+    const long long minutes = whole / 60;
+    char text[64];
+    if (!hundredths) {
+        if (h > 0)
+            std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", h, m, s);
+        else
+            std::snprintf(text, sizeof text, "%lld:%02lld", minutes, s);
+    } else {
+        const auto hs = static_cast<long long>((seconds - static_cast<double>(whole)) * 100);
+        if (h > 0)
+            std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%02lld", h, m, s, hs);
+        else
+            std::snprintf(text, sizeof text, "%lld:%02lld.%02lld", minutes, s, hs);
+    }
+    return text;
+}
+
+bool CompositionKeeper::handOver(const Project& project, const AudioDerivatives& derivatives, bool deferComposition) {
+    Key key{project.clips, project.audio, project.look.cursor.clickSoundVolume, derivatives};
+    if (built_ && *built_ == key) return false;
+    if (deferComposition) return false;
+    built_ = std::move(key);
+    return true;
+}
+
+// ---- Opening ------------------------------------------------------------------------------
+
+EditorDocument::EditorDocument(ProjectPackage package, EditorEnvironment environment)
+    : env_(std::move(environment)),
+      package_(std::move(package)),
+      writer_(package_, env_.makeSaveQueue ? env_.makeSaveQueue() : nullptr) {}
+
+EditorDocument::~EditorDocument() {
+    *alive_ = false;
+    if (autosaveWork_ && env_.scheduler) env_.scheduler->cancel(*autosaveWork_);
+}
+
+std::shared_ptr<EditorDocument> EditorDocument::open(ProjectPackage package, EditorEnvironment environment) {
+    if (!environment.scheduler) throw std::invalid_argument("An editor document needs a scheduler.");
+    if (!environment.settings) environment.settings = std::make_shared<MemoryEditorSettings>();
+    std::shared_ptr<EditorDocument> doc(new EditorDocument(std::move(package), std::move(environment)));
+    doc->assets_ = std::make_shared<const RecordingAssets>(doc->package_);  // throws: no document
+    doc->elements_ = doc->package_.loadElements();
+    doc->openProject();
+    doc->preview_ = doc->env_.makePreview ? doc->env_.makePreview(doc->assets_) : nullptr;
+    if (!doc->preview_) doc->preview_ = std::make_unique<NoPreview>();
+    doc->typingSuggestions_ = TypingDetector::detect(doc->assets_->keyEvents());
+    const Project& p = doc->project_;
+    if (!p.layouts.empty()) doc->visibleTracks.insert(ExtraTrack::layouts);
+    if (!p.masks.empty()) doc->visibleTracks.insert(ExtraTrack::masks);
+    if (!p.callouts.empty()) doc->visibleTracks.insert(ExtraTrack::callouts);
+    if (p.keystrokes.showTimeline) doc->visibleTracks.insert(ExtraTrack::keystrokes);
+    doc->handOverToPreview(false);
+    doc->startOpeningTask();
+    return doc;
+}
+
+void EditorDocument::openProject() {
+    const auto file = package_.projectURL();
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(file, ec) || std::filesystem::is_symlink(file, ec);
+    if (exists) {
+        try {
+            ProjectLoadNotes notes;
+            project_ = package_.loadProject(notes);
+            if (notes.keptOriginal)
+                notice_ =
+                    "Some settings of this project couldn't be read and were reset. The file as it was is kept as " +
+                    notes.keptOriginal->filename().string() + ".";
+            return;
+        } catch (const std::exception&) {
+            // Unreadable: keep it out of harm's way before anything can be written over it.
+            const auto aside = asideName(file);
+            std::filesystem::rename(file, aside, ec);
+            if (ec) {
+                writeBlocked_ = true;
+                notice_ =
+                    "This project's project.json couldn't be read, so the project was made again from the recording. "
+                    "Changes won't be saved until the file is moved away.";
+            } else {
+                notice_ =
+                    "This project's project.json couldn't be read, so the project was made again from the recording. "
+                    "The old file is kept as " +
+                    aside.filename().string() + ".";
+            }
+        }
+    }
+    const auto& settings = *env_.settings;
+    project_ = ProjectPackage::makeInitialProject(packageStem(package_.url), assets_->manifest(), assets_->cursorLog(),
+                                                  settings.lookForNewRecording(), settings.createZooms(),
+                                                  package_.loadElements());
+}
+
+// ---- Publishing and background work --------------------------------------------------------
+
+void EditorDocument::publish(Field field) {
+    for (const auto& observer : observers_) observer(field);
+}
+
+void EditorDocument::setNotice(std::optional<std::string> text) {
+    notice_ = std::move(text);
+    publish(Field::notice);
+}
+
+// ---- Edits ----------------------------------------------------------------------------------
+
+void EditorDocument::registerRestoreStep(const Project& snapshot, const std::string& name) {
+    std::weak_ptr<EditorDocument> weak = weak_from_this();
+    undo_.registerStep(name, [weak, snapshot, name] {
+        if (auto doc = weak.lock()) doc->restore(snapshot, name);
+    });
+}
+
+void EditorDocument::edit(const std::string& actionName, const std::optional<std::string>& coalesce,
+                          const std::function<void(Project&)>& operation) {
+    Project copy = project_;
+    operation(copy);
+    copy.normalize();
+    if (copy == project_) return;
+    const double now = env_.scheduler->now();
+    const bool joins =
+        coalesce && lastCoalesce_ && lastCoalesce_->key == *coalesce && now - lastCoalesce_->time < coalesceWindow;
+    if (!joins) registerRestoreStep(project_, actionName);
+    if (coalesce)
+        lastCoalesce_ = Coalesce{*coalesce, now};
+    else
+        lastCoalesce_.reset();
+    commit(copy);
+}
+
+void EditorDocument::commit(const Project& p) {
+    std::optional<Project> previous = std::move(project_);
+    project_ = p;
+    isDirty_ = true;
+    auto gone = [&](const auto& items) {
+        return std::none_of(items.begin(), items.end(), [&](const auto& item) { return item.id == selection.id; });
+    };
+    bool pruned = false;
+    switch (selection.kind) {
+        case Selection::Kind::zoom:
+            pruned = gone(p.zooms);
+            break;
+        case Selection::Kind::clip:
+            pruned = gone(p.clips);
+            break;
+        case Selection::Kind::mask:
+            pruned = gone(p.masks);
+            break;
+        case Selection::Kind::layout:
+            pruned = gone(p.layouts);
+            break;
+        case Selection::Kind::callout:
+            pruned = gone(p.callouts);
+            break;
+        case Selection::Kind::typing:
+        case Selection::Kind::none:
+            break;
+    }
+    if (pruned) selection = Selection::none();
+    publish(Field::project);
+    publish(Field::isDirty);
+    if (pruned) publish(Field::selection);
+    handOverToPreview(interactiveBefore_.has_value());
+    scheduleAutosave();
+    refreshDerivatives(previous);
+}
+
+void EditorDocument::restore(const Project& saved, const std::string& actionName) {
+    Project current = project_;
+    commit(saved);
+    registerRestoreStep(current, actionName);
+    // A keyed edit right after an undo or redo starts a step of its own.
+    lastCoalesce_.reset();
+}
+
+void EditorDocument::beginInteractiveEdit() {
+    if (!interactiveBefore_) interactiveBefore_ = project_;
+}
+
+void EditorDocument::endInteractiveEdit(const std::string& actionName) {
+    if (!interactiveBefore_) return;
+    Project snapshot = std::move(*interactiveBefore_);
+    interactiveBefore_.reset();
+    if (!(snapshot == project_)) registerRestoreStep(snapshot, actionName);
+    lastCoalesce_.reset();
+    handOverToPreview(false);
+}
+
+void EditorDocument::handOverToPreview(bool deferComposition) {
+    preview_->setProject(project_, derivatives_, cameraHiddenRanges_, faceTrack_, deferComposition);
+}
+
+void EditorDocument::refreshPreview() {
+    handOverToPreview(interactiveBefore_.has_value());
+}
+
+void EditorDocument::splitAtPlayhead() {
+    const double t = preview_->currentTime();
+    edit("Cut", std::nullopt, [t](Project& p) { p.splitAtOutput(t); });
+}
+
+std::vector<double> EditorDocument::visibleFlags() const {
+    std::vector<double> out;
+    for (double flag : assets_->flags()) {
+        const bool hidden = std::any_of(project_.hiddenFlags.begin(), project_.hiddenFlags.end(),
+                                        [&](double h) { return std::fabs(h - flag) < 0.001; });
+        if (!hidden) out.push_back(flag);
+    }
+    return out;
+}
+
+// ---- Saving ---------------------------------------------------------------------------------
+
+bool EditorDocument::save() {
+    if (autosaveWork_) {
+        env_.scheduler->cancel(*autosaveWork_);
+        autosaveWork_.reset();
+    }
+    if (writeBlocked_) {
+        setNotice("The project couldn't be saved: its unreadable project.json is still in the package.");
+        return false;
+    }
+    try {
+        writer_.writeNow(project_);
+    } catch (const std::exception& e) {
+        setNotice(std::string("The project couldn't be saved. ") + e.what());
+        return false;
+    }
+    env_.settings->saveLastLook(project_.look);
+    refreshThumbnail();
+    return true;
+}
+
+void EditorDocument::keep() {
+    if (!project_.isKept) {
+        project_.isKept = true;
+        publish(Field::project);
+    }
+    if (!save()) return;  // stays dirty: the kept project is not on disk yet
+    isDirty_ = false;
+    publish(Field::isDirty);
+}
+
+void EditorDocument::scheduleAutosave() {
+    if (autosaveWork_) env_.scheduler->cancel(*autosaveWork_);
+    if (writeBlocked_) {
+        autosaveWork_.reset();
+        return;
+    }
+    std::weak_ptr<EditorDocument> weak = weak_from_this();
+    Project snapshot = project_;
+    autosaveWork_ = env_.scheduler->after(autosaveDelay, [weak, snapshot = std::move(snapshot)]() mutable {
+        auto doc = weak.lock();
+        if (!doc) return;
+        doc->autosaveWork_.reset();
+        std::weak_ptr<EditorDocument> back = doc;
+        auto scheduler = doc->env_.scheduler;
+        doc->writer_.writeLater(std::move(snapshot), [back, scheduler](std::optional<std::string> error) {
+            if (!error) return;
+            scheduler->post([back, error] {
+                if (auto d = back.lock()) d->setNotice("The project couldn't be saved. " + *error);
+            });
+        });
+    });
+}
+
+void EditorDocument::refreshThumbnail() {
+    const double t = std::min(0.5 * project_.outputDuration(), 1.0);
+    auto image = preview_->snapshot(t, 640);
+    if (!image || image->isNull()) return;
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image->save(&buffer, "JPEG", 80) || data.isEmpty()) return;
+    try {
+        writeFileAtomically(package_.thumbnailURL(),
+                            std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+    } catch (const std::exception&) {
+        // The thumbnail is a convenience for file managers; nothing depends on it.
+    }
+}
+
+// ---- Paths of the recording -----------------------------------------------------------------
+
+std::optional<std::filesystem::path> EditorDocument::microphoneURL() const {
+    return assets_->urlForAudio(assets_->manifest().tracks.mic);
+}
+std::optional<std::filesystem::path> EditorDocument::systemAudioURL() const {
+    return assets_->urlForAudio(assets_->manifest().tracks.system);
+}
+std::optional<std::filesystem::path> EditorDocument::screenURL() const {
+    return assets_->urlForVideo(assets_->manifest().tracks.screen);
+}
+
+}  // namespace qm

@@ -1,0 +1,311 @@
+#pragma once
+// The state of one open project: the current Project value with its undo history, the
+// timeline selection, the inspector tab, the sheet flags, the derived media and the status
+// of long work. Every change of the project goes through edit(): the operation runs on a
+// copy, the copy is normalized and compared with the current value, and only a real change
+// registers one undo step and is committed. A commit publishes the project, hands it to the
+// preview, re-arms the autosave and refreshes the derived media.
+//
+// A document lives on the main thread of its EditorScheduler. Long work runs on the
+// background workers and comes back with a queued call; a result that arrives for a closed
+// document, or for a run that a newer one replaced, is dropped.
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/editing/typing_detector.hpp"
+#include "core/export/audio_derivatives.hpp"
+#include "core/model/project.hpp"
+#include "core/package/project_package.hpp"
+#include "editor/editor_services.hpp"
+#include "editor/editor_types.hpp"
+#include "editor/media_analyses.hpp"
+#include "editor/preset_file.hpp"
+#include "editor/project_writer.hpp"
+#include "editor/undo_history.hpp"
+#include "render/recording_assets.hpp"
+
+namespace qm {
+
+// Everything a document needs from outside. Only `scheduler` is required; a missing
+// service behaves as one that has nothing to offer.
+struct EditorEnvironment {
+    std::shared_ptr<EditorScheduler> scheduler;
+    std::shared_ptr<BackgroundWork> background;                   // absent: jobs run at once on the main thread
+    std::function<std::shared_ptr<SerialQueue>()> makeSaveQueue;  // absent: saves write at once
+    std::function<std::unique_ptr<DocumentPreview>(std::shared_ptr<const RecordingAssets>)> makePreview;
+    std::shared_ptr<EditorSettings> settings;
+    std::shared_ptr<EditorDialogs> dialogs;
+    std::shared_ptr<EditorDesktop> desktop;
+    std::shared_ptr<EditorCoordinator> coordinator;
+    std::shared_ptr<BrandKitSink> brandKits;
+    MediaAnalyses analyses;
+};
+
+class EditorDocument : public std::enable_shared_from_this<EditorDocument> {
+public:
+    // The published values; after each change the observers hear which one changed.
+    enum class Field {
+        project,
+        selection,
+        inspectorTab,
+        isDirty,
+        cutMode,
+        sheets,
+        showWaveform,
+        visibleTracks,
+        waveform,
+        derivatives,
+        voiceProgress,
+        transcribeProgress,
+        notice,
+        aiStatus,
+        cameraHiddenRanges,
+        faceTrack,
+        thumbnails,
+        scanProgress,
+        chapterStatus,
+        screenActivity
+    };
+    using Observer = std::function<void(Field)>;
+
+    struct Thumbnail {
+        double t = 0;  // source seconds
+        QImage image;
+    };
+
+    static constexpr double coalesceWindow = 0.8;  // seconds between keyed edits that merge
+    static constexpr double autosaveDelay = 2.0;   // seconds after the last commit
+
+    // Opens a package: its recording (throws the manifest's error when it cannot be read),
+    // the clicked elements, the project or a first project made from the recording, the
+    // preview, and the opening task that derives the waveform and the other media.
+    static std::shared_ptr<EditorDocument> open(ProjectPackage package, EditorEnvironment environment);
+    ~EditorDocument();
+    EditorDocument(const EditorDocument&) = delete;
+    EditorDocument& operator=(const EditorDocument&) = delete;
+
+    void observe(Observer observer) { observers_.push_back(std::move(observer)); }
+
+    // ---- State ------------------------------------------------------------------------------
+    const ProjectPackage& package() const { return package_; }
+    const RecordingAssets& assets() const { return *assets_; }
+    std::shared_ptr<const RecordingAssets> sharedAssets() const { return assets_; }
+    DocumentPreview& preview() { return *preview_; }
+    UndoHistory& undoManager() { return undo_; }
+    const Project& project() const { return project_; }
+
+    Selection selection = Selection::none();
+    InspectorTab inspectorTab = InspectorTab::background;
+    bool cutMode = false;
+    bool showExport = false;
+    bool exportToClipboardRequested = false;
+    bool showCommandMenu = false;
+    bool showShortcuts = false;
+    bool showCrop = false;
+    bool showTranscript = false;
+    bool showWaveform = true;
+    bool showTighten = false;
+    bool showRedact = false;
+    bool showRetake = false;
+    bool showGuide = false;
+    std::set<ExtraTrack> visibleTracks;
+
+    // Setters that tell the observers; the fields above may also be set directly by code
+    // that publishes nothing (tests, the document itself).
+    void setSelection(Selection s) {
+        selection = s;
+        publish(Field::selection);
+    }
+    void setInspectorTab(InspectorTab tab) {
+        inspectorTab = tab;
+        publish(Field::inspectorTab);
+    }
+    // One of the sheet flags or cutMode/showWaveform, e.g. setFlag(&EditorDocument::showCrop, true).
+    void setFlag(bool EditorDocument::*flag, bool on) {
+        this->*flag = on;
+        publish(flag == &EditorDocument::cutMode        ? Field::cutMode
+                : flag == &EditorDocument::showWaveform ? Field::showWaveform
+                                                        : Field::sheets);
+    }
+
+    bool isDirty() const { return isDirty_; }
+    const std::vector<float>& waveform() const { return waveform_; }
+    const std::vector<TimeRange>& speechRanges() const { return speechRanges_; }
+    const AudioDerivatives& derivatives() const { return derivatives_; }
+    std::optional<double> voiceProgress() const { return voiceProgress_; }
+    std::optional<double> transcribeProgress() const { return transcribeProgress_; }
+    std::optional<double> scanProgress() const { return scanProgress_; }
+    std::optional<std::string> chapterStatus() const { return chapterStatus_; }
+    const std::optional<std::string>& notice() const { return notice_; }
+    void setNotice(std::optional<std::string> text);
+    std::optional<std::string> aiStatus;  // set by the AI magic command while it runs
+    const std::vector<TypingSuggestion>& typingSuggestions() const { return typingSuggestions_; }
+    const std::vector<TimeRange>& cameraHiddenRanges() const { return cameraHiddenRanges_; }
+    const std::vector<FaceSample>& faceTrack() const { return faceTrack_; }
+    const std::vector<Thumbnail>& thumbnails() const { return thumbnails_; }
+    const std::vector<ElementHit>& elements() const { return elements_; }
+    const std::optional<std::vector<TimeRange>>& screenActivity() const { return screenActivity_; }
+    bool isDragging() const { return interactiveBefore_.has_value(); }
+
+    // ---- Undoable edits ---------------------------------------------------------------------
+    // Runs `operation` on a copy of the project; see the file comment. Edits with the same
+    // key less than 0.8 s apart, with no other step between them, make one undo step.
+    void edit(const std::string& actionName, const std::optional<std::string>& coalesce,
+              const std::function<void(Project&)>& operation);
+    // Installs a project without an undo step (a step of a timeline drag).
+    void commit(const Project& project);
+    // The action of every undo and redo step.
+    void restore(const Project& saved, const std::string& actionName);
+    void undo() { undo_.undo(); }
+    void redo() { undo_.redo(); }
+    void beginInteractiveEdit();
+    void endInteractiveEdit(const std::string& actionName);
+    // Cuts the clip under the playhead ("Cut").
+    void splitAtPlayhead();
+    // The recorded flags that the project does not hide.
+    std::vector<double> visibleFlags() const;
+
+    // ---- Saving -----------------------------------------------------------------------------
+    // Writes the project now, remembers its look and renders thumbnail.jpg. False (with a
+    // notice) when project.json could not be written.
+    bool save();
+    // Marks the project kept and saves it; the document stays dirty when the save failed.
+    void keep();
+    void scheduleAutosave();
+    void refreshThumbnail();
+    // The write sequence of the last project that reached the disk (0 before any).
+    std::uint64_t lastWrittenSequence() const { return writer_.lastWritten(); }
+
+    // ---- Timeline commands ------------------------------------------------------------------
+    void addZoom(ZoomStyle style, std::optional<double> at = std::nullopt);
+    void addMask(MaskKind kind, std::optional<double> at = std::nullopt);
+    void addLayout(std::optional<double> at = std::nullopt);
+    void deleteSelection();
+    void regenerateZooms();
+    void speedUpTyping(const TypingSuggestion& suggestion, double speed);
+    void speedUpAllTyping(double speed);
+    void toggleTrack(ExtraTrack track);
+    void applyPreset(const LookPreset& preset);
+    static AutoZoomParameters regenerateParameters();
+
+    // ---- Derived media ----------------------------------------------------------------------
+    void refreshDerivatives(const std::optional<Project>& previous);
+    void refreshPreview();
+
+    // ---- Transcript, filmstrip, frames --------------------------------------------------------
+    void generateTranscript();
+    // Fills the filmstrip in the background; `done` runs on the main thread at the end.
+    void loadThumbnails(std::function<void()> done = {});
+    // The filmstrip's frame times for a recording of `duration` seconds.
+    static std::vector<double> filmstripTimes(double duration);
+    // One still of the screen video at a source time (negative times read as 0), read in the
+    // background and handed to `done` on the main thread; absent without a screen video or
+    // when the frame cannot be read.
+    void frameImageAtSource(double t, std::function<void(std::optional<QImage>)> done);
+
+    // ---- Tidy-up ----------------------------------------------------------------------------
+    void undoLastRetake();
+    void frameZoomsToClickedControls();
+    void numberEveryClick();
+    void setDirectCursorPaths(bool on);
+    void addCallout(CalloutKind kind, std::optional<double> at = std::nullopt);
+    void analyzeScreenActivity(std::function<void(std::vector<TimeRange>)> done);
+    std::vector<TimeRange> deadTimeRanges(const std::vector<TimeRange>& activity, double minimum, double keep) const;
+    void tighten(const std::vector<TimeRange>& ranges, const TightenMode& mode);
+
+    // ---- Secrets ----------------------------------------------------------------------------
+    // `completion` gets the number of secrets hidden, or -1 when the scan failed.
+    void scanForSecrets(const std::set<SensitiveKind>& kinds, MaskKind coverStyle, std::function<void(int)> completion);
+    void removeFoundSecrets();
+
+    // ---- Chapters, publishing, brand --------------------------------------------------------
+    void writeChaptersWithAI();
+    void applyChapterPlan(const AIChapterPlan& plan);
+    void addChapterAtPlayhead();
+    void copyPublishingText();
+    void exportThumbnail();
+    void applyBrandKit(const std::string& name, const BrandSettings& brand);
+    void saveBrandKit();
+
+    // ---- Services (for the file commands and the window) --------------------------------------
+    const EditorEnvironment& environment() const { return env_; }
+
+private:
+    EditorDocument(ProjectPackage package, EditorEnvironment environment);
+    void openProject();
+    void startOpeningTask();
+    void handOverToPreview(bool deferComposition);
+    void publish(Field field);
+    void registerRestoreStep(const Project& snapshot, const std::string& name);
+    void hideSecrets(const std::vector<SensitiveDetection>& detections, MaskKind coverStyle,
+                     const std::function<void(int)>& completion);
+    void startVoiceRun(VoiceMode mode, const std::filesystem::path& microphone);
+    void startFaceTrack(const std::filesystem::path& camera);
+    std::optional<std::filesystem::path> microphoneURL() const;
+    std::optional<std::filesystem::path> systemAudioURL() const;
+    std::optional<std::filesystem::path> screenURL() const;
+    // Runs `work` on a background worker and `then` with its result on the main thread,
+    // unless the document is gone by then. `onError` gets a failure's exception.
+    template <class R>
+    void background(std::function<R()> work, std::function<void(EditorDocument&, R)> then,
+                    std::function<void(EditorDocument&, std::exception_ptr)> onError, bool keepAlive = false);
+
+    EditorEnvironment env_;
+    ProjectPackage package_;
+    std::shared_ptr<const RecordingAssets> assets_;
+    std::unique_ptr<DocumentPreview> preview_;
+    UndoHistory undo_;
+    Project project_;
+    bool isDirty_ = false;
+    std::vector<float> waveform_;
+    AudioDerivatives derivatives_;
+    std::optional<double> voiceProgress_;
+    std::optional<double> transcribeProgress_;
+    std::optional<double> scanProgress_;
+    std::optional<std::string> chapterStatus_;
+    std::optional<std::string> notice_;
+    std::vector<TypingSuggestion> typingSuggestions_;
+    std::vector<TimeRange> cameraHiddenRanges_;
+    std::vector<FaceSample> faceTrack_;
+    std::vector<Thumbnail> thumbnails_;
+    std::vector<ElementHit> elements_;
+    std::optional<std::vector<TimeRange>> screenActivity_;
+    std::optional<Project> interactiveBefore_;
+    struct Coalesce {
+        std::string key;
+        double time = 0;
+    };
+    std::optional<Coalesce> lastCoalesce_;
+    std::optional<EditorScheduler::TimerId> autosaveWork_;
+    ProjectWriter writer_;
+    std::vector<TimeRange> speechRanges_;
+    // Runs of long work: a result or progress report of a run that is no longer the current
+    // one is dropped.
+    std::uint64_t clickRun_ = 0;
+    std::uint64_t musicRun_ = 0;
+    std::uint64_t voiceRun_ = 0;
+    CancelFlag voiceCancel_;
+    std::uint64_t transcribeRun_ = 0;
+    CancelFlag transcribeCancel_;
+    std::uint64_t scanRun_ = 0;
+    std::uint64_t chapterRun_ = 0;
+    bool faceTrackRunning_ = false;
+    // Set when project.json exists but could not be read and could not be moved aside: the
+    // document then never writes over it.
+    bool writeBlocked_ = false;
+    std::vector<Observer> observers_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The shared time text: minutes and seconds ("0:12", "1:02:03" from an hour on); with
+// hundredths "0:12.34". Negative times read as 0.
+std::string formatTime(double seconds, bool hundredths = false);
+
+}  // namespace qm

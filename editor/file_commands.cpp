@@ -1,0 +1,128 @@
+#include "editor/file_commands.hpp"
+
+#include <utility>
+#include <vector>
+
+#include "core/package/file_io.hpp"
+#include "core/story/caption_lines.hpp"
+#include "editor/editor_document.hpp"
+
+namespace qm {
+
+namespace fs = std::filesystem;
+
+std::string fileNameComponent(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        out.push_back(c == '/' || c == '\\' || u < 0x20 || u == 0x7f ? '-' : c);
+    }
+    const auto first = out.find_first_not_of(" .");
+    const auto last = out.find_last_not_of(' ');
+    out = first == std::string::npos ? std::string() : out.substr(first, last - first + 1);
+    return out.empty() ? "Untitled" : out;
+}
+
+namespace {
+
+// True when `inner` is `outer` or lies inside it, following links of what exists.
+bool isWithin(const fs::path& inner, const fs::path& outer) {
+    std::error_code ec;
+    const fs::path a = fs::weakly_canonical(inner, ec);
+    const fs::path b = fs::weakly_canonical(outer, ec);
+    auto ai = a.begin();
+    for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
+        if (bi->empty()) continue;  // a trailing separator
+        if (ai == a.end() || *ai != *bi) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<fs::path> saveProjectAs(EditorDocument& document) {
+    const auto& env = document.environment();
+    if (!env.dialogs) return std::nullopt;
+    const fs::path source = document.package().url;
+    auto name = source.filename().empty() ? source.parent_path().filename() : source.filename();
+    const auto target = env.dialogs->chooseSaveFile("Save Project As", env.settings->projectsFolderPath(),
+                                                    name.string(), {{"Quillmere projects", {"*.qmproj"}}});
+    if (!target) return std::nullopt;
+    if (isWithin(*target, source)) {
+        env.dialogs->showError(
+            "A project can't be saved as itself or into its own folder. Choose another name or place.");
+        return std::nullopt;
+    }
+    document.keep();
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(*target, ec))) {
+        fs::remove_all(*target, ec);
+        if (ec) {
+            env.dialogs->showError("The existing item couldn't be replaced. " + ec.message());
+            return std::nullopt;
+        }
+    }
+    fs::copy(source, *target, fs::copy_options::recursive, ec);
+    if (ec) {
+        env.dialogs->showError("The project couldn't be copied. " + ec.message());
+        return std::nullopt;
+    }
+    if (env.coordinator) {
+        env.coordinator->closeEditor(document.package());
+        env.coordinator->openProject(ProjectPackage(*target));
+    }
+    return *target;
+}
+
+void copyFrameToClipboard(EditorDocument& document) {
+    auto image = document.preview().snapshot(std::nullopt, std::nullopt);
+    if (!image || image->isNull()) return;
+    if (const auto& desktop = document.environment().desktop) desktop->setClipboardImage(*image);
+    document.setNotice("Frame copied to the clipboard.");
+}
+
+std::optional<int> extractTracks(EditorDocument& document) {
+    const auto& env = document.environment();
+    if (!env.dialogs) return std::nullopt;
+    const auto folder = env.dialogs->chooseFolder("Extract Tracks", "Extract Here");
+    if (!folder) return std::nullopt;
+    const std::string base = fileNameComponent(document.project().name);
+    const auto& manifest = document.assets().manifest();
+    const auto& assets = document.assets();
+    std::vector<std::pair<std::string, std::optional<fs::path>>> tracks = {
+        {"screen", assets.urlForVideo(manifest.tracks.screen)},
+        {"camera", assets.urlForVideo(manifest.tracks.camera)},
+        {"microphone", assets.urlForAudio(manifest.tracks.mic)},
+        {"system audio", assets.urlForAudio(manifest.tracks.system)},
+    };
+    int count = 0;
+    for (const auto& [label, source] : tracks) {
+        if (!source) continue;
+        const fs::path destination = *folder / (base + " - " + label + source->extension().string());
+        if (destination.parent_path() != *folder) continue;  // never outside the chosen folder
+        std::error_code ec;
+        fs::remove(destination, ec);
+        fs::copy_file(*source, destination, fs::copy_options::overwrite_existing, ec);
+        if (!ec) ++count;
+    }
+    if (env.desktop) env.desktop->showInFiles(*folder);
+    document.setNotice("Extracted " + std::to_string(count) + " file" + (count == 1 ? "" : "s") + ".");
+    return count;
+}
+
+void exportTranscript(EditorDocument& document) {
+    const auto& env = document.environment();
+    if (!env.dialogs) return;
+    const Project& p = document.project();
+    const auto lines = CaptionGrouper::lines(p.transcript, p.captions, p.mapper());
+    const auto url = env.dialogs->chooseSaveFile("Export Transcript", {}, fileNameComponent(p.name) + ".srt",
+                                                 {{"SubRip subtitles", {"*.srt"}}});
+    if (!url) return;
+    try {
+        writeFileAtomically(*url, SRTWriter::srt(lines));
+    } catch (const std::exception&) {
+    }
+}
+
+}  // namespace qm

@@ -1,0 +1,31 @@
+#pragma once
+// The commands that move files in and out of an open project: Save As, copying the current
+// frame, extracting the recorded tracks and saving the transcript as SubRip text.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qm {
+
+class EditorDocument;
+
+// A project name as one safe file-name component: path separators, control characters and
+// NUL become "-", surrounding spaces go, and a name that is empty, "." or ".." or that
+// starts with a dot becomes "Untitled"/loses the dot, so a name can never reach outside
+// the folder it is joined to.
+std::string fileNameComponent(std::string_view name);
+
+// Asks for a place, keeps and saves the project, copies the package there (replacing what
+// is there) and opens the copy. Refuses the open package itself and any place inside it.
+// Returns the copy's location when it was made.
+std::optional<std::filesystem::path> saveProjectAs(EditorDocument& document);
+// Puts the preview's current frame on the clipboard; nothing without a frame.
+void copyFrameToClipboard(EditorDocument& document);
+// Asks for a folder and copies the screen, camera, microphone and system-audio files there
+// as "<project> - <label>.<ext>". Returns the number of files copied (absent: cancelled).
+std::optional<int> extractTracks(EditorDocument& document);
+// Asks for a file and writes the captions there as SubRip text.
+void exportTranscript(EditorDocument& document);
+
+}  // namespace qm

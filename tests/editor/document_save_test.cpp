@@ -1,0 +1,207 @@
+// Opening a package, saving, keeping and the autosave of the editor document.
+#include <gtest/gtest.h>
+
+#include "core/model/json_coding.hpp"
+#include "editor_fixture.hpp"
+
+namespace qm {
+namespace {
+
+using namespace qm::testing;
+
+Project readProject(const ProjectPackage& package) {
+    return package.loadProject();
+}
+
+TEST(DocumentOpen, APackageWithoutProjectFileOpensAsAFirstProjectThatIsWrittenOnlyAfterAnEdit) {
+    EditorTempFolder folder;
+    PackageSpec spec;
+    spec.cursor = {clickAt(3, 0.3f, 0.3f), clickAt(9, 0.6f, 0.6f)};
+    const auto package = writePackage(folder.path(), spec);
+    for (bool zooms : {false, true}) {
+        DocumentRig rig;
+        rig.settings->zooms = zooms;
+        auto& doc = rig.open(package);
+        rig.settle();
+        rig.scheduler->advance(5);
+        EXPECT_EQ(doc.project().name, "Demo");
+        EXPECT_EQ(doc.project().zooms.empty(), !zooms);
+        EXPECT_FALSE(std::filesystem::exists(package.projectURL()));
+        EXPECT_FALSE(doc.isDirty());
+    }
+    DocumentRig rig;
+    auto& doc = rig.open(package);
+    doc.edit("Padding", std::nullopt, [](Project& p) { p.look.padding = 0.2; });
+    rig.scheduler->advance(2.0);
+    rig.saves->runAll();
+    ASSERT_TRUE(std::filesystem::exists(package.projectURL()));
+    EXPECT_EQ(readProject(package).look.padding, 0.2);
+}
+
+TEST(DocumentOpen, AMissingManifestMeansNoDocument) {
+    EditorTempFolder folder;
+    const auto package = writePackage(folder.path(), {});
+    std::filesystem::remove(package.manifestURL());
+    DocumentRig rig;
+    EXPECT_ANY_THROW(rig.open(package));
+    EXPECT_EQ(rig.doc, nullptr);
+}
+
+TEST(DocumentOpen, TracksWithContentAreShown) {
+    EditorTempFolder folder;
+    PackageSpec spec;
+    Project p("Demo", 30);
+    p.addLayoutAtOutput(5);
+    p.keystrokes.showTimeline = true;
+    p.normalize();
+    spec.project = p;
+    DocumentRig rig;
+    auto& doc = rig.open(writePackage(folder.path(), spec));
+    EXPECT_EQ(doc.visibleTracks, (std::set<ExtraTrack>{ExtraTrack::layouts, ExtraTrack::keystrokes}));
+}
+
+TEST(DocumentOpen, AnUnreadableProjectFileIsMovedAsideNeverOverwritten) {
+    EditorTempFolder folder;
+    const auto package = writePackage(folder.path(), {});
+    const std::string garbage = "{ this is not a project";
+    writeFileAtomically(package.projectURL(), garbage);
+    DocumentRig rig;
+    auto& doc = rig.open(package);
+    ASSERT_TRUE(doc.notice());
+    EXPECT_NE(doc.notice()->find("project.unreadable.json"), std::string::npos) << *doc.notice();
+    EXPECT_EQ(readWholeFile(package.url / "project.unreadable.json"), garbage);
+    EXPECT_EQ(doc.project().name, "Demo");
+    doc.keep();
+    EXPECT_EQ(readWholeFile(package.url / "project.unreadable.json"), garbage);
+    EXPECT_TRUE(readProject(package).isKept);
+}
+
+TEST(DocumentSave, TenCommitsHalfASecondApartWriteOnceTwoSecondsAfterTheLast) {
+    EditorTempFolder folder;
+    const auto package = writePackage(folder.path(), {});
+    DocumentRig rig;
+    auto& doc = rig.open(package);
+    rig.settle();
+    for (int i = 1; i <= 10; ++i) {
+        doc.edit("Padding", std::nullopt, [i](Project& p) { p.look.padding = 0.01 * i; });
+        if (i < 10) rig.scheduler->advance(0.5);
+        EXPECT_TRUE(rig.saves->jobs.empty()) << "written after commit " << i;
+    }
+    rig.scheduler->advance(1.99);
+    EXPECT_TRUE(rig.saves->jobs.empty());
+    rig.scheduler->advance(0.01);
+    EXPECT_EQ(rig.saves->runAll(), 1u);
+    EXPECT_EQ(readProject(package).look.padding, 0.1);
+    EXPECT_TRUE(doc.isDirty()) << "an autosave does not clear the dirty state";
+    rig.scheduler->advance(10);
+    EXPECT_TRUE(rig.saves->jobs.empty());
+}
+
+TEST(DocumentSave, ASaveCancelsThePendingAutosaveAndAnOlderAutosaveNeverReplacesIt) {
+    EditorTempFolder folder;
+    const auto package = writePackage(folder.path(), {});
+    DocumentRig rig;
+    auto& doc = rig.open(package);
+    doc.edit("Padding", std::nullopt, [](Project& p) { p.look.padding = 0.11; });
+    rig.scheduler->advance(1);
+    ASSERT_TRUE(doc.save());
+    rig.scheduler->advance(5);
+    EXPECT_TRUE(rig.saves->jobs.empty()) << "an autosave followed the save";
+    EXPECT_EQ(rig.settings->lastLook, doc.project().look);
+
+    // An autosave queued behind a slow writer, then a newer explicit save.
+    doc.edit("Padding", std::nullopt, [](Project& p) { p.look.padding = 0.22; });
+    rig.scheduler->advance(2);
+    ASSERT_EQ(rig.saves->jobs.size(), 1u);
+    doc.edit("Padding", std::nullopt, [](Project& p) { p.look.padding = 0.33; });
+    ASSERT_TRUE(doc.save());
+    rig.saves->runAll();  // the old autosave finally runs
+    EXPECT_EQ(readProject(package).look.padding, 0.33);
+}
+
+TEST(DocumentSave, AFailedSaveIsReportedAndKeepsTheDocumentDirty) {
+    EditorTempFolder folder;
+    const auto package = writePackage(folder.path(), {});
+    DocumentRig rig;
+    auto& doc = rig.open(package);
+    doc.edit("Padding", std::nullopt, [](Project& p) { p.look.padding = 0.11; });
+    std::filesystem::create_directories(package.projectURL() / "blocker");  // project.json cannot be replaced
+    doc.keep();
+    EXPECT_TRUE(doc.isDirty());
+    ASSERT_TRUE(doc.notice());
+    EXPECT_EQ(doc.notice()->rfind("The project couldn't be saved.", 0), 0u) << *doc.notice();
+    EXPECT_FALSE(rig.settings->lastLook) << "a failed save remembered its look";
+
+    // A failed autosave is reported as well.
+    doc.setNotice(std::nullopt);
+    doc.edit("Padding", std::nullopt, [](Project& p) { p.look.padding = 0.12; });
+    rig.scheduler->advance(2);
+    rig.saves->runAll();
+    rig.scheduler->drain();
+    EXPECT_TRUE(doc.notice());
+}
+
+TEST(DocumentSave, KeepingMarksTheProjectKeptWithoutAnUndoStep) {
+    EditorTempFolder folder;
+    const auto package = writePackage(folder.path(), {});
+    DocumentRig rig;
+    auto& doc = rig.open(package);
+    doc.edit("Padding", std::nullopt, [](Project& p) { p.look.padding = 0.11; });
+    rig.scheduler->advance(1);
+    doc.keep();
+    EXPECT_TRUE(doc.project().isKept);
+    EXPECT_FALSE(doc.isDirty());
+    EXPECT_EQ(doc.undoManager().undoCount(), 1u);
+    EXPECT_EQ(rig.scheduler->pendingTimers(), 0u) << "keeping re-armed the autosave";
+    EXPECT_TRUE(readProject(package).isKept);
+    doc.keep();  // already kept: saves again, stays kept and clean
+    EXPECT_TRUE(doc.project().isKept);
+    EXPECT_FALSE(doc.isDirty());
+}
+
+TEST(DocumentSave, TheThumbnailIsTakenAtHalfTheLengthUpToOneSecond) {
+    struct Case {
+        double duration;
+        double t;
+    };
+    for (const Case c : {Case{10, 1.0}, Case{1.2, 0.6}}) {
+        EditorTempFolder folder;
+        PackageSpec spec;
+        spec.duration = c.duration;
+        const auto package = writePackage(folder.path(), spec);
+        DocumentRig rig;
+        auto& doc = rig.open(package);
+        doc.save();
+        ASSERT_EQ(rig.preview->snapshotTimes.size(), 1u);
+        EXPECT_DOUBLE_EQ(rig.preview->snapshotTimes[0], c.t) << c.duration;
+        QImage written(QString::fromStdString(package.thumbnailURL().string()));
+        EXPECT_EQ(written.width(), 640);
+    }
+}
+
+TEST(DocumentSave, WithoutAPreviewFrameThereIsNoThumbnailButTheProjectIsSaved) {
+    EditorTempFolder folder;
+    const auto package = writePackage(folder.path(), {});
+    DocumentRig rig;
+    rig.preview->canSnapshot = false;
+    auto& doc = rig.open(package);
+    EXPECT_TRUE(doc.save());
+    EXPECT_TRUE(std::filesystem::exists(package.projectURL()));
+    EXPECT_FALSE(std::filesystem::exists(package.thumbnailURL()));
+    EXPECT_TRUE(rig.settings->lastLook);
+}
+
+TEST(DocumentSave, AnAutosaveForAClosedDocumentDoesNothing) {
+    EditorTempFolder folder;
+    const auto package = writePackage(folder.path(), {});
+    DocumentRig rig;
+    auto& doc = rig.open(package);
+    doc.edit("Padding", std::nullopt, [](Project& p) { p.look.padding = 0.11; });
+    rig.doc.reset();
+    rig.scheduler->advance(3);
+    EXPECT_TRUE(rig.saves->jobs.empty());
+    EXPECT_FALSE(std::filesystem::exists(package.projectURL()));
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,133 @@
+// Save As, copying a frame, extracting the recorded tracks and saving the transcript.
+#include <gtest/gtest.h>
+
+#include "editor/file_commands.hpp"
+#include "editor_fixture.hpp"
+
+namespace qm {
+namespace {
+
+using namespace qm::testing;
+namespace fs = std::filesystem;
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ExtractTracks, EveryRecordedTrackIsCopiedUnderTheProjectName) {
+    EditorTempFolder folder;
+    PackageSpec spec;
+    spec.camera = spec.system = true;
+    DocumentRig rig;
+    auto& doc = rig.open(writePackage(folder.path(), spec));
+    const fs::path out = folder.path() / "out";
+    fs::create_directories(out);
+    rig.dialogs->folderAnswer = out;
+    EXPECT_EQ(extractTracks(doc), 4);
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"Demo - camera.mov", "Demo - microphone.caf", "Demo - screen.mov",
+                                                      "Demo - system audio.caf"}));
+    EXPECT_EQ(readWholeFile(out / "Demo - screen.mov"), "placeholder screen.mov");
+    EXPECT_EQ(doc.notice(), "Extracted 4 files.");
+    EXPECT_EQ(rig.desktop->shown, (std::vector<fs::path>{out}));
+    // Again into the same folder: the copies are replaced.
+    EXPECT_EQ(extractTracks(doc), 4);
+    EXPECT_EQ(namesIn(out).size(), 4u);
+}
+
+TEST(ExtractTracks, OneTrackIsOneFileAndANameCannotLeaveTheFolder) {
+    EditorTempFolder folder;
+    PackageSpec spec;
+    spec.mic = false;
+    DocumentRig rig;
+    auto& doc = rig.open(writePackage(folder.path(), spec));
+    doc.edit("Rename", std::nullopt, [](Project& p) { p.name = "../../etc/Demo"; });
+    const fs::path out = folder.path() / "out";
+    fs::create_directories(out);
+    rig.dialogs->folderAnswer = out;
+    EXPECT_EQ(extractTracks(doc), 1);
+    EXPECT_EQ(namesIn(out), (std::vector<std::string>{"-..-etc-Demo - screen.mov"}));
+    EXPECT_EQ(doc.notice(), "Extracted 1 file.");
+}
+
+TEST(ExtractTracks, FileNameComponents) {
+    struct Case {
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Demo", "Demo"},      {"a/b", "a-b"},
+        {"..", "Untitled"},    {"", "Untitled"},
+        {".hidden", "hidden"}, {"tab\there", "tab-here"},
+        {"  Demo  ", "Demo"},  {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fileNameComponent(c.name), c.expected) << c.name;
+}
+
+TEST(SaveAs, CopiesTheKeptProjectOverWhatIsThereAndOpensTheCopy) {
+    EditorTempFolder folder;
+    DocumentRig rig;
+    auto& doc = rig.open(writePackage(folder.path(), {}));
+    doc.edit("Padding", std::nullopt, [](Project& p) { p.look.padding = 0.25; });
+    const fs::path target = folder.path() / "Copy.qmproj";
+    fs::create_directories(target / "stale");
+    rig.dialogs->saveAnswer = target;
+    ASSERT_EQ(saveProjectAs(doc), target);
+    EXPECT_FALSE(fs::exists(target / "stale"));
+    const Project copy = ProjectPackage(target).loadProject();
+    EXPECT_TRUE(copy.isKept);
+    EXPECT_EQ(copy.look.padding, 0.25);
+    EXPECT_TRUE(fs::exists(target / "recording" / "manifest.json"));
+    EXPECT_EQ(rig.coordinator->calls, (std::vector<std::string>{"close Demo.qmproj", "open Copy.qmproj"}));
+    EXPECT_EQ(rig.dialogs->proposedNames.back(), "Demo.qmproj");
+}
+
+TEST(SaveAs, TheOpenPackageItselfOrAPlaceInsideItIsRefused) {
+    EditorTempFolder folder;
+    DocumentRig rig;
+    const auto package = writePackage(folder.path(), {});
+    auto& doc = rig.open(package);
+    for (const fs::path& target : {package.url, package.url / ".", package.url / "inner.qmproj"}) {
+        rig.dialogs->saveAnswer = target;
+        EXPECT_EQ(saveProjectAs(doc), std::nullopt) << target;
+    }
+    EXPECT_EQ(rig.dialogs->errors.size(), 3u);
+    EXPECT_TRUE(fs::exists(package.manifestURL()));
+    EXPECT_FALSE(fs::exists(package.url / "inner.qmproj"));
+    EXPECT_TRUE(rig.coordinator->calls.empty());
+}
+
+TEST(CopyFrame, NeedsAFrame) {
+    EditorTempFolder folder;
+    DocumentRig rig;
+    rig.preview->canSnapshot = false;
+    auto& doc = rig.open(writePackage(folder.path(), {}));
+    copyFrameToClipboard(doc);
+    EXPECT_EQ(rig.desktop->images, 0);
+    EXPECT_EQ(doc.notice(), std::nullopt);
+    rig.preview->canSnapshot = true;
+    copyFrameToClipboard(doc);
+    EXPECT_EQ(rig.desktop->images, 1);
+    EXPECT_EQ(doc.notice(), "Frame copied to the clipboard.");
+}
+
+TEST(ExportTranscript, WritesSubRipText) {
+    EditorTempFolder folder;
+    DocumentRig rig;
+    auto& doc = rig.open(writePackage(folder.path(), {}));
+    const fs::path file = folder.path() / "Demo.srt";
+    rig.dialogs->saveAnswer = file;
+    exportTranscript(doc);
+    EXPECT_EQ(rig.dialogs->proposedNames.back(), "Demo.srt");
+    EXPECT_EQ(readWholeFile(file), "");
+    doc.edit("Words", std::nullopt, [](Project& p) {
+        p.transcript = Transcript{"pocketsphinx", "en-US", {TranscriptWord{Uuid::random(), "Hello", 1, 1.5, 1, false}}};
+    });
+    exportTranscript(doc);
+    EXPECT_EQ(readWholeFile(file).rfind("1\n00:00:01,000 --> ", 0), 0u) << readWholeFile(file);
+}
+
+}  // namespace
+}  // namespace qm
