@@ -155,6 +155,27 @@ ControlSpec color(std::string title, std::string undo, Field field, When shown =
     return c;
 }
 
+template <class Field>
+ControlSpec text(std::string title, std::string undo, Field field, When shown = {}) {
+    ControlSpec c;
+    c.kind = K::text;
+    c.title = std::move(title);
+    c.undoName = std::move(undo);
+    c.getText = [field](const Project& p) { return field(const_cast<Project&>(p)); };
+    c.setText = [field](Project& p, const std::string& v) { field(p) = v; };
+    c.shown = std::move(shown);
+    return c;
+}
+
+ControlSpec button(std::string title, std::function<void(EditorDocument&)> action, When shown = {}) {
+    ControlSpec c;
+    c.kind = K::button;
+    c.title = std::move(title);
+    c.action = std::move(action);
+    c.shown = std::move(shown);
+    return c;
+}
+
 std::function<std::string(double)> scaled(const char* format, double factor) {
     return [format, factor](double v) { return formatNumber(format, v * factor); };
 }
@@ -315,6 +336,144 @@ PanelSpec audioPanel() {
     return s;
 }
 
+PanelSpec captionsPanel() {
+    const When noMic = [](const PanelContext& c) { return c.document && !tracks(c)->mic; };
+    const When on = [noMic](const PanelContext& c) { return !noMic(c); };
+    PanelSpec s;
+    s.push_back(note("Captions are made from your microphone, and this recording has no microphone track.", noMic));
+    s.push_back(section("Captions", std::nullopt, on));
+    s.push_back(toggle("Show captions", std::nullopt, "Captions", FIELD(captions.enabled), on));
+    s.push_back(segmented<CaptionStyle>(
+        "Caption Style", FIELD(captions.style),
+        {{CaptionStyle::pill, "Pill"}, {CaptionStyle::plain, "Plain"}, {CaptionStyle::highlight, "Highlight"}}, on));
+    s.push_back(segmented<OverlayPosition>(
+        "Caption Position", FIELD(captions.position),
+        {{OverlayPosition::automatic, "Auto"}, {OverlayPosition::top, "Top"}, {OverlayPosition::bottom, "Bottom"}},
+        on));
+    s.push_back(slider("Size", "Caption Size", FIELD(captions.size), 0.5, 2.0, scaled("%.1fx", 1), 1.0, on));
+    return s;
+}
+
+PanelSpec keystrokesPanel() {
+    const When notCaptured = [](const PanelContext& c) {
+        return c.document && !c.document->assets().manifest().input.keystrokesCaptured;
+    };
+    const When captured = [notCaptured](const PanelContext& c) { return !notCaptured(c); };
+    const When typing = [captured](const PanelContext& c) {
+        return captured(c) && c.document && !c.document->typingSuggestions().empty();
+    };
+    PanelSpec s;
+    s.push_back(note("Keystrokes weren't recorded for this take. Turn on Accessibility for Quillmere, and keystrokes "
+                     "are recorded next time.",
+                     notCaptured));
+    s.push_back(section("Shortcuts", std::nullopt, captured));
+    s.push_back(toggle("Show shortcuts", std::nullopt, "Show Shortcuts", FIELD(keystrokes.enabled), captured));
+    s.push_back(slider("Shortcut labels size", "Shortcut Size", FIELD(keystrokes.size), 0.5, 2.0, scaled("%.1fx", 1),
+                       1.0, captured));
+    s.push_back(toggle("Show single key shortcuts", "Keys pressed on their own. Ordinary typing is ignored.",
+                       "Single Keys", FIELD(keystrokes.showSingleKeys), captured));
+    ControlSpec typingSection = section("Typing", std::nullopt, typing);
+    typingSection.subtitleText = [](const PanelContext& c) {
+        return typingSectionSubtitle(c.document ? c.document->typingSuggestions().size() : 0);
+    };
+    s.push_back(typingSection);
+    s.push_back(button("Speed up all typing (2×)", [](EditorDocument& d) { d.speedUpAllTyping(2); }, typing));
+    return s;
+}
+
+PanelSpec animationPanel() {
+    const When blurOn = [](const PanelContext& c) { return c.project.look.animation.motionBlurEnabled; };
+    PanelSpec s;
+    s.push_back(section("Motion blur", "Blurs quick cursor moves, zooms and pans, the way a camera would film them."));
+    s.push_back(toggle("Motion blur", std::nullopt, "Motion Blur", FIELD(look.animation.motionBlurEnabled)));
+    s.push_back(slider("Strength", "Blur Strength", FIELD(look.animation.motionBlurStrength), 0, 1, percentText, 0.5,
+                       blurOn));
+    s.push_back(slider("Cursor movement", "Cursor Blur", FIELD(look.animation.blurCursor), 0, 1, percentText, 1.0,
+                       blurOn));
+    s.push_back(slider("Screen zooming in", "Zoom Blur", FIELD(look.animation.blurZoom), 0, 1, percentText, 1.0,
+                       blurOn));
+    s.push_back(slider("Screen moving", "Pan Blur", FIELD(look.animation.blurPan), 0, 1, percentText, 1.0, blurOn));
+    s.push_back(section("Cursor animation", "How smoothly the cursor glides."));
+    s.push_back(segmented<CursorAnimationStyle>("Cursor Animation", FIELD(look.animation.cursorStyle),
+                                                {{CursorAnimationStyle::smooth, "Smooth"},
+                                                 {CursorAnimationStyle::medium, "Medium"},
+                                                 {CursorAnimationStyle::rapid, "Rapid"},
+                                                 {CursorAnimationStyle::none, "None"}}));
+    s.push_back(section("Screen animation", "Focused settles quickly and is easy to read. Smooth is more fluid."));
+    s.push_back(segmented<ScreenAnimationStyle>(
+        "Screen Animation", FIELD(look.animation.screenStyle),
+        {{ScreenAnimationStyle::focused, "Focused"}, {ScreenAnimationStyle::smooth, "Smooth"}}));
+    s.push_back(section("Zooms"));
+    s.push_back(slider("Level for new zooms", "Default Zoom Level", FIELD(look.defaultZoomLevel), 1.1, 6.0,
+                       scaled("%.1fx", 1), 2.0));
+    ControlSpec regenerate = button("Regenerate automatic zooms", [](EditorDocument& d) { d.regenerateZooms(); });
+    regenerate.subtitle = "Replaces automatic zooms you haven't edited.";
+    regenerate.enabled = [](const PanelContext& c) {
+        return !c.document || !c.document->assets().cursorLog().isEmpty();
+    };
+    s.push_back(regenerate);
+    return s;
+}
+
+PanelSpec brandPanel() {
+    auto flag = [](bool BrandSettings::*f) {
+        return When([f](const PanelContext& c) { return c.project.brand.*f; });
+    };
+    const auto seconds = scaled("%.1f s", 1);
+    PanelSpec s;
+    s.push_back(section("Colour and type"));
+    s.push_back(color("Brand colour", "Brand Colour", FIELD(brand.color)));
+    s.push_back(segmented<BrandFont>("Brand Font", FIELD(brand.font),
+                                     {{BrandFont::system, "System"},
+                                      {BrandFont::rounded, "Rounded"},
+                                      {BrandFont::serif, "Serif"},
+                                      {BrandFont::mono, "Mono"}}));
+    s.push_back(toggle("Use for callouts", "Step badges, labels, boxes and arrows take the brand colour.",
+                       "Callout Colour", FIELD(brand.useColorForCallouts)));
+    s.push_back(section("Logo watermark"));
+    s.push_back(toggle("Show logo", std::nullopt, "Watermark", FIELD(brand.watermarkEnabled)));
+    const When wm = flag(&BrandSettings::watermarkEnabled);
+    s.push_back(segmented<CameraCorner>("Watermark Corner", FIELD(brand.watermarkCorner),
+                                        {{CameraCorner::topLeft, "Top left"},
+                                         {CameraCorner::topRight, "Top right"},
+                                         {CameraCorner::bottomLeft, "Bottom left"},
+                                         {CameraCorner::bottomRight, "Bottom right"}},
+                                        wm));
+    s.push_back(slider("Size", "Watermark Size", FIELD(brand.watermarkSize), 0.03, 0.25, percentText, 0.07, wm));
+    s.push_back(slider("Opacity", "Watermark Opacity", FIELD(brand.watermarkOpacity), 0.1, 1.0, percentText, 0.85, wm));
+    s.push_back(section("Intro card", "A title over your background for the first seconds."));
+    s.push_back(toggle("Show intro", std::nullopt, "Intro Card", FIELD(brand.introEnabled)));
+    const When intro = flag(&BrandSettings::introEnabled);
+    s.push_back(text("Title", "Intro Title", FIELD(brand.introTitle), intro));
+    s.push_back(text("Subtitle (optional)", "Intro Subtitle", FIELD(brand.introSubtitle), intro));
+    s.push_back(slider("Length", "Intro Length", FIELD(brand.introDuration), 1, 8, seconds, 2.5, intro));
+    s.push_back(section("Outro card", "A closing title over the last seconds."));
+    s.push_back(toggle("Show outro", std::nullopt, "Outro Card", FIELD(brand.outroEnabled)));
+    const When outro = flag(&BrandSettings::outroEnabled);
+    s.push_back(text("Title", "Outro Title", FIELD(brand.outroTitle), outro));
+    s.push_back(text("Subtitle, such as a link", "Outro Subtitle", FIELD(brand.outroSubtitle), outro));
+    s.push_back(slider("Length", "Outro Length", FIELD(brand.outroDuration), 1, 8, seconds, 2.5, outro));
+    s.push_back(section("Lower third", "Your name and role, early in the video."));
+    s.push_back(toggle("Show lower third", std::nullopt, "Lower Third", FIELD(brand.lowerThirdEnabled)));
+    const When lower = flag(&BrandSettings::lowerThirdEnabled);
+    s.push_back(text("Name", "Lower Third Name", FIELD(brand.lowerThirdName), lower));
+    s.push_back(text("Role or company", "Lower Third Title", FIELD(brand.lowerThirdTitle), lower));
+    s.push_back(slider("Shows after", "Lower Third Start", FIELD(brand.lowerThirdStart), 0, 20, seconds, 0.6, lower));
+    s.push_back(slider("For", "Lower Third Length", FIELD(brand.lowerThirdDuration), 1.5, 15, seconds, 4.0, lower));
+    return s;
+}
+
+PanelSpec publishPanel() {
+    PanelSpec s;
+    s.push_back(section("Title"));
+    s.push_back(text("Title", "Video Title", FIELD(publishing.title)));
+    s.push_back(text("Summary", "Video Summary", FIELD(publishing.summary)));
+    s.push_back(section("Chapters"));
+    s.push_back(button("Add chapter at playhead", [](EditorDocument& d) { d.addChapterAtPlayhead(); }));
+    s.push_back(button("Copy publishing text", [](EditorDocument& d) { d.copyPublishingText(); }));
+    return s;
+}
+
 #undef FIELD
 
 }  // namespace
@@ -325,8 +484,17 @@ PanelSpec panelSpec(InspectorTab tab) {
         case InspectorTab::cursor: return cursorPanel();
         case InspectorTab::camera: return cameraPanel();
         case InspectorTab::audio: return audioPanel();
-        default: return {};
+        case InspectorTab::captions: return captionsPanel();
+        case InspectorTab::keystrokes: return keystrokesPanel();
+        case InspectorTab::animation: return animationPanel();
+        case InspectorTab::brand: return brandPanel();
+        case InspectorTab::publish: return publishPanel();
     }
+    return {};
+}
+
+std::string typingSectionSubtitle(std::size_t n) {
+    return std::to_string(n) + " typing section" + (n == 1 ? "" : "s") + " found. Speed them up so viewers don't wait.";
 }
 
 // ---- Binding ------------------------------------------------------------------------------
@@ -342,6 +510,9 @@ void writeChoice(EditorDocument& doc, const ControlSpec& spec, const std::string
 }
 void writeColor(EditorDocument& doc, const ControlSpec& spec, const RGBA& value) {
     doc.edit(spec.undoName, spec.undoName, [&](Project& p) { spec.setColor(p, value); });
+}
+void writeText(EditorDocument& doc, const ControlSpec& spec, const std::string& value) {
+    doc.edit(spec.undoName, spec.undoName, [&](Project& p) { spec.setText(p, value); });
 }
 bool writeHexColor(EditorDocument& doc, const ControlSpec& spec, const std::string& text) {
     const auto color = RGBA::fromHex(text);

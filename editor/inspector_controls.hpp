@@ -54,7 +54,7 @@ struct PanelContext {
 };
 
 struct ControlSpec {
-    enum class Kind { section, toggle, slider, segmented, color, hex, note, label };
+    enum class Kind { section, toggle, slider, segmented, color, hex, note, label, text, button };
     Kind kind = Kind::label;
     std::string title;
     std::optional<std::string> subtitle;
@@ -67,6 +67,8 @@ struct ControlSpec {
     std::function<void(Project&, double)> setNumber;
     std::function<std::string(const Project&)> getChoice;  // segmented: the stored string
     std::function<void(Project&, const std::string&)> setChoice;
+    std::function<std::string(const Project&)> getText;  // text: a line field
+    std::function<void(Project&, const std::string&)> setText;
     std::function<RGBA(const Project&)> getColor;
     std::function<void(Project&, const RGBA&)> setColor;
 
@@ -74,6 +76,11 @@ struct ControlSpec {
     std::function<std::string(double)> format = percentText;  // slider value text
     std::optional<double> reset;                          // double click on the title
     std::vector<std::pair<std::string, std::string>> options;  // segmented: stored value, label
+
+    // A section's subtitle computed from the document (e.g. a count); absent: `subtitle`.
+    std::function<std::string(const PanelContext&)> subtitleText;
+    // A button's one-shot action.
+    std::function<void(EditorDocument&)> action;
 
     std::function<bool(const PanelContext&)> shown;    // absent: always
     std::function<bool(const PanelContext&)> enabled;  // absent: always
@@ -92,6 +99,9 @@ struct TabInfo {
 const std::vector<TabInfo>& inspectorTabs();
 const TabInfo& tabInfo(InspectorTab tab);
 
+// The subtitle of the "Typing" section for n typing passages.
+std::string typingSectionSubtitle(std::size_t n);
+
 // The panel of one tab as control rows; an empty list for a tab whose panel holds none.
 PanelSpec panelSpec(InspectorTab tab);
 
@@ -101,6 +111,7 @@ void writeFlag(EditorDocument& doc, const ControlSpec& spec, bool value);
 void writeNumber(EditorDocument& doc, const ControlSpec& spec, double value);
 void writeChoice(EditorDocument& doc, const ControlSpec& spec, const std::string& value);
 void writeColor(EditorDocument& doc, const ControlSpec& spec, const RGBA& value);
+void writeText(EditorDocument& doc, const ControlSpec& spec, const std::string& value);
 // The hex field: six or eight hex digits set the colour as one step without a key; any
 // other text changes nothing. True when an edit was made.
 bool writeHexColor(EditorDocument& doc, const ControlSpec& spec, const std::string& text);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -50,6 +51,32 @@ protected:
     }
 };
 
+// An on/off switch drawn as a pill with a knob.
+class Switch : public QCheckBox {
+public:
+    Switch() {
+        setFixedSize(32, 18);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    bool hitButton(const QPoint&) const override { return true; }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool on = isChecked();
+        QColor track = on ? Theme::accent : QColor(70, 72, 78);
+        if (!isEnabled()) track.setAlphaF(0.35f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(track);
+        p.drawRoundedRect(QRectF(0, 0, width(), height()), height() / 2.0, height() / 2.0);
+        const double d = height() - 4;
+        const double x = on ? width() - d - 2 : 2;
+        p.setBrush(isEnabled() ? QColor(250, 250, 250) : QColor(150, 150, 150));
+        p.drawEllipse(QRectF(x, 2, d, d));
+    }
+};
+
 // A glyph for each tab's icon tile.
 QString tabGlyph(InspectorTab tab) {
     switch (tab) {
@@ -66,6 +93,26 @@ QString tabGlyph(InspectorTab tab) {
     return {};
 }
 
+// The tab's glyph as an icon: secondary text colour, accent when the tab is chosen.
+QIcon tabIcon(InspectorTab tab) {
+    QIcon icon;
+    for (bool on : {false, true}) {
+        QPixmap pixmap(QSize(36, 24) * 2);
+        pixmap.setDevicePixelRatio(2);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        QFont f = p.font();
+        f.setPointSizeF(15);
+        p.setFont(f);
+        p.setPen(on ? Theme::accent : Theme::textSecondary);
+        p.drawText(QRectF(0, 0, 36, 24), Qt::AlignCenter, tabGlyph(tab));
+        p.end();
+        icon.addPixmap(pixmap, QIcon::Normal, on ? QIcon::On : QIcon::Off);
+    }
+    return icon;
+}
+
 }  // namespace
 
 // One control on the page: its description and the widgets updated when the project changes.
@@ -78,6 +125,8 @@ struct InspectorView::Row {
     std::vector<QPushButton*> segments;
     QPushButton* swatch = nullptr;
     QLineEdit* hex = nullptr;
+    QLineEdit* text = nullptr;
+    QLabel* subtitle = nullptr;
     SliderScale scale;
 };
 
@@ -88,7 +137,7 @@ QString InspectorView::styleSheet() {
                "#card { border: none; border-right: 1px solid %2; }"
                "QLabel { color: %3; background: transparent; }"
                "#railButton { border: none; border-radius: 8px; color: %4; font-size: 9.5pt; font-weight: 500; "
-               "  padding-top: 4px; }"
+               "  padding-top: 2px; }"
                "#railButton:hover { background: %7; }"
                "#railButton:checked { color: %5; background: %6; }"
                "#pageGlyph { color: %5; font-size: 13pt; }"
@@ -106,6 +155,10 @@ QString InspectorView::styleSheet() {
                "#segment { border: none; border-radius: 7px; color: %4; font-size: 9pt; font-weight: 500; "
                "  min-height: 26px; padding: 0 2px; }"
                "#segment:checked { color: %3; background: %11; }"
+               "#action { background: %10; color: %3; border: 1px solid %2; border-radius: 7px; padding: 6px 10px; "
+               "  font-size: 9.5pt; }"
+               "#action:hover { background: %8; }"
+               "#action:disabled { color: %9; }"
                "#swatch { border: 1px solid %2; border-radius: 6px; min-width: 38px; max-width: 38px; "
                "  min-height: 22px; max-height: 22px; }"
                "QLineEdit { background: %10; color: %3; border: 1px solid %2; border-radius: 6px; padding: 3px 6px; }"
@@ -113,10 +166,6 @@ QString InspectorView::styleSheet() {
                "QSlider::sub-page:horizontal { background: %5; border-radius: 2px; }"
                "QSlider::handle:horizontal { background: #f2f2f2; width: 14px; height: 14px; margin: -5px 0; "
                "  border-radius: 7px; }"
-               "QCheckBox::indicator { width: 30px; height: 18px; border-radius: 9px; background: %10; "
-               "  image: url(none); }"
-               "QCheckBox::indicator:checked { background: %5; }"
-               "QCheckBox::indicator:disabled { background: %2; }"
                "QScrollBar:vertical { background: transparent; width: 8px; }"
                "QScrollBar::handle:vertical { background: %2; border-radius: 4px; min-height: 30px; }"
                "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }")
@@ -146,8 +195,10 @@ InspectorView::InspectorView(std::shared_ptr<EditorDocument> document, QWidget* 
         button->setCheckable(true);
         button->setFixedSize(60, 50);
         button->setToolTip(QString::fromStdString(info.title));
-        button->setText(tabGlyph(info.tab) + "\n" + QString::fromStdString(info.shortLabel));
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setText(QString::fromStdString(info.shortLabel));
+        button->setIcon(tabIcon(info.tab));
+        button->setIconSize(QSize(36, 24));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         const InspectorTab tab = info.tab;
         connect(button, &QToolButton::clicked, this, [this, tab] {
             document_->setInspectorTab(tab);
@@ -227,11 +278,12 @@ void InspectorView::rebuildPage() {
             auto* t = new QLabel(QString::fromStdString(row->spec.title).toUpper());
             t->setObjectName("sectionTitle");
             inner->addWidget(t);
-            if (row->spec.subtitle) {
-                auto* s = new QLabel(QString::fromStdString(*row->spec.subtitle));
+            if (row->spec.subtitle || row->spec.subtitleText) {
+                auto* s = new QLabel(QString::fromStdString(row->spec.subtitle.value_or("")));
                 s->setObjectName("sectionSubtitle");
                 s->setWordWrap(true);
                 inner->addWidget(s);
+                row->subtitle = s;
             }
             row->container = frame;
             layout->addWidget(frame);
@@ -279,7 +331,7 @@ QWidget* InspectorView::buildRow(Row& row, QVBoxLayout* into) {
                 texts->addWidget(sub);
             }
             h->addLayout(texts, 1);
-            row.toggle = new QCheckBox;
+            row.toggle = new Switch;
             h->addWidget(row.toggle, 0, Qt::AlignTop);
             connect(row.toggle, &QCheckBox::toggled, this, [doc, s](bool on) { writeFlag(*doc, *s, on); });
             break;
@@ -378,6 +430,37 @@ QWidget* InspectorView::buildRow(Row& row, QVBoxLayout* into) {
                     [doc, s](const QString& text) { writeHexColor(*doc, *s, text.toStdString()); });
             break;
         }
+        case K::text: {
+            auto* v = new QVBoxLayout(box);
+            v->setContentsMargins(0, 0, 0, 0);
+            v->setSpacing(5);
+            auto* t = new QLabel(QString::fromStdString(spec.title));
+            t->setObjectName("rowTitle");
+            v->addWidget(t);
+            row.text = new QLineEdit;
+            if (spec.undoName == "Video Title") row.text->setPlaceholderText(QString::fromStdString(doc->project().name));
+            v->addWidget(row.text);
+            connect(row.text, &QLineEdit::textEdited, this,
+                    [doc, s](const QString& value) { writeText(*doc, *s, value.toStdString()); });
+            break;
+        }
+        case K::button: {
+            auto* v = new QVBoxLayout(box);
+            v->setContentsMargins(0, 2, 0, 2);
+            v->setSpacing(4);
+            auto* b = new QPushButton(QString::fromStdString(spec.title));
+            b->setObjectName("action");
+            b->setCursor(Qt::PointingHandCursor);
+            v->addWidget(b);
+            if (spec.subtitle) {
+                auto* help = new QLabel(QString::fromStdString(*spec.subtitle));
+                help->setObjectName("toggleSubtitle");
+                help->setWordWrap(true);
+                v->addWidget(help);
+            }
+            connect(b, &QPushButton::clicked, this, [doc, s] { s->action(*doc); });
+            break;
+        }
         case K::note: {
             box->setObjectName("note");
             box->setAttribute(Qt::WA_TranslucentBackground, false);
@@ -435,6 +518,11 @@ void InspectorView::refresh() {
         if (row->swatch) {
             const QColor c = toQColor(spec.getColor(project));
             row->swatch->setStyleSheet(QStringLiteral("background: %1;").arg(c.name(QColor::HexArgb)));
+        }
+        if (row->subtitle && spec.subtitleText) row->subtitle->setText(QString::fromStdString(spec.subtitleText(context)));
+        if (row->text && row->text->text().toStdString() != spec.getText(project)) {
+            QSignalBlocker block(row->text);
+            row->text->setText(QString::fromStdString(spec.getText(project)));
         }
         if (row->hex && !row->hex->hasFocus()) {
             QSignalBlocker block(row->hex);

@@ -61,7 +61,7 @@ struct SampleInspector {
     }
     QToolButton* tabButton(const std::string& shortLabel) {
         for (auto* b : view->findChildren<QToolButton*>())
-            if (b->text().endsWith(QString::fromStdString(shortLabel))) return b;
+            if (b->text() == QString::fromStdString(shortLabel)) return b;
         return nullptr;
     }
 };
