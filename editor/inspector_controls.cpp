@@ -176,6 +176,14 @@ ControlSpec button(std::string title, std::function<void(EditorDocument&)> actio
     return c;
 }
 
+ControlSpec custom(std::string name, When shown = {}) {
+    ControlSpec c;
+    c.kind = K::custom;
+    c.title = std::move(name);
+    c.shown = std::move(shown);
+    return c;
+}
+
 std::function<std::string(double)> scaled(const char* format, double factor) {
     return [format, factor](double v) { return formatNumber(format, v * factor); };
 }
@@ -205,6 +213,7 @@ PanelSpec backgroundPanel() {
     ControlSpec hex = color("Hex", "Background Color", FIELD(look.background.color), kindIs(BackgroundKind::color));
     hex.kind = K::hex;
     s.push_back(hex);
+    s.push_back(custom("imageRow", kindIs(BackgroundKind::image)));
     s.push_back(slider("Blur", "Background Blur", FIELD(look.background.blur), 0, 1, percentText, 0.0));
     s.push_back(section("Frame"));
     s.push_back(slider("Padding", "Padding", FIELD(look.padding), 0, 0.4, scaled("%.0f%%", 250), 0.08));
@@ -331,6 +340,7 @@ PanelSpec audioPanel() {
                                       {VoiceMode::noiseReduction, "Noise reduction"},
                                       {VoiceMode::podcast, "Podcast"}}));
     s.push_back(section("Background music"));
+    s.push_back(custom("musicMenu"));
     s.push_back(slider("Music volume", "Music Volume", FIELD(audio.musicVolume), 0, 1, percentText, 0.2, musicSet));
     s.push_back(toggle("Lower under voice", std::nullopt, "Duck Music", FIELD(audio.musicDuckUnderVoice), musicSet));
     return s;
@@ -433,6 +443,7 @@ PanelSpec brandPanel() {
     s.push_back(section("Logo watermark"));
     s.push_back(toggle("Show logo", std::nullopt, "Watermark", FIELD(brand.watermarkEnabled)));
     const When wm = flag(&BrandSettings::watermarkEnabled);
+    s.push_back(custom("logoRow", wm));
     s.push_back(segmented<CameraCorner>("Watermark Corner", FIELD(brand.watermarkCorner),
                                         {{CameraCorner::topLeft, "Top left"},
                                          {CameraCorner::topRight, "Top right"},

@@ -54,7 +54,8 @@ struct PanelContext {
 };
 
 struct ControlSpec {
-    enum class Kind { section, toggle, slider, segmented, color, hex, note, label, text, button };
+    enum class Kind { section, toggle, slider, segmented, color, hex, note, label, text, button, custom };
+    // custom: a row the view builds by name ("musicMenu", "imageRow", "logoRow"), kept in `title`.
     Kind kind = Kind::label;
     std::string title;
     std::optional<std::string> subtitle;

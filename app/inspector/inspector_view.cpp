@@ -3,6 +3,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,6 +22,8 @@
 
 #include "app/shell/theme.hpp"
 #include "editor/editor_document.hpp"
+#include "editor/inspector_imports.hpp"
+#include "generated/builtin_music.hpp"
 
 namespace qm {
 
@@ -127,6 +131,8 @@ struct InspectorView::Row {
     QLineEdit* hex = nullptr;
     QLineEdit* text = nullptr;
     QLabel* subtitle = nullptr;
+    QComboBox* menu = nullptr;
+    QLabel* fileName = nullptr;
     SliderScale scale;
 };
 
@@ -159,6 +165,8 @@ QString InspectorView::styleSheet() {
                "  font-size: 9.5pt; }"
                "#action:hover { background: %8; }"
                "#action:disabled { color: %9; }"
+               "QComboBox { background: %10; color: %3; border: 1px solid %2; border-radius: 7px; padding: 5px 8px; }"
+               "QComboBox QAbstractItemView { background: %8; color: %3; selection-background-color: %6; }"
                "#swatch { border: 1px solid %2; border-radius: 6px; min-width: 38px; max-width: 38px; "
                "  min-height: 22px; max-height: 22px; }"
                "QLineEdit { background: %10; color: %3; border: 1px solid %2; border-radius: 6px; padding: 3px 6px; }"
@@ -461,6 +469,47 @@ QWidget* InspectorView::buildRow(Row& row, QVBoxLayout* into) {
             connect(b, &QPushButton::clicked, this, [doc, s] { s->action(*doc); });
             break;
         }
+        case K::custom: {
+            auto* h = new QHBoxLayout(box);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(10);
+            if (spec.title == "musicMenu") {
+                row.menu = new QComboBox;
+                row.menu->setObjectName("menu");
+                h->addWidget(row.menu, 1);
+                connect(row.menu, &QComboBox::activated, this, [this, doc, &row](int index) {
+                    const std::string tag = row.menu->itemData(index).toString().toStdString();
+                    if (tag == "choose") {
+                        const QString file = QFileDialog::getOpenFileName(
+                            this, "Add background audio", {}, "Audio (*.mp3 *.m4a *.aac *.wav *.aif *.aiff *.mp4)");
+                        if (!file.isEmpty()) importMusic(*doc, file.toStdString());
+                        refresh();  // the menu shows the project's choice again
+                    } else {
+                        chooseMusic(*doc, tag);
+                    }
+                });
+            } else {
+                const bool image = spec.title == "imageRow";
+                auto* b = new QPushButton(image ? "Choose Image…" : "Choose…");
+                b->setObjectName("action");
+                b->setCursor(Qt::PointingHandCursor);
+                h->addWidget(b);
+                row.fileName = new QLabel;
+                row.fileName->setObjectName("toggleSubtitle");
+                h->addWidget(row.fileName, 1);
+                connect(b, &QPushButton::clicked, this, [this, doc, image] {
+                    const QString file = QFileDialog::getOpenFileName(
+                        this, image ? "Choose Image" : "Choose Logo", {},
+                        "Images (*.png *.jpg *.jpeg *.heic *.tif *.tiff *.svg *.webp)");
+                    if (file.isEmpty()) return;
+                    if (image)
+                        importBackgroundImage(*doc, file.toStdString());
+                    else
+                        importLogo(*doc, file.toStdString());
+                });
+            }
+            break;
+        }
         case K::note: {
             box->setObjectName("note");
             box->setAttribute(Qt::WA_TranslucentBackground, false);
@@ -518,6 +567,29 @@ void InspectorView::refresh() {
         if (row->swatch) {
             const QColor c = toQColor(spec.getColor(project));
             row->swatch->setStyleSheet(QStringLiteral("background: %1;").arg(c.name(QColor::HexArgb)));
+        }
+        if (row->menu) {
+            QSignalBlocker block(row->menu);
+            row->menu->clear();
+            row->menu->addItem("None", "none");
+            for (const auto& track : BuiltinMusic::tracks())
+                row->menu->addItem(QString::fromStdString(track.name), QString::fromStdString(track.id));
+            if (project.audio.musicPath)
+                row->menu->addItem(
+                    QString::fromStdString(std::filesystem::path(*project.audio.musicPath).filename().string()),
+                    "custom");
+            row->menu->addItem("Add background audio…", "choose");
+            const QString current = project.audio.musicPath ? QString("custom")
+                                    : project.audio.musicBuiltinID
+                                        ? QString::fromStdString(*project.audio.musicBuiltinID)
+                                        : QString("none");
+            row->menu->setCurrentIndex(std::max(0, row->menu->findData(current)));
+        }
+        if (row->fileName) {
+            const auto& path =
+                spec.title == "imageRow" ? project.look.background.imagePath : project.brand.watermarkPath;
+            row->fileName->setText(path ? QString::fromStdString(std::filesystem::path(*path).filename().string())
+                                        : QString());
         }
         if (row->subtitle && spec.subtitleText) row->subtitle->setText(QString::fromStdString(spec.subtitleText(context)));
         if (row->text && row->text->text().toStdString() != spec.getText(project)) {

@@ -153,7 +153,7 @@ TEST(InspectorPanels, RowsShowByTheProjectAndTheRecording) {
               (std::vector<std::string>{
                   "No camera was recorded. Choose a camera in the recording bar to include one next time."}));
     EXPECT_EQ(shownTitles(InspectorTab::audio),
-              (std::vector<std::string>{"Volume", "No audio was recorded.", "Voice", "Voice", "Background music"}));
+              (std::vector<std::string>{"Volume", "No audio was recorded.", "Voice", "Voice", "Background music", "musicMenu"}));
 
     // The frame panel follows the background kind and the shadow switch.
     const auto frame = shownTitles(InspectorTab::background);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -128,4 +129,22 @@ TEST(InspectorView, ControlsWriteThroughTheDocumentAndFollowUndo) {
     s.tabButton("Frame")->click();
     EXPECT_EQ(s.doc->selection.kind, Selection::Kind::none);
     EXPECT_TRUE(s.tabButton("Frame")->isChecked());
+}
+
+TEST(InspectorView, TheMusicMenuStoresTheTracksIdAndTheTypingCountReads) {
+    SampleInspector s;
+    s.tabButton("Audio")->click();
+    QComboBox* menu = s.view->findChild<QComboBox*>();
+    ASSERT_NE(menu, nullptr);
+    const int calm = menu->findText("Calm Pad");
+    ASSERT_GE(calm, 0);
+    menu->setCurrentIndex(calm);
+    emit menu->activated(calm);
+    EXPECT_EQ(s.doc->project().audio.musicBuiltinID, "calm");
+    EXPECT_EQ(s.doc->undoManager().undoActionName(), "Background Music");
+    EXPECT_EQ(menu->currentText(), "Calm Pad");
+    s.view->grab().save(QString::fromStdString((outputFolder() / "inspector-audio-music.png").string()));
+
+    EXPECT_EQ(typingSectionSubtitle(1), "1 typing section found. Speed them up so viewers don't wait.");
+    EXPECT_EQ(typingSectionSubtitle(3), "3 typing sections found. Speed them up so viewers don't wait.");
 }
