@@ -1,13 +1,19 @@
-// The whole export of the sample project at 1080p30 H.264, against a bare pipeline that
-// decodes the same screen movie and encodes the same number of frames with the same encoder
-// settings and nothing drawn. The ratio says what compositing (and the sound) adds.
-// A plain timing program: `bench_export [SECONDS]` (the sample's length, 14 by default).
+// The whole MP4 export of the sample project at its default export settings, against a bare
+// pipeline that decodes the same screen movie and encodes the same number of frames at the
+// same size, frame rate, bit rate and key-frame interval with nothing drawn. The ratio says
+// what compositing (and the sound) adds. The two runs alternate, so each round's ratio is
+// taken under the same load of a shared machine.
+// A plain timing program: `bench_export [ROUNDS] [SECONDS]` (1 round of the sample's 14 s
+// by default). Run it under `taskset -c 0,1` for the two-core figure.
 // It then exports the sample as a GIF at the project's GIF settings and reports its time,
 // its size against the export plan's estimate, the bytes its pictures take, and the PSNR of
 // its frames against the compositor's frames at the same size and time; `--gif-only` skips
 // the MP4 part.
 #include <QGuiApplication>
 #include <QImage>
+
+#include <sched.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "core/model/uuid.hpp"
 #include "platform/media/gif_writer.hpp"
@@ -34,6 +41,15 @@ namespace {
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Processor time of the whole process (every thread, the software GPU's included): steadier
+// than wall time on a machine others are using too.
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Decodes the screen movie on one thread and encodes `frames` canvas-sized pictures (the
@@ -176,7 +192,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_export: no GPU context\n");
         return 1;
     }
-    const double duration = argc > 1 ? std::atof(argv[1]) : 14.0;
+    std::vector<const char*> numbers;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--gif-only") != 0) numbers.push_back(argv[i]);
+    }
+    const int rounds = numbers.size() > 0 ? std::max(1, std::atoi(numbers[0])) : 1;
+    const double duration = numbers.size() > 1 ? std::atof(numbers[1]) : 14.0;
     const auto folder = std::filesystem::temp_directory_path() / ("qm-bench-export-" + qm::Uuid::random().toString());
     std::filesystem::create_directories(folder);
     qm::DemoProjectOptions options;
@@ -186,9 +207,6 @@ int main(int argc, char** argv) {
     const qm::Project project = package.loadProject();
     qm::ExportSettings settings = project.exportDefaults;
     settings.format = qm::ExportFormat::mp4;
-    settings.resolution = qm::ExportResolution::p1080;
-    settings.fps = 30;
-    settings.codec = qm::ExportCodec::h264;
     const qm::ExportPlan plan = qm::ExportEngine::plan(project, *assets, settings);
     if (std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--gif-only") == 0; })) {
         gifFigures(package, assets, project, folder, 0);
@@ -197,13 +215,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    auto start = std::chrono::steady_clock::now();
-    qm::ExportEngine engine(project, assets, settings, {}, {}, {});
-    engine.run(folder / "export.mp4", {});
-    const double exportSeconds = secondsSince(start);
-
     qm::VideoEncoding video;
-    video.codec = qm::VideoCodec::h264;
+    video.codec = plan.codec == qm::ExportCodec::hevc ? qm::VideoCodec::hevc : qm::VideoCodec::h264;
     video.width = static_cast<int>(plan.canvas.width);
     video.height = static_cast<int>(plan.canvas.height);
     video.frameRate = static_cast<int>(plan.fps);
@@ -212,17 +225,55 @@ int main(int argc, char** argv) {
     video.maxKeyFrameInterval = 2 * video.frameRate;
     video.allowFrameReordering = true;
     video.speedPreset = qm::ExportEngine::speedPreset(settings.quality);
-    const double bareSeconds =
-        barePipeline(*assets->urlForVideo(assets->manifest().tracks.screen), folder / "bare.mp4", video, plan.frameCount);
+    const auto screenMovie = *assets->urlForVideo(assets->manifest().tracks.screen);
 
-    std::printf("frames %lld at %d x %d, %lld fps, preset %s, %u hardware threads\n",
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+    std::printf("frames %lld at %d x %d, %lld fps, %s, preset %s, %u hardware threads, %d usable\n",
                 static_cast<long long>(plan.frameCount), video.width, video.height, static_cast<long long>(plan.fps),
-                video.speedPreset.c_str(), std::thread::hardware_concurrency());
-    std::printf("export %.2f s (%.1f frames/s)\n", exportSeconds, static_cast<double>(plan.frameCount) / exportSeconds);
-    std::printf("bare decode + encode %.2f s (%.1f frames/s)\n", bareSeconds,
-                static_cast<double>(plan.frameCount) / bareSeconds);
-    std::printf("ratio %.2f\n", exportSeconds / bareSeconds);
-    gifFigures(package, assets, project, folder, exportSeconds);
+                plan.codec == qm::ExportCodec::hevc ? "HEVC" : "H.264", video.speedPreset.c_str(),
+                std::thread::hardware_concurrency(), usable);
+    std::vector<double> ratios, cpuRatios, exportTimes;
+    for (int round = 0; round < rounds; ++round) {
+        // Alternate which run goes first, so a change of load favours neither.
+        double exportSeconds = 0, bareSeconds = 0, exportCPU = 0, bareCPU = 0;
+        auto runExport = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            const double cpu = cpuSeconds();
+            qm::ExportEngine engine(project, assets, settings, {}, {}, {});
+            engine.run(folder / "export.mp4", {});
+            exportSeconds = secondsSince(start);
+            exportCPU = cpuSeconds() - cpu;
+        };
+        auto runBare = [&] {
+            const double cpu = cpuSeconds();
+            bareSeconds = barePipeline(screenMovie, folder / "bare.mp4", video, plan.frameCount);
+            bareCPU = cpuSeconds() - cpu;
+        };
+        if (round % 2 == 0) {
+            runExport();
+            runBare();
+        } else {
+            runBare();
+            runExport();
+        }
+        exportTimes.push_back(exportSeconds);
+        ratios.push_back(exportSeconds / bareSeconds);
+        cpuRatios.push_back(exportCPU / bareCPU);
+        std::printf("round %d: export %.2f s (%.1f frames/s, %.1f s CPU), bare decode + encode %.2f s (%.1f frames/s, "
+                    "%.1f s CPU), ratio %.2f, CPU ratio %.2f\n",
+                    round + 1, exportSeconds, static_cast<double>(plan.frameCount) / exportSeconds, exportCPU, bareSeconds,
+                    static_cast<double>(plan.frameCount) / bareSeconds, bareCPU, ratios.back(), cpuRatios.back());
+        std::fflush(stdout);
+    }
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    };
+    std::printf("ratio %.2f, CPU ratio %.2f (medians of %d)\n", median(ratios), median(cpuRatios), rounds);
+    gifFigures(package, assets, project, folder, median(exportTimes));
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return 0;

@@ -12,7 +12,7 @@
 
 #include <chrono>
 
-#include "editor/media_readers.hpp"
+#include "editor/local_analyses.hpp"
 
 namespace qm {
 
@@ -136,13 +136,6 @@ void QtEditorDesktop::showInFiles(const std::filesystem::path& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path.string())));
 }
 
-MediaAnalyses mediaReaderAnalyses() {
-    MediaAnalyses analyses;
-    analyses.sound = std::make_shared<MediaSoundLevels>();
-    analyses.frames = std::make_shared<MediaFrameSource>();
-    return analyses;
-}
-
 EditorEnvironment qtEditorEnvironment(std::shared_ptr<EditorSettings> settings) {
     EditorEnvironment env;
     env.scheduler = std::make_shared<QtEditorScheduler>();
@@ -151,7 +144,7 @@ EditorEnvironment qtEditorEnvironment(std::shared_ptr<EditorSettings> settings) 
     env.settings = std::move(settings);
     env.dialogs = std::make_shared<NoDialogs>();
     env.desktop = std::make_shared<QtEditorDesktop>();
-    env.analyses = mediaReaderAnalyses();
+    env.analyses = localMediaAnalyses();
     return env;
 }
 

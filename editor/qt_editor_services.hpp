@@ -91,10 +91,6 @@ public:
     void showError(const std::string&) override {}
 };
 
-// The analyses available without the analysis library: levels and still frames from the
-// platform's media readers.
-MediaAnalyses mediaReaderAnalyses();
-
 // An environment of real services with the given settings; dialogs answer with a cancel.
 EditorEnvironment qtEditorEnvironment(std::shared_ptr<EditorSettings> settings);
 

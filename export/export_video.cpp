@@ -1,11 +1,13 @@
 // The MPEG-4 path of the export engine. Decoding, compositing and encoding run on their own
-// threads joined by small queues, and the sound is mixed and encoded on a fourth, paced to
-// stay close to the pictures; frames reach the encoder in exact order.
+// threads joined by small queues, so each works while the others do, and the sound is mixed
+// and encoded on a fourth, paced to stay close to the pictures; frames reach the encoder in
+// exact order.
 #include <chrono>
 #include <condition_variable>
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <deque>
-#include <map>
 #include <span>
 #include <exception>
 #include <thread>
@@ -13,6 +15,7 @@
 #include "core/story/chapter_list.hpp"
 #include "core/export/export_timing.hpp"
 #include "platform/gpu/gpu_device.hpp"
+#include "platform/gpu/gpu_readback.hpp"
 #include "platform/gpu/gpu_texture.hpp"
 #include "platform/media/media_error.hpp"
 #include "platform/media/movie_writer.hpp"
@@ -201,7 +204,6 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
     }
 
     BoundedQueue<DecodedFrame> decoded(4);
-    std::mutex maskLock;
     BoundedQueue<RenderedFrame> rendered(3);
     BufferPool pool(width, height);
     PipelineState state;
@@ -243,23 +245,16 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
         joiner.threads.emplace_back([&] {
             try {
                 VideoProgressMeter meter(plan.frameCount, now());
-                // Several compositors may finish out of order: hold frames until their turn.
-                std::map<std::int64_t, std::shared_ptr<PixelBuffer>> waiting;
-                std::int64_t next = 0;
                 while (auto frame = rendered.pop()) {
-                    waiting.emplace(frame->index, std::move(frame->pixels));
-                    for (auto it = waiting.find(next); it != waiting.end(); it = waiting.find(next)) {
-                        try {
-                            writer->appendVideoFrame(*it->second, next);
-                        } catch (const MediaError& e) {
-                            throw ExportError::writerFailed(e.what());
-                        }
-                        pool.give(std::move(it->second));
-                        waiting.erase(it);
-                        state.picturesWritten(next + 1);
-                        if (auto report = meter.frameWritten(next, now()); report && progress) progress(*report);
-                        ++next;
+                    const std::int64_t index = frame->index;
+                    try {
+                        writer->appendVideoFrame(*frame->pixels, index);
+                    } catch (const MediaError& e) {
+                        throw ExportError::writerFailed(e.what());
                     }
+                    pool.give(std::move(frame->pixels));
+                    state.picturesWritten(index + 1);
+                    if (auto report = meter.frameWritten(index, now()); report && progress) progress(*report);
                 }
             } catch (...) {
                 state.fail(std::current_exception());
@@ -289,47 +284,75 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
             });
         }
 
-        // Compositing: each worker owns its compositor and render target (and its thread its
-        // GPU context); two frames in flight keep a software GPU busy while the other one is
-        // being read back (measured: about 2.5 times the frame rate of one worker).
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        const int workers = cores >= 2 ? 2 : 1;
-        std::atomic<int> running{workers};
-        for (int w = 0; w < workers; ++w) {
-            joiner.threads.emplace_back([&] {
+        // Compositing, on one thread: a software GPU draws one scene at a time for the whole
+        // process (a second context only waits behind the first), and a hardware one is kept
+        // busy by two frames in flight, each read back without waiting while the next is
+        // drawn, with the decoding and encoding running beside it.
+        joiner.threads.emplace_back([&] {
+            try {
+                Compositor compositor(*prepared.context, RenderQuality::quality, assets_->package().url);
+                struct Slot {
+                    std::optional<gpu::Texture> target;
+                    std::optional<gpu::PendingReadback> readback;
+                    std::int64_t index = -1;  // the frame being read back, or -1
+                };
+                std::array<Slot, 2> inFlight;
                 try {
-                    Compositor compositor(*prepared.context, RenderQuality::quality, assets_->package().url);
-                    std::optional<gpu::Texture> texture;
-                    try {
-                        texture.emplace(width, height, prepared.context->colorFormat());
-                    } catch (const gpu::GpuError&) {
-                        throw ExportError::writerFailed("Could not create a frame buffer.");
+                    for (Slot& slot : inFlight) {
+                        slot.target.emplace(width, height, prepared.context->colorFormat());
+                        slot.readback.emplace(width, height);
                     }
-                    while (auto frame = decoded.pop()) {
-                        if (cancelled()) {
-                            state.stop();
-                            break;
-                        }
-                        PixelBufferRef mask;
-                        if (cutout && frame->camera) {
-                            std::lock_guard lock(maskLock);  // the provider is called one frame at a time
-                            mask = cameraMaskProvider(frame->camera);
-                        }
-                        auto pixels = pool.take();
-                        try {
-                            compositor.render(*texture, scene, frame->time, frame->screen, frame->camera, mask);
-                            texture->readPixels(pixels->bytes.data(), static_cast<int>(pixels->bytesPerRow));
-                        } catch (const gpu::GpuError& e) {
-                            throw ExportError::writerFailed(e.what());
-                        }
-                        if (!rendered.push({frame->index, std::move(pixels)})) break;
-                    }
-                } catch (...) {
-                    state.fail(std::current_exception());
+                } catch (const gpu::GpuError&) {
+                    throw ExportError::writerFailed("Could not create a frame buffer.");
                 }
-                if (--running == 0) rendered.close();
-            });
-        }
+                // Hands the frame of a slot to the encoder; false once the pipeline has stopped.
+                auto deliver = [&](Slot& slot) {
+                    auto pixels = pool.take();
+                    try {
+                        slot.readback->finish(pixels->bytes.data(), static_cast<int>(pixels->bytesPerRow));
+                    } catch (const gpu::GpuError& e) {
+                        throw ExportError::writerFailed(e.what());
+                    }
+                    const std::int64_t index = std::exchange(slot.index, -1);
+                    return rendered.push({index, std::move(pixels)});
+                };
+                std::size_t next = 0;
+                bool open = true;
+                while (auto frame = decoded.pop()) {
+                    if (cancelled()) {
+                        state.stop();
+                        open = false;
+                        break;
+                    }
+                    PixelBufferRef mask;
+                    if (cutout && frame->camera) mask = cameraMaskProvider(frame->camera);
+                    Slot& slot = inFlight[next];
+                    try {
+                        compositor.render(*slot.target, scene, frame->time, frame->screen, frame->camera, mask);
+                        slot.readback->start(*slot.target);
+                    } catch (const gpu::GpuError& e) {
+                        throw ExportError::writerFailed(e.what());
+                    }
+                    slot.index = frame->index;
+                    // The decoded pictures go back to the reader's pool before the frame waits
+                    // for the encoder.
+                    frame.reset();
+                    next = 1 - next;
+                    // The previous frame, drawn while this one was being set up.
+                    if (inFlight[next].index >= 0 && !deliver(inFlight[next])) {
+                        open = false;
+                        break;
+                    }
+                }
+                // The last frame, still in flight.
+                for (Slot& slot : inFlight) {
+                    if (open && slot.index >= 0 && !state.stopped()) open = deliver(slot);
+                }
+            } catch (...) {
+                state.fail(std::current_exception());
+            }
+            rendered.close();
+        });
     }  // every stage has ended here, on every path
 
     if (screenReader) screenReader->cancel();

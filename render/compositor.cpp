@@ -1,5 +1,7 @@
 #include "render/compositor.hpp"
 
+#include <cmath>
+
 #include "core/model/log.hpp"
 #include "platform/gpu/gpu_device.hpp"
 #include "platform/gpu/gpu_render_pass.hpp"
@@ -7,6 +9,21 @@
 #include "render/texture_upload.hpp"
 
 namespace qm {
+
+namespace {
+
+// The pixels a quad covers: those whose centres lie inside it.
+PixelRect pixelsOf(const gpu::QuadRecord& q) {
+    const int x0 = int(std::ceil(q.originX - 0.5f)), y0 = int(std::ceil(q.originY - 0.5f));
+    const int x1 = int(std::ceil(q.originX + q.width - 0.5f)), y1 = int(std::ceil(q.originY + q.height - 0.5f));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+gpu::QuadRecord quadOf(const PixelRect& rect, const FramePlan& plan) {
+    return {float(rect.x), float(rect.y), float(rect.width), float(rect.height), float(plan.W), float(plan.H)};
+}
+
+}  // namespace
 
 Compositor::Compositor(const GpuContext& context, RenderQuality quality,
                        std::optional<std::filesystem::path> projectDirectory)
@@ -40,19 +57,21 @@ void Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
         if (recording) blurScreen(scene, plan, *recording);
 
         gpu::RenderPass pass(target, std::array<float, 4>{0, 0, 0, 1});
+        // The background and the shadow are drawn only where the recording does not cover
+        // them; for a zoomed-in frame that is nothing at all.
         drawBackground(pass, plan, look);
         if (plan.scissor) pass.setScissor(plan.scissor->x, plan.scissor->y, plan.scissor->width, plan.scissor->height);
         if (plan.shadowQuad) {
             if (const gpu::Program* shadow = context_.pipeline("shadow_fs")) {
-                pass.draw(*shadow, gpu::Blend::premultiplied, *plan.shadowQuad, &plan.shadow, sizeof plan.shadow);
+                const PixelRect whole = pixelsOf(*plan.shadowQuad);
+                for (const PixelRect& part : rectsAround(whole, plan.opaqueRecording)) {
+                    // The whole quad when nothing is cut away, exactly as planned.
+                    const gpu::QuadRecord quad = part == whole ? *plan.shadowQuad : quadOf(part, plan);
+                    pass.draw(*shadow, gpu::Blend::premultiplied, quad, &plan.shadow, sizeof plan.shadow);
+                }
             }
         }
-        if (plan.screenQuad && recording) {
-            if (const gpu::Program* screenProgram = context_.pipeline("screen_fs", plan.screenVariant)) {
-                pass.draw(*screenProgram, gpu::Blend::premultiplied, *plan.screenQuad, &plan.screen, sizeof plan.screen,
-                          {{recording.get(), &context_.linearClamp()}});
-            }
-        }
+        if (plan.screenQuad && recording) drawRecording(pass, plan, *recording);
         // Covering masks hide their part of the recording whenever it is drawn; the other
         // overlays only while the frame is mostly visible.
         if (recording && (plan.screenQuad || plan.drawsFrameOverlays())) {
@@ -73,13 +92,36 @@ void Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
     }
 }
 
+void Compositor::drawRecording(gpu::RenderPass& pass, const FramePlan& plan, const gpu::Texture& recording) {
+    const gpu::Program* edges = context_.pipeline("screen_fs", plan.screenVariant);
+    if (!edges) return;
+    auto draw = [&](const gpu::Program& program, const gpu::QuadRecord& quad) {
+        pass.draw(program, gpu::Blend::premultiplied, quad, &plan.screen, sizeof plan.screen,
+                  {{&recording, &context_.linearClamp()}});
+    };
+    const gpu::Program* interior =
+        plan.opaqueRecording ? context_.pipeline("screen_fs", plan.screenVariant + screenInteriorVariantOffset) : nullptr;
+    if (!interior || interior == edges) {
+        draw(*edges, *plan.screenQuad);
+        return;
+    }
+    // Inside the opaque part the outline and inset need not be worked out; around it the
+    // full drawing, on the pixels of the planned quad.
+    for (const PixelRect& part : rectsAround(pixelsOf(*plan.screenQuad), plan.opaqueRecording)) {
+        draw(*edges, quadOf(part, plan));
+    }
+    draw(*interior, quadOf(*plan.opaqueRecording, plan));
+}
+
 void Compositor::drawBackground(gpu::RenderPass& pass, const FramePlan& plan, const LookSettings& look) {
     std::shared_ptr<gpu::Texture> background = backgrounds_.texture(look.background, plan.W, plan.H);
     if (!background) return;
     const gpu::Program* program = context_.pipeline("bg_fs");
     if (!program) return;
-    const gpu::QuadRecord quad{0, 0, float(plan.W), float(plan.H), float(plan.W), float(plan.H)};
-    pass.draw(*program, gpu::Blend::premultiplied, quad, nullptr, 0, {{background.get(), &context_.linearClamp()}});
+    for (const PixelRect& part : rectsAround({0, 0, plan.W, plan.H}, plan.opaqueRecording)) {
+        pass.draw(*program, gpu::Blend::premultiplied, quadOf(part, plan), nullptr, 0,
+                  {{background.get(), &context_.linearClamp()}});
+    }
 }
 
 std::optional<QImage> Compositor::renderImage(const RenderScene& scene, double time, int width, int height,

@@ -67,6 +67,7 @@ public:
 private:
     std::shared_ptr<gpu::Texture> placeholder();
     void drawBackground(gpu::RenderPass& pass, const FramePlan& plan, const LookSettings& look);
+    void drawRecording(gpu::RenderPass& pass, const FramePlan& plan, const gpu::Texture& recording);
 
     // The layers over the recording (compositor_layers.cpp), in the order render() calls them.
     void blurScreen(const RenderScene& scene, const FramePlan& plan, const gpu::Texture& recording);

@@ -27,6 +27,41 @@ void restCamera(MotionSample& sample, double restScale) {
     sample.camY = 0.5f;
 }
 
+// The whole pixels every moment of the recording covers at full opacity: the rectangles'
+// common part, less the rounded corners and the inset at their largest, and a pixel for the
+// anti-aliased outline.
+std::optional<PixelRect> opaqueInterior(const FramePlan& plan, const ScreenRecord& r) {
+    if (!(r.frameAlpha >= 1.0f)) return std::nullopt;
+    const Rect2 rects[3] = {plan.Z, plan.rectA, plan.rectB};
+    double x0 = -HUGE_VAL, y0 = -HUGE_VAL, x1 = HUGE_VAL, y1 = HUGE_VAL, widest = 0;
+    for (const Rect2& rect : rects) {
+        x0 = std::max(x0, rect.x);
+        y0 = std::max(y0, rect.y);
+        x1 = std::min(x1, rect.x + rect.width);
+        y1 = std::min(y1, rect.y + rect.height);
+        widest = std::max(widest, rect.width);
+    }
+    const double scale = widest / std::max(plan.Z.width, 1.0);
+    const double margin = (std::max(double(r.cornerRadius), 0.0) + std::max(double(r.insetWidth), 0.0)) * scale + 1.5;
+    x0 += margin;
+    y0 += margin;
+    x1 -= margin;
+    y1 -= margin;
+    if (plan.scissor) {
+        x0 = std::max(x0, double(plan.scissor->x));
+        y0 = std::max(y0, double(plan.scissor->y));
+        x1 = std::min(x1, double(plan.scissor->x + plan.scissor->width));
+        y1 = std::min(y1, double(plan.scissor->y + plan.scissor->height));
+    }
+    x0 = std::ceil(std::max(x0, 0.0));
+    y0 = std::ceil(std::max(y0, 0.0));
+    x1 = std::floor(std::min(x1, double(plan.W)));
+    y1 = std::floor(std::min(y1, double(plan.H)));
+    // Not a number fails here too.
+    if (!(x1 > x0 && y1 > y0)) return std::nullopt;
+    return PixelRect{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+}
+
 }  // namespace
 
 std::optional<PixelRect> clampedScissor(const std::optional<Rect2>& scissor, int W, int H) {
@@ -38,6 +73,39 @@ std::optional<PixelRect> clampedScissor(const std::optional<Rect2>& scissor, int
     return PixelRect{static_cast<int>(truncatedInt(x0)), static_cast<int>(truncatedInt(y0)),
                      static_cast<int>(truncatedInt(std::max(x1 - x0, 1.0))),
                      static_cast<int>(truncatedInt(std::max(y1 - y0, 1.0)))};
+}
+
+int shutterSampleCount(const Rect2& a, const Rect2& b) {
+    // How far the frame's outline travels while the shutter is open: the larger move of its
+    // two corners, in canvas pixels.
+    const double travel = std::max({std::abs(b.x - a.x), std::abs(b.y - a.y),
+                                    std::abs((b.x + b.width) - (a.x + a.width)),
+                                    std::abs((b.y + b.height) - (a.y + a.height))});
+    // Under a pixel nothing visibly moves; beyond, moments 4 pixels apart blend into a
+    // smooth smear once averaged with the bilinear filter. A rectangle that is not a number
+    // counts as still.
+    if (!(travel >= 1.0)) return 1;
+    return static_cast<int>(std::min(std::ceil(travel / 4.0) + 1.0, double(maxShutterSamples)));
+}
+
+std::vector<PixelRect> rectsAround(const PixelRect& area, const std::optional<PixelRect>& hole) {
+    std::vector<PixelRect> out;
+    if (area.width <= 0 || area.height <= 0) return out;
+    const int ax1 = area.x + area.width, ay1 = area.y + area.height;
+    const int hx0 = hole ? std::max(hole->x, area.x) : 0, hy0 = hole ? std::max(hole->y, area.y) : 0;
+    const int hx1 = hole ? std::min(hole->x + hole->width, ax1) : 0, hy1 = hole ? std::min(hole->y + hole->height, ay1) : 0;
+    if (!hole || hx0 >= hx1 || hy0 >= hy1) {
+        out.push_back(area);
+        return out;
+    }
+    auto add = [&](int x0, int y0, int x1, int y1) {
+        if (x1 > x0 && y1 > y0) out.push_back({x0, y0, x1 - x0, y1 - y0});
+    };
+    add(area.x, area.y, ax1, hy0);
+    add(area.x, hy1, ax1, ay1);
+    add(area.x, hy0, hx0, hy1);
+    add(hx1, hy0, ax1, hy1);
+    return out;
 }
 
 std::pair<int, float> resamplingFor(double s, RenderQuality quality) {
@@ -183,12 +251,16 @@ FramePlan planFrame(const RenderScene& scene, double time, int W, int H, const F
             r.cornerRadius = static_cast<float>(plan.layout.frameRadius);
             r.insetWidth = static_cast<float>(look.inset * plan.S * Z.width / std::max(plan.layout.frameRest.width, 1.0));
             r.frameAlpha = static_cast<float>(frameAlpha);
-            r.sampleCount = plan.shutter > 0 ? 32 : 1;
+            r.sampleCount = plan.shutter > 0 ? shutterSampleCount(plan.rectA, plan.rectB) : 1;
             const auto [filter, sharpen] = resamplingFor(plan.displayScale, settings.quality);
             r.filter = filter;
             r.sharpen = sharpen;
+            // A frame that moves at all keeps the motion-blur variant's bilinear look, even with
+            // one moment, so a held zoom that drifts with the cursor does not flicker between
+            // filters; equal rectangles are a still frame.
             const bool moving = !(plan.rectA == plan.rectB);
-            plan.screenVariant = r.sampleCount > 1 && moving ? screenMotionBlurVariant : filter;
+            plan.screenVariant = plan.shutter > 0 && moving ? screenMotionBlurVariant : filter;
+            plan.opaqueRecording = opaqueInterior(plan, r);
         }
     }
     return plan;

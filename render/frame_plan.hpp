@@ -53,9 +53,14 @@ struct FramePlan {
     std::optional<gpu::QuadRecord> screenQuad;
     ScreenRecord screen{};
     // The screen_fs variant: the filter, or the motion-blur one while the frame moves within
-    // the exposure (32 equal samples average to one, so a still frame takes the filter).
+    // the exposure (with one moment when it moves less than a pixel).
     int screenVariant = 0;
     double displayScale = 1;  // of the recording on the canvas
+    // Whole canvas pixels the recording covers completely (inside its rounded outline and
+    // inset, at full opacity, over the whole shutter, within the scissor): what is drawn
+    // beneath there never shows, so the background and shadow skip it. None while the frame
+    // fades or the recording is not drawn. The recording's pictures are opaque.
+    std::optional<PixelRect> opaqueRecording;
 
     // Masks, lens, callouts, click rings and cursor are drawn only while the frame is mostly
     // visible.
@@ -71,6 +76,20 @@ FramePlan planFrame(const RenderScene& scene, double time, int W, int H, const F
 // The layout's scissor limited to the canvas, in whole pixels; none when nothing of the
 // canvas would remain (a rectangle wholly outside is ignored, never applied as empty).
 std::optional<PixelRect> clampedScissor(const std::optional<Rect2>& scissor, int W, int H);
+
+// The most moments the shutter averages the recording at.
+inline constexpr int maxShutterSamples = 32;
+
+// How many moments the shutter averages for a frame moving from `a` to `b` while it is open:
+// 1 when no corner travels a whole pixel, else about one per 4 pixels of the longest
+// travel (at least 2, at most maxShutterSamples). Points of the frame that travel less take
+// fewer (the shader counts them the same way for each point).
+int shutterSampleCount(const Rect2& a, const Rect2& b);
+
+// The parts of `area` outside `hole`: up to four rectangles (above, below, left, right of
+// the hole) that together cover every pixel of `area` not in `hole` exactly once. Without
+// a hole, `area` itself; nothing when empty.
+std::vector<PixelRect> rectsAround(const PixelRect& area, const std::optional<PixelRect>& hole);
 
 // The recording's resampling filter (0 to 3) and sharpen amount for a display scale.
 std::pair<int, float> resamplingFor(double displayScale, RenderQuality quality);

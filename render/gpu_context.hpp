@@ -43,7 +43,7 @@ public:
     // The blended programs in the order they are built; later layers add theirs here.
     static constexpr std::array<PipelineSpec, 12> blendedPipelineSpecs{{{"bg_fs", 1},
                                                                          {"shadow_fs", 1},
-                                                                         {"screen_fs", 5},
+                                                                         {"screen_fs", 10},
                                                                          {"lens_fs", 1},
                                                                          {"maskblur_fs", 2},
                                                                          {"solid_fs", 2},

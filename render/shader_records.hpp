@@ -17,7 +17,8 @@ struct ShadowRecord {
 static_assert(sizeof(ShadowRecord) == 48);
 
 // screen_fs: the recording. Drawn by variant `filter` (0 to 3) when the frame holds still
-// during the exposure, by the motion-blur variant when it moves.
+// during the exposure, by the motion-blur variant when it moves; inside the part it covers
+// completely, by the same variant plus screenInteriorVariantOffset.
 struct ScreenRecord {
     float zOrigin[2];
     float zSize[2];
@@ -38,5 +39,7 @@ struct ScreenRecord {
 };
 static_assert(sizeof(ScreenRecord) == 112);
 inline constexpr int screenMotionBlurVariant = 4;
+// Added to a screen_fs variant: the same drawing for pixels wholly inside the picture.
+inline constexpr int screenInteriorVariantOffset = 5;
 
 }  // namespace qm

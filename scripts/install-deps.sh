@@ -26,7 +26,7 @@ packages=(
   libxcb-xinput-dev libxcb-record0-dev libxcb-xkb-dev libxcb-ewmh-dev libxcb-icccm4-dev
   libxcb-damage0-dev libxcb-screensaver0-dev libxcb-xtest0-dev
   libx11-dev libx11-xcb-dev libxi-dev libxtst-dev libxfixes-dev libxkbcommon-dev libxkbcommon-x11-dev
-  libpulse-dev libv4l-dev libatspi2.0-dev
+  libpulse-dev libv4l-dev libatspi2.0-dev libpng-dev
   # the Qt platform plugin for real windows under Xvfb
   libxcb-cursor0 libxcb-icccm4 libxcb-keysyms1 libxcb-image0 libxcb-render-util0
   # secrets, network, logging

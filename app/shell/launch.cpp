@@ -1,5 +1,7 @@
 #include "app/shell/launch.hpp"
 
+#include "app/shell/controller_take.hpp"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPalette>
@@ -56,8 +58,8 @@ void chooseOffscreenWithoutDisplay() {
     }
 }
 
-// The controller of one take in this build: none until the capture pipeline provides it.
-CaptureTakeFactory captureTakeFactory() { return nullptr; }
+// The controller of one take: the capture pipeline's, with this computer's devices.
+CaptureTakeFactory captureTakeFactory() { return controllerTakeFactory(); }
 
 int runAutoRecord(int& argc, char** argv, const AutoRecordRequest& request) {
     if (!isUsableAutoRecordWait(request.seconds)) {

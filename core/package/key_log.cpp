@@ -85,9 +85,10 @@ bool KeyEvent::hasCommandModifier() const {
 
 std::string KeyEvent::label() const {
     std::string out;
-    if (holds(mods, "ctrl") || holds(mods, "cmd")) out += "Ctrl+";
+    if (holds(mods, "ctrl")) out += "Ctrl+";
     if (holds(mods, "alt")) out += "Alt+";
     if (holds(mods, "shift")) out += "Shift+";
+    if (holds(mods, "cmd")) out += "Super+";
     return out + glyph(key);
 }
 

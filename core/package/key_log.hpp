@@ -21,8 +21,8 @@ struct KeyEvent {
 
     // True when a shortcut modifier ("cmd", "ctrl" or "alt") is held; shift and fn do not count.
     bool hasCommandModifier() const;
-    // What the overlay shows: the held modifiers in portable shortcut form ("Ctrl+Shift+S",
-    // "Alt+←"), "cmd" and "ctrl" both reading Ctrl, followed by the key's glyph.
+    // What the overlay shows: the held modifiers in portable shortcut form ("Ctrl+Shift+S", "Super+S",
+    // "Alt+←"), "cmd" (the Super key) reading Super, followed by the key's glyph.
     std::string label() const;
     // The identity of a shortcut: modifier names in the order ctrl, alt, shift, cmd, fn, then
     // the key in lower case, joined with "+" ("shift+cmd+s").

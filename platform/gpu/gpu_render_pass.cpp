@@ -12,6 +12,7 @@ namespace qm::gpu {
 
 RenderPass::RenderPass(Texture& target, std::optional<std::array<float, 4>> clearColor) : target_(target) {
     if (target.format() != PixelFormat::bgra8) throw GpuError("Only colour textures can be drawn into.");
+    if (target.isUploaded()) throw GpuError("A texture filled with uploaded pixels cannot be drawn into.");
     detail::ThreadObjects& objects = detail::currentThread();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, objects.drawFramebuffer);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.handle(), 0);

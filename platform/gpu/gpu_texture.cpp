@@ -69,7 +69,8 @@ Texture::Texture(Texture&& other) noexcept
       width_(other.width_),
       height_(other.height_),
       levels_(other.levels_),
-      format_(other.format_) {}
+      format_(other.format_),
+      uploaded_(other.uploaded_) {}
 
 Texture& Texture::operator=(Texture&& other) noexcept {
     if (this != &other) {
@@ -79,6 +80,7 @@ Texture& Texture::operator=(Texture&& other) noexcept {
         height_ = other.height_;
         levels_ = other.levels_;
         format_ = other.format_;
+        uploaded_ = other.uploaded_;
     }
     return *this;
 }
@@ -87,7 +89,19 @@ void Texture::upload(const void* pixels, int bytesPerRow) {
     detail::currentThread();
     glBindTexture(GL_TEXTURE_2D, name_);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, bytesPerRow / bytesPerPixel());
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, transferFormat(format_), GL_UNSIGNED_BYTE, pixels);
+    GLenum transfer = transferFormat(format_);
+    if (format_ == PixelFormat::bgra8) {
+        // Colour pixels are stored as they come, red and blue swapped back when sampled: a
+        // plain copy, where reordering the bytes during the upload costs a software GPU five
+        // times as long (and a hardware one nothing either way).
+        transfer = GL_RGBA;
+        if (!uploaded_) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_BLUE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
+            uploaded_ = true;
+        }
+    }
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, transfer, GL_UNSIGNED_BYTE, pixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     detail::checkGlError("upload pixels into a texture");
@@ -107,7 +121,9 @@ void Texture::readPixels(void* out, int bytesPerRow) const {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, objects.readFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, 0);
     glPixelStorei(GL_PACK_ROW_LENGTH, bytesPerRow / bytesPerPixel());
-    glReadPixels(0, 0, width_, height_, transferFormat(format_), GL_UNSIGNED_BYTE, out);
+    // Uploaded colour pixels are stored in their own byte order.
+    const GLenum transfer = uploaded_ && format_ == PixelFormat::bgra8 ? GL_RGBA : transferFormat(format_);
+    glReadPixels(0, 0, width_, height_, transfer, GL_UNSIGNED_BYTE, out);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

@@ -28,7 +28,10 @@ public:
 
     // Replaces level 0 with top-down rows: B, G, R, A bytes per pixel for bgra8 (QImage's
     // ARGB32_Premultiplied in memory), one byte for r8. `bytesPerRow` may exceed the width.
+    // A colour texture filled this way is for sampling and reading back, never drawn into.
     void upload(const void* pixels, int bytesPerRow);
+    // Whether pixels were uploaded into this texture.
+    bool isUploaded() const { return uploaded_; }
     // Fills every smaller level from level 0.
     void generateMipmaps();
     // Copies level 0 into top-down rows in the same byte order as `upload`. Waits for the GPU.
@@ -46,6 +49,7 @@ private:
     int height_ = 0;
     int levels_ = 1;
     PixelFormat format_ = PixelFormat::bgra8;
+    bool uploaded_ = false;
 };
 
 }  // namespace qm::gpu

@@ -24,6 +24,9 @@ struct VideoReader::State {
     PacketPtr packet = makePacket();
     FramePtr frame = makeFrame();
     SwsPtr scaler;
+    // Pictures handed out before; one nobody else holds any more is filled again instead of
+    // a fresh, zeroed one.
+    std::vector<std::shared_ptr<PixelBuffer>> pictures;
     bool demuxerAtEnd = false;
     bool decoderAtEnd = false;
     double lastTime = -1;
@@ -38,7 +41,31 @@ struct VideoReader::State {
     // Takes the decoded frame out of `frame` with its presentation time.
     DecodedVideoFrame take();
     VideoFrame convert(AVFrame* picture, double time);
+    std::shared_ptr<PixelBuffer> freePicture(int width, int height);
 };
+
+std::shared_ptr<PixelBuffer> VideoReader::State::freePicture(int width, int height) {
+    // Kept: the pictures a consumer may hold at once (a queue of a few frames, the one on
+    // screen, a texture's source) and a spare.
+    constexpr std::size_t kept = 8;
+    for (auto& picture : pictures) {
+        // Only this list holds it, so no other thread can reach it.
+        if (picture.use_count() == 1 && picture->width == width && picture->height == height) return picture;
+    }
+    auto picture = std::make_shared<PixelBuffer>(width, height);
+    if (pictures.size() < kept) {
+        pictures.push_back(picture);
+    } else {
+        // All held elsewhere: replace the first of another size, or hand this one out unkept.
+        for (auto& old : pictures) {
+            if (old.use_count() == 1) {
+                old = picture;
+                break;
+            }
+        }
+    }
+    return picture;
+}
 
 bool VideoReader::State::decodeNext() {
     return decodeNextFrame({format.get(), decoder.get(), streamIndex, packet.get(), frame.get(), demuxerAtEnd, decoderAtEnd,
@@ -71,8 +98,10 @@ VideoFrame VideoReader::State::convert(AVFrame* picture, double time) {
     const int width = picture->width;
     const int height = picture->height;
     const auto source = static_cast<AVPixelFormat>(picture->format);
+    // The fast conversion: exact rounding costs five times as long for differences of a
+    // level or two, well below what the encoder changes.
     scaler.reset(sws_getCachedContext(scaler.release(), width, height, source, width, height, AV_PIX_FMT_BGRA,
-                                      SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
+                                      SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler) throw mediaError(MediaErrorCode::decodeFailed, "Cannot convert the pictures of", path, 0);
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(source);
     if (descriptor && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB)) {
@@ -81,7 +110,7 @@ VideoFrame VideoReader::State::convert(AVFrame* picture, double time) {
         sws_setColorspaceDetails(scaler.get(), coefficients, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0,
                                  1 << 16, 1 << 16);
     }
-    auto pixels = std::make_shared<PixelBuffer>(width, height);
+    std::shared_ptr<PixelBuffer> pixels = freePicture(width, height);
     std::uint8_t* destination[4] = {pixels->bytes.data(), nullptr, nullptr, nullptr};
     const int destinationStride[4] = {static_cast<int>(pixels->bytesPerRow), 0, 0, 0};
     sws_scale(scaler.get(), picture->data, picture->linesize, 0, height, destination, destinationStride);

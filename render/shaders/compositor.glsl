@@ -21,14 +21,16 @@ layout(std140) uniform Quad {
     vec2 canvasSize;
 };
 
-out vec2 uv;     // (0, 0) at the quad's top-left corner, (1, 1) at its bottom-right
-out vec2 pixel;  // position in target pixels
+out vec2 uv;         // (0, 0) at the quad's top-left corner, (1, 1) at its bottom-right
+out vec2 pixel;      // position in target pixels
+out vec2 canvasUV;   // (0, 0) at the canvas's top-left corner, (1, 1) at its bottom-right
 
 void quad_vs() {
     // Triangle strip: 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right.
     vec2 corner = vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1));
     uv = corner;
     pixel = quadOrigin + corner * quadSize;
+    canvasUV = pixel / canvasSize;
     // Pixel row 0 maps to the bottom of clip space, which is framebuffer row 0: so the
     // target's first row is the canvas's top row and nothing else needs flipping.
     gl_Position = vec4(pixel / canvasSize * 2.0 - 1.0, 0.0, 1.0);
@@ -76,11 +78,14 @@ float erfApprox(float x) {
 
 #endif
 
-// ---- bg_fs: the background picture over the whole canvas --------------------------------
+// ---- bg_fs: the background picture, stretched over the whole canvas ---------------------
 
 #if defined(ENTRY_bg_fs)
+// Drawn in parts around the recording, each part showing its piece of the whole picture.
+in vec2 canvasUV;
+
 vec4 bg_fs() {
-    return texture(tex0, uv);
+    return texture(tex0, canvasUV);
 }
 #endif
 
@@ -106,9 +111,19 @@ vec4 shadow_fs() {
 #endif
 
 // ---- screen_fs: the cropped, rounded, inset, zoomed recording ---------------------------
-// Variants: 0 to 3 the resampling filter of a still frame, 4 the motion-blurred frame.
+// Variants: 0 to 3 the resampling filter of a still frame, 4 the motion-blurred frame; 5 to 9
+// the same for the part of the canvas the plan knows to lie wholly inside the picture, where
+// the outline and the inset need not be worked out.
 
 #if defined(ENTRY_screen_fs)
+#if QM_VARIANT >= 5
+#define SCREEN_MODE (QM_VARIANT - 5)
+#define SCREEN_INTERIOR 1
+#else
+#define SCREEN_MODE QM_VARIANT
+#define SCREEN_INTERIOR 0
+#endif
+
 layout(std140) uniform Record {
     vec2 zOrigin;       // where the recording is drawn (the zoomed frame)
     vec2 zSize;
@@ -123,13 +138,16 @@ layout(std140) uniform Record {
     float cornerRadius; // pixels, for the zoomed frame
     float insetWidth;   // pixels, for the zoomed frame
     float frameAlpha;
-    int sampleCount;    // 32 while the shutter is open, else 1
+    int sampleCount;    // moments the shutter averages; 1 for a still frame
     int filterMode;     // 0 bilinear, 1 and 3 averaging for reduction, 2 bicubic enlargement;
                         // drawn by the variant of that number (4 while the frame moves)
     float sharpenAmount;
 };
 
-// Catmull-Rom interpolation from nine bilinear taps.
+// Catmull-Rom interpolation from five bilinear taps: the centre and its four neighbours
+// along the axes, leaving out the four corner taps, whose weights are small (at most 1/64
+// of the total) and which the normalisation makes up for. With a sharpening amount the four
+// outer taps also give the unsharp mask's neighbourhood, so sharpening costs no extra taps.
 vec4 sampleBicubic(vec2 coord) {
     vec2 position = coord * textureSize;
     vec2 centre = floor(position - 0.5) + 0.5;
@@ -142,42 +160,45 @@ vec4 sampleBicubic(vec2 coord) {
     vec2 p0 = (centre - 1.0) / textureSize;
     vec2 p12 = (centre + w2 / w12) / textureSize;
     vec2 p3 = (centre + 2.0) / textureSize;
-    vec4 sum = vec4(0.0);
-    sum += texture(tex0, vec2(p0.x, p0.y)) * w0.x * w0.y;
-    sum += texture(tex0, vec2(p12.x, p0.y)) * w12.x * w0.y;
-    sum += texture(tex0, vec2(p3.x, p0.y)) * w3.x * w0.y;
-    sum += texture(tex0, vec2(p0.x, p12.y)) * w0.x * w12.y;
-    sum += texture(tex0, vec2(p12.x, p12.y)) * w12.x * w12.y;
-    sum += texture(tex0, vec2(p3.x, p12.y)) * w3.x * w12.y;
-    sum += texture(tex0, vec2(p0.x, p3.y)) * w0.x * w3.y;
-    sum += texture(tex0, vec2(p12.x, p3.y)) * w12.x * w3.y;
-    sum += texture(tex0, vec2(p3.x, p3.y)) * w3.x * w3.y;
-    return max(sum, vec4(0.0));
+    vec4 middle = texture(tex0, p12);
+    vec4 top = texture(tex0, vec2(p12.x, p0.y));
+    vec4 bottom = texture(tex0, vec2(p12.x, p3.y));
+    vec4 left = texture(tex0, vec2(p0.x, p12.y));
+    vec4 right = texture(tex0, vec2(p3.x, p12.y));
+    float wMiddle = w12.x * w12.y;
+    float wTop = w12.x * w0.y;
+    float wBottom = w12.x * w3.y;
+    float wLeft = w0.x * w12.y;
+    float wRight = w3.x * w12.y;
+    vec4 c = (middle * wMiddle + top * wTop + bottom * wBottom + left * wLeft + right * wRight) /
+             (wMiddle + wTop + wBottom + wLeft + wRight);
+    c = max(c, vec4(0.0));
+    if (sharpenAmount > 0.0) {
+        vec4 around = 0.25 * (top + bottom + left + right);
+        c = clamp(c + (c - around) * sharpenAmount, vec4(0.0), vec4(c.a));
+    }
+    return c;
 }
 
 // The recording at a texture coordinate; `footprint` is the size of one canvas pixel in
-// texture coordinates. Variants 0 to 3 are the resampling filters; the motion-blur variant
+// texture coordinates. Modes 0 to 3 are the resampling filters; the motion-blur mode
 // samples bilinearly, since the smear hides finer filtering.
 vec4 sampleRecording(vec2 coord, vec2 footprint) {
-#if QM_VARIANT == 1
+#if SCREEN_MODE == 1
     // Reduced to between 0.4 and 0.75: a 2 x 2 average across the pixel.
     vec2 d = footprint * 0.25;
     return 0.25 * (texture(tex0, coord + vec2(-d.x, -d.y)) + texture(tex0, coord + vec2(d.x, -d.y)) +
                    texture(tex0, coord + vec2(-d.x, d.y)) + texture(tex0, coord + vec2(d.x, d.y)));
-#elif QM_VARIANT == 3
+#elif SCREEN_MODE == 3
     // Reduced below 0.4: a 4 x 4 average across the pixel.
     vec4 sum = vec4(0.0);
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i)
             sum += texture(tex0, coord + (vec2(float(i), float(j)) - 1.5) * 0.25 * footprint);
     return sum * (1.0 / 16.0);
-#elif QM_VARIANT == 2
-    // Enlarged: bicubic, then an unsharp mask one texel wide.
-    vec4 c = sampleBicubic(coord);
-    vec2 t = 1.0 / textureSize;
-    vec4 around = 0.25 * (texture(tex0, coord + vec2(t.x, 0.0)) + texture(tex0, coord - vec2(t.x, 0.0)) +
-                          texture(tex0, coord + vec2(0.0, t.y)) + texture(tex0, coord - vec2(0.0, t.y)));
-    return clamp(c + (c - around) * sharpenAmount, vec4(0.0), vec4(c.a));
+#elif SCREEN_MODE == 2
+    // Enlarged: bicubic with an unsharp mask.
+    return sampleBicubic(coord);
 #else
     return texture(tex0, coord);
 #endif
@@ -187,29 +208,38 @@ vec4 sampleRecording(vec2 coord, vec2 footprint) {
 // cropped recording, all within the rounded outline.
 vec4 frameAt(vec2 origin, vec2 size) {
     float scale = size.x / max(zSize.x, 1.0);
+#if !SCREEN_INTERIOR
     float radius = cornerRadius * scale;
     float outer = roundedBoxDistance(pixel, origin, size, radius);
     if (outer > 0.5) return vec4(0.0);
+#endif
     float inset = min(insetWidth * scale, 0.5 * min(size.x, size.y));
     vec2 innerOrigin = origin + inset;
     vec2 innerSize = max(size - 2.0 * inset, vec2(1.0));
-    float inner = roundedBoxDistance(pixel, innerOrigin, innerSize, max(radius - inset, 0.0));
     vec2 local = (pixel - innerOrigin) / innerSize;
     vec2 coord = cropOrigin + local * cropSize;
     vec2 footprint = cropSize / innerSize;
     vec4 picture = sampleRecording(coord, footprint);
+#if SCREEN_INTERIOR
+    // Inside the inset and the rounded corners, fully covered.
+    return picture;
+#else
+    float inner = roundedBoxDistance(pixel, innerOrigin, innerSize, max(radius - inset, 0.0));
     vec4 colour = inset > 0.0 ? mix(insetColor, picture, edgeCoverage(inner)) : picture;
     return colour * edgeCoverage(outer);
+#endif
 }
 
 vec4 screen_fs() {
-#if QM_VARIANT == 4
-    // The shutter: average the frame at evenly spread moments between the two rectangles.
-    // Moments closer than a pixel apart add nothing, so a slow move takes fewer of them.
-    vec2 startShift = abs(bOrigin - aOrigin);
-    vec2 endShift = abs((bOrigin + bSize) - (aOrigin + aSize));
-    float travel = max(max(startShift.x, startShift.y), max(endShift.x, endShift.y));
-    int count = clamp(int(ceil(travel)) + 1, 1, max(sampleCount, 1));
+#if SCREEN_MODE == 4
+    // The shutter: average the frame at evenly spread moments between the two rectangles,
+    // about one per 4 pixels this point of the picture travels (under a pixel, one), at most
+    // the plan's count for the farthest-travelling corner. In a zoom the points near the one
+    // that holds still need few moments.
+    vec2 local = (pixel - zOrigin) / max(zSize, vec2(1.0));
+    vec2 shift = abs((bOrigin - aOrigin) + local * (bSize - aSize));
+    float travel = max(shift.x, shift.y);
+    int count = travel < 1.0 ? 1 : clamp(int(ceil(travel * 0.25)) + 1, 1, max(sampleCount, 1));
     vec4 colour = vec4(0.0);
     for (int i = 0; i < count; ++i) {
         float t = (float(i) + 0.5) / float(count);

@@ -171,7 +171,17 @@ TEST_F(ScreenCaptureTest, AClosedWindowIsReportedAsLost) {
     auto frames = screen->openFrames(resolved);
     EXPECT_TRUE(frames->grabIfChanged());
     client.destroy(window);
-    EXPECT_THROW(frames->grabIfChanged(), CaptureError);
+    // The server tells the capture connection in its own time: ask until it knows, 5 s at most.
+    bool lost = false;
+    for (int attempt = 0; attempt < 100 && !lost; ++attempt) {
+        try {
+            frames->grabIfChanged();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } catch (const CaptureError&) {
+            lost = true;
+        }
+    }
+    EXPECT_TRUE(lost) << "a grab of a closed window must report it as lost";
 }
 
 // A take killed outright leaves a movie that reads up to its last fragment.

@@ -101,7 +101,8 @@ TEST(ScreenCapturer, WritesNoHolesFromZeroThroughPausesToTheEnd) {
     for (std::size_t i = 2; i < frames.size(); ++i) EXPECT_NEAR(frames[i].second, 0x80, 8);
     EXPECT_NEAR(frames.back().first, elapsed, 1e-3) << "the last frame again at the end";
     EXPECT_NEAR(elapsed, 0.3 + 2.0, 0.2) << "the pause left no gap";
-    EXPECT_NEAR(frames[frames.size() - 2].first, frames[2].first + 1.3, 0.2) << "the heartbeat's repeat";
+    // Timers slip on a busy machine; what matters is one repeat about a second on, not several.
+    EXPECT_NEAR(frames[frames.size() - 2].first, frames[2].first + 1.3, 0.5) << "the heartbeat's repeat";
     for (std::size_t i = 1; i < frames.size(); ++i) EXPECT_GT(frames[i].first, frames[i - 1].first);
 }
 

@@ -2,6 +2,8 @@
 // the package holds an old or a new project, complete.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <csignal>
 #include <cstdio>
 #include <sys/wait.h>
@@ -32,7 +34,8 @@ pid_t startHelper(const ProjectPackage& package) {
     }
     close(pipeFds[1]);
     char line[16] = {};
-    const auto got = read(pipeFds[0], line, sizeof line - 1);
+    pollfd ready{pipeFds[0], POLLIN, 0};
+    const auto got = poll(&ready, 1, 60000) == 1 ? read(pipeFds[0], line, sizeof line - 1) : -1;
     close(pipeFds[0]);
     if (got <= 0 || std::string(line).rfind("ready", 0) != 0) {
         kill(pid, SIGKILL);

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,8 +46,9 @@ int main(int argc, char** argv) {
     int version = 0;
     if (doc->project().name.rfind("Version ", 0) == 0) version = std::stoi(doc->project().name.substr(8));
     bool announced = false;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
+    // Each version is committed a moment after the previous one, so the autosave that the
+    // previous commit armed (due at once) always fires first and hands its write to the queue.
+    std::function<void()> next = [&] {
         ++version;
         doc->edit("Rename", std::nullopt, [version](qm::Project& p) { p.name = "Version " + std::to_string(version); });
         if (!announced && doc->lastWrittenSequence() >= 2) {  // a renamed version is on disk
@@ -54,7 +56,8 @@ int main(int argc, char** argv) {
             std::printf("ready\n");
             std::fflush(stdout);
         }
-    });
-    timer.start(2);
+        QTimer::singleShot(1, next);
+    };
+    QTimer::singleShot(1, next);
     return app.exec();
 }

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "editor/media_readers.hpp"
+#include "editor/local_analyses.hpp"
 #include "editor_fixture.hpp"
 #include "platform/media/sound_file.hpp"
 
@@ -32,7 +32,7 @@ TEST(DerivedMedia, TheMicrophoneWaveformIsCachedAtOneHundredPeaksASecond) {
     const auto package = writePackage(folder.path(), spec);
     writeMicrophone(package.recordingURL() / "mic.caf");
     DocumentRig rig;
-    rig.analyses.sound = std::make_shared<MediaSoundLevels>();
+    rig.analyses.sound = std::make_shared<LocalSoundLevels>();
     auto& doc = rig.open(package);
     rig.settle();
     const auto cache = package.derivedURL() / "waveform-mic.bin";
@@ -42,14 +42,18 @@ TEST(DerivedMedia, TheMicrophoneWaveformIsCachedAtOneHundredPeaksASecond) {
     EXPECT_NEAR(doc.waveform()[300], 0.5, 0.01);
     EXPECT_EQ(doc.waveform()[100], 0.0f);
     ASSERT_EQ(doc.speechRanges().size(), 1u);
-    EXPECT_NEAR(doc.speechRanges()[0].start, 2, 0.02);
-    EXPECT_NEAR(doc.speechRanges()[0].end, 5, 0.02);
+    // The tone sounds from 2 to 5 s; speech ranges open a little before a voice and close a
+    // little after it, so words at their edges are not clipped.
+    EXPECT_GE(doc.speechRanges()[0].start, 1.8);
+    EXPECT_LE(doc.speechRanges()[0].start, 2.0);
+    EXPECT_GE(doc.speechRanges()[0].end, 5.0);
+    EXPECT_LE(doc.speechRanges()[0].end, 5.5);
     EXPECT_EQ(doc.derivatives().speechRanges, doc.speechRanges());
 
     // The next opening reads the cache instead of decoding.
     writeFileAtomically(package.recordingURL() / "mic.caf", "not audio any more");
     DocumentRig again;
-    again.analyses.sound = std::make_shared<MediaSoundLevels>();
+    again.analyses.sound = std::make_shared<LocalSoundLevels>();
     auto& reopened = again.open(package);
     again.settle();
     EXPECT_EQ(reopened.waveform(), doc.waveform());
@@ -64,7 +68,7 @@ TEST(DerivedMedia, SystemAudioAloneDrawsAWaveformButHasNoSpeech) {
     const auto package = writePackage(folder.path(), spec);
     writeMicrophone(package.recordingURL() / "system.caf");
     DocumentRig rig;
-    rig.analyses.sound = std::make_shared<MediaSoundLevels>();
+    rig.analyses.sound = std::make_shared<LocalSoundLevels>();
     auto& doc = rig.open(package);
     rig.settle();
     EXPECT_TRUE(std::filesystem::exists(package.derivedURL() / "waveform-system.bin"));

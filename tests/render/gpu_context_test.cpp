@@ -29,10 +29,12 @@ TEST(GpuContext, BuildsEveryProgramOfTheShaderFile) {
     EXPECT_EQ(context.pipeline("copy_fs"), nullptr);
     EXPECT_NE(context.opaquePipeline("copy_fs"), nullptr);
     EXPECT_EQ(GpuContext::shared(), &context);
-    // The recording's program comes in its four filters and the motion-blurred variant.
-    EXPECT_EQ(context.pipelines().at("screen_fs").variantCount(), 5);
+    // The recording's program comes in its four filters and the motion-blurred variant, each
+    // also for the inside of the picture.
+    EXPECT_EQ(context.pipelines().at("screen_fs").variantCount(), 10);
     EXPECT_NE(context.pipeline("screen_fs", 4), context.pipeline("screen_fs", 0));
-    EXPECT_EQ(context.pipeline("screen_fs", 9), context.pipeline("screen_fs", 0));
+    EXPECT_NE(context.pipeline("screen_fs", 9), context.pipeline("screen_fs", 4));
+    EXPECT_EQ(context.pipeline("screen_fs", 10), context.pipeline("screen_fs", 0));
 }
 
 TEST(GpuContext, SetUpFailuresSaySoInASentence) {

@@ -22,10 +22,10 @@ TEST(KeyEvent, LabelAndComboFollowTheirFixedOrders) {
         const char* combo;
         bool command;
     } cases[] = {
-        {key(0, "S", {"cmd", "shift"}), "Ctrl+Shift+S", "shift+cmd+s", true},
+        {key(0, "S", {"cmd", "shift"}), "Shift+Super+S", "shift+cmd+s", true},
         {key(0, "left", {"alt"}), "Alt+\u2190", "alt+left", true},
         {key(0, "z", {"ctrl"}), "Ctrl+Z", "ctrl+z", true},
-        {key(0, "k", {"shift", "fn", "alt", "ctrl", "cmd"}), "Ctrl+Alt+Shift+K", "ctrl+alt+shift+cmd+fn+k", true},
+        {key(0, "k", {"shift", "fn", "alt", "ctrl", "cmd"}), "Ctrl+Alt+Shift+Super+K", "ctrl+alt+shift+cmd+fn+k", true},
         {key(0, "a", {"shift"}), "Shift+A", "shift+a", false},
         {key(0, "a", {"fn", "Cmd", "hyper"}), "A", "fn+a", false},
         {key(0, "Return", {}), "\u21A9", "return", false},

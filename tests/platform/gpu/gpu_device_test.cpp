@@ -10,6 +10,7 @@
 
 #include "platform/gpu/gpu_device.hpp"
 #include "platform/gpu/gpu_program.hpp"
+#include "platform/gpu/gpu_readback.hpp"
 #include "platform/gpu/gpu_render_pass.hpp"
 #include "platform/gpu/gpu_texture.hpp"
 
@@ -98,6 +99,67 @@ TEST(GpuRenderPass, DrawsTopDownWithPremultipliedBlendingAndScissor) {
     EXPECT_EQ(pixel(image, 8, 3, 5), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
     EXPECT_EQ(pixel(image, 8, 7, 7), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
     EXPECT_EQ(pixel(image, 8, 6, 7), (std::array<std::uint8_t, 4>{0, 0, 0, 255}));
+}
+
+TEST(GpuRenderPass, UploadedTexturesAreSampledInTheirColoursButNeverDrawnInto) {
+    Program copy(kVertex, kCopy);
+    // Blue, green, red and grey pixels, in B, G, R, A bytes; mipmapped, so the smaller levels
+    // made from the upload keep the colours too.
+    const std::uint8_t pixels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 255};
+    Texture source(2, 2, PixelFormat::bgra8, true);
+    source.upload(pixels, 8);
+    source.generateMipmaps();
+    Texture target(2, 2, PixelFormat::bgra8);
+    {
+        RenderPass pass(target, std::nullopt);
+        Sampler linear(SamplerFilter::linear);
+        pass.draw(copy, Blend::replace, QuadRecord{0, 0, 2, 2, 2, 2}, nullptr, 0, {{&source, &linear}});
+    }
+    std::vector<std::uint8_t> image(2 * 2 * 4);
+    target.readPixels(image.data(), 8);
+    EXPECT_EQ(pixel(image, 2, 0, 0), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(image, 2, 0, 1), (std::array<std::uint8_t, 4>{0, 0, 255, 255}));
+    EXPECT_EQ(pixel(image, 2, 1, 1), (std::array<std::uint8_t, 4>{9, 9, 9, 255}));
+    // Reading the uploaded texture back gives the bytes as they were uploaded.
+    std::vector<std::uint8_t> back(16);
+    source.readPixels(back.data(), 8);
+    EXPECT_EQ(std::vector<std::uint8_t>(pixels, pixels + 16), back);
+    EXPECT_THROW(RenderPass(source, std::nullopt), GpuError);
+}
+
+TEST(GpuReadback, TwoFramesInFlightComeBackAsDrawn) {
+    Program solid(kVertex, kSolid);
+    // Two targets, each read back without waiting while the other is drawn, as an export
+    // keeps two frames in flight; a padded destination row, as picture buffers have.
+    Texture targets[2] = {Texture(5, 3, PixelFormat::bgra8), Texture(5, 3, PixelFormat::bgra8)};
+    PendingReadback readbacks[2] = {PendingReadback(5, 3), PendingReadback(5, 3)};
+    const float colours[3][4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    std::vector<std::array<std::uint8_t, 4>> seen;
+    auto collect = [&](PendingReadback& readback) {
+        std::vector<std::uint8_t> rows(8 * 4 * 3, 77);
+        readback.finish(rows.data(), 8 * 4);
+        seen.push_back({rows[(2 * 8 + 4) * 4], rows[(2 * 8 + 4) * 4 + 1], rows[(2 * 8 + 4) * 4 + 2],
+                        rows[(2 * 8 + 4) * 4 + 3]});
+        EXPECT_EQ(rows[5 * 4], 77);  // the padding is left alone
+    };
+    for (int frame = 0; frame < 3; ++frame) {
+        Texture& target = targets[frame % 2];
+        {
+            RenderPass pass(target, std::array<float, 4>{0, 0, 0, 1});
+            pass.draw(solid, Blend::replace, QuadRecord{0, 0, 5, 3, 5, 3}, colours[frame], sizeof colours[frame]);
+        }
+        readbacks[frame % 2].start(target);
+        if (frame > 0) collect(readbacks[(frame - 1) % 2]);
+    }
+    collect(readbacks[0]);
+    EXPECT_EQ(seen, (std::vector<std::array<std::uint8_t, 4>>{{0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 255}}));
+    // Nothing pending, or a texture of another size: an error, never a hang.
+    EXPECT_FALSE(readbacks[0].isPending());
+    std::vector<std::uint8_t> rows(5 * 3 * 4);
+    EXPECT_THROW(readbacks[0].finish(rows.data(), 5 * 4), GpuError);
+    Texture other(4, 3, PixelFormat::bgra8);
+    EXPECT_THROW(readbacks[0].start(other), GpuError);
+    EXPECT_THROW(PendingReadback(0, 3), GpuError);
 }
 
 TEST(GpuRenderPass, ThreadsShareTexturesAndPrograms) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <vector>
+
 #include "media_test_support.hpp"
 #include "platform/media/media_error.hpp"
 
@@ -65,6 +68,29 @@ TEST_F(VideoReaderTest, FramesComeInOrderAndEachPictureIsItsOwn) {
     }
     EXPECT_FALSE(reader.nextFrame());
     EXPECT_FALSE(reader.nextFrame());
+}
+
+TEST_F(VideoReaderTest, HeldPicturesKeepTheirFrameAndReleasedOnesAreFilledAgain) {
+    VideoReader reader(movie());
+    // Hold every other frame while reading on: the held ones must never be refilled.
+    std::vector<std::pair<int, std::shared_ptr<const PixelBuffer>>> held;
+    std::set<const PixelBuffer*> released;
+    bool reused = false;
+    for (int i = 0; i < 30; ++i) {
+        const auto frame = reader.nextFrame();
+        expectShows(frame, i);
+        reused = reused || released.count(frame->pixels.get()) > 0;
+        if (i % 2 == 0 && held.size() < 6) {
+            held.emplace_back(i, frame->pixels);
+        } else {
+            released.insert(frame->pixels.get());
+        }
+    }
+    for (const auto& [index, picture] : held) {
+        EXPECT_NEAR(picture->pixel(16, 16)[1], testing::greyOfFrame(index), 3) << index;
+    }
+    // A picture let go of is filled with a later frame instead of a fresh one being made.
+    EXPECT_TRUE(reused);
 }
 
 TEST_F(VideoReaderTest, RefusesFilesWithoutPictures) {

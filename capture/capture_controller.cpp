@@ -1,0 +1,411 @@
+#include "capture/capture_controller.hpp"
+
+#include "core/capture/project_finalizer.hpp"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+
+#include "capture/encoder_probe.hpp"
+#include "capture/trash.hpp"
+#include "core/capture/capture_error.hpp"
+#include "core/model/log.hpp"
+#include "core/package/file_io.hpp"
+
+namespace qm {
+
+namespace {
+
+// Makes a new package folder: "<name>.qmproj", or "<name> 2.qmproj" and so on when that
+// name is taken, created exclusively so that two takes never share a folder.
+std::filesystem::path makeNewPackageFolder(const std::filesystem::path& folder, const std::string& name) {
+    for (int n = 1; n < 1000; ++n) {
+        const std::string base = n == 1 ? name : name + " " + std::to_string(n);
+        const auto url = folder / (base + "." + std::string(ProjectPackage::fileExtension));
+        if (::mkdir(url.c_str(), 0755) == 0) return url;
+        if (errno != EEXIST) throw FileError("Cannot create \"" + url.string() + "\": " + systemErrorText(errno));
+    }
+    throw FileError("Cannot create a new package in \"" + folder.string() + "\": every name is taken");
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> availableBytes(const std::filesystem::path& path) {
+    struct statvfs info{};
+    if (::statvfs(path.c_str(), &info) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+CaptureEnvironment CaptureEnvironment::standard() {
+    CaptureEnvironment env;
+    try {
+        env.screen = openX11Screen();
+    } catch (const std::exception&) {
+        env.screen = nullptr;
+    }
+    env.sound = nullptr;
+    env.settings = TakeSettings::shared();
+    env.accessibility = [] { return openAtspiAccessibility(); };
+    env.cursorInputs = [] { return CursorInputs::x11(); };
+    env.keyInputAvailable = [] { return x11RawInputAvailable(); };
+    env.windowFrames = [] { return WindowTracker::FrameReader(openX11WindowFrames()); };
+    env.freeSpace = availableBytes;
+    env.trash = [](const std::filesystem::path& path) { moveToTrash(path); };
+    return env;
+}
+
+std::int64_t CaptureController::screenBitRate(int frameRate, std::int64_t width, std::int64_t height, CaptureCodec codec) {
+    const double k = codec == CaptureCodec::hevc ? 0.09 : 0.14;
+    double r = static_cast<double>(frameRate) * static_cast<double>(width * height) * k;
+    r = std::clamp(r, 4'000'000.0, 240'000'000.0);
+    return static_cast<std::int64_t>(r);
+}
+
+std::int64_t CaptureController::cameraBitRate(int width, int height) {
+    return std::max<std::int64_t>(static_cast<std::int64_t>(width) * height * 30 / 8, 2'000'000);
+}
+
+std::string CaptureController::projectNameFor(std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[64];
+    std::strftime(text, sizeof text, "%Y-%m-%d at %H.%M.%S", &local);
+    return std::string("Recording ") + text;
+}
+
+CaptureController::CaptureController(CaptureRequest request, std::shared_ptr<MicSession> mic,
+                                     std::shared_ptr<CameraSession> camera, CaptureEnvironment environment)
+    : request_(std::move(request)), env_(std::move(environment)), mic_(std::move(mic)), camera_(std::move(camera)) {
+    const std::filesystem::path folder = env_.settings.projectsFolder ? env_.settings.projectsFolder() : "";
+    if (folder.empty()) throw FileError("No projects folder is set.");
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) throw FileError("Cannot create the projects folder \"" + folder.string() + "\": " + ec.message());
+    projectName_ = projectNameFor(std::time(nullptr));
+    package_ = ProjectPackage(makeNewPackageFolder(folder, projectName_));
+    // A clash took a numbered folder: the project carries the same name as its folder.
+    projectName_ = package_.url.stem().string();
+    package_.createDirectories();
+}
+
+CaptureController::~CaptureController() {
+    if (!finished_) cancel();
+    stopTimers();
+}
+
+void CaptureController::start() {
+    if (request_.target.isDevice()) {
+        // No connected-device capture on this system: refused as a missing device.
+        throw CaptureError::targetNotFound("That device");
+    }
+    if (!env_.screen) throw CaptureError::permissionDenied();
+    if (env_.freeSpace) {
+        if (auto free = env_.freeSpace(package_.url); free && *free < lowDiskWarningBytes && onWarning)
+            onWarning("Disk space is low. Less than 2 GB is free.");
+    }
+    const ShareableContent content = env_.screen->loadShareableContent();
+    resolved_ = resolveCaptureTarget(content, request_.target, request_.hideDesktopIcons, request_.showOwnWindows,
+                                     OwnProcess{getpid(), {}});
+    const auto choice = CaptureResolution::choice(request_.preferHEVC, resolved_->pointSize.width * resolved_->scale,
+                                                  resolved_->pointSize.height * resolved_->scale, probeVideoEncoder);
+    const std::int64_t bitRate = screenBitRate(request_.frameRate, choice.width, choice.height, choice.codec);
+    RecordingManifest::Tracks tracks;
+    screenWriter_ = std::make_shared<TrackWriter>(
+        package_.recordingURL() / "screen.mov",
+        TrackKind::video(static_cast<int>(choice.width), static_cast<int>(choice.height), choice.codec,
+                         request_.frameRate, bitRate));
+    screenWriter_->setFailureHandler([this](const std::string& reason) {
+        {
+            std::lock_guard guard(failureLock_);
+            screenFailure_ = reason;
+        }
+        mustFinish("The screen recording failed: " + reason);
+    });
+    tracks.screen = RecordingManifest::VideoTrack{"screen.mov", request_.frameRate, choice.codecTag, {}, {}, {}};
+
+    const auto audioKind = request_.systemAudio.kind;
+    if (audioKind != SystemAudioChoice::Kind::off) {
+        systemWriter_ = std::make_shared<TrackWriter>(package_.recordingURL() / "system.mov", TrackKind::audio(2));
+        tracks.system = RecordingManifest::AudioTrack{"system.mov", {}, 2, 48000};
+    }
+    ScreenCapturer::SystemSoundOpener opener;
+    if (audioKind == SystemAudioChoice::Kind::allApps && env_.sound) {
+        auto sound = env_.sound;
+        opener = [sound](AudioBlockHandler handler) { return sound->recordSystem(2, std::move(handler)); };
+    }
+    screen_ = std::make_unique<ScreenCapturer>(
+        env_.screen->openFrames(*resolved_), request_.frameRate, choice, screenWriter_,
+        audioKind == SystemAudioChoice::Kind::allApps ? systemWriter_ : nullptr, clock_,
+        [this](const std::string& reason) { streamEnded(reason); }, opener);
+    if (audioKind == SystemAudioChoice::Kind::apps && env_.sound)
+        appAudio_ = std::make_unique<AppAudioCapturer>(env_.sound, request_.systemAudio.applications, systemWriter_, clock_);
+
+    if (request_.micID && mic_) {
+        if (!mic_->isRunning()) mic_->start(*request_.micID);
+        micWriter_ = std::make_shared<TrackWriter>(package_.recordingURL() / "mic.mov", TrackKind::audio(1));
+        tracks.mic = RecordingManifest::AudioTrack{"mic.mov", mic_->deviceName(), 1, 48000};
+        mic_->setHandler(writeSampleAtClockTime(clock_, micWriter_));
+    }
+    addCameraTrack(request_.cameraID, tracks);
+
+    // Keys need raw key events; clicked elements need the accessibility bus.
+    const bool keystrokes = request_.captureKeystrokes && env_.keyInputAvailable && env_.keyInputAvailable();
+    std::shared_ptr<Accessibility> accessibility;
+    if ((request_.captureElements || keystrokes) && env_.accessibility) accessibility = env_.accessibility();
+    const bool elements = request_.captureElements && accessibility != nullptr;
+
+    RecordingManifest::Source source;
+    source.kind = resolved_->kind;
+    source.displayID = resolved_->displayID;
+    source.windowID = resolved_->windowID;
+    source.windowTitle = resolved_->windowTitle;
+    source.appName = resolved_->appName;
+    source.pointSize = resolved_->pointSize;
+    source.pixelSize = Size2{static_cast<double>(choice.width), static_cast<double>(choice.height)};
+    source.scaleFactor = resolved_->scale;
+    source.globalOrigin = resolved_->globalOrigin;
+    RecordingManifest::Input input;
+    input.cursorLog = "cursor.bin";
+    if (keystrokes) input.keyLog = "keys.ndjson";
+    input.keystrokesCaptured = keystrokes;
+    manifest_ = RecordingManifest(RecordingManifest::State::recording, 0, source, tracks, input);
+
+    lock_ = RecordingLock::make(package_);
+    package_.saveManifest(*manifest_);
+    if (env_.settings.setActiveRecordingPath) env_.settings.setActiveRecordingPath(package_.url.string());
+    activePathStored_ = true;
+
+    // The recorded rectangle: fixed for displays and areas; for a window, its frame as the
+    // tracker last read it, so that positions follow the window when it moves.
+    const Rect2 region{resolved_->globalOrigin.x, resolved_->globalOrigin.y, resolved_->pointSize.width,
+                       resolved_->pointSize.height};
+    CursorRecorder::Region regionFunction = [region] { return region; };
+    if (resolved_->windowID) {
+        tracker_ = std::make_shared<WindowTracker>(*resolved_->windowID, region,
+                                                   env_.windowFrames ? env_.windowFrames() : WindowTracker::FrameReader{});
+        tracker_->start();
+        regionFunction = [tracker = tracker_] { return tracker->frame(); };
+    }
+    cursor_ = std::make_unique<CursorRecorder>(package_, clock_, elements ? accessibility : nullptr,
+                                               std::move(regionFunction),
+                                               env_.cursorInputs ? env_.cursorInputs() : CursorInputs{});
+    if (keystrokes) {
+        keys_ = std::make_unique<KeyRecorder>(package_, clock_, request_.logOnlyShortcuts, accessibility);
+        keysOnlyShortcuts_ = keys_->logsOnlyShortcuts();
+    }
+
+    screenWriter_->start();
+    if (systemWriter_) systemWriter_->start();
+    if (micWriter_) micWriter_->start();
+    if (cameraWriter_) cameraWriter_->start();
+    screen_->startStream();
+    if (appAudio_) appAudio_->startStream();
+    ownWindowTimer_ = (request_.showOwnWindows || request_.hideDesktopIcons) && resolved_->displayID &&
+                      resolved_->kind != RecordingManifest::SourceKind::window;
+    if (ownWindowTimer_) ownWindows_ = env_.screen->ownOnScreenWindowNumbers(getpid());
+    startTimers();
+}
+
+void CaptureController::addCameraTrack(const std::optional<std::string>& cameraID, RecordingManifest::Tracks& tracks) {
+    if (!cameraID || !camera_) return;
+    if (!camera_->isRunning()) camera_->start(*cameraID);
+    const int width = camera_->width() / 2 * 2, height = camera_->height() / 2 * 2;
+    cameraWriter_ = std::make_shared<TrackWriter>(
+        package_.recordingURL() / "camera.mov",
+        TrackKind::video(width, height, CaptureCodec::h264, 30, cameraBitRate(width, height)));
+    tracks.camera = RecordingManifest::VideoTrack{"camera.mov", {}, {}, camera_->deviceName(), width, height};
+    camera_->setHandler(writeSampleAtClockTime(clock_, cameraWriter_));
+}
+
+void CaptureController::begin() {
+    activity_ = holdX11ScreenSaver();
+    clock_->startAt(hostClockNow());
+    if (screen_) screen_->begin();
+    if (cursor_) cursor_->start();
+    if (keys_) keys_->start();
+    diskTimer_ = true;
+}
+
+void CaptureController::addFlag() {
+    flags_.push_back(clock_->elapsed());
+    package_.saveFlags(flags_);
+}
+
+void CaptureController::appendLatestFrame(MediaTime at) {
+    if (screen_) screen_->appendLatestFrame(at);
+}
+
+std::optional<std::string> CaptureController::screenFailure() const {
+    std::lock_guard guard(failureLock_);
+    return screenFailure_;
+}
+
+void CaptureController::startTimers() {
+    {
+        std::lock_guard guard(timerLock_);
+        timersStop_ = false;
+    }
+    timer_ = std::thread([this] { timerLoop(); });
+}
+
+void CaptureController::stopTimers() {
+    {
+        std::lock_guard guard(timerLock_);
+        timersStop_ = true;
+    }
+    timerWake_.notify_all();
+    if (timer_.joinable()) timer_.join();
+}
+
+void CaptureController::timerLoop() {
+    using namespace std::chrono;
+    auto nextOwn = steady_clock::now() + milliseconds(150);
+    auto nextDisk = steady_clock::now() + seconds(30);
+    std::unique_lock guard(timerLock_);
+    while (!timersStop_) {
+        timerWake_.wait_until(guard, std::min(nextOwn, nextDisk), [this] { return timersStop_; });
+        if (timersStop_) break;
+        const auto now = steady_clock::now();
+        guard.unlock();
+        if (now >= nextOwn) {
+            if (ownWindowTimer_) refreshOwnWindows();
+            nextOwn = now + milliseconds(150);
+        }
+        if (now >= nextDisk) {
+            if (diskTimer_) checkDiskSpace();
+            nextDisk = now + seconds(30);
+        }
+        guard.lock();
+    }
+}
+
+void CaptureController::refreshOwnWindows() {
+    if (!env_.screen || !screen_ || !resolved_ || !resolved_->displayID) return;
+    const auto current = env_.screen->ownOnScreenWindowNumbers(getpid());
+    if (current == ownWindows_) return;
+    ownWindows_ = current;
+    try {
+        const ContentFilter filter = displayFilter(env_.screen->loadShareableContent(), *resolved_->displayID,
+                                                   request_.hideDesktopIcons, request_.showOwnWindows,
+                                                   OwnProcess{getpid(), {}});
+        screen_->setFilter(filter);
+    } catch (const std::exception& error) {
+        logError("capture", std::string("Couldn't refresh the capture filter: ") + error.what());
+        ownWindows_.clear();  // tried again at the next tick
+    }
+}
+
+void CaptureController::checkDiskSpace() {
+    if (!env_.freeSpace) return;
+    const auto free = env_.freeSpace(package_.url);
+    if (free && *free < mustFinishBytes) mustFinish("The disk is nearly full, so recording stopped.");
+}
+
+void CaptureController::streamEnded(const std::string& reason) {
+    if (ending_) return;
+    if (std::holds_alternative<CaptureTarget::Window>(request_.target.value))
+        mustFinish("The recorded window was closed.");
+    else
+        mustFinish("The screen stream ended: " + (reason.empty() ? std::string("unknown error") : reason) + ".");
+}
+
+void CaptureController::mustFinish(const std::string& message) {
+    if (ending_) return;
+    if (onMustFinish) onMustFinish(message);
+}
+
+void CaptureController::clearActiveRecordingPath() {
+    if (activePathStored_ && env_.settings.setActiveRecordingPath) env_.settings.setActiveRecordingPath(std::nullopt);
+    activePathStored_ = false;
+}
+
+void CaptureController::teardown() {
+    ending_ = true;
+    stopTimers();
+    ownWindowTimer_ = false;
+    if (cursor_) cursor_->stop();
+    cursor_.reset();
+    if (keys_) keys_->stop();
+    keys_.reset();
+    if (tracker_) tracker_->stop();
+    tracker_.reset();
+    diskTimer_ = false;
+    if (mic_) mic_->setHandler({});
+    if (camera_) camera_->setHandler({});
+    activity_.reset();
+}
+
+std::optional<ProjectPackage> CaptureController::stop() {
+    if (finished_) return std::nullopt;
+    finished_ = true;
+    const double elapsed = clock_->elapsed();
+    const auto pauses = clock_->pauseRecords();
+    teardown();
+    clock_->stop();
+    if (camera_) camera_->drain();
+    if (mic_) mic_->drain();
+    const MediaTime end = nanosFromSeconds(elapsed);
+    if (screen_) screen_->finish(end);
+    if (appAudio_) appAudio_->finish();
+    // An application-sound track whose capturer could not be made still ends as a file.
+    if (systemWriter_ && !appAudio_ && request_.systemAudio.kind == SystemAudioChoice::Kind::apps) systemWriter_->finish();
+    if (micWriter_) micWriter_->finish();
+    if (cameraWriter_) cameraWriter_->finish();
+    clearActiveRecordingPath();
+
+    if (screenFailure()) {
+        // Everything written stays for recovery; the manifest still says the take was
+        // interrupted, and no project is built over a broken screen track.
+        if (lock_) lock_->release();
+        lock_.reset();
+        package_.saveFlags(flags_);
+        return std::nullopt;
+    }
+    if (elapsed >= minimumKeptSeconds && manifest_) {
+        RecordingManifest finished = *manifest_;
+        finished.state = RecordingManifest::State::finished;
+        finished.duration = elapsed;
+        finished.pauses = pauses;
+        try {
+            package_.saveManifest(finished);
+        } catch (const std::exception&) {
+        }
+        manifest_ = finished;
+        if (lock_) lock_->release();
+        lock_.reset();
+        package_.saveFlags(flags_);
+        finalizeRecording(package_, finished, projectName_);
+        return package_;
+    }
+    if (lock_) lock_->release();
+    lock_.reset();
+    if (env_.trash) env_.trash(package_.url);
+    return std::nullopt;
+}
+
+void CaptureController::cancel() {
+    if (finished_) return;
+    finished_ = true;
+    teardown();
+    clock_->stop();
+    if (camera_) camera_->drain();
+    if (mic_) mic_->drain();
+    if (screen_) screen_->cancel();
+    if (appAudio_) appAudio_->cancel();
+    if (micWriter_) micWriter_->cancel();
+    if (cameraWriter_) cameraWriter_->cancel();
+    // Writers made but not handed to a capturer yet.
+    if (!screen_ && screenWriter_) screenWriter_->cancel();
+    if (!screen_ && !appAudio_ && systemWriter_) systemWriter_->cancel();
+    clearActiveRecordingPath();
+    if (lock_) lock_->release();
+    lock_.reset();
+    if (env_.trash) env_.trash(package_.url);
+}
+
+}  // namespace qm

@@ -1,0 +1,156 @@
+#pragma once
+// One take: set up before the countdown (package, writers, streams, manifest, lock and input
+// recorders), begun when the countdown ends, paused and resumed through its clock, then
+// stopped into a kept package with its first project, or cancelled into the Trash.
+//
+// The calls are made from one thread, the caller's. onWarning and onMustFinish may be called
+// from the controller's own threads (the disk check, a lost stream, a failed writer); the
+// caller hands them to its main thread.
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture/app_audio_capturer.hpp"
+#include "capture/capture_sessions.hpp"
+#include "capture/cursor_recorder.hpp"
+#include "capture/key_recorder.hpp"
+#include "capture/screen_capturer.hpp"
+#include "capture/take_settings.hpp"
+#include "capture/track_writer.hpp"
+#include "capture/window_tracker.hpp"
+#include "core/capture/capture_request.hpp"
+#include "core/capture/capture_target.hpp"
+#include "core/package/recording_lock.hpp"
+#include "platform/capture/screen_source.hpp"
+
+namespace qm {
+
+// What a take talks to; the defaults are this computer's X11 display, sound server,
+// accessibility bus and the shared settings.
+struct CaptureEnvironment {
+    std::shared_ptr<ScreenSource> screen;
+    std::shared_ptr<SoundServer> sound;      // null: no system or application sound
+    TakeSettings settings;                   // the projects folder and "activeRecordingPath"
+    std::function<std::shared_ptr<Accessibility>()> accessibility;  // null answer: no bus
+    std::function<CursorInputs()> cursorInputs;
+    std::function<bool()> keyInputAvailable;
+    std::function<WindowTracker::FrameReader()> windowFrames;  // for window takes
+    // Free bytes for the package's volume; none when it cannot be read.
+    std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> freeSpace;
+    std::function<void(const std::filesystem::path&)> trash;  // moves a package away
+
+    static CaptureEnvironment standard();
+};
+
+// The free space for ordinary files on the volume holding `path`.
+std::optional<std::uint64_t> availableBytes(const std::filesystem::path& path);
+
+class CaptureController {
+public:
+    static constexpr double minimumKeptSeconds = 0.5;
+    static constexpr std::uint64_t lowDiskWarningBytes = 2'000'000'000;
+    static constexpr std::uint64_t mustFinishBytes = 500'000'000;
+
+    // Creates the projects folder and this take's package (a new folder, never an existing
+    // one). Throws FileError (or CaptureError) when it cannot.
+    CaptureController(CaptureRequest request, std::shared_ptr<MicSession> mic, std::shared_ptr<CameraSession> camera,
+                      CaptureEnvironment environment = CaptureEnvironment::standard());
+    ~CaptureController();
+    CaptureController(const CaptureController&) = delete;
+    CaptureController& operator=(const CaptureController&) = delete;
+
+    // Sets everything up and starts the streams; the clock does not run yet. Throws
+    // CaptureError or the failing step's error; the caller then calls cancel().
+    void start();
+    // The countdown ended: the clock starts, the screen's first frame is written, the
+    // recorders start.
+    void begin();
+    // Ends the take. The kept package (at least 0.5 s recorded); none when it was too short
+    // (it went to the Trash), when stop or cancel already ran, or when the screen writer
+    // failed (the package then stays as written, see screenFailure()).
+    std::optional<ProjectPackage> stop();
+    // Discards the take: everything stops, the package goes to the Trash.
+    void cancel();
+    // A flag at the recording time now (the moment of the pause while paused).
+    void addFlag();
+    // Writes the newest screen frame again at a media time (after a resume).
+    void appendLatestFrame(MediaTime at);
+
+    const CaptureRequest& request() const { return request_; }
+    RecordingClock& clock() { return *clock_; }
+    const ProjectPackage& package() const { return package_; }
+    const std::string& projectName() const { return projectName_; }
+    const std::optional<RecordingManifest>& manifest() const { return manifest_; }
+    const std::vector<double>& flags() const { return flags_; }
+    // Why the screen writer failed during the take, when it did.
+    std::optional<std::string> screenFailure() const;
+    // Whether the key log holds only shortcuts (chosen, or because the focus cannot be known).
+    bool keysOnlyShortcuts() const { return keysOnlyShortcuts_; }
+
+    std::function<void(const std::string&)> onWarning;
+    std::function<void(const std::string&)> onMustFinish;
+
+    // The bit rate of a screen track (bits per second).
+    static std::int64_t screenBitRate(int frameRate, std::int64_t width, std::int64_t height, CaptureCodec codec);
+    static std::int64_t cameraBitRate(int width, int height);
+    // "Recording yyyy-MM-dd at HH.mm.ss" for a local time.
+    static std::string projectNameFor(std::time_t when);
+
+private:
+    void addCameraTrack(const std::optional<std::string>& cameraID, RecordingManifest::Tracks& tracks);
+    void teardown();
+    void startTimers();
+    void stopTimers();
+    void timerLoop();
+    void checkDiskSpace();
+    void refreshOwnWindows();
+    void streamEnded(const std::string& reason);
+    void mustFinish(const std::string& message);
+    void clearActiveRecordingPath();
+
+    CaptureRequest request_;
+    CaptureEnvironment env_;
+    ProjectPackage package_;
+    std::string projectName_;
+    std::shared_ptr<RecordingClock> clock_ = std::make_shared<RecordingClock>();
+    std::optional<ResolvedTarget> resolved_;
+    std::unique_ptr<ScreenCapturer> screen_;
+    std::shared_ptr<TrackWriter> screenWriter_;
+    std::shared_ptr<TrackWriter> systemWriter_;
+    std::unique_ptr<AppAudioCapturer> appAudio_;
+    std::unique_ptr<CursorRecorder> cursor_;
+    std::unique_ptr<KeyRecorder> keys_;
+    std::shared_ptr<WindowTracker> tracker_;
+    std::shared_ptr<TrackWriter> micWriter_;
+    std::shared_ptr<TrackWriter> cameraWriter_;
+    std::optional<RecordingManifest> manifest_;
+    std::vector<double> flags_;
+    std::unique_ptr<ScreenSaverHold> activity_;
+    bool finished_ = false;
+    std::unique_ptr<RecordingLock> lock_;
+    std::shared_ptr<MicSession> mic_;
+    std::shared_ptr<CameraSession> camera_;
+    std::set<std::uint32_t> ownWindows_;
+    bool ownWindowTimer_ = false;
+    bool diskTimer_ = false;
+    bool keysOnlyShortcuts_ = false;
+    bool activePathStored_ = false;
+
+    // The timer thread (own windows every 0.15 s, free space every 30 s).
+    std::mutex timerLock_;
+    std::condition_variable timerWake_;
+    bool timersStop_ = false;
+    std::thread timer_;
+    std::atomic<bool> ending_{false};   // stop or cancel began: lost streams are ignored
+    std::atomic<bool> mustFinishSent_{false};
+    mutable std::mutex failureLock_;
+    std::optional<std::string> screenFailure_;
+};
+
+}  // namespace qm

@@ -1,0 +1,175 @@
+#include "capture/cursor_recorder.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace qm {
+
+CursorInputs CursorInputs::x11() {
+    CursorInputs inputs;
+    inputs.pointer = openX11Pointer();
+    inputs.images = openX11CursorImages();
+    inputs.openButtons = [](RawInputHandler handler) { return openX11RawInput(std::move(handler)); };
+    return inputs;
+}
+
+CursorRecorder::CursorRecorder(const ProjectPackage& package, std::shared_ptr<RecordingClock> clock,
+                               std::shared_ptr<Accessibility> elements, Region region, CursorInputs inputs)
+    : package_(package),
+      region_(std::move(region)),
+      clock_(std::move(clock)),
+      writer_(std::make_unique<CursorLogWriter>(package.cursorLogURL())),
+      cache_(package),
+      inputs_(std::move(inputs)) {
+    if (elements) {
+        try {
+            elements_ = std::make_unique<ElementRecorder>(package.elementsURL(), std::move(elements));
+        } catch (const std::exception&) {
+            elements_.reset();
+        }
+    }
+}
+
+CursorRecorder::~CursorRecorder() { stop(); }
+
+std::pair<float, float> CursorRecorder::fractions(Point2 location, const Rect2& region) {
+    const double x = (location.x - region.x) / std::max(1.0, region.width);
+    const double y = (location.y - region.y) / std::max(1.0, region.height);
+    return {static_cast<float>(x), static_cast<float>(y)};
+}
+
+std::int16_t CursorRecorder::scrollDelta(double delta) {
+    const double tenths = std::clamp(delta * 10, -32768.0, 32767.0);
+    return static_cast<std::int16_t>(std::trunc(tenths));
+}
+
+std::uint8_t CursorRecorder::storedButton(std::uint32_t xButton) {
+    if (xButton == 1) return 0;
+    if (xButton == 3) return 1;
+    return 2;
+}
+
+std::uint16_t CursorRecorder::currentID() const {
+    std::lock_guard guard(idLock_);
+    return currentID_;
+}
+
+void CursorRecorder::start() {
+    if (running_ || stopped_) return;
+    running_ = true;
+    sampleCursorImage();
+    if (inputs_.openButtons)
+        buttons_ = inputs_.openButtons([this](const RawInput& input) { handleButton(input); });
+    poller_ = std::thread([this] { pollLoop(); });
+    imager_ = std::thread([this] { imageLoop(); });
+}
+
+void CursorRecorder::stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    running_ = false;
+    buttons_.reset();
+    if (poller_.joinable()) poller_.join();
+    if (imager_.joinable()) imager_.join();
+    writer_->close();
+    cache_.waitForWrites();
+    // Saved again so that the catalog on disk is complete even if an earlier save failed.
+    package_.saveCursorCatalog(CursorCatalog{cache_.entries()});
+    if (elements_) elements_->close();
+}
+
+void CursorRecorder::sampleCursorImage() {
+    std::lock_guard guard(imageLock_);
+    if (!inputs_.images) return;
+    const auto image = inputs_.images->current();
+    if (!image) return;
+    if (const auto id = cache_.idFor(*image)) {
+        std::lock_guard idGuard(idLock_);
+        currentID_ = *id;
+    }
+}
+
+void CursorRecorder::sampleAt(std::int64_t host, std::optional<Point2> position) {
+    if (!position) return;
+    const auto media = clock_->mediaTimeForHostTime(host);
+    if (!media) return;
+    const double t = secondsFromNanos(*media);
+    const auto [x, y] = fractions(*position, region_());
+    const std::uint16_t id = currentID();
+    if (haveLast_ && x == lastX_ && y == lastY_ && id == lastID_ && t - lastT_ < 1.0) return;
+    CursorEvent event;
+    event.t = t;
+    event.x = x;
+    event.y = y;
+    event.cursorID = id;
+    event.kind = CursorEvent::Kind::move;
+    writer_->append(event);
+    haveLast_ = true;
+    lastX_ = x;
+    lastY_ = y;
+    lastID_ = id;
+    lastT_ = t;
+}
+
+void CursorRecorder::handleButton(const RawInput& input) {
+    if (input.kind != RawInput::Kind::buttonDown && input.kind != RawInput::Kind::buttonUp) return;
+    const auto media = clock_->mediaTimeForHostTime(input.host);
+    if (!media || !input.position) return;
+    const bool down = input.kind == RawInput::Kind::buttonDown;
+    const bool wheel = input.detail >= 4 && input.detail <= 7;
+    if (wheel && !down) return;  // a wheel step is one press and release; the press counts
+    const Rect2 region = region_();
+    const auto [x, y] = fractions(*input.position, region);
+    CursorEvent event;
+    event.t = secondsFromNanos(*media);
+    event.x = x;
+    event.y = y;
+    event.cursorID = currentID();
+    if (wheel) {
+        // Button 4 scrolls up, 5 down, 6 left, 7 right: one step is one line of the wheel,
+        // positive towards the top and the left as the log counts it.
+        const double dx = input.detail == 6 ? 1 : input.detail == 7 ? -1 : 0;
+        const double dy = input.detail == 4 ? 1 : input.detail == 5 ? -1 : 0;
+        event.kind = CursorEvent::Kind::scroll;
+        event.dx = scrollDelta(dx);
+        event.dy = scrollDelta(dy);
+    } else {
+        event.kind = down ? CursorEvent::Kind::down : CursorEvent::Kind::up;
+        event.button = storedButton(input.detail);
+    }
+    writer_->append(event);
+    if (down && !wheel && input.detail == 1 && elements_) elements_->record(*input.position, event.t, region_());
+}
+
+void CursorRecorder::pollLoop() {
+    using clock = std::chrono::steady_clock;
+    const auto period = std::chrono::nanoseconds(1'000'000'000 / 120);
+    auto next = clock::now();
+    while (running_) {
+        const std::int64_t host = hostClockNow();
+        sampleAt(host, inputs_.pointer ? inputs_.pointer->position() : std::nullopt);
+        next += period;
+        const auto now = clock::now();
+        if (next > now)
+            std::this_thread::sleep_until(next);
+        else
+            next = now;  // a late tick does not cause a burst of catch-up ticks
+    }
+}
+
+void CursorRecorder::imageLoop() {
+    using clock = std::chrono::steady_clock;
+    const auto period = std::chrono::nanoseconds(1'000'000'000 / 15);
+    auto next = clock::now() + period;
+    int ticks = 0;
+    while (running_) {
+        std::this_thread::sleep_until(next);
+        next += period;
+        if (!running_) break;
+        sampleCursorImage();
+        if (++ticks % 15 == 0) writer_->flush(false);
+    }
+}
+
+}  // namespace qm

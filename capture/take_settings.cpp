@@ -1,0 +1,21 @@
+#include "capture/take_settings.hpp"
+
+#include "core/settings/app_settings.hpp"
+#include "core/settings/user_defaults.hpp"
+
+namespace qm {
+
+TakeSettings TakeSettings::shared() {
+    TakeSettings settings;
+    settings.projectsFolder = [] { return AppSettings::shared().projectsFolderPath(); };
+    settings.setActiveRecordingPath = [](const std::optional<std::string>& path) {
+        UserDefaults& defaults = AppSettings::shared().defaults();
+        if (path)
+            defaults.set("activeRecordingPath", Json(*path));
+        else
+            defaults.remove("activeRecordingPath");
+    };
+    return settings;
+}
+
+}  // namespace qm

@@ -1,0 +1,22 @@
+#pragma once
+// The settings a take reads and writes: where packages go, and the "activeRecordingPath" key
+// that lets the next launch find an interrupted take. Kept apart from the capture headers so
+// the settings store's own types stay out of them.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/package/project_package.hpp"
+
+namespace qm {
+
+struct TakeSettings {
+    std::function<std::string()> projectsFolder;
+    // Stores the path, or removes the key when none.
+    std::function<void(const std::optional<std::string>&)> setActiveRecordingPath;
+
+    // The shared settings store of the run.
+    static TakeSettings shared();
+};
+
+}  // namespace qm

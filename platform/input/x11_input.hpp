@@ -1,0 +1,81 @@
+#pragma once
+// The pointer, mouse buttons, keys and cursor image of the X11 display, as the input logs of
+// a take need them. Each reader opens its own connection to the display named by DISPLAY,
+// so that it can run on its own thread. Every opener answers null when there is no X server
+// (or, for raw input, no XInput 2.2): the take then simply has no such log.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model/geometry.hpp"
+
+namespace qm {
+
+// The pointer position in global screen coordinates (pixels, origin top-left).
+class PointerReader {
+public:
+    virtual ~PointerReader() = default;
+    // Where the pointer is now; none when the server cannot be asked.
+    virtual std::optional<Point2> position() = 0;
+};
+std::unique_ptr<PointerReader> openX11Pointer();
+
+// The cursor the server shows now. Pixels are premultiplied ARGB, one 32-bit value each
+// (alpha in the high byte), rows top to bottom.
+struct CursorImage {
+    std::uint32_t serial = 0;  // changes whenever the server's cursor changes
+    int width = 0;
+    int height = 0;
+    int hotspotX = 0;
+    int hotspotY = 0;
+    std::vector<std::uint32_t> argb;
+};
+class CursorImageReader {
+public:
+    virtual ~CursorImageReader() = default;
+    // The current cursor image; none when the server cannot be asked.
+    virtual std::optional<CursorImage> current() = 0;
+};
+std::unique_ptr<CursorImageReader> openX11CursorImages();
+
+// A mouse button or key going down or up anywhere on the display, seen as XInput 2 raw
+// events (synthetic XTEST input included), stamped on the monotonic host clock on arrival.
+struct RawInput {
+    enum class Kind { buttonDown, buttonUp, keyDown, keyUp };
+    Kind kind = Kind::buttonDown;
+    std::int64_t host = 0;       // CLOCK_MONOTONIC nanoseconds
+    std::uint32_t detail = 0;    // X button number (1 left, 2 middle, 3 right, 4-7 wheel) or keycode
+    std::uint32_t keysym = 0;    // keys: the unshifted keysym of the keycode (0 when none)
+    std::optional<Point2> position;  // buttons: the pointer position when the event arrived
+};
+using RawInputHandler = std::function<void(const RawInput&)>;
+
+// Delivers raw input to the handler on its own thread until destroyed.
+class RawInputMonitor {
+public:
+    virtual ~RawInputMonitor() = default;
+};
+std::unique_ptr<RawInputMonitor> openX11RawInput(RawInputHandler handler);
+
+// Whether the display offers XInput 2.2 raw events (what key logging needs).
+bool x11RawInputAvailable();
+
+// A window's frame in global screen coordinates (its position on the root window and its
+// size), on a connection of its own; none when the window is gone.
+std::function<std::optional<Rect2>(std::uint32_t windowID)> openX11WindowFrames();
+
+// Keeps the screen saver from starting while held; released when destroyed.
+class ScreenSaverHold {
+public:
+    virtual ~ScreenSaverHold() = default;
+};
+std::unique_ptr<ScreenSaverHold> holdX11ScreenSaver();
+
+// Writes straight RGBA pixels (8 bits each, rows top to bottom) as a PNG file. False when
+// the file cannot be written.
+bool writeRGBAPNG(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba);
+
+}  // namespace qm
