@@ -4,13 +4,21 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <optional>
+
+#include <QString>
+#include <QtGlobal>
 
 #include "analysis/audio_derivation.hpp"
 #include "core/package/project_package.hpp"
+#include "core/package/staging_folder.hpp"
 #include "export/export_engine.hpp"
+#include "export/termination_signals.hpp"
 #include "render/recording_assets.hpp"
 
 namespace qm {
@@ -24,9 +32,51 @@ ExportFormat formatForPath(const std::filesystem::path& output) {
     return extension == ".gif" ? ExportFormat::gif : ExportFormat::mp4;
 }
 
+// Qt starts threads of its own for large fills and conversions; when one cannot be started
+// (no memory or threads left) the painting thread waits for it for ever. Nothing can stop that
+// wait, so the export ends here: its staging folder removed and one line that says why.
+QtMessageHandler previousHandler = nullptr;
+
+void exportMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("Thread creation error"))) {
+        StagingFolder::removeEveryLiveFolder();
+        std::printf("EXPORT_ERROR Export failed: The system could not start another thread for the export.\n");
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    if (previousHandler) previousHandler(type, context, message);
+}
+
 }  // namespace
 
 ExportModeOutcome runExportMode(const std::filesystem::path& package, const std::filesystem::path& output) {
+    // SIGTERM, SIGINT and SIGHUP cancel the export (when main blocked them), which then
+    // removes what it had written and reports one error line.
+    std::mutex lock;
+    ExportEngine* running = nullptr;
+    TerminationSignals termination(
+        [&](int) {
+            std::lock_guard guard(lock);
+            if (running) running->cancel();
+        },
+        std::chrono::seconds(10),
+        [&] {
+            // Asked twice, or not stopped after ten seconds: end now, leaving nothing behind.
+            StagingFolder::removeEveryLiveFolder();
+            std::printf("EXPORT_ERROR Export was cancelled by %s.\n", TerminationSignals::name(termination.received()));
+            std::fflush(stdout);
+            std::_Exit(1);
+        });
+    previousHandler = qInstallMessageHandler(exportMessageHandler);
+    struct RestoreHandler {
+        ~RestoreHandler() { qInstallMessageHandler(previousHandler); }
+    } restoreHandler;
+    auto interrupted = [&]() -> std::optional<ExportModeOutcome> {
+        if (const int signal = termination.received())
+            return ExportModeOutcome{false, std::string("EXPORT_ERROR Export was cancelled by ") +
+                                                TerminationSignals::name(signal) + "."};
+        return std::nullopt;
+    };
     try {
         const ProjectPackage projectPackage(package);
         auto assets = std::make_shared<const RecordingAssets>(projectPackage);
@@ -40,12 +90,26 @@ ExportModeOutcome runExportMode(const std::filesystem::path& package, const std:
             derivatives = deriveAudio(*assets, project, builtinMusicFolder(),
                                       [](const std::string& notice) { std::cerr << notice << '\n'; });
         ExportEngine engine(project, assets, settings, std::move(derivatives), {}, {});
+        struct Running {
+            std::mutex& lock;
+            ExportEngine*& running;
+            Running(std::mutex& l, ExportEngine*& r, ExportEngine& engine) : lock(l), running(r) {
+                std::lock_guard guard(lock);
+                running = &engine;
+            }
+            ~Running() {
+                std::lock_guard guard(lock);
+                running = nullptr;
+            }
+        } registered(lock, running, engine);
+        if (termination.received()) engine.cancel();
         engine.run(output, {});
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         char elapsed[32];
         std::snprintf(elapsed, sizeof elapsed, "%.1f", seconds);
         return {true, "EXPORT_OK " + output.string() + " in " + elapsed + "s"};
     } catch (const std::exception& e) {
+        if (auto outcome = interrupted()) return *outcome;
         return {false, std::string("EXPORT_ERROR ") + e.what()};
     }
 }

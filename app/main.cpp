@@ -8,14 +8,25 @@
 
 #include "app/export_mode.hpp"
 #include "app/launch_modes.hpp"
+#include "app/shell/ai_modes.hpp"
 #include "app/shell/launch.hpp"
+#include "export/termination_signals.hpp"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     const auto mode = qm::launchModeFor(arguments);
-    // Every mode but the export is the launch sequence's.
-    if (!mode || !std::holds_alternative<qm::ExportModeRequest>(*mode)) {
+    // Every mode but the export and the AI modes is the launch sequence's.
+    if (!mode || !(std::holds_alternative<qm::ExportModeRequest>(*mode) || qm::isAILaunchMode(*mode))) {
         return qm::runLaunchSequence(argc, argv, arguments, mode);
+    }
+    const bool exporting = std::holds_alternative<qm::ExportModeRequest>(*mode);
+    if (exporting) {
+        // Before any thread starts: termination signals are received by the export's watcher.
+        qm::TerminationSignals::block();
+        // A library that fails by crashing (the software GPU does when memory runs out) still
+        // leaves one line and no half-written file.
+        qm::TerminationSignals::reportFaults(
+            "EXPORT_ERROR Export failed: the program stopped on a fault, which happens when memory runs out.");
     }
     // The automation modes show no window: without a display they draw offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
@@ -23,6 +34,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    if (const auto status = qm::runAILaunchMode(*mode)) return *status;
     const auto& request = std::get<qm::ExportModeRequest>(*mode);
     const qm::ExportModeOutcome outcome = qm::runExportMode(request.package, request.output);
     std::printf("%s\n", outcome.line.c_str());

@@ -143,7 +143,7 @@ void CaptureController::start() {
         audioKind == SystemAudioChoice::Kind::allApps ? systemWriter_ : nullptr, clock_,
         [this](const std::string& reason) { streamEnded(reason); }, opener);
     if (audioKind == SystemAudioChoice::Kind::apps && env_.sound)
-        appAudio_ = std::make_unique<AppAudioCapturer>(env_.sound, request_.systemAudio.applications, systemWriter_, clock_);
+        appAudio_ = std::make_unique<AppAudioCapturer>(env_.sound, request_.systemAudio.apps, systemWriter_, clock_);
 
     if (request_.micID && mic_) {
         if (!mic_->isRunning()) mic_->start(*request_.micID);

@@ -12,7 +12,8 @@ namespace {
 class AudioFileSource final : public AudioSourceStream {
 public:
     explicit AudioFileSource(const std::filesystem::path& path)
-        : reader_(path, AudioMixer::sampleRate, AudioMixer::channels) {}
+        // A take cut off early still plays up to where it ends.
+        : reader_(path, AudioMixer::sampleRate, AudioMixer::channels, CutOffFile::keepWhatIsThere) {}
 
     void seek(double seconds) override {
         pending_.clear();

@@ -155,7 +155,8 @@ std::size_t AudioMixer::read(float* out, std::size_t frames) {
         track->render(scratch_.data(), n, position_);
         for (std::size_t i = 0; i < n * kChannels; ++i) out[i] += scratch_[i];
     }
-    for (std::size_t i = 0; i < n * kChannels; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    // Whatever a source or a gain did, the encoder gets numbers within full scale.
+    for (std::size_t i = 0; i < n * kChannels; ++i) out[i] = std::isfinite(out[i]) ? std::clamp(out[i], -1.0f, 1.0f) : 0.0f;
     position_ += static_cast<long long>(n);
     return n;
 }

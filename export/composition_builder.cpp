@@ -7,6 +7,8 @@ namespace qm {
 
 namespace {
 
+constexpr ClosedRange unitVolume{0, 1};
+
 // The available length of the file's first track of `type`, or absent when it has none.
 std::optional<double> trackLength(const std::filesystem::path& file, CompositionMediaType type) {
     const MediaInfo info = probeMedia(file);
@@ -45,8 +47,11 @@ public:
         AudioMixInputParameters p;
         p.trackID = id;
         for (std::size_t i = 0; i < project_.clips.size(); ++i) {
-            p.volumePoints.push_back({compositionTime(mapper_.outputStarts()[i]),
-                                      static_cast<float>(project_.clips[i].volume * trackVolume)});
+            // Gains are kept in the settings' ranges before they become floats: a damaged
+            // value (NaN, 1e308) would otherwise turn the whole mix into noise or an error.
+            const double gain = Clip::volumeRange.clamped(project_.clips[i].volume) *
+                                AudioSettings::trackVolumeRange.clamped(trackVolume);
+            p.volumePoints.push_back({compositionTime(mapper_.outputStarts()[i]), static_cast<float>(gain)});
         }
         p.timePitchAlgorithm = TimePitchAlgorithm::spectral;
         params_.push_back(std::move(p));
@@ -57,7 +62,7 @@ public:
         if (!addClipTrack(file, CompositionMediaType::audio, id)) return;
         AudioMixInputParameters p;
         p.trackID = id;
-        p.volumePoints.push_back({0, static_cast<float>(project_.look.cursor.clickSoundVolume)});
+        p.volumePoints.push_back({0, static_cast<float>(unitVolume.clamped(project_.look.cursor.clickSoundVolume))});
         params_.push_back(std::move(p));
     }
 
@@ -76,7 +81,8 @@ public:
                 if (auto span = mapper_.outputSpanForSource(range)) spans.push_back(*span);
             }
         }
-        params_.push_back(musicMixParameters(track.trackID, project_.audio.musicVolume, project_.audio.musicDuckUnderVoice,
+        params_.push_back(musicMixParameters(track.trackID, AudioSettings::musicVolumeRange.clamped(project_.audio.musicVolume),
+                                             project_.audio.musicDuckUnderVoice,
                                              mergedDuckSpans(spans), output));
         built.composition.tracks.push_back(std::move(track));
     }

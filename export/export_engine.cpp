@@ -1,6 +1,9 @@
 #include "export/export_engine.hpp"
 
 #include "core/motion/canvas.hpp"
+#include "export/export_checks.hpp"
+#include "export/export_staging.hpp"
+#include "platform/gpu/gpu_device.hpp"
 #include "core/motion/motion_engine.hpp"
 #include "render/gpu_context.hpp"
 #include "render/scene_builder.hpp"
@@ -41,13 +44,26 @@ const char* ExportEngine::speedPreset(ExportQuality quality) {
 }
 
 void ExportEngine::run(const std::filesystem::path& target, const ProgressCallback& progress) {
-    // Both paths write a temporary sibling and rename it over the target only once the file
-    // is complete; every failure and a cancel remove the sibling and leave the target alone.
-    if (settings_.format == ExportFormat::gif) {
-        runGIF(target, progress);
-    } else {
-        runVideo(target, progress);
+    checkExportTarget(target, assets_->package().url);
+    int maxTextureSize = 0;
+    try {
+        maxTextureSize = gpu::Device::shared().maxTextureSize();
+    } catch (const gpu::GpuError&) {
+        // Rendering reports the missing GPU itself.
     }
+    checkRecordingTracks(*assets_, !project_.look.camera.hidden, settings_.includeAudio, maxTextureSize);
+    fitToRecordedMedia(project_, *assets_);
+    // Both paths write inside a hidden staging folder beside the target, locked while this
+    // export lives, and the finished file is renamed over the target; every failure and a
+    // cancel remove the folder and leave the target alone. Folders of exports that were
+    // killed are removed first.
+    runStaged(target, [&](const std::filesystem::path& file) {
+        if (settings_.format == ExportFormat::gif) {
+            runGIF(file, progress);
+        } else {
+            runVideo(file, progress);
+        }
+    });
 }
 
 ExportEngine::Prepared ExportEngine::prepareRender() const {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/package/file_io.hpp"
+#include "core/package/staging_folder.hpp"
 #include "core/model/look_settings.hpp"
 #include "core/package/recording_lock.hpp"
 #include "core/package/recording_manifest.hpp"
@@ -253,18 +254,16 @@ ProjectPackage DemoProjectFactory::create(const std::filesystem::path& url, cons
         throw DemoTargetError("The sample project needs a folder name, not \"" + url.string() + "\".");
     checkTarget(target);
 
-    const auto built = target.parent_path() / ("." + target.filename().string() + "." +
-                                               Uuid::random().toString().substr(0, 8) + ".tmp");
-    const ProjectPackage staging(built);
-    try {
-        staging.createDirectories();
-        writePackage(staging, options, isCancelled);
-        throwIfCancelled(isCancelled);
-        moveIntoPlace(built, target);
-    } catch (...) {
-        removeQuietly(built);
-        throw;
-    }
+    // The package is built in a locked staging folder beside the target; folders left by
+    // runs that were killed are removed first.
+    StagingFolder::removeAbandoned(target);
+    StagingFolder staging(target);
+    const ProjectPackage built(staging.path());
+    built.createDirectories();
+    writePackage(built, options, isCancelled);
+    throwIfCancelled(isCancelled);
+    moveIntoPlace(staging.path(), target);
+    staging.keep();
     return ProjectPackage(url);
 }
 

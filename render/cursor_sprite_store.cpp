@@ -7,6 +7,7 @@
 #include "render/gpu_context.hpp"
 #include "render/sprite_painting.hpp"
 #include "render/texture_upload.hpp"
+#include "core/package/file_io.hpp"
 
 namespace qm {
 
@@ -25,6 +26,12 @@ std::optional<CursorSprite> CursorSpriteStore::sprite(std::uint16_t id, bool for
     std::optional<std::filesystem::path> path = CursorCatalog::imagePath(entry->second, *directory_);
     if (!path) return builtinArrow();
     ++fileReads_;
+    // Only a regular file is read: a pipe or a device would block or never end.
+    try {
+        requireRegularFile(*path);
+    } catch (const FileError&) {
+        return builtinArrow();
+    }
     QImageReader reader(QString::fromStdString(path->string()));
     const QImage image = reader.read();
     if (image.isNull()) return builtinArrow();

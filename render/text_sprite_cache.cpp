@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 #include "render/gpu_context.hpp"
@@ -57,13 +58,19 @@ std::optional<TextSpriteCache::Sprite> TextSpriteCache::sprite(const std::string
     const long long rounded = std::isfinite(fontPx) ? std::llround(fontPx) : 0;
     if (style.kind != Style::Kind::captionHighlight) style.activeWord = 0;
     Key key{text, style, rounded};
-    if (const Sprite* hit = cache_.find(key)) return *hit;
+    if (const Sprite* hit = cache_.find(key)) {
+        if (!hit->texture) return std::nullopt;  // it failed before; it would again
+        return *hit;
+    }
     (void)context_;
     if (rounded <= 0 || rounded > 4096) return std::nullopt;
     ++paints_;
     const QImage picture = rasterize(text, style, static_cast<int>(rounded));
-    std::shared_ptr<gpu::Texture> texture = makeTexture(picture);
-    if (!texture) return std::nullopt;
+    std::shared_ptr<gpu::Texture> texture = picture.isNull() ? nullptr : makeTexture(picture);
+    if (!texture) {
+        cache_.insert(std::move(key), Sprite{});
+        return std::nullopt;
+    }
     return cache_.insert(std::move(key), Sprite{std::move(texture), double(picture.width()), double(picture.height())});
 }
 
@@ -71,7 +78,15 @@ QImage TextSpriteCache::rasterize(const std::string& text, Style style, int font
     const StyleLook look = lookOf(style.kind);
     const double s = fontPx;
     const QFont font = designFont(FontDesign::rounded, s, look.weight);
-    const QString line = QString::fromStdString(text);
+    // Only what can show is laid out: at most maxCharacters, and then no wider than the
+    // largest texture. A line of hundreds of thousands of characters would otherwise take
+    // minutes and gigabytes to lay out, for a picture that cannot be made.
+    QString line = QString::fromStdString(text.substr(0, 4 * maxCharacters));
+    if (line.size() > static_cast<qsizetype>(maxCharacters)) {
+        qsizetype cut = static_cast<qsizetype>(maxCharacters);
+        if (line[cut - 1].isHighSurrogate()) --cut;  // never half a character
+        line.truncate(cut);
+    }
 
     QTextLayout layout(line, font);
     QTextOption option;
@@ -80,7 +95,7 @@ QImage TextSpriteCache::rasterize(const std::string& text, Style style, int font
     QList<QTextLayout::FormatRange> formats;
     QTextLayout::FormatRange all;
     all.start = 0;
-    all.length = static_cast<int>(line.size());
+    all.length = static_cast<int>(line.size());  // a range past a cut end is ignored
     all.format.setForeground(QColor::fromRgbF(1, 1, 1, static_cast<float>(look.textAlpha)));
     formats.append(all);
     if (style.kind == Style::Kind::captionHighlight) {
@@ -92,18 +107,35 @@ QImage TextSpriteCache::rasterize(const std::string& text, Style style, int font
             formats.append(word);
         }
     }
-    layout.setFormats(formats);
-    layout.beginLayout();
-    QTextLine textLine = layout.createLine();
-    if (textLine.isValid()) textLine.setLineWidth(1e7);
-    layout.endLayout();
+    const double vpad = look.verticalPadding * s;
+    const double hpad = look.horizontalPadding * s;
+    QTextLine textLine;
+    auto layOut = [&] {
+        layout.setText(line);
+        layout.setFormats(formats);
+        layout.beginLayout();
+        textLine = layout.createLine();
+        if (textLine.isValid()) textLine.setLineWidth(1e7);
+        layout.endLayout();
+    };
+    layOut();
+    const double room = largestSide - 2 * hpad - 2;
+    if (textLine.isValid() && textLine.naturalTextWidth() > room) {
+        // Keep the characters that fit the largest picture.
+        qsizetype cut = std::max(0, textLine.xToCursor(std::max(0.0, room), QTextLine::CursorOnCharacter));
+        while (cut > 0) {
+            line.truncate(cut);
+            layOut();
+            if (!textLine.isValid() || textLine.naturalTextWidth() <= room) break;
+            // Still too wide (kerning, shaping): shorten in proportion, at least by one.
+            cut = std::min(cut - 1, static_cast<qsizetype>(cut * room / textLine.naturalTextWidth()));
+        }
+    }
 
     const QFontMetricsF metrics(font);
     const double width = textLine.isValid() ? textLine.naturalTextWidth() : 0.0;
     const double ascent = metrics.ascent();
     const double descent = metrics.descent();
-    const double vpad = look.verticalPadding * s;
-    const double hpad = look.horizontalPadding * s;
     const int W = static_cast<int>(std::ceil(2 * hpad + width));
     const int H = static_cast<int>(std::ceil(2 * vpad + ascent + descent));
     if (W <= 0 || H <= 0) return {};

@@ -35,11 +35,15 @@ public:
     };
 
     static constexpr std::size_t defaultCapacity = 64;
+    // What a sprite can show: this many UTF-16 characters of a line at most, and no more
+    // than fit the largest picture the GPU takes; the rest of a longer line is left out.
+    static constexpr std::size_t maxCharacters = 2000;
+    static constexpr int largestSide = 16384;
 
     explicit TextSpriteCache(const GpuContext& context, std::size_t capacity = defaultCapacity);
 
     // The sprite of a text at a font size in pixels (rounded to whole pixels, halves away
-    // from zero); none when it cannot be painted.
+    // from zero); none when it cannot be painted. Failures are remembered like sprites.
     std::optional<Sprite> sprite(const std::string& text, Style style, double fontPx);
 
     // The picture of a sprite, painted on the CPU at a whole font size; a null image when the

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "core/package/file_io.hpp"
+
 namespace qm {
 
 namespace {
@@ -160,6 +162,11 @@ QImage WallpaperCatalog::paint(const Recipe& recipe, int width, int height) {
 
 std::optional<QImage> loadThumbnail(const std::filesystem::path& path, int maxPixelSize) {
     if (maxPixelSize <= 0) return std::nullopt;
+    try {
+        requireRegularFile(path);
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
     QImageReader reader(QString::fromStdString(path.string()));
     reader.setAutoTransform(true);
     QImage image = reader.read();

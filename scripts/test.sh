@@ -18,5 +18,10 @@ fi
 "$root/scripts/build.sh"
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-cd "$build"
-ctest --output-on-failure -j "${QM_JOBS:-$(nproc)}" --timeout 900
+(cd "$build" && ctest --output-on-failure -j "${QM_JOBS:-$(nproc)}" --timeout 900)
+
+# The core and platform tests once more under AddressSanitizer and UBSan, in their own build
+# folder (QM_SKIP_SANITIZE=1 leaves this out).
+if [[ "${QM_SKIP_SANITIZE:-0}" != 1 ]]; then
+  QM_SANITIZE_DIR=${QM_SANITIZE_DIR:-$build-sanitize} "$root/scripts/sanitize.sh" core_tests platform_tests
+fi

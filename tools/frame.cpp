@@ -2,6 +2,7 @@
 // through the compositor and writes it as a PNG. TIME is in output seconds; WIDTH is the
 // canvas width in pixels (1280 unless given), the height following the project's aspect.
 #include <QGuiApplication>
+#include <QBuffer>
 #include <QImage>
 
 #include <cmath>
@@ -11,6 +12,8 @@
 #include <string>
 
 #include "core/motion/canvas.hpp"
+#include "core/package/file_io.hpp"
+#include "export/export_checks.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu_context.hpp"
 #include "render/scene_builder.hpp"
@@ -62,6 +65,9 @@ int main(int argc, char** argv) {
         const qm::ProjectPackage package{std::filesystem::path(argv[1])};
         auto assets = std::make_shared<const qm::RecordingAssets>(package);
         qm::Project project = package.loadProject();
+        // A recording claimed longer than its media would make the frame wait on media that
+        // is not there.
+        qm::fitToRecordedMedia(project, *assets);
 
         auto scene = qm::SceneBuilder::build(project, assets, nullptr, {}, {});
         if (!scene) throw std::runtime_error("The scene could not be built.");
@@ -79,9 +85,15 @@ int main(int argc, char** argv) {
         qm::Compositor compositor(*context, qm::RenderQuality::quality, package.url);
         std::optional<QImage> image = compositor.renderImage(*scene, time, w, h, screen, camera);
         if (!image) throw std::runtime_error("The frame could not be rendered.");
-        if (!image->convertToFormat(QImage::Format_RGB32).save(QString::fromStdString(argv[3]), "PNG")) {
-            throw std::runtime_error(std::string("Could not write ") + argv[3] + ".");
+        // Encoded in memory, then written beside the target and renamed over it: a failed
+        // write (a full disk) leaves the previous picture as it was.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image->convertToFormat(QImage::Format_RGB32).save(&buffer, "PNG")) {
+            throw std::runtime_error(std::string("Could not encode the picture for ") + argv[3] + ".");
         }
+        qm::writeFileAtomically(argv[3], std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
         std::printf("%s: %d x %d, output %.3f s (source %.3f s)\n", argv[3], w, h, time, sourceTime);
         return 0;
     } catch (const std::exception& error) {

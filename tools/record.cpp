@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
             } else {
                 std::set<std::string> apps{mode};
                 while (i + 1 < argc && argv[i + 1][0] != '-' && i + 2 < argc) apps.insert(argv[++i]);
-                request.systemAudio = SystemAudioChoice::apps(apps);
+                request.systemAudio = SystemAudioChoice::ofApps(apps);
             }
         } else if (arg == "--keys") {
             request.captureKeystrokes = true;

@@ -1,12 +1,14 @@
 // qm-sample PATH [options]: writes the built-in sample project package to PATH.
 #include <QGuiApplication>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
 #include <string_view>
 
+#include "export/termination_signals.hpp"
 #include "generated/sample_project.hpp"
 
 namespace {
@@ -30,6 +32,9 @@ bool parseNumber(std::string_view text, double& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts: a termination signal cancels the run, which then removes
+    // its staging folder.
+    qm::TerminationSignals::block();
     qm::DemoProjectOptions options;
     std::string path;
     for (int i = 1; i < argc; ++i) {
@@ -68,11 +73,17 @@ int main(int argc, char** argv) {
     // Text is drawn with Qt's GUI module, which needs an application; no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    std::atomic<bool> stop{false};
+    qm::TerminationSignals termination([&](int) { stop.store(true); });
     try {
-        const qm::ProjectPackage package = qm::DemoProjectFactory::create(path, options);
+        const qm::ProjectPackage package = qm::DemoProjectFactory::create(path, options, [&] { return stop.load(); });
         std::printf("%s\n", package.url.c_str());
         return 0;
     } catch (const std::exception& error) {
+        if (const int signal = termination.received()) {
+            std::fprintf(stderr, "qm-sample: stopped by %s; nothing was written.\n", qm::TerminationSignals::name(signal));
+            return 1;
+        }
         std::fprintf(stderr, "qm-sample: %s\n", error.what());
         return 1;
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/model/closed_range.hpp"
 #include "core/model/json_coding.hpp"
 
 namespace qm {
@@ -25,6 +26,10 @@ struct EnumStrings<VoiceMode> {
 std::string_view title(VoiceMode mode);
 
 struct AudioSettings {
+    // The ranges the settings offer; the mix keeps gains inside them.
+    static constexpr ClosedRange trackVolumeRange{0, 2};  // micVolume, systemVolume
+    static constexpr ClosedRange musicVolumeRange{0, 1};
+
     double micVolume = 1.0;
     double systemVolume = 1.0;
     VoiceMode voiceMode = VoiceMode::standard;

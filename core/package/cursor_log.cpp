@@ -92,23 +92,35 @@ CursorLog::CursorLog(std::vector<CursorEvent> evs) : events(std::move(evs)) {
 }
 
 CursorLog CursorLog::load(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return CursorLog{};
+    int fd = -1;
+    try {
+        fd = openRegularFile(path);
+    } catch (const FileError&) {
+        return CursorLog{};
+    }
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        const auto size = static_cast<std::size_t>(st.st_size);
-        void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (map != MAP_FAILED) {
-            ::close(fd);
+    if (::fstat(fd, &st) != 0 || st.st_size <= 0) {
+        ::close(fd);
+        return CursorLog{};
+    }
+    // Past the limit only the beginning is read: records are whole from the first byte.
+    const auto size = std::min(static_cast<std::size_t>(st.st_size), readLimit - readLimit % CursorLogCodec::recordSize);
+    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map != MAP_FAILED) {
+        ::close(fd);
+        try {
             CursorLog log(CursorLogCodec::decode(std::span(static_cast<const std::uint8_t*>(map), size)));
             ::munmap(map, size);
             return log;
+        } catch (const std::bad_alloc&) {
+            ::munmap(map, size);
+            return CursorLog{};
         }
     }
     ::close(fd);
     try {
-        return CursorLog(CursorLogCodec::decode(std::string_view(readWholeFile(path))));
-    } catch (const FileError&) {
+        return CursorLog(CursorLogCodec::decode(std::string_view(readWholeFile(path, size))));
+    } catch (const std::exception&) {
         return CursorLog{};
     }
 }

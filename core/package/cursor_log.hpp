@@ -74,7 +74,12 @@ struct CursorLog {
 
     bool isEmpty() const { return events.empty(); }
 
-    // Reads and decodes a log file; the empty log when it cannot be read.
+    // The most of a log file that is read: 256 MiB, about 30 hours of pointer events at
+    // 100 a second. A longer file is read up to there.
+    static constexpr std::size_t readLimit = 256u << 20;
+
+    // Reads and decodes a log file; the empty log when it cannot be read or is not a regular
+    // file. Never fails.
     static CursorLog load(const std::filesystem::path& path);
 
     friend bool operator==(const CursorLog&, const CursorLog&) = default;

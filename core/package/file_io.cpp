@@ -1,12 +1,15 @@
 #include "core/package/file_io.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "core/model/uuid.hpp"
+#include "core/package/staging_folder.hpp"
 
 namespace qm {
 
@@ -17,9 +20,43 @@ bool isPlainFileName(std::string_view name) {
     return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
-std::string readWholeFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw FileError("Cannot read \"" + path.string() + "\": " + systemErrorText(errno));
+namespace {
+
+FileError readError(const std::filesystem::path& path, const std::string& reason) {
+    return FileError("Cannot read \"" + path.string() + "\": " + reason);
+}
+
+}  // namespace
+
+int openRegularFile(const std::filesystem::path& path) {
+    // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw readError(path, systemErrorText(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw readError(path, systemErrorText(error));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw readError(path, "not a regular file");
+    }
+    // Reads of a regular file never block; the flag is dropped all the same.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+void requireRegularFile(const std::filesystem::path& path) { ::close(openRegularFile(path)); }
+
+std::string readWholeFile(const std::filesystem::path& path, std::size_t maxBytes) {
+    const int fd = openRegularFile(path);
+    auto tooLarge = [&] {
+        ::close(fd);
+        return readError(path, "the file is larger than " + std::to_string(maxBytes) + " bytes");
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > maxBytes) throw tooLarge();
     std::string out;
     char buffer[65536];
     for (;;) {
@@ -28,9 +65,11 @@ std::string readWholeFile(const std::filesystem::path& path) {
             if (errno == EINTR) continue;
             const int error = errno;
             ::close(fd);
-            throw FileError("Cannot read \"" + path.string() + "\": " + systemErrorText(error));
+            throw readError(path, systemErrorText(error));
         }
         if (n == 0) break;
+        // A file can grow while it is read.
+        if (out.size() + static_cast<std::size_t>(n) > maxBytes) throw tooLarge();
         out.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
@@ -39,7 +78,8 @@ std::string readWholeFile(const std::filesystem::path& path) {
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view contents) {
     const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const auto temp = dir / ("." + path.filename().string() + "." + Uuid::random().toString().substr(0, 8) + ".tmp");
+    // The name stays within the longest a file name may be, however long the target's is.
+    const auto temp = dir / (StagingFolder::namePrefix(path) + "." + Uuid::random().toString().substr(0, 8) + ".tmp");
     auto fail = [&](const std::string& what, int error) {
         ::unlink(temp.c_str());
         throw FileError("Cannot write \"" + path.string() + "\": " + what + systemErrorText(error));

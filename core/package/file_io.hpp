@@ -11,8 +11,21 @@ struct FileError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Reads a whole file; throws FileError with the path and the system's reason.
-std::string readWholeFile(const std::filesystem::path& path);
+// The most any whole-file read takes in unless told otherwise.
+inline constexpr std::size_t defaultReadLimit = 64u << 20;
+
+// Reads a whole file of at most `maxBytes`; throws FileError with the path and the system's
+// reason, also for anything that is not a regular file (a pipe, a device, a folder: those
+// could block or never end) and for a file larger than the limit.
+std::string readWholeFile(const std::filesystem::path& path, std::size_t maxBytes = defaultReadLimit);
+
+// Opens a regular file (or a symbolic link to one) for reading without blocking on pipes or
+// devices, which are closed again and refused. Returns the descriptor; throws FileError with
+// the path and the reason ("not a regular file").
+int openRegularFile(const std::filesystem::path& path);
+
+// Throws FileError unless `path` is a regular file that can be opened for reading.
+void requireRegularFile(const std::filesystem::path& path);
 
 // Writes a temporary sibling, flushes it to storage and renames it over `path`, so readers
 // see either the old or the new content and never a mixture. Throws FileError.

@@ -15,6 +15,11 @@ namespace {
 
 constexpr std::string_view logCategory = "package";
 
+// What the package's small descriptive files may weigh; the project file and the logs take
+// the default limit.
+constexpr std::size_t manifestReadLimit = 4u << 20;
+constexpr std::size_t smallFileReadLimit = 4u << 20;
+
 void createFolder(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -38,7 +43,7 @@ std::filesystem::path keepOriginal(const std::filesystem::path& projectFile, con
         }
         if (std::filesystem::is_regular_file(std::filesystem::symlink_status(candidate, error))) {
             try {
-                if (readWholeFile(candidate) == text) return candidate;
+                if (readWholeFile(candidate, text.size()) == text) return candidate;
             } catch (const FileError&) {
                 // Unreadable: leave it and try the next name.
             }
@@ -70,7 +75,7 @@ void ProjectPackage::createDirectories() const {
 }
 
 RecordingManifest ProjectPackage::loadManifest() const {
-    const std::string text = readWholeFile(manifestURL());
+    const std::string text = readWholeFile(manifestURL(), manifestReadLimit);
     try {
         return decodeFromText<RecordingManifest>(text);
     } catch (const DecodeError& e) {
@@ -94,6 +99,19 @@ Project ProjectPackage::loadProject(ProjectLoadNotes& notes) const {
         reading = readProjectText(text);
     } catch (const DecodeError& e) {
         throw DecodeError("The project \"" + projectURL().string() + "\" cannot be read. " + e.what());
+    }
+    // A recording cannot be longer than its take: a larger value (a damaged file) would make
+    // work for media that does not exist. It falls back to the take's length.
+    try {
+        const RecordingManifest manifest = loadManifest();
+        constexpr double slack = 1.0;
+        if (manifest.state != RecordingManifest::State::recording && manifest.duration > 0 &&
+            reading.project.sourceDuration > manifest.duration + slack) {
+            reading.project.sourceDuration = manifest.duration;
+            reading.report.fallbacks.push_back("sourceDuration");
+        }
+    } catch (const std::exception&) {
+        // Without a readable manifest there is nothing to check against.
     }
     notes = ProjectLoadNotes{std::move(reading.report), std::nullopt};
     if (!notes.report.empty()) {
@@ -126,7 +144,7 @@ std::vector<ElementHit> ProjectPackage::loadElements() const { return ElementLog
 
 std::vector<double> ProjectPackage::loadFlags() const {
     try {
-        return flagsFromText(readWholeFile(flagsURL()));
+        return flagsFromText(readWholeFile(flagsURL(), smallFileReadLimit));
     } catch (const std::exception&) {
         return {};
     }
@@ -153,7 +171,7 @@ void ProjectPackage::saveFlags(const std::vector<double>& flags) const {
 
 CursorCatalog ProjectPackage::loadCursorCatalog() const {
     try {
-        return decodeFromText<CursorCatalog>(readWholeFile(cursorCatalogURL()));
+        return decodeFromText<CursorCatalog>(readWholeFile(cursorCatalogURL(), smallFileReadLimit));
     } catch (const std::exception&) {
         return {};
     }

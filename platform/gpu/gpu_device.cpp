@@ -1,5 +1,7 @@
 #include "platform/gpu/gpu_device.hpp"
 
+#include <algorithm>
+
 #include <epoxy/egl.h>
 
 #include <mutex>
@@ -131,6 +133,9 @@ Device::Device() : state_(new State) {
     };
     renderer_ = text(GL_RENDERER);
     version_ = text(GL_VERSION);
+    GLint largest = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    maxTextureSize_ = std::min<int>(largest, 16384);
     eglMakeCurrent(state_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     (void)previous;
 }

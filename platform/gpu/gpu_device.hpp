@@ -26,6 +26,8 @@ public:
     // The GL renderer and version strings, for logs and benchmarks.
     const std::string& renderer() const { return renderer_; }
     const std::string& version() const { return version_; }
+    // The widest and tallest texture this GPU takes (never more than textures are made at).
+    int maxTextureSize() const { return maxTextureSize_; }
 
     // Submits the commands issued on this thread; `finish` also waits until they are done.
     void flush();
@@ -40,6 +42,7 @@ private:
     State* state_;
     std::string renderer_;
     std::string version_;
+    int maxTextureSize_ = 0;
 };
 
 }  // namespace qm::gpu

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 
+#include "core/model/log.hpp"
 #include "platform/media/ffmpeg_support.hpp"
 
 extern "C" {
@@ -47,6 +49,8 @@ struct AudioReader::State {
     // Sample frames a PCM stream states it holds, and those decoded from the start so far.
     std::int64_t statedFrames = 0;
     std::int64_t decodedFrames = 0;
+    bool notedShort = false;
+    CutOffFile cutOff = CutOffFile::fail;
     bool countingFromStart = true;
 
     ~State() { av_channel_layout_uninit(&inLayout); }
@@ -58,7 +62,7 @@ struct AudioReader::State {
 
 bool AudioReader::State::decodeNext() {
     return decodeNextFrame({format.get(), decoder.get(), streamIndex, packet.get(), frame.get(), demuxerAtEnd, decoderAtEnd,
-                            path, "Cannot decode the sound of"});
+                            path, "Cannot decode the sound of", cutOff == CutOffFile::keepWhatIsThere});
 }
 
 void AudioReader::State::setUpResampler() {
@@ -108,6 +112,10 @@ std::size_t AudioReader::State::convert(const std::uint8_t** input, int inputFra
         throw mediaError(MediaErrorCode::decodeFailed, "Cannot convert the sound of", path, produced);
     }
     into.resize(start + static_cast<std::size_t>(produced) * static_cast<std::size_t>(channels));
+    // Samples that are not numbers (a damaged float recording) are silence.
+    for (std::size_t i = start; i < into.size(); ++i) {
+        if (!std::isfinite(into[i])) into[i] = 0.0f;
+    }
     std::size_t frames = static_cast<std::size_t>(produced);
     // Drop what lies before a seek target.
     if (position && *position < skipTo && frames > 0) {
@@ -126,7 +134,7 @@ std::size_t AudioReader::State::convert(const std::uint8_t** input, int inputFra
     return frames;
 }
 
-AudioReader::AudioReader(const std::filesystem::path& path, int sampleRate, int channels)
+AudioReader::AudioReader(const std::filesystem::path& path, int sampleRate, int channels, CutOffFile cutOff)
     : state_(std::make_unique<State>()) {
     if (sampleRate <= 0 || channels <= 0 || channels > 64)
         throw MediaError(MediaErrorCode::invalidSettings, "Sound cannot be read at " + std::to_string(sampleRate) +
@@ -135,6 +143,7 @@ AudioReader::AudioReader(const std::filesystem::path& path, int sampleRate, int 
     s.path = path;
     s.rate = sampleRate;
     s.channels = channels;
+    s.cutOff = cutOff;
     s.format = openInput(path);
     for (unsigned i = 0; i < s.format->nb_streams; ++i) {
         if (s.format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
@@ -195,8 +204,18 @@ std::size_t AudioReader::read(std::vector<float>& into) {
         av_frame_unref(s.frame.get());
         if (frames > 0) return frames;
     }
-    if (s.countingFromStart && s.statedFrames > 0 && s.decodedFrames < s.statedFrames)
+    if (s.countingFromStart && s.statedFrames > 0 && s.decodedFrames < s.statedFrames &&
+        s.cutOff == CutOffFile::fail)
         throw MediaError(MediaErrorCode::readFailed, "\"" + s.path.string() + "\" ends before its sound does.");
+    if (s.countingFromStart && s.statedFrames > 0 && s.decodedFrames < s.statedFrames && !s.notedShort) {
+        // A take cut off early keeps what it has; the rest is silence.
+        s.notedShort = true;
+        const double rate = s.decoder->sample_rate > 0 ? s.decoder->sample_rate : 1;
+        char text[160];
+        std::snprintf(text, sizeof text, "ends before its sound does: %.3f s of %.3f s could be read; the rest is silent.",
+                      static_cast<double>(s.decodedFrames) / rate, static_cast<double>(s.statedFrames) / rate);
+        logWarning("media", "\"" + s.path.string() + "\" " + text);
+    }
     if (!s.flushed && s.resampler) {
         s.flushed = true;
         return s.convert(nullptr, 0, into);

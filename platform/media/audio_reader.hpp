@@ -10,12 +10,19 @@
 
 namespace qm {
 
+// What a reader does with a file that ends before its sound does (a take cut off by a crash).
+enum class CutOffFile {
+    fail,      // a MediaError: a damaged file never passes for a shorter one
+    keepWhatIsThere,  // read up to the last whole packet, skip damaged ones, note it in the log
+};
+
 class AudioReader {
 public:
     // Opens the file. A file without audio opens too and reads as empty (hasAudio() false).
     // Throws MediaError (cannotOpen, decodeFailed, invalidSettings for a rate or channel
     // count that is not positive).
-    AudioReader(const std::filesystem::path& path, int sampleRate, int channels);
+    AudioReader(const std::filesystem::path& path, int sampleRate, int channels,
+                CutOffFile cutOff = CutOffFile::fail);
     ~AudioReader();
     AudioReader(const AudioReader&) = delete;
     AudioReader& operator=(const AudioReader&) = delete;
@@ -29,7 +36,7 @@ public:
 
     // Appends the next decoded block (interleaved) and returns its number of frames;
     // 0 only at the end. Throws MediaError (readFailed, decodeFailed) when the stream cannot
-    // be read to its end: a damaged or cut-off file never passes for a shorter one.
+    // be read to its end, unless the reader was made to keep what is there.
     std::size_t read(std::vector<float>& into);
 
     // Reads everything that is left. `isCancelled`, when given, is asked before each block;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <mutex>
 
+#include "core/model/log.hpp"
 #include "core/package/file_io.hpp"
 
 extern "C" {
@@ -17,6 +18,10 @@ extern "C" {
 }
 
 namespace qm::media_detail {
+
+namespace {
+constexpr std::string_view logCategory = "media";
+}  // namespace
 
 void InputFormatCloser::operator()(AVFormatContext* context) const { avformat_close_input(&context); }
 void OutputFormatFreer::operator()(AVFormatContext* context) const {
@@ -79,6 +84,12 @@ void moveIntoPlace(const std::filesystem::path& written, const std::filesystem::
 
 InputFormatPtr openInput(const std::filesystem::path& path) {
     configureLogging();
+    // A pipe or a device in place of a media file would block or never end.
+    try {
+        requireRegularFile(path);
+    } catch (const FileError& e) {
+        throw MediaError(MediaErrorCode::cannotOpen, std::string(e.what()) + ".");
+    }
     AVFormatContext* raw = nullptr;
     int status = avformat_open_input(&raw, path.c_str(), nullptr, nullptr);
     if (status < 0) throw mediaError(MediaErrorCode::cannotOpen, "Cannot open", path, status);
@@ -105,6 +116,11 @@ CodecContextPtr openDecoder(AVFormatContext* format, int index, const std::files
 
 
 bool decodeNextFrame(const StreamDecoding& s) {
+    // A recording cut off by a crash or a full disk stays usable up to its last whole packet:
+    // a damaged packet is skipped and a read that fails ends the stream, each with a note.
+    auto note = [&](const std::string& what, int status) {
+        logWarning(logCategory, what + " \"" + s.path.string() + "\" (" + errorText(status) + ").");
+    };
     for (;;) {
         if (s.decoderAtEnd) return false;
         int status = avcodec_receive_frame(s.decoder, s.frame);
@@ -113,6 +129,10 @@ bool decodeNextFrame(const StreamDecoding& s) {
             s.decoderAtEnd = true;
             return false;
         }
+        if (status == AVERROR_INVALIDDATA && s.keepWhatIsThere) {
+            note("A damaged picture or sound block was skipped in", status);
+            continue;
+        }
         if (status != AVERROR(EAGAIN)) throw mediaError(MediaErrorCode::decodeFailed, s.decodeFailure, s.path, status);
         if (s.demuxerAtEnd) {
             // The decoder was already told the stream ended and has nothing more.
@@ -120,6 +140,11 @@ bool decodeNextFrame(const StreamDecoding& s) {
             return false;
         }
         status = av_read_frame(s.format, s.packet);
+        if (status < 0 && status != AVERROR_EOF) {
+            if (!s.keepWhatIsThere) throw mediaError(MediaErrorCode::readFailed, "Reading stopped early in", s.path, status);
+            note("Reading stopped early; what follows is missing from", status);
+            status = AVERROR_EOF;
+        }
         if (status == AVERROR_EOF) {
             s.demuxerAtEnd = true;
             status = avcodec_send_packet(s.decoder, nullptr);
@@ -127,12 +152,14 @@ bool decodeNextFrame(const StreamDecoding& s) {
                 throw mediaError(MediaErrorCode::decodeFailed, s.decodeFailure, s.path, status);
             continue;
         }
-        if (status < 0) throw mediaError(MediaErrorCode::readFailed, "Reading stopped early in", s.path, status);
         if (s.packet->stream_index == s.streamIndex) {
             status = avcodec_send_packet(s.decoder, s.packet);
             av_packet_unref(s.packet);
-            if (status < 0 && status != AVERROR(EAGAIN))
+            if (status == AVERROR_INVALIDDATA && s.keepWhatIsThere) {
+                note("A damaged packet was skipped in", status);
+            } else if (status < 0 && status != AVERROR(EAGAIN)) {
                 throw mediaError(MediaErrorCode::decodeFailed, s.decodeFailure, s.path, status);
+            }
         } else {
             av_packet_unref(s.packet);
         }

@@ -76,10 +76,14 @@ struct StreamDecoding {
     bool& decoderAtEnd;
     const std::filesystem::path& path;
     const char* decodeFailure;
+    // Read a file cut off early (a crashed take) up to its last whole packet, skipping damaged
+    // packets with a note in the log, instead of failing.
+    bool keepWhatIsThere = false;
 };
 
 // Receives the next decoded frame into `frame`, reading packets as the decoder asks for them;
-// false once the stream is drained. Throws MediaError(decodeFailed or readFailed).
+// false once the stream is drained. Throws MediaError(decodeFailed or readFailed), for a
+// damaged or cut-off file only when not asked to keep what is there.
 bool decodeNextFrame(const StreamDecoding& stream);
 
 // A MediaError whose sentence is "<what> "<path>": <reason>."

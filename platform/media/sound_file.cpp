@@ -83,6 +83,11 @@ void writeMonoFloatCaf(const std::filesystem::path& path, std::span<const float>
 }
 
 SoundFileContents readSoundFile(const std::filesystem::path& path) {
+    try {
+        requireRegularFile(path);
+    } catch (const FileError& e) {
+        throw MediaError(MediaErrorCode::cannotOpen, std::string(e.what()) + ".");
+    }
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file)

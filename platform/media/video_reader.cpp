@@ -69,7 +69,7 @@ std::shared_ptr<PixelBuffer> VideoReader::State::freePicture(int width, int heig
 
 bool VideoReader::State::decodeNext() {
     return decodeNextFrame({format.get(), decoder.get(), streamIndex, packet.get(), frame.get(), demuxerAtEnd, decoderAtEnd,
-                            path, "Cannot decode the video of"});
+                            path, "Cannot decode the video of", true});
 }
 
 namespace {

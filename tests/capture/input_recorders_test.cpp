@@ -199,7 +199,9 @@ TEST(KeyRecorderRules, WhatReachesTheLog) {
         std::vector<std::string> keys;
         for (const auto& e : events) keys.push_back(e.key);
         EXPECT_EQ(keys, c.keys) << c.name;
-        if (!events.empty()) EXPECT_EQ(events[0].mods, std::vector<std::string>{"ctrl"}) << c.name;
+        if (!events.empty()) {
+            EXPECT_EQ(events[0].mods, std::vector<std::string>{"ctrl"}) << c.name;
+        }
         if (events.size() == 4) {
             EXPECT_FALSE(events[2].repeat);
             EXPECT_TRUE(events[3].repeat);

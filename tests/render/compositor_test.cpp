@@ -318,7 +318,9 @@ TEST_F(CompositorTest, TheRecordingHidesBackgroundAndShadowOnlyWhereItIsOpaque) 
     auto fadingScene = sceneOf(fading, restingTrack(10));
     for (double t : {0.0, 0.1, 0.2, 5.0}) {
         const FramePlan p = planFrame(*fadingScene, t, 400, 200, {}, Size2{640, 360});
-        if (p.screen.frameAlpha < 1.0f) EXPECT_FALSE(p.opaqueRecording) << t;
+        if (p.screen.frameAlpha < 1.0f) {
+            EXPECT_FALSE(p.opaqueRecording) << t;
+        }
     }
     // Without a recording there is nothing opaque.
     EXPECT_FALSE(planFrame(*scene, 1, 400, 200, {}, std::nullopt).opaqueRecording);

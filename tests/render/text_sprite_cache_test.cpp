@@ -89,5 +89,30 @@ TEST(TextSpriteCache, SizesBackgroundsAndShadowsFollowTheStyle) {
     EXPECT_GT(pixelAt(pill, 13, pill.height() / 2).a, 150);
 }
 
+// A caption of one enormous word: what can show is drawn (once, then taken from the cache),
+// instead of laying out every character each frame for a picture too wide to be made.
+TEST(TextSpriteCache, AHugeLineIsCutToWhatCanShow) {
+    QM_REQUIRE_GPU();
+    TextSpriteCache cache(testing::context());
+    for (const std::string& huge : {std::string(200000, 'W'), std::string(200000, 'i'), [] {
+             std::string text;
+             for (int i = 0; i < 100000; ++i) text += "\xF0\x9F\x98\x80";  // a character outside the basic plane
+             return text;
+         }()}) {
+        const int before = cache.paintCount();
+        const auto sprite = cache.sprite(huge, Style::captionPill(), 40);
+        ASSERT_TRUE(sprite);
+        EXPECT_LE(sprite->width, TextSpriteCache::largestSide);
+        EXPECT_GT(sprite->width, 1000);
+        EXPECT_TRUE(cache.sprite(huge, Style::captionPill(), 40));
+        EXPECT_EQ(cache.paintCount(), before + 1);
+    }
+    // The start of the line is what shows.
+    const QImage cut = TextSpriteCache::rasterize(std::string(200000, 'W'), Style::captionPlain(), 12);
+    const QImage whole = TextSpriteCache::rasterize("WWWW", Style::captionPlain(), 12);
+    EXPECT_EQ(cut.height(), whole.height());
+    EXPECT_EQ(cut.copy(0, 0, whole.width() / 2, whole.height()), whole.copy(0, 0, whole.width() / 2, whole.height()));
+}
+
 }  // namespace
 }  // namespace qm

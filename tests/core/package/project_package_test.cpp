@@ -244,6 +244,42 @@ TEST_F(PackageTest, AProjectThatLostValuesOnReadingIsKeptAsItWas) {
     EXPECT_EQ(readWholeFile(*notes.keptOriginal), damaged);
 }
 
+// A project claiming a recording far longer than its finished take falls back to the take's
+// length like any unreadable value: noted, logged, the file kept as it was. A take still
+// being recorded, or a manifest that cannot be read, leaves the value alone.
+TEST_F(PackageTest, ARecordingLongerThanItsTakeFallsBackToTheTake) {
+    package_.createDirectories();
+    Project claimed("Long", 1e5);
+    claimed.clips.back().sourceEnd = 1e5;
+    package_.saveProject(claimed);
+    const std::string text = readWholeFile(package_.projectURL());
+
+    struct Case {
+        RecordingManifest::State state;
+        double duration;
+        double loaded;
+    };
+    for (const Case c : {Case{RecordingManifest::State::finished, 3, 3}, Case{RecordingManifest::State::recovered, 3, 3},
+                         Case{RecordingManifest::State::finished, 1e5 - 0.5, 1e5},
+                         Case{RecordingManifest::State::recording, 3, 1e5}}) {
+        RecordingManifest m = manifest(c.duration);
+        m.state = c.state;
+        package_.saveManifest(m);
+        ProjectLoadNotes notes;
+        const Project project = package_.loadProject(notes);
+        EXPECT_EQ(project.sourceDuration, c.loaded) << c.duration;
+        EXPECT_LE(project.outputDuration(), c.loaded);
+        const bool fellBack = c.loaded != 1e5;
+        EXPECT_EQ(notes.keptOriginal.has_value(), fellBack);
+        if (fellBack) {
+            EXPECT_EQ(notes.report.fallbacks, std::vector<std::string>{"sourceDuration"});
+        }
+    }
+    EXPECT_EQ(readWholeFile(package_.projectURL()), text);
+    fs::remove(package_.manifestURL());
+    EXPECT_EQ(package_.loadProject().sourceDuration, 1e5);
+}
+
 TEST_F(PackageTest, InitialProjectFramesItsZoomOnTheClickedElement) {
     const CursorLog log = logWithDowns({{10, 0.3, 0.2, 0}});
     const std::vector<ElementHit> elements{{10.05, {0.25, 0.15, 0.1, 0.05}, "AXButton", "Save"}};

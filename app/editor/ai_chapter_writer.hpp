@@ -1,0 +1,26 @@
+#pragma once
+// The editor's chapter writer over the AI chapter planner: one per open recording, so the
+// planner sees that recording's video and logs.
+#include <memory>
+
+#include "ai/ai_service_client.hpp"
+#include "editor/media_analyses.hpp"
+#include "render/recording_assets.hpp"
+
+namespace qm {
+
+class AIChapterWriter : public ChapterWriter {
+public:
+    // `environment` is made on the main thread (it reads the settings); the plan runs anywhere.
+    AIChapterWriter(std::shared_ptr<const RecordingAssets> assets, AIServiceEnvironment environment);
+
+    int stillFrameCount() const override;
+    AIChapterPlan plan(const Project& project, const std::vector<ElementHit>& elements,
+                       const std::function<void(const std::string&)>& progress) override;
+
+private:
+    std::shared_ptr<const RecordingAssets> assets_;
+    AIServiceEnvironment environment_;
+};
+
+}  // namespace qm

@@ -1,0 +1,125 @@
+#include "app/editor/ai_magic_command.hpp"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <exception>
+#include <thread>
+
+#include "core/ai/ai_prompts.hpp"
+#include "core/settings/user_defaults.hpp"
+
+namespace qm {
+
+namespace {
+
+// A worker thread per run, over this computer's AI service.
+void runOnWorker(AIZoomPlanner planner, CancellationCheck isCancelled,
+                 std::function<void(AIMagicCommand::PlanOutcome)> done) {
+    // The environment reads the settings here, on the main thread.
+    AIServiceEnvironment environment = AIServiceEnvironment::system(isCancelled);
+    std::thread([planner = std::move(planner), environment = std::move(environment), done = std::move(done)] {
+        AIMagicCommand::PlanOutcome outcome;
+        try {
+            AIServiceClient client(environment);
+            outcome.plan = planner.plan(client).first;
+        } catch (const std::exception& e) {
+            outcome.error = e.what();
+        }
+        done(std::move(outcome));
+    }).detach();
+}
+
+// Equal in effect: the same project once fresh zoom identifiers are set aside.
+bool sameInEffect(const Project& before, Project after) {
+    if (after.zooms.size() == before.zooms.size())
+        for (std::size_t i = 0; i < after.zooms.size(); ++i) after.zooms[i].id = before.zooms[i].id;
+    return after == before;
+}
+
+}  // namespace
+
+AIMagicCommand::AIMagicCommand(AIMagicDocument& document, UserDefaults& defaults, ConsentPrompt askConsent,
+                               PlannerRunner runner, QObject* parent)
+    : QObject(parent),
+      document_(document),
+      defaults_(defaults),
+      askConsent_(std::move(askConsent)),
+      runner_(runner ? std::move(runner) : PlannerRunner(runOnWorker)),
+      alive_(std::make_shared<AIMagicCommand*>(this)) {}
+
+AIMagicCommand::~AIMagicCommand() = default;
+
+AIMagicCommand::ConsentQuestion AIMagicCommand::consentQuestion() {
+    return {
+        "Send frames of this recording to the AI?",
+        "AI magic sends up to " + std::to_string(AIZoomPrompt::mostFrames) +
+            " still frames of the recording, the recorded app\u2019s name, the path of the pointer, where and when "
+            "you clicked, the timing of scrolling and typing, and the keyboard shortcuts you pressed, to "
+            "Quillmere\u2019s AI service, "
+            "which uses Google\u2019s AI models to answer. Typed text is never sent, and the request is deleted "
+            "within a day. Everything else in Quillmere stays on this computer.",
+        "Continue",
+        "Cancel",
+    };
+}
+
+std::string AIMagicCommand::noticeFor(std::size_t aiZooms) {
+    if (aiZooms == 0) return "AI magic didn't find any moments to zoom on.";
+    return "AI magic placed " + std::to_string(aiZooms) + " zoom" + (aiZooms == 1 ? "" : "s") + ". Undo with Ctrl+Z.";
+}
+
+void AIMagicCommand::post(std::function<void(AIMagicCommand&)> work) {
+    std::weak_ptr<AIMagicCommand*> weak = alive_;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [weak, work = std::move(work)] {
+            // Checked on the main thread, where the command is destroyed: no race.
+            if (const auto alive = weak.lock()) work(**alive);
+        },
+        Qt::QueuedConnection);
+}
+
+void AIMagicCommand::runAIMagic() {
+    if (document_.aiStatus()) return;
+    if (!defaults_.boolean(consentKey)) {
+        if (!askConsent_ || !askConsent_(consentQuestion())) return;
+        defaults_.set(consentKey, true);
+    }
+    document_.setAIStatus(std::string(startingText));
+
+    std::weak_ptr<AIMagicCommand*> weak = alive_;
+    AIZoomPlanner planner{document_.project(), document_.assets(), [this, weak](const std::string& text) {
+                              if (weak.expired()) return;
+                              post([text](AIMagicCommand& self) { self.document_.setAIStatus(text); });
+                          }};
+    runner_(std::move(planner), [weak] { return weak.expired(); },
+            [this, weak](PlanOutcome outcome) {
+                if (weak.expired()) return;
+                post([outcome = std::move(outcome)](AIMagicCommand& self) mutable { self.finish(std::move(outcome)); });
+            });
+}
+
+void AIMagicCommand::finish(PlanOutcome outcome) {
+    if (outcome.plan) {
+        applyAIZoomPlan(*outcome.plan);
+        return;
+    }
+    document_.setAIStatus(std::nullopt);
+    document_.setNotice(outcome.error);
+}
+
+void AIMagicCommand::applyAIZoomPlan(const AIZoomPlan& plan) {
+    const Project before = document_.project();
+    Project after = before;
+    after.applyAIZooms(plan, document_.assets()->cursorLog().clicks);
+    after.normalize();
+    if (!sameInEffect(before, after)) document_.commitUndoable(before, after, actionName);
+
+    std::size_t count = 0;
+    for (const ZoomSegment& zoom : document_.project().zooms) count += zoom.origin == ZoomOrigin::ai;
+    document_.setAIStatus(std::nullopt);
+    document_.setNotice(noticeFor(count));
+}
+
+}  // namespace qm

@@ -1,0 +1,27 @@
+#pragma once
+// What an export checks before it writes anything, so that it neither destroys what it must
+// not touch nor reports success for a file with content missing.
+#include <filesystem>
+
+#include "core/model/project.hpp"
+#include "render/recording_assets.hpp"
+
+namespace qm {
+
+// Refuses a target inside the package being exported (its own recording, say) and a target
+// that exists and is not a regular file or a symbolic link to one (a folder, a device, a
+// pipe). Throws ExportError.
+void checkExportTarget(const std::filesystem::path& target, const std::filesystem::path& package);
+
+// Refuses a recording that would export with a hole: a track named by anything but a plain
+// file name inside the package, or a movie wider or taller than the GPU's largest texture
+// (`maxTextureSize`, 0 when unknown). Only the tracks the export uses are checked. Throws
+// ExportError.
+void checkRecordingTracks(const RecordingAssets& assets, bool usesCamera, bool usesSound, int maxTextureSize);
+
+// Shortens the project's recording to the length of its longest readable track when the
+// project claims more than a second beyond it, so that a damaged value cannot make work for
+// media that does not exist. Logs a warning when it does. Returns whether it changed.
+bool fitToRecordedMedia(Project& project, const RecordingAssets& assets);
+
+}  // namespace qm

@@ -1,0 +1,180 @@
+#include "app/shell/ai_modes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <regex>
+
+#include "ai/loopback_server.hpp"
+#include "support/export_test_support.hpp"
+
+namespace qm {
+namespace {
+
+using test::FakeClock;
+using test::LoopbackServer;
+using test::Recorded;
+using test::Reply;
+
+// The lines a mode printed, tag and text together.
+struct Lines {
+    std::vector<std::string> all;
+    AILinePrinter printer() {
+        return [this](std::string_view tag, std::string_view text) { all.push_back(std::string(tag) + std::string(text)); };
+    }
+};
+
+std::string zoomAnswer() {
+    const nlohmann::json plan = {
+        {"summary", "Opens the menu."},
+        {"zooms",
+         {{{"start", 0.2}, {"end", 1.6}, {"level", 2.24}, {"x", 0.3}, {"y", 0.4}, {"follow_cursor", false},
+           {"reason", "Menu\nopens"}}}}};
+    return "```json\n" + plan.dump() + "\n```";
+}
+
+std::string chapterAnswer(bool thumbnail) {
+    nlohmann::json plan = {{"title", "Sample walkthrough"},
+                           {"summary", "Shows the sample."},
+                           {"chapters", {{{"start", 0}, {"title", "Open the board"}}}}};
+    if (thumbnail) plan["thumbnail_time"] = 1.25;
+    return plan.dump();
+}
+
+// A service that answers every zoom job with `zooms` and every chapter job with `chapters`
+// (a refusal when empty).
+void serve(LoopbackServer& server, std::string zooms, std::string chapters) {
+    server.script([zooms, chapters](const Recorded& r) -> Reply {
+        if (r.path == "/v1/installs") return {201, R"({"token":"T"})"};
+        if (r.path == "/v1/ai/jobs") {
+            const std::string task = nlohmann::json::parse(r.body)["task"];
+            if (task == "chapters" && chapters.empty()) return {500, R"({"error":"Chapters are off today."})"};
+            return {202, nlohmann::json{{"jobId", task}}.dump()};
+        }
+        const std::string text = r.path == "/v1/ai/jobs/zooms" ? zooms : chapters;
+        return {200, nlohmann::json{{"status", "done"}, {"text", text}, {"model", "test-model"}}.dump()};
+    });
+}
+
+TEST(AILaunchModes, OptionsNeedTheirPackage) {
+    using Args = std::vector<std::string>;
+    EXPECT_EQ(launchModeFor(Args{"quillmere", "--ai-zooms", "a.qmproj"}),
+              (std::optional<LaunchMode>{AIZoomsModeRequest{"a.qmproj"}}));
+    EXPECT_EQ(launchModeFor(Args{"quillmere", "--ai-chapters", "b.qmproj"}),
+              (std::optional<LaunchMode>{AIChaptersModeRequest{"b.qmproj"}}));
+    EXPECT_EQ(launchModeFor(Args{"quillmere", "--check-ai"}), (std::optional<LaunchMode>{AICheckModeRequest{}}));
+    EXPECT_FALSE(launchModeFor(Args{"quillmere", "--ai-zooms"}).has_value());
+    // "--ai-zooms" without its package is absent; "--ai-chapters" takes the next word.
+    EXPECT_EQ(launchModeFor(Args{"quillmere", "--ai-chapters", "--ai-zooms"}),
+              (std::optional<LaunchMode>{AIChaptersModeRequest{"--ai-zooms"}}));
+}
+
+TEST(AIModes, ZoomsAndChaptersPrintTheirLinesAndChangeNothing) {
+    testing::TempFolder folder;
+    const auto package = testing::copyOfFixture(folder.path());
+    const auto projectBefore = ProjectPackage(package).loadProject();
+    auto clock = std::make_shared<FakeClock>();
+    LoopbackServer server(clock.get());
+    serve(server, zoomAnswer(), chapterAnswer(false));
+    const auto env = test::loopbackEnvironment(server.url(), clock);
+
+    Lines zooms;
+    EXPECT_TRUE(runAIZoomsMode(package, env, zooms.printer()));
+    EXPECT_EQ(zooms.all, (std::vector<std::string>{
+                             "AI_STATUS Looking at your recording\u2026",
+                             "AI_STATUS Finding the best moments\u2026",
+                             "AI_MODEL test-model",
+                             "AI_SUMMARY Opens the menu.",
+                             "AI_ZOOM 0.20-1.60 2.2x manual focus(0.30,0.40) Menu opens",
+                         }));
+
+    Lines chapters;
+    EXPECT_TRUE(runAIChaptersMode(package, env, chapters.printer()));
+    EXPECT_EQ(chapters.all, (std::vector<std::string>{
+                                "AI_STATUS Watching your recording\u2026",
+                                "AI_STATUS Writing chapters\u2026",
+                                "AI_TITLE Sample walkthrough",
+                                "AI_SUMMARY Shows the sample.",
+                                "AI_THUMBNAIL none",
+                                "AI_CHAPTER 0.00 Open the board",
+                            }));
+    EXPECT_EQ(ProjectPackage(package).loadProject(), projectBefore);
+
+    // No summary and no usable zoom: the summary line ends after its blank and no zoom line follows.
+    serve(server, R"({"zooms": [{"start": 5, "end": 4}]})", chapterAnswer(true));
+    Lines bare;
+    EXPECT_TRUE(runAIZoomsMode(package, env, bare.printer()));
+    EXPECT_EQ(std::vector<std::string>(bare.all.begin() + 2, bare.all.end()),
+              (std::vector<std::string>{"AI_MODEL test-model", "AI_SUMMARY "}));
+    Lines thumb;
+    EXPECT_TRUE(runAIChaptersMode(package, env, thumb.printer()));
+    EXPECT_EQ(thumb.all[4], "AI_THUMBNAIL 1.25");
+}
+
+TEST(AIModes, FailuresPrintOneErrorLine) {
+    testing::TempFolder folder;
+    auto clock = std::make_shared<FakeClock>();
+    std::string closed;
+    {
+        LoopbackServer gone(clock.get());
+        closed = gone.url();
+    }
+    const auto offline = test::loopbackEnvironment(closed, clock);
+    Lines down;
+    EXPECT_FALSE(runAIZoomsMode(testing::copyOfFixture(folder.path()), offline, down.printer()));
+    ASSERT_EQ(down.all.size(), 3u);
+    EXPECT_EQ(down.all[2], "AI_ERROR Couldn\u2019t reach Quillmere\u2019s AI service. Check your internet connection.");
+
+    Lines missing;
+    EXPECT_FALSE(runAIChaptersMode(folder.path() / "nothing.qmproj", offline, missing.printer()));
+    ASSERT_EQ(missing.all.size(), 1u);
+    EXPECT_EQ(missing.all[0].rfind("AI_ERROR ", 0), 0u);
+}
+
+TEST(AIModes, CheckReportsEachPlannerAndRemovesItsSample) {
+    const auto leftovers = [] {
+        std::size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+            count += entry.path().filename().string().rfind("AI Check ", 0) == 0;
+        return count;
+    };
+    const std::size_t before = leftovers();
+    auto clock = std::make_shared<FakeClock>();
+    LoopbackServer server(clock.get());
+    serve(server, zoomAnswer(), "");
+    Lines lines;
+    EXPECT_FALSE(runAICheckMode(test::loopbackEnvironment(server.url(), clock), lines.printer()));
+    ASSERT_EQ(lines.all.size(), 2u);
+    EXPECT_TRUE(std::regex_match(lines.all[0], std::regex("AI_ZOOMS model=test-model zooms=1 seconds=[0-9]+\\.[0-9]")))
+        << lines.all[0];
+    EXPECT_EQ(lines.all[1], "AI_ERROR Chapters are off today.");
+    EXPECT_EQ(leftovers(), before);
+}
+
+}  // namespace
+}  // namespace qm
+
+#include "app/editor/ai_chapter_writer.hpp"
+
+namespace qm {
+namespace {
+
+// The editor's chapter writer asks the service through the chapter planner.
+TEST(AIChapterWriterTest, WritesThePlanOfTheOpenRecording) {
+    auto clock = std::make_shared<FakeClock>();
+    LoopbackServer server(clock.get());
+    serve(server, zoomAnswer(), chapterAnswer(true));
+    const auto assets = std::make_shared<const RecordingAssets>(ProjectPackage(testing::exportFixturePackage()));
+    AIChapterWriter writer(assets, test::loopbackEnvironment(server.url(), clock));
+    EXPECT_EQ(writer.stillFrameCount(), 14);
+    std::vector<std::string> progress;
+    const AIChapterPlan plan = writer.plan(assets->package().loadProject(), {},
+                                           [&](const std::string& text) { progress.push_back(text); });
+    EXPECT_EQ(plan.title, "Sample walkthrough");
+    EXPECT_EQ(plan.thumbnailTime, 1.25);
+    EXPECT_EQ(progress, (std::vector<std::string>{"Watching your recording\u2026", "Writing chapters\u2026"}));
+}
+
+}  // namespace
+}  // namespace qm
