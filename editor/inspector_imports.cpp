@@ -1,0 +1,98 @@
+#include "editor/inspector_imports.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include "core/model/uuid.hpp"
+#include "editor/editor_document.hpp"
+
+namespace qm {
+
+namespace fs = std::filesystem;
+
+std::string packageCopyName(const std::string& prefix, const fs::path& source) {
+    std::string id = Uuid::random().toString().substr(0, 8);
+    return prefix + id + source.extension().string();
+}
+
+std::string logoFileName(const fs::path& source) {
+    std::string ext = source.extension().string();
+    if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return "brand-logo." + ext;
+}
+
+std::optional<std::string> copyFileAtomically(const fs::path& source, const fs::path& target) {
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) return "“" + source.filename().string() + "” is not a file that can be read.";
+    fs::create_directories(target.parent_path(), ec);
+    const fs::path temporary =
+        target.parent_path() / ("." + target.filename().string() + ".tmp-" + Uuid::random().toString().substr(0, 8));
+    fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(temporary, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return "Couldn't copy “" + source.filename().string() + "” into the project: " + ec.message() + ".";
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Copies into the package and reports a failure as the document's notice.
+std::optional<fs::path> copyIn(EditorDocument& doc, const fs::path& source, const fs::path& target) {
+    if (auto error = copyFileAtomically(source, target)) {
+        doc.setNotice(*error);
+        return std::nullopt;
+    }
+    return target;
+}
+
+}  // namespace
+
+bool importBackgroundImage(EditorDocument& doc, const fs::path& source) {
+    const auto copy = copyIn(doc, source, doc.package().derivedURL() / packageCopyName("background-", source));
+    if (!copy) return false;
+    doc.edit("Background Image", std::nullopt, [&](Project& p) {
+        p.look.background.kind = BackgroundKind::image;
+        p.look.background.imagePath = copy->string();
+    });
+    return true;
+}
+
+bool importMusic(EditorDocument& doc, const fs::path& source) {
+    const auto copy = copyIn(doc, source, doc.package().derivedURL() / packageCopyName("music-", source));
+    if (!copy) return false;
+    doc.edit("Background Music", std::nullopt, [&](Project& p) {
+        p.audio.musicPath = copy->string();
+        p.audio.musicBuiltinID.reset();
+    });
+    return true;
+}
+
+bool importLogo(EditorDocument& doc, const fs::path& source) {
+    const fs::path target = doc.package().url / logoFileName(source);
+    std::error_code ec;
+    // Choosing the logo already in the package keeps it as it is (removing the destination
+    // first would delete the very file being chosen).
+    if (!fs::equivalent(source, target, ec)) {
+        if (!copyIn(doc, source, target)) return false;
+    }
+    doc.edit("Watermark Image", std::nullopt, [&](Project& p) { p.brand.watermarkPath = target.string(); });
+    return true;
+}
+
+void chooseMusic(EditorDocument& doc, const std::string& tag) {
+    if (tag == "choose" || tag == "custom") return;
+    doc.edit("Background Music", std::nullopt, [&](Project& p) {
+        p.audio.musicPath.reset();
+        if (tag == "none")
+            p.audio.musicBuiltinID.reset();
+        else
+            p.audio.musicBuiltinID = tag;
+    });
+}
+
+}  // namespace qm

@@ -1,0 +1,83 @@
+// Pictures and music copied into the package by the inspector: names, atomic copies, a
+// failed copy that changes nothing, and the logo chosen again from inside the package.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "editor/editor_fixture.hpp"
+#include "editor/inspector_imports.hpp"
+
+using namespace qm;
+using namespace qm::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+TEST(InspectorImports, CopiesAreNamedInsideThePackage) {
+    EXPECT_TRUE(std::regex_match(packageCopyName("background-", "/x/Photo.png"),
+                                 std::regex("background-[0-9A-F]{8}\\.png")));
+    EXPECT_TRUE(std::regex_match(packageCopyName("music-", "/x/song.M4A"), std::regex("music-[0-9A-F]{8}\\.M4A")));
+    EXPECT_EQ(logoFileName("/x/A.JPG"), "brand-logo.jpg");
+    EXPECT_EQ(logoFileName("/x/logo"), "brand-logo.");
+}
+
+TEST(InspectorImports, ImportsCopyThenMakeOneStepAndFailuresChangeNothing) {
+    EditorTempFolder folder;
+    DocumentRig rig;
+    EditorDocument& doc = rig.open(writePackage(folder.path() / "pkg", {}));
+    rig.settle();
+    const fs::path picture = writeFile(folder.path() / "Photo.png", "png bytes");
+    const fs::path song = writeFile(folder.path() / "song.mp3", "mp3 bytes");
+
+    ASSERT_TRUE(importBackgroundImage(doc, picture));
+    const fs::path stored = *doc.project().look.background.imagePath;
+    EXPECT_EQ(stored.parent_path(), doc.package().derivedURL());
+    EXPECT_TRUE(std::regex_match(stored.filename().string(), std::regex("background-[0-9A-F]{8}\\.png")));
+    EXPECT_EQ(readFile(stored), "png bytes");
+    EXPECT_EQ(doc.project().look.background.kind, BackgroundKind::image);
+    EXPECT_EQ(doc.undoManager().undoActionName(), "Background Image");
+
+    ASSERT_TRUE(importMusic(doc, song));
+    EXPECT_EQ(readFile(*doc.project().audio.musicPath), "mp3 bytes");
+    chooseMusic(doc, "calm");
+    EXPECT_EQ(doc.project().audio.musicBuiltinID, "calm");
+    EXPECT_FALSE(doc.project().audio.musicPath);
+
+    // A file that is gone: a notice, no edit, and no temporary file left behind.
+    const auto steps = doc.undoManager().undoCount();
+    EXPECT_FALSE(importMusic(doc, folder.path() / "missing.mp3"));
+    EXPECT_EQ(doc.undoManager().undoCount(), steps);
+    EXPECT_TRUE(doc.notice().has_value());
+    for (const auto& entry : fs::directory_iterator(doc.package().derivedURL()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+TEST(InspectorImports, ChoosingThePackagesOwnLogoKeepsIt) {
+    EditorTempFolder folder;
+    DocumentRig rig;
+    EditorDocument& doc = rig.open(writePackage(folder.path() / "pkg", {}));
+    rig.settle();
+    ASSERT_TRUE(importLogo(doc, writeFile(folder.path() / "A.JPG", "logo")));
+    const fs::path logo = doc.package().url / "brand-logo.jpg";
+    EXPECT_EQ(*doc.project().brand.watermarkPath, logo.string());
+    EXPECT_EQ(doc.undoManager().undoActionName(), "Watermark Image");
+
+    ASSERT_TRUE(importLogo(doc, logo));
+    EXPECT_EQ(readFile(logo), "logo");
+    // The copy in the package stays when the picked original goes away.
+    fs::remove(folder.path() / "A.JPG");
+    EXPECT_TRUE(fs::exists(*doc.project().brand.watermarkPath));
+}
