@@ -307,58 +307,6 @@ void NoticeBanner::paintEvent(QPaintEvent*) {
     paintEditorIcon(p, QRectF(14, (height() - 14) / 2.0, 14, 14), EditorIcon::info, Theme::textPrimary);
 }
 
-// ---- Inspector area ------------------------------------------------------------------------
-
-InspectorArea::InspectorArea(EditorDocument& document, QWidget* parent) : QWidget(parent), document_(document) {
-    setFixedWidth(52 + cardWidth);
-}
-
-void InspectorArea::refresh() { update(); }
-
-void InspectorArea::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), Theme::background);
-    // The side rail of tabs.
-    const QRect rail(0, 0, 52, height());
-    p.fillRect(rail, Theme::surface);
-    p.fillRect(QRect(51, 0, 1, height()), Theme::hairline);
-    static const char* tabs[] = {"background", "cursor", "camera", "captions", "audio",
-                                 "keystrokes", "animation", "brand", "publish"};
-    static const EditorIcon icons[] = {EditorIcon::aspect,  EditorIcon::layout,  EditorIcon::layout,
-                                       EditorIcon::callout, EditorIcon::waveform, EditorIcon::command,
-                                       EditorIcon::tidy,    EditorIcon::presets, EditorIcon::exportArrow};
-    const int current = static_cast<int>(document_.inspectorTab);
-    for (int i = 0; i < 9; ++i) {
-        const QRectF cell(8, 12 + i * 44, 36, 36);
-        if (i == current) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(Theme::control);
-            p.drawRoundedRect(cell, 8, 8);
-        }
-        paintEditorIcon(p, cell.adjusted(10, 10, -10, -10), icons[i], i == current ? Theme::accent : Theme::textTertiary);
-    }
-    // The card.
-    const QRectF card(52 + 12, 12, cardWidth - 24, height() - 24);
-    p.setPen(QPen(Theme::hairline, 1));
-    p.setBrush(Theme::surface);
-    p.drawRoundedRect(card, 12, 12);
-    QFont title = font();
-    title.setPixelSize(15);
-    title.setWeight(QFont::DemiBold);
-    p.setFont(title);
-    p.setPen(Theme::textPrimary);
-    QString name = QString::fromLatin1(tabs[std::clamp(current, 0, 8)]);
-    name[0] = name[0].toUpper();
-    p.drawText(card.adjusted(18, 16, -18, 0), Qt::AlignTop | Qt::AlignLeft, name);
-    QFont body = font();
-    body.setPixelSize(12);
-    p.setFont(body);
-    p.setPen(Theme::textTertiary);
-    p.drawText(card.adjusted(18, 44, -18, -18), Qt::AlignTop | Qt::AlignLeft | Qt::TextWordWrap,
-               "The settings of this part of the look appear here.");
-}
-
 // ---- Sheets --------------------------------------------------------------------------------
 
 EditorSheet::EditorSheet(const QString& title, const QString& text, QWidget* parent) : QDialog(parent) {

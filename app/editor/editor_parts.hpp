@@ -65,20 +65,6 @@ private:
     std::unique_ptr<NoticeTimer> timer_;
 };
 
-// The inspector's place: a side rail of tabs and a 318-point card.
-class InspectorArea : public QWidget {
-public:
-    static constexpr int cardWidth = 318;
-    InspectorArea(EditorDocument& document, QWidget* parent = nullptr);
-    void refresh();
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    EditorDocument& document_;
-};
-
 // A task sheet over the editor, closed with its button or Escape.
 class EditorSheet : public QDialog {
 public:

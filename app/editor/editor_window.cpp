@@ -22,6 +22,7 @@
 #include "app/editor/preview_stage.hpp"
 #include "app/editor/app_editor_settings.hpp"
 #include "app/editor/timeline_toolbar.hpp"
+#include "app/inspector/inspector_view.hpp"
 #include "app/timeline/timeline_widget.hpp"
 #include "editor/preview_layout.hpp"
 #include "app/shell/launch_switches.hpp"
@@ -107,7 +108,7 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     column->addWidget(topBar_);
     auto* middle = new QHBoxLayout;
     middle->setSpacing(0);
-    inspector_ = new InspectorArea(*document_, central);
+    inspector_ = new InspectorView(document_, central);
     middle->addWidget(inspector_);
     auto* vertical = new QWidget(central);
     vertical->setFixedWidth(1);
@@ -241,7 +242,6 @@ void EditorWindow::documentChanged() {
     toolbar_->refresh();
     fitTimelineHeight();
     timeline_->update();
-    inspector_->refresh();
     const auto undoName = document_->undoManager().undoActionName();
     const auto redoName = document_->undoManager().redoActionName();
     undoAction_->setText(undoName ? "Undo " + qs(*undoName) : "Undo");

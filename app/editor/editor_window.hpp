@@ -21,7 +21,7 @@ namespace qm {
 class EditorDesktop;
 class EditorDocument;
 class EditorTopBar;
-class InspectorArea;
+class InspectorView;
 class LaunchSwitches;
 class NoticeBanner;
 class PreviewEngine;
@@ -81,7 +81,7 @@ private:
     std::shared_ptr<EditorDocument> document_;
     PreviewEngine* preview_ = nullptr;
     EditorTopBar* topBar_ = nullptr;
-    InspectorArea* inspector_ = nullptr;
+    InspectorView* inspector_ = nullptr;
     PreviewStage* stage_ = nullptr;
     TimelineToolbar* toolbar_ = nullptr;
     TimelineWidget* timeline_ = nullptr;
