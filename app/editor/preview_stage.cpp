@@ -19,17 +19,7 @@ namespace qm {
 
 namespace {
 
-const char* aspectTitle(AspectMode mode) {
-    switch (mode) {
-    case AspectMode::automatic: return "Auto";
-    case AspectMode::wide: return "Wide 16:9";
-    case AspectMode::vertical: return "Vertical 9:16";
-    case AspectMode::square: return "Square 1:1";
-    case AspectMode::classic: return "Classic 4:3";
-    case AspectMode::tall: return "Tall 3:4";
-    }
-    return "Auto";
-}
+QString qs(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 IconButton* pillButton(EditorIcon icon, const QString& title, bool chevron, QWidget* parent) {
     auto* b = new IconButton(icon, title, parent);
@@ -141,7 +131,7 @@ PreviewStage::PreviewStage(EditorDocument& document, PreviewEngine& engine, QWid
 }
 
 void PreviewStage::refresh() {
-    aspect_->setText(aspectTitle(document_.project().look.aspect));
+    aspect_->setText(qs(title(document_.project().look.aspect)));
     quality_->setText(AppSettings::shared().previewPerformanceMode() ? "Performance" : "Full quality");
     aspect_->updateGeometry();
     quality_->updateGeometry();
@@ -170,7 +160,7 @@ void PreviewStage::chooseAspect() {
     const AspectMode current = document_.project().look.aspect;
     for (AspectMode mode : {AspectMode::automatic, AspectMode::wide, AspectMode::vertical, AspectMode::square,
                             AspectMode::classic, AspectMode::tall}) {
-        QAction* action = menu.addAction(aspectTitle(mode));
+        QAction* action = menu.addAction(qs(title(mode)));
         action->setCheckable(true);
         action->setChecked(mode == current);
         connect(action, &QAction::triggered, this, [this, mode] {

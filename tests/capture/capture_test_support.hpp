@@ -15,24 +15,9 @@
 #include "platform/media/media_error.hpp"
 #include "platform/media/pixel_buffer.hpp"
 #include "platform/media/video_reader.hpp"
+#include "../support/scratch_folder.hpp"
 
 namespace qm::testing {
-
-class ScratchFolder {
-public:
-    ScratchFolder() : path_(std::filesystem::temp_directory_path() / ("qm-capture-" + Uuid::random().toString())) {
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 inline std::shared_ptr<PixelBuffer> solidPicture(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     auto picture = std::make_shared<PixelBuffer>(width, height);

@@ -12,6 +12,7 @@
 
 #include "core/package/recording_manifest.hpp"
 #include "render/gpu_context.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace qm::testing {
 
@@ -25,24 +26,6 @@ inline GpuContext& context() {
     do {                                                                              \
         if (::qm::GpuContext::shared() == nullptr) GTEST_SKIP() << "no GPU context"; \
     } while (false)
-
-// A fresh empty folder under the system's temporary folder, removed with the object.
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() / ("qm-render-test-" + std::to_string(random()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // A track of the given file name, every other field absent.
 inline RecordingManifest::VideoTrack videoTrack(const std::string& file) {

@@ -13,25 +13,9 @@
 #include "core/model/uuid.hpp"
 #include "platform/media/movie_writer.hpp"
 #include "platform/media/pixel_buffer.hpp"
+#include "../../support/scratch_folder.hpp"
 
 namespace qm::testing {
-
-// A fresh folder under the system's temporary folder, removed with the object.
-class ScratchFolder {
-public:
-    ScratchFolder() : path_(std::filesystem::temp_directory_path() / ("qm-media-" + Uuid::random().toString())) {
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 inline MovieWriterSettings videoSettings(int width, int height, int fps = 30) {
     VideoEncoding video;
