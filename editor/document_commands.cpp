@@ -123,7 +123,7 @@ void EditorDocument::toggleTrack(ExtraTrack track) {
     publish(Field::visibleTracks);
 }
 
-void EditorDocument::applyPreset(const LookPreset& preset) {
+void EditorDocument::applyPreset(const Preset& preset) {
     edit("Apply Preset \u201C" + preset.name + "\u201D", std::nullopt, [&](Project& p) {
         const Rect2 crop = p.look.crop;
         p.look = preset.look;

@@ -192,7 +192,7 @@ public:
     void speedUpTyping(const TypingSuggestion& suggestion, double speed);
     void speedUpAllTyping(double speed);
     void toggleTrack(ExtraTrack track);
-    void applyPreset(const LookPreset& preset);
+    void applyPreset(const Preset& preset);
     static AutoZoomParameters regenerateParameters();
 
     // ---- Derived media ----------------------------------------------------------------------

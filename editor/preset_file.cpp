@@ -5,34 +5,15 @@
 
 namespace qm {
 
-Json JsonCodec<LookPreset>::encode(const LookPreset& preset) {
-    return JsonWriter()
-        .set("createdAt", preset.createdAt)
-        .set("id", preset.id)
-        .set("look", preset.look)
-        .set("name", preset.name)
-        .take();
-}
-
-LookPreset JsonCodec<LookPreset>::decode(const Json& json) {
-    JsonReader reader(json, "Preset");
-    LookPreset preset;
-    preset.createdAt = reader.required<Date>("createdAt");
-    preset.id = reader.required<Uuid>("id");
-    preset.look = reader.required<LookSettings>("look");
-    preset.name = reader.required<std::string>("name");
-    return preset;
-}
-
-std::string presetFileText(const LookPreset& preset) {
+std::string presetFileText(const Preset& preset) {
     return encodeToText(preset);
 }
 
-LookPreset readPresetFile(const std::filesystem::path& path) {
-    return decodeFromText<LookPreset>(readWholeFile(path));
+Preset readPresetFile(const std::filesystem::path& path) {
+    return decodeFromText<Preset>(readWholeFile(path));
 }
 
-void exportPreset(const LookPreset& preset, EditorDialogs& dialogs) {
+void exportPreset(const Preset& preset, EditorDialogs& dialogs) {
     const auto url = dialogs.chooseSaveFile("Export Preset", {}, preset.name + ".qmpreset", {});
     if (!url) return;
     try {
@@ -42,11 +23,11 @@ void exportPreset(const LookPreset& preset, EditorDialogs& dialogs) {
     }
 }
 
-std::optional<LookPreset> importPreset(PresetSink& store, EditorDialogs& dialogs) {
+std::optional<Preset> importPreset(PresetSink& store, EditorDialogs& dialogs) {
     const auto url =
         dialogs.chooseOpenFile("Import Preset", {{"Preset files", {"*.qmpreset", "*.json"}}, {"All files", {}}});
     if (!url) return std::nullopt;
-    LookPreset preset;
+    Preset preset;
     try {
         preset = readPresetFile(*url);
     } catch (const std::exception& e) {

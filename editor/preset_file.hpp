@@ -9,46 +9,30 @@
 #include "core/model/json_coding.hpp"
 #include "core/model/look_settings.hpp"
 #include "core/model/uuid.hpp"
+#include "core/settings/preset_store.hpp"
 
 namespace qm {
 
 class EditorDialogs;
 
-struct LookPreset {
-    Uuid id = Uuid::random();
-    std::string name;
-    Date createdAt{};
-    LookSettings look;
-
-    friend bool operator==(const LookPreset&, const LookPreset&) = default;
-};
-
-template <>
-struct JsonCodec<LookPreset> {
-    static Json encode(const LookPreset& preset);
-    // Throws DecodeError for a missing key, an "id" that is not a UUID, a "createdAt" that
-    // is not an ISO-8601 date or a "look" that is not an object.
-    static LookPreset decode(const Json& json);
-};
-
 // Where imported presets go: the preset store.
 class PresetSink {
 public:
     virtual ~PresetSink() = default;
-    virtual void save(const LookPreset& preset) = 0;
+    virtual void save(const Preset& preset) = 0;
 };
 
 // The bytes of a preset file.
-std::string presetFileText(const LookPreset& preset);
+std::string presetFileText(const Preset& preset);
 // Reads a preset file; throws FileError or DecodeError.
-LookPreset readPresetFile(const std::filesystem::path& path);
+Preset readPresetFile(const std::filesystem::path& path);
 
 // Asks where to write the preset (proposing its name plus ".qmpreset") and writes it
 // atomically. A cancelled question or a failed write changes nothing and says nothing.
-void exportPreset(const LookPreset& preset, EditorDialogs& dialogs);
+void exportPreset(const Preset& preset, EditorDialogs& dialogs);
 // Asks for a preset file and hands it to the store under a new identifier, keeping its
 // name, date and look. An unreadable or malformed file is shown as an error and stores
 // nothing. Returns the stored preset.
-std::optional<LookPreset> importPreset(PresetSink& store, EditorDialogs& dialogs);
+std::optional<Preset> importPreset(PresetSink& store, EditorDialogs& dialogs);
 
 }  // namespace qm

@@ -3,6 +3,7 @@
 #include "analysis/audio_derivation.hpp"
 
 #include "core/settings/app_settings.hpp"
+#include "core/settings/brand_kit_store.hpp"
 #include "core/settings/user_defaults.hpp"
 
 namespace qm {
@@ -22,5 +23,7 @@ void AppEditorSettings::setAiChaptersConsent(bool agreed) { settings_.defaults()
 std::filesystem::path AppEditorSettings::projectsFolderPath() const { return settings_.projectsFolderPath(); }
 
 std::filesystem::path AppEditorSettings::musicFolder() const { return builtinMusicFolder(); }
+
+void StoreBrandKitSink::add(const std::string& name, const BrandSettings& brand) { store_.add(name, brand); }
 
 }  // namespace qm

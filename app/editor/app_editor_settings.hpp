@@ -26,4 +26,16 @@ private:
     AppSettings& settings_;
 };
 
+class BrandKitStore;
+
+// "Save as Brand Kit" writes into the shared brand-kit store.
+class StoreBrandKitSink : public BrandKitSink {
+public:
+    explicit StoreBrandKitSink(BrandKitStore& store) : store_(store) {}
+    void add(const std::string& name, const BrandSettings& brand) override;
+
+private:
+    BrandKitStore& store_;
+};
+
 }  // namespace qm

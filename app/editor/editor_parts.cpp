@@ -53,15 +53,6 @@ IconButton* iconButton(EditorIcon icon, const QString& tip, QWidget* parent) {
     return b;
 }
 
-LookPreset lookPresetOf(const Preset& preset) {
-    LookPreset look;
-    look.id = preset.id;
-    look.name = preset.name;
-    look.createdAt = preset.createdAt;
-    look.look = preset.look;
-    return look;
-}
-
 }  // namespace
 
 // ---- Top bar -------------------------------------------------------------------------------
@@ -182,7 +173,7 @@ void EditorTopBar::rebuildPresetsMenu() {
     const auto presets = store.presets();
     for (const Preset& preset : presets) {
         presetsMenu_->addAction(QString::fromStdString(preset.name), this,
-                                [this, preset] { document_.applyPreset(lookPresetOf(preset)); });
+                                [this, preset] { document_.applyPreset(preset); });
     }
     if (!presets.empty()) presetsMenu_->addSeparator();
     presetsMenu_->addAction("Create new preset…", this, [this] {

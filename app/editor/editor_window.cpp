@@ -21,6 +21,7 @@
 #include "app/editor/preview_sound.hpp"
 #include "app/editor/preview_stage.hpp"
 #include "app/editor/app_editor_settings.hpp"
+#include "core/settings/brand_kit_store.hpp"
 #include "app/editor/timeline_toolbar.hpp"
 #include "app/inspector/inspector_view.hpp"
 #include "app/timeline/timeline_widget.hpp"
@@ -71,6 +72,7 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
                            std::shared_ptr<EditorDesktop> desktop)
     : opener_(opener) {
     EditorEnvironment env = qtEditorEnvironment(std::make_shared<AppEditorSettings>(AppSettings::shared()));
+    env.brandKits = std::make_shared<StoreBrandKitSink>(BrandKitStore::shared());
     env.dialogs = std::make_shared<QtEditorDialogs>(this);
     if (desktop) env.desktop = std::move(desktop);
     env.coordinator = std::make_shared<WindowCoordinator>(opener_);

@@ -109,7 +109,7 @@ TEST_F(DocumentCommands, SpeedingUpAllTypingIsOneStep) {
 TEST_F(DocumentCommands, ApplyingAPresetKeepsTheCrop) {
     auto& doc = open();
     doc.edit("Crop", std::nullopt, [](Project& p) { p.look.crop = Rect2{0.1, 0.1, 0.5, 0.5}; });
-    LookPreset preset;
+    Preset preset;
     preset.name = "Bold";
     preset.look.padding = 0.3;
     preset.look.aspect = AspectMode::vertical;

@@ -14,19 +14,19 @@ namespace fs = std::filesystem;
 class FolderStore : public PresetSink {
 public:
     explicit FolderStore(fs::path folder) : folder_(std::move(folder)) { fs::create_directories(folder_); }
-    void save(const LookPreset& preset) override {
+    void save(const Preset& preset) override {
         writeFileAtomically(fileOf(preset), presetFileText(preset));
         saved.push_back(preset);
     }
-    fs::path fileOf(const LookPreset& preset) const { return folder_ / (preset.id.toString() + ".json"); }
-    std::vector<LookPreset> saved;
+    fs::path fileOf(const Preset& preset) const { return folder_ / (preset.id.toString() + ".json"); }
+    std::vector<Preset> saved;
 
 private:
     fs::path folder_;
 };
 
-LookPreset demoPreset() {
-    LookPreset preset;
+Preset demoPreset() {
+    Preset preset;
     preset.name = "Demo";
     preset.createdAt = *parseISO8601("2024-03-01T10:00:00Z");
     preset.look.padding = 0.2;
@@ -37,7 +37,7 @@ LookPreset demoPreset() {
 TEST(PresetFile, ExportedAndReimportedIsTheStoredFileUnderANewId) {
     EditorTempFolder folder;
     FolderStore store(folder.path() / "presets");
-    const LookPreset preset = demoPreset();
+    const Preset preset = demoPreset();
     store.save(preset);
 
     FakeDialogs dialogs;
