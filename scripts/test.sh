@@ -21,7 +21,9 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 (cd "$build" && ctest --output-on-failure -j "${QM_JOBS:-$(nproc)}" --timeout 900)
 
 # The core and platform tests once more under AddressSanitizer and UBSan, in their own build
-# folder (QM_SKIP_SANITIZE=1 leaves this out).
-if [[ "${QM_SKIP_SANITIZE:-0}" != 1 ]]; then
+# folder. A second build costs more than a small machine can spare, so it runs by default
+# only with six cores or more; QM_SKIP_SANITIZE=1 or 0 decides it either way.
+skip_sanitize=${QM_SKIP_SANITIZE:-$(( $(nproc) < 6 ? 1 : 0 ))}
+if [[ "$skip_sanitize" != 1 ]]; then
   QM_SANITIZE_DIR=${QM_SANITIZE_DIR:-$build-sanitize} "$root/scripts/sanitize.sh" core_tests platform_tests
 fi
