@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/frame_sampler.hpp"
 #include "core/export/export_error.hpp"
 #include "platform/media/media_error.hpp"
-#include "platform/media/video_reader.hpp"
 #include "render/cancellation.hpp"
 #include "render/sprite_painting.hpp"
 
@@ -22,13 +22,8 @@ namespace {
 // How far before a step's moment its screenshot is taken, so the click has not yet changed
 // the screen.
 constexpr double leadTime = 0.15;
-constexpr double frameTolerance = 1.0 / 30.0;
 constexpr int maxScreenshotWidth = 1600;
 
-QColor accentColor(RGBA accent) {
-    auto unit = [](double v) { return static_cast<float>(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, 1.0)); };
-    return QColor::fromRgbF(unit(accent.r), unit(accent.g), unit(accent.b), 1.0f);
-}
 
 QImage imageFromPixels(const PixelBuffer& pixels) {
     // The reader's BGRA bytes with premultiplied alpha are exactly Qt's premultiplied ARGB32
@@ -81,6 +76,11 @@ void drawBadge(QImage& image, QPointF centre, std::int64_t number, double width,
 
 }  // namespace
 
+QColor GuideExporter::accentColor(RGBA accent) {
+    auto unit = [](double v) { return static_cast<float>(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, 1.0)); };
+    return QColor::fromRgbF(unit(accent.r), unit(accent.g), unit(accent.b), 1.0f);
+}
+
 std::string toString(GuideExporter::Format format) {
     switch (format) {
     case GuideExporter::Format::markdown: return "markdown";
@@ -116,22 +116,16 @@ std::string guideFormatFileExtension(GuideExporter::Format format) {
 }
 
 std::optional<QImage> GuideExporter::movieFrame(const std::filesystem::path& video, double time) {
+    std::optional<QImage> image;
     try {
-        VideoReader reader(video);
-        reader.seek(time);
-        std::optional<VideoFrame> frame = reader.nextFrame();
-        // The reader hands the frame on screen at `time`; one that started more than a
-        // frame's tolerance earlier is the last frame of a shorter movie.
-        if (!frame || !frame->pixels) return std::nullopt;
-        if (time - frame->time > frameTolerance) {
-            std::optional<VideoFrame> next = reader.nextFrame();
-            if (!next || !next->pixels || std::abs(next->time - time) > frameTolerance) return std::nullopt;
-            frame = next;
-        }
-        return imageFromPixels(*frame->pixels);
+        FrameSampler(video).frames({time}, std::nullopt, [&](double, const std::shared_ptr<const PixelBuffer>& pixels) {
+            if (pixels) image = imageFromPixels(*pixels);
+            return false;
+        });
     } catch (const MediaError&) {
         return std::nullopt;
     }
+    return image;
 }
 
 std::optional<QImage> GuideExporter::annotate(const QImage& frame, const GuideStep& step, Rect2 crop, RGBA accent) {

@@ -1,6 +1,7 @@
 #pragma once
 // Step-by-step guides: one annotated screenshot of the screen recording per step, written as
 // a Markdown folder, one self-contained HTML page or a paginated PDF.
+#include <QColor>
 #include <QImage>
 
 #include <cstdint>
@@ -44,8 +45,7 @@ struct GuideExporter {
                               const std::filesystem::path& destination, const Progress& progress = {},
                               const CancelCheck& cancelled = {}, const FrameSource& frames = {});
 
-    // The frame reader used when no other is given: seeks the movie and takes the frame on
-    // screen at `time` when it lies within 1/30 s of it.
+    // The frame reader used when no other is given: the frame sampler's frame at `time`.
     static std::optional<QImage> movieFrame(const std::filesystem::path& video, double time);
 
     // The step's frame cropped, reduced to at most 1600 px wide and marked (element
@@ -73,6 +73,9 @@ struct GuideExporter {
                                     const std::vector<GuideStep>& steps);
     // "&", "<", ">" and the double quote as character references; the apostrophe unchanged.
     static std::string escapeHTML(std::string_view text);
+    // The accent colour the screenshots, the page and the PDF draw with: the brand colour,
+    // opaque.
+    static QColor accentColor(RGBA accent);
     // "#RRGGBB" from the colour's components, each truncated after scaling to 255.
     static std::string accentText(RGBA accent);
     // "step-07.png", "step-105.png".

@@ -24,11 +24,6 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-QColor accentColor(RGBA accent) {
-    auto unit = [](double v) { return static_cast<float>(std::clamp(std::isfinite(v) ? v : 0.0, 0.0, 1.0)); };
-    return QColor::fromRgbF(unit(accent.r), unit(accent.g), unit(accent.b), 1.0f);
-}
-
 void writePlainFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -251,7 +246,7 @@ void GuideExporter::writePDF(const std::string& title, const std::string& intro,
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QColor accentFill = accentColor(accent);
+        const QColor accentFill = GuideExporter::accentColor(accent);
 
         painter.setFont(pdfFont(24, QFont::Bold));
         painter.setPen(Qt::black);
