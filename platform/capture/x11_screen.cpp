@@ -339,7 +339,17 @@ public:
             filterChanged_ = false;
         }
         if (!hasDamage_) changed = true;
-        if (!changed) return nullptr;
+        if (!changed) {
+            // A closed window sends no damage: ask the server that it still exists, so the
+            // take hears of the loss even on a still screen.
+            if (filter_.kind == ContentFilter::Kind::window) {
+                xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+                    c_.get(), xcb_get_window_attributes(c_.get(), window_), nullptr);
+                if (!attributes) throw CaptureError::targetNotFound("That window");
+                std::free(attributes);
+            }
+            return nullptr;
+        }
         if (hasDamage_) xcb_damage_subtract(c_.get(), damage_, XCB_NONE, XCB_NONE);
         first_ = false;
         return filter_.kind == ContentFilter::Kind::window ? grabWindow() : grabArea();
