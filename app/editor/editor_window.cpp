@@ -24,6 +24,7 @@
 #include "core/settings/brand_kit_store.hpp"
 #include "app/editor/timeline_toolbar.hpp"
 #include "app/inspector/inspector_view.hpp"
+#include "app/sheets/editor_sheets.hpp"
 #include "app/timeline/timeline_widget.hpp"
 #include "editor/preview_layout.hpp"
 #include "app/shell/launch_switches.hpp"
@@ -311,7 +312,8 @@ void EditorWindow::showSheets() {
         const bool wanted = (*document_).*(sheet.flag);
         auto it = sheets_.find(sheet.key);
         if (wanted && it == sheets_.end()) {
-            auto* dialog = new EditorSheet(sheet.title, sheet.text, this);
+            QDialog* dialog = makeEditorSheet(sheet.key, *this);
+            if (!dialog) dialog = new EditorSheet(sheet.title, sheet.text, this);
             dialog->setObjectName(QString("sheet-") + sheet.key);
             sheets_[sheet.key] = dialog;
             std::weak_ptr<bool> alive = alive_;

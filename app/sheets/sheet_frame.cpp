@@ -1,0 +1,148 @@
+#include "app/sheets/sheet_frame.hpp"
+
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+
+#include "app/shell/theme.hpp"
+
+namespace qm {
+
+namespace {
+
+// The dark scheme for everything inside a sheet, whatever the desktop's appearance.
+QPalette darkPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, Theme::surface);
+    p.setColor(QPalette::WindowText, Theme::textPrimary);
+    p.setColor(QPalette::Base, Theme::background);
+    p.setColor(QPalette::AlternateBase, Theme::elevated);
+    p.setColor(QPalette::Text, Theme::textPrimary);
+    p.setColor(QPalette::Button, Theme::control);
+    p.setColor(QPalette::ButtonText, Theme::textPrimary);
+    p.setColor(QPalette::Highlight, Theme::accent);
+    p.setColor(QPalette::HighlightedText, Theme::onAccent);
+    p.setColor(QPalette::PlaceholderText, Theme::textTertiary);
+    p.setColor(QPalette::ToolTipBase, Theme::elevated);
+    p.setColor(QPalette::ToolTipText, Theme::textPrimary);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, Theme::textTertiary);
+    p.setColor(QPalette::Disabled, QPalette::Text, Theme::textTertiary);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, Theme::textTertiary);
+    return p;
+}
+
+QString rgba(const QColor& c) {
+    return QString("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+}  // namespace
+
+SheetFrame::SheetFrame(const QString& title, const QString& subtitle, QWidget* parent) : QDialog(parent) {
+    setWindowTitle(title);
+    setWindowModality(Qt::WindowModal);
+    setObjectName("sheetFrame");
+    setAttribute(Qt::WA_StyledBackground);
+    setPalette(darkPalette());
+    setAutoFillBackground(true);
+    setFixedWidth(sheetWidth);
+    setStyleSheet(QString("QDialog#sheetFrame { background: %1; }"
+                          "QLabel { color: %2; }"
+                          "QPushButton { background: %3; color: %2; border: none; border-radius: 6px;"
+                          " padding: 5px 14px; font-size: 13px; }"
+                          "QPushButton:hover { background: %4; }"
+                          "QPushButton:disabled { color: %5; }"
+                          "QSlider::groove:horizontal { height: 4px; background: %3; border-radius: 2px; }"
+                          "QSlider::sub-page:horizontal { background: %6; border-radius: 2px; }"
+                          "QSlider::handle:horizontal { width: 14px; margin: -6px 0; border-radius: 7px;"
+                          " background: white; }"
+                          "QCheckBox, QRadioButton { color: %2; }"
+                          "QProgressBar { background: %3; border: none; border-radius: 3px; height: 6px;"
+                          " text-align: center; color: transparent; }"
+                          "QProgressBar::chunk { background: %6; border-radius: 3px; }")
+                      .arg(Theme::surface.name(), rgba(Theme::textPrimary), Theme::control.name(),
+                           Theme::control.lighter(125).name(), rgba(Theme::textTertiary), Theme::accent.name()));
+
+    body_ = new QVBoxLayout(this);
+    body_->setContentsMargins(sheetPadding, sheetPadding, sheetPadding, sheetPadding);
+    body_->setSpacing(sheetSpacing);
+    body_->setSizeConstraint(QLayout::SetFixedSize);
+
+    auto* header = new QVBoxLayout;
+    header->setSpacing(4);
+    title_ = new QLabel(title, this);
+    title_->setObjectName("sheetTitle");
+    QFont titleFont = title_->font();
+    titleFont.setPixelSize(20);
+    titleFont.setWeight(QFont::DemiBold);
+    title_->setFont(titleFont);
+    header->addWidget(title_);
+    subtitle_ = sheetNote(subtitle, this);
+    subtitle_->setObjectName("sheetSubtitle");
+    header->addWidget(subtitle_);
+    body_->addLayout(header);
+}
+
+void SheetFrame::addContent(QWidget* widget) { body_->addWidget(widget); }
+
+void SheetFrame::addContent(QLayout* layout) { body_->addLayout(layout); }
+
+QPushButton* SheetFrame::mainButton(const QString& text, const QColor& tint) {
+    auto* button = new QPushButton(text, this);
+    button->setObjectName("sheetMainButton");
+    const QColor ink = tint.lightnessF() > 0.55 ? Theme::onAccent : QColor(Qt::white);
+    button->setStyleSheet(QString("QPushButton { background: %1; color: %2; font-weight: 600; }"
+                                  "QPushButton:hover { background: %3; }"
+                                  "QPushButton:disabled { background: %4; color: %5; }")
+                              .arg(tint.name(), ink.name(), tint.lighter(110).name(), Theme::control.name(),
+                                   rgba(Theme::textTertiary)));
+    button->setDefault(true);
+    button->setAutoDefault(true);
+    main_ = button;
+    return button;
+}
+
+QPushButton* SheetFrame::dismissButton(const QString& text) {
+    auto* button = new QPushButton(text, this);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    connect(button, &QPushButton::clicked, this, &QDialog::reject);
+    return button;
+}
+
+void SheetFrame::addButtonRow(std::initializer_list<QWidget*> leading, std::initializer_list<QWidget*> trailing) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : leading) row->addWidget(w, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    for (QWidget* w : trailing) row->addWidget(w, 0, Qt::AlignVCenter);
+    body_->addLayout(row);
+}
+
+void SheetFrame::keyPressEvent(QKeyEvent* event) {
+    // Return runs the main action only while it can run; it never falls through to another
+    // button of the row.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (main_ && main_->isEnabled() && main_->isVisible()) main_->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+QLabel* sheetNote(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setFixedWidth(SheetFrame::sheetWidth - 2 * SheetFrame::sheetPadding);
+    QFont font = label->font();
+    font.setPixelSize(13);  // 12.5 pt at the sheets' scale, rounded to whole pixels
+    label->setFont(font);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, Theme::textSecondary);
+    label->setPalette(p);
+    label->setStyleSheet(QString("color: %1;").arg(rgba(Theme::textSecondary)));
+    return label;
+}
+
+}  // namespace qm

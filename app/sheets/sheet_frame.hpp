@@ -1,0 +1,59 @@
+#pragma once
+// The chrome of the editor's task sheets: a title, one explanatory paragraph and the sheet's
+// own content on a fixed-width dark panel, with the shared bottom row of buttons.
+//
+//     auto* sheet = new SheetFrame("Tighten Pauses", "Shortens the quiet stretches…", window);
+//     sheet->addContent(slider);
+//     auto* apply = sheet->mainButton("Tighten", Theme::accent);
+//     sheet->addButtonRow({cancel}, {apply});
+//
+// The sheet is window-modal over the editor and closes with Escape or its Cancel/Done buttons.
+#include <QColor>
+#include <QDialog>
+
+#include <initializer_list>
+
+class QLabel;
+class QLayout;
+class QPushButton;
+class QVBoxLayout;
+
+namespace qm {
+
+class SheetFrame : public QDialog {
+public:
+    static constexpr int sheetWidth = 480;
+    static constexpr int sheetPadding = 26;
+    static constexpr int sheetSpacing = 16;
+
+    SheetFrame(const QString& title, const QString& subtitle, QWidget* parent);
+
+    // Appends one element below the header (and the elements added before it).
+    void addContent(QWidget* widget);
+    void addContent(QLayout* layout);
+
+    // The sheet's main action: a filled button tinted `tint`, pressed by Return while enabled.
+    QPushButton* mainButton(const QString& text, const QColor& tint);
+    // A plain button that only closes the sheet ("Cancel", "Done").
+    QPushButton* dismissButton(const QString& text);
+    // The bottom row: `leading` on the left, a flexible space, `trailing` on the right.
+    void addButtonRow(std::initializer_list<QWidget*> leading, std::initializer_list<QWidget*> trailing);
+
+    QLabel* titleLabel() const { return title_; }
+    QLabel* subtitleLabel() const { return subtitle_; }
+    QVBoxLayout* body() const { return body_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QLabel* title_;
+    QLabel* subtitle_;
+    QVBoxLayout* body_;
+    QPushButton* main_ = nullptr;
+};
+
+// A label in the sheets' secondary text style, wrapping within the sheet.
+QLabel* sheetNote(const QString& text, QWidget* parent);
+
+}  // namespace qm
