@@ -1,5 +1,8 @@
 #include "app/shell/launch.hpp"
 
+#include "app/controls/render_ui_mode.hpp"
+#include "app/shell/check_modes.hpp"
+
 #include "app/shell/controller_take.hpp"
 #include "app/editor/editor_mode.hpp"
 #include "app/shell/project_opener.hpp"
@@ -164,6 +167,8 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     LaunchSwitches::setProcessArguments(arguments);
     if (mode) {
         if (const auto* autoRecord = std::get_if<AutoRecordRequest>(&*mode)) return runAutoRecord(argc, argv, *autoRecord);
+        if (const auto status = runCheckMode(argc, argv, *mode)) return *status;
+        if (const auto status = runRenderUIMode(argc, argv, *mode)) return *status;
         // The automation modes that come later say so in one line and fail.
         const bool interactive = std::holds_alternative<ShowPickerModeRequest>(*mode) ||
                                  std::holds_alternative<DemoModeRequest>(*mode) ||
