@@ -464,6 +464,8 @@ void EditorWindow::moveProjectToTrash() {
     closeQuietly();
 }
 
+void EditorWindow::runAIMagic() { document_->setNotice("AI magic is not available yet."); }
+
 void EditorWindow::openSheet(const std::string& name) {
     EditorDocument& d = *document_;
     if (name == "tighten") d.showTighten = true;

@@ -60,6 +60,8 @@ public:
     void openSheet(const std::string& name);
     // Closes without the keep-or-trash question.
     void closeQuietly();
+    // Lets the AI service place the project's zooms (asks for consent the first time).
+    void runAIMagic();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
