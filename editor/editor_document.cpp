@@ -89,6 +89,8 @@ std::shared_ptr<EditorDocument> EditorDocument::open(ProjectPackage package, Edi
     if (!environment.settings) environment.settings = std::make_shared<MemoryEditorSettings>();
     std::shared_ptr<EditorDocument> doc(new EditorDocument(std::move(package), std::move(environment)));
     doc->assets_ = std::make_shared<const RecordingAssets>(doc->package_);  // throws: no document
+    if (!doc->env_.analyses.chapters && doc->env_.analyses.makeChapters)
+        doc->env_.analyses.chapters = doc->env_.analyses.makeChapters(doc->assets_);
     doc->elements_ = doc->package_.loadElements();
     doc->openProject();
     doc->preview_ = doc->env_.makePreview ? doc->env_.makePreview(doc->assets_) : nullptr;

@@ -146,6 +146,10 @@ public:
     const std::optional<std::string>& notice() const { return notice_; }
     void setNotice(std::optional<std::string> text);
     std::optional<std::string> aiStatus;  // set by the AI magic command while it runs
+    void setAIStatus(std::optional<std::string> status) {
+        aiStatus = std::move(status);
+        publish(Field::aiStatus);
+    }
     const std::vector<TypingSuggestion>& typingSuggestions() const { return typingSuggestions_; }
     const std::vector<TimeRange>& cameraHiddenRanges() const { return cameraHiddenRanges_; }
     const std::vector<FaceSample>& faceTrack() const { return faceTrack_; }

@@ -24,6 +24,7 @@
 #include "core/story/chapter_plan.hpp"
 #include "core/model/project.hpp"
 #include "core/story/sensitive_text.hpp"
+#include "render/recording_assets.hpp"
 #include "render/render_scene.hpp"
 
 class QImage;
@@ -164,6 +165,9 @@ struct MediaAnalyses {
     std::shared_ptr<ScreenActivityFinder> screenActivity;
     std::shared_ptr<SecretsScanner> secrets;
     std::shared_ptr<ChapterWriter> chapters;
+    // Makes `chapters` for one document when it opens, from that document's recording (the
+    // AI chapter writer needs it); unused when `chapters` is already set.
+    std::function<std::shared_ptr<ChapterWriter>(std::shared_ptr<const RecordingAssets>)> makeChapters;
 };
 
 }  // namespace qm

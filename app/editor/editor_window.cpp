@@ -16,6 +16,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "app/editor/ai_chapter_writer.hpp"
+#include "app/editor/document_ai_magic.hpp"
 #include "app/editor/editor_parts.hpp"
 #include "app/editor_dialogs.hpp"
 #include "app/editor/preview_sound.hpp"
@@ -77,6 +79,10 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     env.dialogs = std::make_shared<QtEditorDialogs>(this);
     if (desktop) env.desktop = std::move(desktop);
     env.coordinator = std::make_shared<WindowCoordinator>(opener_);
+    // Chapters are written by the AI service from this document's recording.
+    env.analyses.makeChapters = [](std::shared_ptr<const RecordingAssets> assets) -> std::shared_ptr<ChapterWriter> {
+        return std::make_shared<AIChapterWriter>(std::move(assets), AIServiceEnvironment::system());
+    };
     auto scheduler = env.scheduler;
     env.makePreview = [scheduler](std::shared_ptr<const RecordingAssets> assets) -> std::unique_ptr<DocumentPreview> {
         PreviewEngineServices services;
@@ -127,6 +133,7 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     column->addWidget(horizontal);
     toolbar_ = new TimelineToolbar(*document_, *preview_, central);
     toolbar_->onFlagsChanged = [this] { showSheets(); };
+    toolbar_->onAIMagic = [this] { runAIMagic(); };
     column->addWidget(toolbar_);
     timeline_ = new TimelineWidget(document_,
                                    std::make_shared<TimelineTransportCalls>(
@@ -440,6 +447,9 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
 void EditorWindow::cleanUp() {
     if (cleanedUp_) return;
     cleanedUp_ = true;
+    // A plan that arrives after the window closed is dropped with its command.
+    aiMagic_.reset();
+    aiDocument_.reset();
     preview_->pause();
     qApp->removeEventFilter(this);
     // Leaves the list last: the opener may dispose of this window.
@@ -464,7 +474,18 @@ void EditorWindow::moveProjectToTrash() {
     closeQuietly();
 }
 
-void EditorWindow::runAIMagic() { document_->setNotice("AI magic is not available yet."); }
+void EditorWindow::runAIMagic() {
+    if (cleanedUp_) return;
+    if (!aiMagic_) {
+        aiDocument_ = std::make_unique<DocumentAIMagic>(*document_);
+        auto consent = [this](const AIMagicCommand::ConsentQuestion& question) {
+            QtEditorDialogs dialogs(this);
+            return dialogs.ask(question.message, question.informative, {question.confirm, question.cancel}) == 0;
+        };
+        aiMagic_ = std::make_unique<AIMagicCommand>(*aiDocument_, AppSettings::shared().defaults(), consent);
+    }
+    aiMagic_->runAIMagic();
+}
 
 void EditorWindow::openSheet(const std::string& name) {
     EditorDocument& d = *document_;

@@ -18,6 +18,8 @@ class QDialog;
 
 namespace qm {
 
+class AIMagicCommand;
+class DocumentAIMagic;
 class EditorDesktop;
 class EditorDocument;
 class EditorTopBar;
@@ -91,6 +93,8 @@ private:
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
     std::map<std::string, QDialog*> sheets_;
+    std::unique_ptr<DocumentAIMagic> aiDocument_;
+    std::unique_ptr<AIMagicCommand> aiMagic_;
     bool quiet_ = false;
     bool cleanedUp_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

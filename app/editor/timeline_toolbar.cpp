@@ -1,11 +1,13 @@
 #include "app/editor/timeline_toolbar.hpp"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QSlider>
 
+#include "app/editor/ai_magic_views.hpp"
 #include "app/editor/editor_icons.hpp"
 #include "app/shell/theme.hpp"
 #include "editor/editor_document.hpp"
@@ -149,6 +151,17 @@ TimelineToolbar::TimelineToolbar(EditorDocument& document, PreviewEngine& engine
     });
     tools->addWidget(tidy);
     titled_.push_back(tidy);
+    tools->addSpacing(4);
+    aiSlot_ = new QWidget(this);
+    aiSlot_->setObjectName("aiMagicSlot");
+    aiSlot_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    aiSlot_->installEventFilter(this);
+    tools->addWidget(aiSlot_, 0, Qt::AlignVCenter);
+    ai_ = new AIMagicButton([this] {
+        if (onAIMagic) onAIMagic();
+    }, this);
+    ai_->setObjectName("aiMagicButton");
+    ai_->lower();
     row->addLayout(tools);
     row->addStretch(1);
     row->addSpacing(12);
@@ -260,7 +273,28 @@ void TimelineToolbar::refresh() {
     layout_->setVisible(document_.assets().hasCamera());
     speed_->setText(QString::fromStdString(PreviewLayout::rateLabel(engine_.playbackRate())));
     speed_->updateGeometry();
+    refreshAIStatus();
     refreshTransport();
+}
+
+void TimelineToolbar::refreshAIStatus() {
+    if (ai_->model().status() != document_.aiStatus) ai_->setStatus(document_.aiStatus);
+    placeAIButton();
+}
+
+void TimelineToolbar::placeAIButton() {
+    const QSize size = ai_->sizeHint();
+    const int pillWidth = size.width() - static_cast<int>(AIMagicButtonModel::reachLeft + AIMagicButtonModel::reachRight);
+    const QSize slot(pillWidth, static_cast<int>(AIMagicButtonModel::height));
+    if (aiSlot_->minimumSize() != slot) aiSlot_->setFixedSize(slot);
+    const QPoint origin = aiSlot_->geometry().topLeft() -
+                          QPoint(static_cast<int>(AIMagicButtonModel::reachLeft), static_cast<int>(AIMagicButtonModel::reachTop));
+    ai_->setGeometry(QRect(origin, size));
+}
+
+bool TimelineToolbar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == aiSlot_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) placeAIButton();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TimelineToolbar::refreshTransport() {

@@ -12,6 +12,7 @@ class QSlider;
 
 namespace qm {
 
+class AIMagicButton;
 class EditorDocument;
 class IconButton;
 class PreviewEngine;
@@ -28,10 +29,16 @@ public:
     std::function<void(double level, bool fit)> onTimelineZoom;
     // Heard when a menu set a sheet flag of the document.
     std::function<void()> onFlagsChanged;
+    // Heard on a click of the AI magic button while it is idle.
+    std::function<void()> onAIMagic;
+    // Shows the AI magic command's progress text (none while idle).
+    void refreshAIStatus();
+    AIMagicButton* aiButton() const { return ai_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void jumpToEdit(bool forward);
@@ -48,6 +55,11 @@ private:
     IconButton* waveform_;
     IconButton* speed_;
     QSlider* zoom_;
+    // The AI magic button's glow reaches past the pill, so the button is placed by hand over
+    // a slot of the pill's size in the row, beneath its neighbours.
+    AIMagicButton* ai_;
+    QWidget* aiSlot_;
+    void placeAIButton();
 };
 
 }  // namespace qm

@@ -197,6 +197,24 @@ TEST_F(Publishing, WritingChaptersAsksOnceAndSendsOneRequestAtATime) {
     EXPECT_EQ(doc.chapterStatus(), std::nullopt);
 }
 
+// The chapter writer is made for each document from that document's recording.
+TEST_F(Publishing, TheChapterWriterIsMadeFromTheOpenedRecording) {
+    auto chapters = std::make_shared<FakeChapters>();
+    std::shared_ptr<const RecordingAssets> given;
+    rig.analyses.makeChapters = [&](std::shared_ptr<const RecordingAssets> assets) -> std::shared_ptr<ChapterWriter> {
+        given = assets;
+        return chapters;
+    };
+    auto& doc = open();
+    EXPECT_EQ(given, doc.sharedAssets());
+    rig.dialogs->askAnswer = 0;
+    chapters->answer.chapters = {{0, "Start"}, {12, "Middle"}};
+    doc.writeChaptersWithAI();
+    rig.settle();
+    EXPECT_EQ(chapters->requests, 1);
+    EXPECT_EQ(doc.project().chapters.size(), 2u);
+}
+
 TEST_F(Publishing, AChapterAddedWhereOneStartsComesSecond) {
     auto& doc = open();
     rig.preview->currentTime = 7;

@@ -22,6 +22,7 @@
 #include <functional>
 #include <thread>
 
+#include "app/editor/ai_magic_views.hpp"
 #include "app/editor/editor_mode.hpp"
 #include "app/editor/editor_parts.hpp"
 #include "app/editor/editor_window.hpp"
@@ -32,6 +33,8 @@
 #include "app/shell/project_opener.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/preview_engine.hpp"
+#include "core/settings/app_settings.hpp"
+#include "core/settings/user_defaults.hpp"
 #include "generated/sample_project.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu_context.hpp"
@@ -507,6 +510,39 @@ TEST_F(EditorWindowChecks, TheDemoLaunchOpensTheSampleProjectInAWindow) {
         program.waitForFinished(5000);
     }
     EXPECT_TRUE(std::filesystem::exists(*folder_ / "Sample Project.qmproj" / "project.json"));
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// The toolbar's AI magic button runs the command on the open project: it shows the command's
+// progress while it works and ends with the service's answer as the window's notice. Here
+// the service is a loopback address where nothing listens, so the answer is the failure.
+TEST_F(EditorWindowChecks, TheAIMagicButtonRunsTheCommandAndReportsItsEnd) {
+    AppSettings::shared().defaults().set("aiMagicConsent", true);
+    qputenv("QUILLMERE_API_URL", "http://127.0.0.1:9");
+    EditorWindow* window = open(freshPackage("Magic"));
+    ASSERT_NE(window, nullptr);
+    auto* button = window->findChild<AIMagicButton*>("aiMagicButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->model().text(), "AI magic");
+    const auto zoomsBefore = window->document().project().zooms;
+    save(window->toolbar(), "ai-magic-idle.png");
+    const QRect pill = button->pillRect().toRect();
+    QTest::mouseClick(button->childAt(pill.center()), Qt::LeftButton);
+    EXPECT_TRUE(button->model().working());
+    save(window, "ai-magic-working.png");
+    ASSERT_TRUE(waitUntil([&] { return !window->document().aiStatus.has_value(); }, 20));
+    EXPECT_FALSE(button->model().working());
+    ASSERT_TRUE(window->document().notice().has_value());
+    EXPECT_FALSE(window->document().notice()->empty());
+    EXPECT_EQ(window->document().project().zooms, zoomsBefore);
+    EXPECT_FALSE(window->document().undoManager().canUndo());
+    qunsetenv("QUILLMERE_API_URL");
+    AppSettings::shared().defaults().remove("aiMagicConsent");
 }
 
 }  // namespace
