@@ -469,6 +469,48 @@ TEST_F(EditorWindowChecks, PlayingIsHeardAndPausingIsSilent) {
     EXPECT_LT(paused, 0.001);
 }
 
+double levelOf(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray data = in.readAll();
+    const auto* samples = reinterpret_cast<const qint16*>(data.constData());
+    const qsizetype count = data.size() / 2;
+    double sum = 0;
+    for (qsizetype i = 0; i < count; ++i) sum += double(samples[i]) * samples[i];
+    return count == 0 ? 0 : std::sqrt(sum / count) / 32768.0;
+}
+
+// At twice the speed the sound still plays (stretched, not silent) and the playhead, which
+// follows the sound being heard, moves two seconds per second.
+TEST_F(EditorWindowChecks, AtTwiceTheSpeedTheSoundPlaysAndThePlayheadKeepsPace) {
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) GTEST_SKIP() << "no sound server in this run";
+    EditorWindow* window = open(freshPackage("Fast"));
+    ASSERT_NE(window, nullptr);
+    PreviewEngine& preview = window->preview();
+    pump(2);
+    preview.setPlaybackRate(2);
+    preview.seek(0.5);
+    pump(0.2);
+    const QString file = QString::fromStdString((outputDir / "recorded-fast.raw").string());
+    QProcess recorder;
+    recorder.start("bash", {"-c", QString("timeout 1.6 parec -d rec_sink.monitor --format=s16le --rate=48000 "
+                                          "--channels=2 --latency-msec=50 > '%1'")
+                                      .arg(file)});
+    ASSERT_TRUE(recorder.waitForStarted());
+    preview.play();
+    pump(0.5);  // the sound has begun
+    const double from = preview.currentTime();
+    QElapsedTimer clock;
+    clock.start();
+    pump(1.0);
+    const double moved = preview.currentTime() - from;
+    const double wall = clock.elapsed() / 1000.0;
+    preview.pause();
+    recorder.waitForFinished(5000);
+    EXPECT_GT(levelOf(file), 0.01);
+    EXPECT_NEAR(moved, 2 * wall, 0.25);
+}
+
 TEST_F(EditorWindowChecks, TheDemoLaunchOpensTheSampleProjectInAWindow) {
     QProcess program;
     QStringList arguments{"--demo"};
