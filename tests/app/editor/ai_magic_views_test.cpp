@@ -25,7 +25,7 @@ QImage render(AIMagicButton& button, double seconds, double sparkSeconds = 0) {
 }
 
 std::filesystem::path shots() {
-    const auto folder = std::filesystem::current_path() / "ai_magic_screenshots";
+    const auto folder = std::filesystem::path(QM_TEST_OUTPUT_DIR) / "ai-magic";
     std::filesystem::create_directories(folder);
     return folder;
 }
