@@ -185,6 +185,61 @@ TEST_F(RecordingTake, PickAnAreaCountDownRecordAndFinish) {
     EXPECT_GT(bytes, 10000u);
 }
 
+// A camera that shows one still picture: a warm left half with a dark "hand" on it, and a
+// cool right half.
+class StillCamera : public CameraPreviewFeed {
+public:
+    int watch(Watcher watcher) override {
+        auto picture = std::make_shared<PixelBuffer>(320, 240);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                std::uint8_t* p = picture->row(y) + x * 4;
+                const bool left = x < 160;
+                const bool hand = x > 40 && x < 90 && y > 60 && y < 140;
+                p[0] = hand ? 30 : left ? 60 : 200;
+                p[1] = hand ? 30 : left ? 120 : 140;
+                p[2] = hand ? 30 : left ? 230 : 70;
+                p[3] = 255;
+            }
+        watcher(picture);
+        return 1;
+    }
+    void unwatch(int) override {}
+};
+
+TEST_F(RecordingTake, SpeakerNotesAndCameraBubbleFloatOverTheDesktop) {
+    StillCamera camera;
+    live->setCameraFeed(&camera);
+    live->showCameraBubble();
+    CameraPreviewPanel* bubble = live->cameraBubble();
+    ASSERT_NE(bubble, nullptr);
+    settings->setSpeakerNotes("Welcome everyone.\nToday: the new export sheet, the AI zooms and the camera bubble.\n"
+                              "Then questions.");
+    live->toggleSpeakerNotes();
+    SpeakerNotesController* notes = live->speakerNotes();
+    ASSERT_NE(notes, nullptr);
+    const QRect bubbleFrame = bubble->panel()->frameGeometry();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(bubbleFrame.right(), available.right() - 32);
+    EXPECT_EQ(bubbleFrame.bottom(), available.bottom() - 32);
+    ASSERT_TRUE(waitFor([&] { return qGray(screen().pixel(notes->panel()->frameGeometry().center())) < 80; }, 3000));
+    pump(400);
+    const QImage editing = screenshot("notes-editing-and-bubble.png");
+    // The bubble is mirrored: the camera's warm left half shows on its right.
+    const QColor right = editing.pixelColor(bubbleFrame.center() + QPoint(50, 0));
+    const QColor left = editing.pixelColor(bubbleFrame.center() + QPoint(-50, 0));
+    EXPECT_GT(right.red(), right.blue());
+    EXPECT_GT(left.blue(), left.red());
+
+    notes->startScrolling();
+    for (int i = 0; i < 45; ++i) notes->view()->step();
+    pump(300);
+    screenshot("notes-prompter.png");
+    EXPECT_TRUE(notes->model().running());
+    notes->close();
+    live->hideCameraBubble();
+}
+
 }  // namespace
 }  // namespace qm
 
