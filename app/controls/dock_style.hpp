@@ -37,6 +37,8 @@ public:
     explicit DockLabel(QWidget* parent = nullptr);
     void setText(const QString& text);
     QString text() const { return text_; }
+    // A new text is fading in.
+    bool fading() const { return fade_.state() == QAbstractAnimation::Running; }
     QSize sizeHint() const override;
 
 protected:

@@ -6,9 +6,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -17,8 +19,10 @@
 
 #include <fstream>
 
+#include "app/controls/dock_style.hpp"
 #include "app/controls/picker_panels.hpp"
 #include "app/controls/render_ui_mode.hpp"
+#include "app/shell/theme.hpp"
 #include "../shell/shell_fakes.hpp"
 
 namespace qm {
@@ -336,6 +340,46 @@ TEST_F(RecordingPanels, SnapshotsAreDrawnAtTheirSizesWithTheirColours) {
     std::ofstream(folder / "countdown.png") << "old";
     renderInterfaceSnapshots(folder, *coordinator, *settings);
     EXPECT_EQ(QImage(QString::fromStdString((folder / "countdown.png").string())).size(), QSize(420, 420));
+}
+
+TEST(DockStyles, SnapshotFillHoverHighlightAndLabelFade) {
+    // The dock: opaque surface at 0.95 in snapshots, 0.8 over a translucent window, else solid.
+    DockStyle::setSnapshot(true);
+    EXPECT_NEAR(DockStyle::fill(true).alphaF(), 0.95, 0.005);
+    DockStyle::setSnapshot(false);
+    EXPECT_NEAR(DockStyle::fill(true).alphaF(), 0.8, 0.005);
+    EXPECT_EQ(DockStyle::fill(false).alphaF(), 1.0);
+    EXPECT_EQ(DockStyle::fill(false).rgb(), Theme::surface.rgb());
+
+    // The highlight under plain buttons: none at rest, 0.07 under the pointer, 0.14 pressed.
+    struct Case {
+        bool pressed, hover;
+        int alpha;
+    };
+    for (const Case c : {Case{false, false, 0}, Case{false, true, 18}, Case{true, false, 36}, Case{true, true, 36}}) {
+        QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        DockStyle::paintHoverHighlight(p, QRectF(0, 0, 40, 40), c.pressed, c.hover);
+        p.end();
+        EXPECT_NEAR(qAlpha(image.pixel(20, 20)), c.alpha, 1) << c.pressed << c.hover;
+    }
+
+    // A label fades a new text in; the same text again does nothing.
+    DockLabel label;
+    label.setText("Click the display you want");
+    EXPECT_TRUE(label.fading());
+    QElapsedTimer timer;
+    timer.start();
+    while (label.fading() && timer.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(label.fading());
+    label.setText("Click the display you want");
+    EXPECT_FALSE(label.fading());
+    label.setText("Drag to choose an area");
+    EXPECT_TRUE(label.fading());
+    EXPECT_EQ(label.text(), "Drag to choose an area");
+    EXPECT_GT(label.sizeHint().width(), 26);
+    EXPECT_EQ(label.sizeHint().height() - 24, 28);
 }
 
 TEST(InterfaceSnapshotMode, TheProgramPrintsNothingAndExitsCleanly) {
