@@ -185,6 +185,20 @@ TEST_F(RecordingTake, PickAnAreaCountDownRecordAndFinish) {
     EXPECT_GT(bytes, 10000u);
 }
 
+TEST_F(RecordingTake, EscapeOnTheKeyboardCancelsTheCountdown) {
+    settings->setCountdown(5);
+    coordinator->startRecording(CaptureTarget::display(0), 5);
+    ASSERT_TRUE(waitFor([&] { return live->countdown() != nullptr; }, 8000));
+    pump(300);
+    // Another window has the keyboard: the press still reaches the countdown.
+    backdrop.activateWindow();
+    xdotool("key Escape");
+    ASSERT_TRUE(waitFor([&] { return live->countdown() == nullptr; }, 3000)) << "Escape did not cancel";
+    ASSERT_TRUE(waitFor([&] { return coordinator->state() != AppCoordinator::State::countdown; }, 5000));
+    EXPECT_NE(coordinator->state(), AppCoordinator::State::recording);
+    EXPECT_TRUE(opened.empty());
+}
+
 // A camera that shows one still picture: a warm left half with a dark "hand" on it, and a
 // cool right half.
 class StillCamera : public CameraPreviewFeed {
