@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/controls/dock_style.hpp"
+#include "capture/control_windows.hpp"
 
 namespace qm {
 
@@ -40,6 +41,7 @@ FloatingPanel::FloatingPanel(double cornerRadius, QWidget* parent)
 }
 
 FloatingPanel::~FloatingPanel() {
+    if (reportedID_ != 0) setControlWindowShown(reportedID_, false);
     auto& panels = allPanels();
     panels.erase(std::remove(panels.begin(), panels.end(), this), panels.end());
 }
@@ -55,6 +57,20 @@ void FloatingPanel::orderFront(const QPoint& topLeft) {
     move(topLeft);
     show();
     raise();
+}
+
+void FloatingPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The capture keeps this window out of recordings even when the program's own windows
+    // are shown.
+    reportedID_ = static_cast<std::uint32_t>(winId());
+    setControlWindowShown(reportedID_, true);
+}
+
+void FloatingPanel::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (reportedID_ != 0) setControlWindowShown(reportedID_, false);
+    reportedID_ = 0;
 }
 
 void FloatingPanel::setDrawsDock(bool on) {

@@ -38,6 +38,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -51,6 +53,7 @@ private:
     QPainterPath shape_;
     bool dragging_ = false;
     QPoint dragOffset_;
+    std::uint32_t reportedID_ = 0;  // the window the capture was told about
 };
 
 // Whether a compositing manager runs on this X display (translucent windows show as such).

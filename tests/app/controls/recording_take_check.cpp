@@ -17,6 +17,7 @@
 
 #include "app/controls/picker_panels.hpp"
 #include "app/shell/controller_take.hpp"
+#include "platform/media/video_reader.hpp"
 #include "core/settings/app_settings.hpp"
 
 namespace qm {
@@ -183,6 +184,39 @@ TEST_F(RecordingTake, PickAnAreaCountDownRecordAndFinish) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(package))
         if (entry.is_regular_file()) bytes += entry.file_size();
     EXPECT_GT(bytes, 10000u);
+}
+
+// The program's own windows may be shown in a recording; its controls never are.
+TEST_F(RecordingTake, ControlsStayOutWhenTheProgramsWindowsAreShown) {
+    settings->setShowSelfInRecordings(true);
+    const std::optional<ScreenInfo> main = live->mainScreen();
+    ASSERT_TRUE(main && main->displayID);
+    coordinator->startRecording(CaptureTarget::display(*main->displayID), 0);
+    ASSERT_TRUE(waitFor([&] { return coordinator->state() == AppCoordinator::State::recording; }, 15000));
+    RecordingHUDController* hud = live->recordingControls();
+    ASSERT_NE(hud, nullptr);
+    const QRect panel = hud->panel()->frameGeometry();
+    ASSERT_TRUE(waitFor([&] { return qGray(screen().pixel(panel.left() + 60, panel.center().y() - 14)) < 60; }, 3000));
+    pump(1500);
+    coordinator->finishRecording();
+    ASSERT_TRUE(waitFor([&] { return !opened.empty(); }, 30000)) << "no package";
+    std::optional<std::filesystem::path> movie;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(opened.front().url))
+        if (entry.path().filename() == "screen.mov") movie = entry.path();
+    ASSERT_TRUE(movie);
+    VideoReader reader(*movie);
+    std::optional<VideoFrame> last;
+    while (auto frame = reader.nextFrame()) last = std::move(frame);
+    ASSERT_TRUE(last && last->pixels);
+    const PixelBuffer& picture = *last->pixels;
+    const double scale = static_cast<double>(picture.width) / main->frame.width;
+    const auto grey = [&](QPoint p) {
+        const std::uint8_t* px = picture.pixel(static_cast<int>(p.x() * scale), static_cast<int>(p.y() * scale));
+        return (px[0] + px[1] + px[2]) / 3;
+    };
+    // The backdrop, one of the program's windows, is in the picture; the panel over it is not.
+    EXPECT_GT(grey({60, 60}), 150);
+    EXPECT_GT(grey({panel.left() + 60, panel.center().y() - 14}), 150) << "the recording panel was recorded";
 }
 
 TEST_F(RecordingTake, EscapeOnTheKeyboardCancelsTheCountdown) {
