@@ -86,14 +86,30 @@ double PrompterView::textHeight() const {
 }
 
 void PrompterView::paintEvent(QPaintEvent*) {
+    // The text is drawn on its own layer so the lines leaving at the top can fade out over
+    // the window's translucent background.
+    const qreal ratio = devicePixelRatioF();
+    QImage layer(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter t(&layer);
+        t.setRenderHint(QPainter::TextAntialiasing);
+        t.setFont(prompterFont(settings_.prompterFontSize()));
+        t.setPen(Qt::white);
+        const double w = std::max(1, width() - 24);
+        t.drawText(QRectF(12, -model_.offset(), w, 1e7), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                   QString::fromStdString(settings_.speakerNotes()));
+        if (model_.offset() > 0) {
+            QLinearGradient fade(0, 0, 0, 16);
+            fade.setColorAt(0, QColor(0, 0, 0, 255));
+            fade.setColorAt(1, QColor(0, 0, 0, 0));
+            t.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            t.fillRect(QRectF(0, 0, width(), 16), fade);
+        }
+    }
     QPainter p(this);
-    p.setClipRect(rect());
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(prompterFont(settings_.prompterFontSize()));
-    p.setPen(Qt::white);
-    const double w = std::max(1, width() - 24);
-    p.drawText(QRectF(12, -model_.offset(), w, 1e7), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-               QString::fromStdString(settings_.speakerNotes()));
+    p.drawImage(QPointF(0, 0), layer);
 }
 
 SpeakerNotesView::SpeakerNotesView(SpeakerNotesModel& model, AppSettings& settings, QWidget* parent)

@@ -120,6 +120,12 @@ TEST_F(RecordingPanels, CountdownThenRecordingControlsFollowTheTake) {
     const QRect finish = view->button("finish")->geometry();
     EXPECT_GE(view->findChild<QWidget*>()->geometry().left(), 0);
     EXPECT_LE(finish.right(), 330 - 7);
+    view->button("pause")->click();
+    // For a person to look at: paused, with the flag and the warning.
+    std::filesystem::path shots = std::filesystem::path(QM_BIN_DIR).parent_path() / "screenshots";
+    std::filesystem::create_directories(shots);
+    view->grab().save(QString::fromStdString((shots / "recording-panel-paused-flag-warning.png").string()));
+    view->button("pause")->click();
     scheduler.advanceBy(1.3);
     EXPECT_FALSE(view->flagMark()->isVisibleTo(view));
 
@@ -232,6 +238,16 @@ TEST_F(RecordingPanels, CameraBubbleWatchesTheCameraMirroredAndStaysRound) {
 }
 
 TEST_F(RecordingPanels, SpeakerNotesEditScrollPauseAndClose) {
+    // The picker's "Speaker notes" option opens the window and closes it again.
+    live->showPickerBar();
+    ASSERT_NE(live->pickerBar(), nullptr);
+    live->pickerBar()->chooseOption("notes");
+    ASSERT_NE(live->speakerNotes(), nullptr);
+    EXPECT_TRUE(live->speakerNotes()->isVisible());
+    live->pickerBar()->chooseOption("notes");
+    EXPECT_FALSE(live->speakerNotes()->isVisible());
+    live->hidePickerBar();
+
     live->toggleSpeakerNotes();
     SpeakerNotesController* notes = live->speakerNotes();
     ASSERT_NE(notes, nullptr);
@@ -323,6 +339,14 @@ TEST_F(RecordingPanels, SnapshotsAreDrawnAtTheirSizesWithTheirColours) {
     // its clock at zero (no flag, no warning).
     const Png& hud = files["recording-hud.png"];
     expectNear(hud.at(195, 34), 22, 24, 28, 4, "hud dock");
+    // No yellow anywhere: no flag mark, no warning sign, the dot red.
+    int yellow = 0;
+    for (int y = 0; y < hud.image.height(); ++y)
+        for (int x = 0; x < hud.image.width(); ++x) {
+            const QColor c = hud.image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() > 170 && c.blue() < 90) ++yellow;
+        }
+    EXPECT_EQ(yellow, 0);
     // The finish button's red face near the trailing end.
     const QColor finish = hud.at(30 + 330 - 7 - 17 - 20, 45);
     EXPECT_GT(finish.red(), 200);
