@@ -24,6 +24,11 @@ CountdownView::CountdownView(std::function<int()> value, AppSettings& settings, 
     sweep_.setStartValue(0.0);
     sweep_.setEndValue(1.0);
     connect(&sweep_, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    digits_.setDuration(250);
+    digits_.setEasingCurve(QEasingCurve::OutCubic);
+    digits_.setStartValue(0.0);
+    digits_.setEndValue(1.0);
+    connect(&digits_, &QVariantAnimation::valueChanged, this, [this] { update(); });
     poll_.setInterval(50);
     connect(&poll_, &QTimer::timeout, this, [this] { refresh(); });
     refresh();
@@ -43,9 +48,14 @@ void CountdownView::refresh() {
     const bool first = value_ < 0 || !isVisible() || value > value_;
     fromFraction_ = first ? fraction : arcFraction();
     toFraction_ = fraction;
+    previous_ = first ? -1 : value_;
     value_ = value;
     sweep_.stop();
-    if (!first) sweep_.start();
+    digits_.stop();
+    if (!first) {
+        sweep_.start();
+        digits_.start();
+    }
     update();
 }
 
@@ -92,9 +102,18 @@ void CountdownView::paintEvent(QPaintEvent*) {
     const double total = dm.height() + hm.height();
     const double top = (side - total) / 2;
     p.setFont(digits);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(0, top, side, dm.height()), Qt::AlignHCenter | Qt::AlignVCenter,
-               QString::fromStdString(countdownText(value_ < 0 ? 0 : value_)));
+    const QRectF number(0, top, side, dm.height());
+    const double t = digits_.state() == QAbstractAnimation::Running ? digits_.currentValue().toDouble() : 1.0;
+    const auto drawNumber = [&](int value, double dy, double alpha) {
+        if (value < 0 || alpha <= 0) return;
+        p.setPen(QColor::fromRgbF(1, 1, 1, static_cast<float>(alpha)));
+        p.drawText(number.translated(0, dy), Qt::AlignHCenter | Qt::AlignVCenter, QString::fromStdString(countdownText(value)));
+    };
+    p.save();
+    p.setClipRect(number.adjusted(0, 4, 0, -4));
+    drawNumber(previous_, -t * 18, 1 - t);
+    drawNumber(value_ < 0 ? 0 : value_, (1 - t) * 18, t);
+    p.restore();
     p.setFont(hint);
     p.setPen(Theme::textTertiary);
     p.drawText(QRectF(0, top + dm.height(), side, hm.height()), Qt::AlignHCenter | Qt::AlignVCenter, "Esc to cancel");

@@ -41,6 +41,9 @@ private:
     double fromFraction_ = 0;
     double toFraction_ = 0;
     QVariantAnimation sweep_;
+    // The number's change: the old one rises and fades as the new one comes up from below.
+    QVariantAnimation digits_;
+    int previous_ = -1;
     QTimer poll_;
 };
 

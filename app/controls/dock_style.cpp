@@ -18,7 +18,9 @@ void setSnapshot(bool on) { snapshot = on; }
 QColor fill(bool translucentWindow) {
     QColor c = Theme::surface;
     if (snapshot) c.setAlphaF(0.95f);
-    else if (translucentWindow) c.setAlphaF(0.8f);
+    // X11 offers no blur behind a window, so the dock stays nearly opaque to keep its
+    // controls legible over busy content.
+    else if (translucentWindow) c.setAlphaF(0.92f);
     return c;
 }
 

@@ -15,8 +15,8 @@ namespace DockStyle {
 bool isSnapshot();
 void setSnapshot(bool on);
 
-// The dock's fill: Theme::surface at 0.95 in snapshots; on screen at 0.8 over what lies
-// behind when windows can be translucent, else opaque.
+// The dock's fill: Theme::surface at 0.95 in snapshots; on screen at 0.92 over what lies
+// behind when windows can be translucent (nothing blurs it), else opaque.
 QColor fill(bool translucentWindow);
 
 // The white fill under a plain button: 0.14 while pressed, 0.07 under the pointer, else none.

@@ -85,8 +85,21 @@ TEST_F(RecordingPanels, CountdownThenRecordingControlsFollowTheTake) {
     EXPECT_EQ(live->countdown()->view()->shownValue(), 3);
     EXPECT_DOUBLE_EQ(live->countdown()->view()->arcFraction(), 1.0);
     scheduler.advanceTo(1.0);
-    live->countdown()->view()->refresh();
-    EXPECT_EQ(live->countdown()->view()->shownValue(), 2);
+    CountdownView* dial = live->countdown()->view();
+    dial->refresh();
+    EXPECT_EQ(dial->shownValue(), 2);
+    // The arc sweeps from the full ring down to two thirds over most of the second.
+    EXPECT_NEAR(dial->arcFraction(), 1.0, 0.02);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_LT(dial->arcFraction(), 1.0);
+    EXPECT_GT(dial->arcFraction(), 2.0 / 3);
+    std::filesystem::path shots = std::filesystem::path(QM_BIN_DIR).parent_path() / "screenshots";
+    std::filesystem::create_directories(shots);
+    dial->grab().save(QString::fromStdString((shots / "countdown-changing.png").string()));
+    while (clock.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_NEAR(dial->arcFraction(), 2.0 / 3, 1e-9);
 
     scheduler.advanceTo(3.0);
     EXPECT_EQ(coordinator->state(), State::recording);
@@ -122,8 +135,6 @@ TEST_F(RecordingPanels, CountdownThenRecordingControlsFollowTheTake) {
     EXPECT_LE(finish.right(), 330 - 7);
     view->button("pause")->click();
     // For a person to look at: paused, with the flag and the warning.
-    std::filesystem::path shots = std::filesystem::path(QM_BIN_DIR).parent_path() / "screenshots";
-    std::filesystem::create_directories(shots);
     view->grab().save(QString::fromStdString((shots / "recording-panel-paused-flag-warning.png").string()));
     view->button("pause")->click();
     scheduler.advanceBy(1.3);
@@ -373,11 +384,11 @@ TEST_F(RecordingPanels, SnapshotsAreDrawnAtTheirSizesWithTheirColours) {
 }
 
 TEST(DockStyles, SnapshotFillHoverHighlightAndLabelFade) {
-    // The dock: opaque surface at 0.95 in snapshots, 0.8 over a translucent window, else solid.
+    // The dock: opaque surface at 0.95 in snapshots, 0.92 over a translucent window, else solid.
     DockStyle::setSnapshot(true);
     EXPECT_NEAR(DockStyle::fill(true).alphaF(), 0.95, 0.005);
     DockStyle::setSnapshot(false);
-    EXPECT_NEAR(DockStyle::fill(true).alphaF(), 0.8, 0.005);
+    EXPECT_NEAR(DockStyle::fill(true).alphaF(), 0.92, 0.005);
     EXPECT_EQ(DockStyle::fill(false).alphaF(), 1.0);
     EXPECT_EQ(DockStyle::fill(false).rgb(), Theme::surface.rgb());
 
