@@ -171,6 +171,39 @@ TEST_F(RecordingPanels, EscapeDuringTheCountdownCancelsTheTake) {
     EXPECT_EQ(takes.cancelled, 1);
 }
 
+TEST_F(RecordingPanels, EveryControlIsAFramelessToolWindowAboveTheOthers) {
+    coordinator->startRecording(CaptureTarget::display(1), 3);
+    ASSERT_NE(live->countdown(), nullptr);
+    live->showRecordingControls(std::nullopt);
+    live->showCameraBubble();
+    live->toggleSpeakerNotes();
+    struct Case {
+        const char* name;
+        QWidget* window;
+        bool takesKeys;
+        bool clickThrough;
+    };
+    const Case cases[] = {
+        {"countdown", live->countdown()->panel(), false, true},
+        {"recording panel", live->recordingControls()->panel(), false, false},
+        {"camera bubble", live->cameraBubble()->panel(), false, false},
+        {"speaker notes", live->speakerNotes()->panel(), true, false},
+    };
+    for (const Case& c : cases) {
+        const Qt::WindowFlags flags = c.window->windowFlags();
+        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool) << c.name;
+        EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint)) << c.name;
+        EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint)) << c.name;
+        EXPECT_EQ(flags.testFlag(Qt::WindowDoesNotAcceptFocus), !c.takesKeys) << c.name;
+        EXPECT_EQ(flags.testFlag(Qt::WindowTransparentForInput), c.clickThrough) << c.name;
+        EXPECT_TRUE(c.window->testAttribute(Qt::WA_ShowWithoutActivating)) << c.name;
+        EXPECT_TRUE(live->controlWindows().count(static_cast<std::uint32_t>(c.window->winId()))) << c.name;
+    }
+    live->speakerNotes()->close();
+    live->hideCameraBubble();
+    live->hideRecordingControls();
+}
+
 // A camera that hands out whatever the test gives it.
 class FakeFeed : public CameraPreviewFeed {
 public:
