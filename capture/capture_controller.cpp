@@ -11,6 +11,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "capture/control_windows.hpp"
 #include "capture/encoder_probe.hpp"
 #include "capture/trash.hpp"
 #include "core/capture/capture_error.hpp"
@@ -110,7 +111,7 @@ void CaptureController::start() {
     }
     const ShareableContent content = env_.screen->loadShareableContent();
     resolved_ = resolveCaptureTarget(content, request_.target, request_.hideDesktopIcons, request_.showOwnWindows,
-                                     OwnProcess{getpid(), {}});
+                                     OwnProcess{getpid(), currentControlWindows()});
     const auto choice = CaptureResolution::choice(request_.preferHEVC, resolved_->pointSize.width * resolved_->scale,
                                                   resolved_->pointSize.height * resolved_->scale, probeVideoEncoder);
     const std::int64_t bitRate = screenBitRate(request_.frameRate, choice.width, choice.height, choice.codec);
@@ -292,7 +293,7 @@ void CaptureController::refreshOwnWindows() {
     try {
         const ContentFilter filter = displayFilter(env_.screen->loadShareableContent(), *resolved_->displayID,
                                                    request_.hideDesktopIcons, request_.showOwnWindows,
-                                                   OwnProcess{getpid(), {}});
+                                                   OwnProcess{getpid(), currentControlWindows()});
         screen_->setFilter(filter);
     } catch (const std::exception& error) {
         logError("capture", std::string("Couldn't refresh the capture filter: ") + error.what());

@@ -1,15 +1,26 @@
 #include "app/controls/floating_panel.hpp"
 
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QRegion>
 #include <QScreen>
 #include <QWindow>
 
-#include "app/shell/theme.hpp"
+#include <algorithm>
+#include <vector>
+
+#include "app/controls/dock_style.hpp"
+#include "capture/control_windows.hpp"
 
 namespace qm {
+
+namespace {
+std::vector<FloatingPanel*>& allPanels() {
+    static std::vector<FloatingPanel*> panels;
+    return panels;
+}
+}  // namespace
 
 bool compositingAvailable() {
     // Qt's X11 platform reports a running compositing manager through the screen's
@@ -26,6 +37,20 @@ FloatingPanel::FloatingPanel(double cornerRadius, QWidget* parent)
     setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
     setFocusPolicy(Qt::NoFocus);
     if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
+    allPanels().push_back(this);
+}
+
+FloatingPanel::~FloatingPanel() {
+    if (reportedID_ != 0) setControlWindowShown(reportedID_, false);
+    auto& panels = allPanels();
+    panels.erase(std::remove(panels.begin(), panels.end(), this), panels.end());
+}
+
+std::set<std::uint32_t> FloatingPanel::shownPanelWindows() {
+    std::set<std::uint32_t> ids;
+    for (FloatingPanel* panel : allPanels())
+        if (panel->isVisible()) ids.insert(static_cast<std::uint32_t>(panel->winId()));
+    return ids;
 }
 
 void FloatingPanel::orderFront(const QPoint& topLeft) {
@@ -34,15 +59,37 @@ void FloatingPanel::orderFront(const QPoint& topLeft) {
     raise();
 }
 
+void FloatingPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The capture keeps this window out of recordings even when the program's own windows
+    // are shown.
+    reportedID_ = static_cast<std::uint32_t>(winId());
+    setControlWindowShown(reportedID_, true);
+}
+
+void FloatingPanel::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (reportedID_ != 0) setControlWindowShown(reportedID_, false);
+    reportedID_ = 0;
+}
+
+void FloatingPanel::setDrawsDock(bool on) {
+    drawsDock_ = on;
+    if (!on && !translucent_) setAttribute(Qt::WA_NoSystemBackground);
+    update();
+}
+
+void FloatingPanel::setShape(QPainterPath shape) {
+    shape_ = std::move(shape);
+    updateShape();
+}
+
 void FloatingPanel::paintEvent(QPaintEvent*) {
+    if (!drawsDock_) return;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor dock(24, 25, 29);
-    if (translucent_) dock.setAlphaF(0.92f);
-    p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.12f), 1));
-    p.setBrush(dock);
-    p.drawRoundedRect(r, radius_, radius_);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
+    paintDockMaterial(p, shape, false, translucent_);
 }
 
 void FloatingPanel::resizeEvent(QResizeEvent* event) {
@@ -52,9 +99,28 @@ void FloatingPanel::resizeEvent(QResizeEvent* event) {
 
 void FloatingPanel::updateShape() {
     if (translucent_) return;
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), radius_, radius_);
+    QPainterPath path = shape_;
+    if (path.isEmpty()) path.addRoundedRect(QRectF(rect()), radius_, radius_);
     setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+void FloatingPanel::mousePressEvent(QMouseEvent* event) {
+    if (!movable_ || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    // The window manager moves the window where it can; otherwise the panel follows the
+    // pointer itself.
+    if (windowHandle() && windowHandle()->startSystemMove()) return;
+    dragging_ = true;
+    dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void FloatingPanel::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_) move(event->globalPosition().toPoint() - dragOffset_);
+    else QWidget::mouseMoveEvent(event);
+}
+
+void FloatingPanel::mouseReleaseEvent(QMouseEvent* event) {
+    dragging_ = false;
+    QWidget::mouseReleaseEvent(event);
 }
 
 }  // namespace qm

@@ -1,29 +1,59 @@
 #pragma once
 // A floating control window: frameless, above other windows, never taking the keyboard from
-// the application being recorded, with rounded corners. With a compositing manager its dock
-// is translucent; without one the corners come from a window shape and the dock is opaque.
-// The window belongs to this process, so the capture's own-window rule keeps it out of
-// recordings.
+// the application being recorded, movable by a drag on its background. By default it paints
+// the dock with rounded corners; a panel whose content paints its own background turns that
+// off. With a compositing manager the window is translucent; without one its shape comes
+// from a window mask. Every floating panel is one of the program's recording controls: the
+// capture's own-window rule keeps it out of recordings, and controlWindows() lists them.
+#include <QPainterPath>
 #include <QWidget>
+
+#include <cstdint>
+#include <set>
 
 namespace qm {
 
 class FloatingPanel : public QWidget {
 public:
     explicit FloatingPanel(double cornerRadius = 18, QWidget* parent = nullptr);
+    ~FloatingPanel() override;
 
     double cornerRadius() const { return radius_; }
     // Shows the panel at `topLeft` (global, y down) without activating it.
     void orderFront(const QPoint& topLeft);
+    // Hides the panel; it stays alive for the next show.
+    void orderOut() { hide(); }
+
+    // Whether the panel paints the dock behind its content (on by default).
+    void setDrawsDock(bool on);
+    // The window's outline without a compositing manager; default: the rounded rectangle.
+    void setShape(QPainterPath shape);
+    // A drag on the background moves the window (on by default).
+    void setMovableByBackground(bool on) { movable_ = on; }
+    bool translucent() const { return translucent_; }
+
+    // The X window numbers of every floating panel that is shown.
+    static std::set<std::uint32_t> shownPanelWindows();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void updateShape();
     double radius_;
     bool translucent_ = false;
+    bool drawsDock_ = true;
+    bool movable_ = true;
+    QPainterPath shape_;
+    bool dragging_ = false;
+    QPoint dragOffset_;
+    std::uint32_t reportedID_ = 0;  // the window the capture was told about
 };
 
 // Whether a compositing manager runs on this X display (translucent windows show as such).

@@ -404,6 +404,9 @@ void PickerBar::chooseOption(const std::string& value) {
     else if (value == "hideIcons") settings_.setHideDesktopIcons(!settings_.hideDesktopIcons());
     else if (value == "showSelf") settings_.setShowSelfInRecordings(!settings_.showSelfInRecordings());
     else if (value == "keys") settings_.setCaptureKeystrokes(!settings_.captureKeystrokes());
+    else if (value == "notes") {
+        if (onToggleSpeakerNotes) onToggleSpeakerNotes();
+    }
     else if (value == "projects") {
         const QString folder = QString::fromStdString(settings_.projectsFolderPath());
         QDir().mkpath(folder);

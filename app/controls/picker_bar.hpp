@@ -38,6 +38,8 @@ public:
     void chooseOption(const std::string& value);
 
     std::function<void(const WindowEntry&)> onRecordWindow;
+    // The "Speaker notes" option: opens or closes the notes window.
+    std::function<void()> onToggleSpeakerNotes;
     std::function<std::vector<WindowEntry>()> windowList;
     // The running applications whose sound can be chosen, sorted by name.
     std::function<std::vector<RunningApp>()> runningApps;

@@ -5,14 +5,45 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 #include "app/shell/app_coordinator.hpp"
 #include "platform/capture/screen_source.hpp"
+#include "platform/input/hotkey_grabber.hpp"
 
 namespace qm {
 
+namespace {
+
+constexpr std::uint32_t escapeGrabNumber = 1;
+
+// Hands Escape pressed in any of the program's windows to `pressed`, and swallows it.
+class EscapeFilter : public QObject {
+public:
+    explicit EscapeFilter(std::function<void()> pressed) : pressed_(std::move(pressed)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            pressed_();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> pressed_;
+};
+
+}  // namespace
+
 PickerPanels::~PickerPanels() {
+    removeEscapeMonitor();
+    countdown_.reset();
+    hud_.reset();
+    bubble_.reset();
+    notes_.reset();
     overlay_.reset();
     bar_.reset();
 }
@@ -20,6 +51,7 @@ PickerPanels::~PickerPanels() {
 std::set<std::uint32_t> PickerPanels::controlWindows() const {
     std::set<std::uint32_t> ids;
     if (bar_ && bar_->isVisible()) ids.insert(static_cast<std::uint32_t>(bar_->winId()));
+    for (const std::uint32_t id : FloatingPanel::shownPanelWindows()) ids.insert(id);
     if (overlay_)
         for (const OverlayView* view : overlay_->views()) ids.insert(static_cast<std::uint32_t>(view->winId()));
     return ids;
@@ -63,6 +95,7 @@ void PickerPanels::showPickerBar() {
             }
             return sortedRunningApps(std::move(apps), "quillmere");
         };
+        bar_->onToggleSpeakerNotes = [this] { toggleSpeakerNotes(); };
         bar_->onRecordWindow = [this](const WindowEntry& entry) {
             if (!coordinator_) return;
             coordinator_->overlaySelected(CaptureTarget::window(entry.id), mainScreen().value_or(ScreenInfo{}));
@@ -106,5 +139,86 @@ void PickerPanels::closeSelectionOverlay() {
 }
 
 bool PickerPanels::confirmOverlayArea() { return overlay_ && overlay_->saveLastArea(); }
+
+void PickerPanels::showCountdown(const std::optional<ScreenInfo>& screen) {
+    if (!coordinator_) return;
+    countdown_ = std::make_unique<CountdownPanel>(*coordinator_, settings_, screen);
+}
+
+void PickerPanels::hideCountdown() { countdown_.reset(); }
+
+void PickerPanels::installEscapeMonitor() {
+    std::weak_ptr<bool> alive = alive_;
+    const auto pressed = [this, alive] {
+        if (alive.expired()) return;
+        if (coordinator_) coordinator_->escapePressed();
+    };
+    if (!escapeFilter_) {
+        escapeFilter_ = std::make_unique<EscapeFilter>(pressed);
+        qApp->installEventFilter(escapeFilter_.get());
+    }
+    if (QGuiApplication::platformName() != "xcb") return;
+    if (!escapeGrab_) {
+        escapeGrab_ = makeX11HotkeyGrabber();
+        QObject* context = qApp;
+        escapeGrab_->setPressHandler([context, pressed](std::uint32_t) {
+            QMetaObject::invokeMethod(context, pressed, Qt::QueuedConnection);
+        });
+    }
+    if (escapeGrab_->available()) escapeGrab_->grab(escapeGrabNumber, KeyCombo{53, 0});
+}
+
+void PickerPanels::removeEscapeMonitor() {
+    if (escapeFilter_) {
+        if (qApp) qApp->removeEventFilter(escapeFilter_.get());
+        escapeFilter_.reset();
+    }
+    if (escapeGrab_) escapeGrab_->release(escapeGrabNumber);
+}
+
+void PickerPanels::showRecordingControls(const std::optional<ScreenInfo>& screen) {
+    if (!coordinator_) return;
+    if (!hud_) {
+        if (!scheduler_ && !ownScheduler_) ownScheduler_ = std::make_unique<QtShellScheduler>();
+        hud_ = std::make_unique<RecordingHUDController>(*coordinator_, scheduler_ ? *scheduler_ : *ownScheduler_);
+    }
+    hud_->show(screen);
+}
+
+void PickerPanels::hideRecordingControls() {
+    if (hud_) hud_->hide();
+}
+
+void PickerPanels::setRecordingControlsWarning(const std::string& message) {
+    if (hud_) hud_->setWarning(message);
+}
+
+void PickerPanels::showFlagMark() {
+    if (hud_) hud_->showFlag();
+}
+
+void PickerPanels::showCameraBubble() {
+    if (!bubble_) bubble_ = std::make_unique<CameraPreviewPanel>();
+    bubble_->show(cameraFeed_);
+}
+
+void PickerPanels::hideCameraBubble() {
+    if (bubble_) bubble_->hide();
+}
+
+void PickerPanels::toggleSpeakerNotes() {
+    if (!notes_) notes_ = std::make_unique<SpeakerNotesController>(settings_);
+    if (notes_->isVisible()) notes_->close();
+    else notes_->showAndFocus();
+}
+
+void PickerPanels::startPrompterIfVisible() {
+    if (notes_ && notes_->isVisible()) notes_->startScrolling();
+}
+
+void PickerPanels::togglePrompter() {
+    if (!notes_) notes_ = std::make_unique<SpeakerNotesController>(settings_);
+    notes_->togglePrompter();
+}
 
 }  // namespace qm

@@ -5,9 +5,16 @@
 #include <memory>
 #include <set>
 
+#include "app/controls/camera_bubble.hpp"
+#include "app/controls/countdown_view.hpp"
 #include "app/controls/picker_bar.hpp"
+#include "app/controls/recording_hud.hpp"
 #include "app/controls/selection_overlay.hpp"
+#include "app/controls/speaker_notes.hpp"
 #include "app/shell/qt_shell_services.hpp"
+#include "platform/input/hotkey_grabber.hpp"
+
+class QObject;
 
 namespace qm {
 
@@ -25,8 +32,32 @@ public:
     void closeSelectionOverlay() override;
     bool confirmOverlayArea() override;
 
+    void showCountdown(const std::optional<ScreenInfo>& screen) override;
+    void hideCountdown() override;
+    void installEscapeMonitor() override;
+    void removeEscapeMonitor() override;
+    void showRecordingControls(const std::optional<ScreenInfo>& screen) override;
+    void hideRecordingControls() override;
+    void setRecordingControlsWarning(const std::string& message) override;
+    void showFlagMark() override;
+    void showCameraBubble() override;
+    void hideCameraBubble() override;
+    void startPrompterIfVisible() override;
+    void togglePrompter() override;
+
+    // The running camera's pictures for the bubble; none: the bubble stays dark.
+    void setCameraFeed(CameraPreviewFeed* feed) { cameraFeed_ = feed; }
+    // The clock of the flag mark; none: Qt's timers.
+    void setScheduler(ShellScheduler* scheduler) { scheduler_ = scheduler; }
+    // Opens the speaker notes, or closes them when they are up (the picker's option).
+    void toggleSpeakerNotes();
+
     PickerBar* pickerBar() const { return bar_.get(); }
     SelectionOverlay* overlay() const { return overlay_.get(); }
+    CountdownPanel* countdown() const { return countdown_.get(); }
+    RecordingHUDController* recordingControls() const { return hud_.get(); }
+    CameraPreviewPanel* cameraBubble() const { return bubble_.get(); }
+    SpeakerNotesController* speakerNotes() const { return notes_.get(); }
 
     // The recording controls' windows, which never appear in a list or a recording.
     std::set<std::uint32_t> controlWindows() const;
@@ -39,6 +70,18 @@ private:
     AppCoordinator* coordinator_ = nullptr;
     std::unique_ptr<PickerBar> bar_;
     std::unique_ptr<SelectionOverlay> overlay_;
+    std::unique_ptr<CountdownPanel> countdown_;
+    std::unique_ptr<RecordingHUDController> hud_;
+    std::unique_ptr<CameraPreviewPanel> bubble_;
+    std::unique_ptr<SpeakerNotesController> notes_;
+    CameraPreviewFeed* cameraFeed_ = nullptr;
+    ShellScheduler* scheduler_ = nullptr;
+    std::unique_ptr<QtShellScheduler> ownScheduler_;
+    // Escape while the countdown runs: a grab of the key on the whole display, and a filter
+    // for presses that reach the program's own windows.
+    std::unique_ptr<HotkeyGrabber> escapeGrab_;
+    std::unique_ptr<QObject> escapeFilter_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Stills of the screens taken as picking begins, before any of the picker's windows show,
     // shared by every overlay until the picker goes away.
     std::map<QScreen*, QImage> stills_;
