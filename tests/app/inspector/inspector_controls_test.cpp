@@ -101,8 +101,8 @@ TEST(InspectorBinding, ABurstOfOneSettingIsOneStepUntilAPause) {
 TEST(InspectorBinding, SharedNamesMergeAndUnchangedValuesRecordNothing) {
     Opened o;
     const PanelSpec frame = panelSpec(InspectorTab::background);
-    const auto& start = frame[2];
-    const auto& end = frame[3];
+    const auto& start = find(frame, "Gradient", ControlSpec::Kind::color);
+    const auto& end = frame[&start - frame.data() + 1];
     ASSERT_EQ(start.title, "Start");
     ASSERT_EQ(end.title, "End");
     const auto before = o.doc->undoManager().undoCount();
@@ -153,7 +153,7 @@ TEST(InspectorPanels, RowsShowByTheProjectAndTheRecording) {
               (std::vector<std::string>{
                   "No camera was recorded. Choose a camera in the recording bar to include one next time."}));
     EXPECT_EQ(shownTitles(InspectorTab::audio),
-              (std::vector<std::string>{"Volume", "No audio was recorded.", "Voice", "Voice", "Background music", "musicMenu"}));
+              (std::vector<std::string>{"Volume", "No audio was recorded.", "Background music", "musicMenu"}));
 
     // The frame panel follows the background kind and the shadow switch.
     const auto frame = shownTitles(InspectorTab::background);
