@@ -88,7 +88,7 @@ struct ControlSpec {
     std::function<bool(const EditorDocument&)> getDocFlag;
     std::function<void(EditorDocument&, bool)> setDocFlag;
 
-    std::string placeholder;  // text: shown in an empty field; a text row without title has no label
+    std::string placeholder;  // text: shown in an empty field (absent: the title)
     bool advanced = false;    // shown only while the panel's "Advanced" disclosure is open
 
     std::function<bool(const PanelContext&)> shown;    // absent: always

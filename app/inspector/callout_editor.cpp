@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QSpinBox>
+#include <QToolButton>
 
 #include "app/inspector/frame_aim_view.hpp"
 #include "app/inspector/inspector_widgets.hpp"
@@ -19,7 +19,7 @@ namespace {
 QString kindGlyph(CalloutKind kind) {
     switch (kind) {
         case CalloutKind::badge: return QString::fromUtf8("①");
-        case CalloutKind::label: return QString::fromUtf8("💬");
+        case CalloutKind::label: return QString::fromUtf8("❝");
         case CalloutKind::box: return QString::fromUtf8("⬚");
         case CalloutKind::arrow: return QString::fromUtf8("↖");
     }
@@ -64,12 +64,28 @@ CalloutEditor::CalloutEditor(std::shared_ptr<EditorDocument> document, Uuid id, 
     auto* stepLayout = new QVBoxLayout(stepBox_);
     stepLayout->setContentsMargins(0, 0, 0, 0);
     stepLayout->setSpacing(6);
-    number_ = new QSpinBox;
-    number_->setRange(1, 99);
-    number_->setPrefix("Number ");
-    stepLayout->addWidget(number_);
-    connect(number_, &QSpinBox::valueChanged, this,
-            [this, doc](int value) { CalloutEditing::setNumber(*doc, id_, value); });
+    // The stepper: "Number 2" and the buttons that count down and up, from 1 to 99.
+    auto* stepper = new QHBoxLayout;
+    stepper->setSpacing(4);
+    number_ = new QLabel;
+    number_->setObjectName("toggleTitle");
+    stepper->addWidget(number_, 1);
+    for (int delta : {-1, 1}) {
+        auto* b = new QToolButton;
+        b->setObjectName("stepButton");
+        b->setText(delta < 0 ? QString::fromUtf8("−") : "+");
+        b->setFixedSize(26, 22);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setAutoRepeat(true);
+        connect(b, &QToolButton::clicked, this, [this, doc, delta] {
+            const CalloutSegment* c = CalloutEditing::find(doc->project(), id_);
+            if (!c) return;
+            CalloutEditing::setNumber(*doc, id_, std::clamp<std::int64_t>(c->number + delta, 1, 99));
+        });
+        stepper->addWidget(b);
+        (delta < 0 ? down_ : up_) = b;
+    }
+    stepLayout->addLayout(stepper);
     auto* renumber = new QPushButton("Renumber all steps in order");
     renumber->setObjectName("plainLink");
     renumber->setCursor(Qt::PointingHandCursor);
@@ -180,10 +196,9 @@ void CalloutEditor::refresh() {
     stepBox_->setVisible(badge);
     text_->setVisible(!badge);
     text_->setPlaceholderText(callout->kind == CalloutKind::label ? "Click here" : "Optional caption");
-    {
-        QSignalBlocker block(number_);
-        number_->setValue(static_cast<int>(std::clamp<std::int64_t>(callout->number, 1, 99)));
-    }
+    number_->setText(QString("Number %1").arg(callout->number));
+    down_->setEnabled(callout->number > 1);
+    up_->setEnabled(callout->number < 99);
     if (text_->text().toStdString() != callout->text) {
         QSignalBlocker block(text_);
         text_->setText(QString::fromStdString(callout->text));

@@ -12,7 +12,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QSpinBox;
+class QToolButton;
 class QVBoxLayout;
 
 namespace qm {
@@ -46,7 +46,9 @@ private:
     std::vector<QPushButton*> kindCards_;
     QLabel* stepTitle_ = nullptr;
     QWidget* stepBox_ = nullptr;
-    QSpinBox* number_ = nullptr;
+    QLabel* number_ = nullptr;
+    QToolButton* down_ = nullptr;
+    QToolButton* up_ = nullptr;
     QLineEdit* text_ = nullptr;
     QLabel* positionSubtitle_ = nullptr;
     FrameAimView* aim_ = nullptr;

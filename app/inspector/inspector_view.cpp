@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTemporaryDir>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -118,6 +119,26 @@ struct InspectorView::Row {
     std::function<void()> update;  // custom rows follow the document here
 };
 
+namespace {
+// The menus' down chevron as a picture file the style sheet can name, drawn once per run.
+QString chevronFile() {
+    static QTemporaryDir folder;
+    static const QString path = [] {
+        const QString file = folder.filePath("menu-chevron.png");
+        QPixmap pixmap(QSize(10, 6) * 2);
+        pixmap.setDevicePixelRatio(2);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Theme::textSecondary, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(1.5, 1.5), QPointF(5, 4.5), QPointF(8.5, 1.5)}));
+        p.end();
+        return pixmap.save(file) ? file : QString();
+    }();
+    return path;
+}
+}  // namespace
+
 QString InspectorView::styleSheet() {
     return QStringLiteral(
                "qm--InspectorView, #rail, #card, #page { background: %1; }"
@@ -143,11 +164,13 @@ QString InspectorView::styleSheet() {
                "#segment { border: none; border-radius: 7px; color: %4; font-size: 9pt; font-weight: 500; "
                "  min-height: 26px; padding: 0 2px; }"
                "#segment:checked { color: %3; background: %11; }"
-               "#action { background: %10; color: %3; border: 1px solid %2; border-radius: 7px; padding: 6px 10px; "
+               "#action { background: %10; color: %3; border: 1px solid %2; border-radius: 7px; padding: 6px 8px; "
                "  font-size: 9.5pt; }"
                "#action:hover { background: %8; }"
                "#action:disabled { color: %9; }"
                "QComboBox { background: %10; color: %3; border: 1px solid %2; border-radius: 7px; padding: 5px 8px; }"
+               "QComboBox::drop-down { border: none; width: 20px; background: transparent; }"
+               "QComboBox::down-arrow { image: url(%12); width: 10px; height: 6px; }"
                "QComboBox QAbstractItemView { background: %8; color: %3; selection-background-color: %6; }"
                "#swatch { border: 1px solid %2; border-radius: 6px; min-width: 38px; max-width: 38px; "
                "  min-height: 22px; max-height: 22px; }"
@@ -158,6 +181,8 @@ QString InspectorView::styleSheet() {
                "  border-radius: 7px; }"
                "#backButton { background: %10; color: %3; border: none; border-radius: 14px; font-size: 15pt; "
                "  font-weight: 700; padding-bottom: 3px; }"
+               "#stepButton { background: %10; color: %3; border: 1px solid %2; border-radius: 6px; font-weight: 600; }"
+               "#stepButton:disabled { color: %9; }"
                "#editorTitle { font-size: 13pt; font-weight: 600; }"
                "#editorDetail { color: %9; font-family: monospace; font-size: 8.5pt; }"
                "#kindCard { background: %10; color: %4; border: 1.5px solid transparent; border-radius: 10px; "
@@ -191,7 +216,8 @@ QString InspectorView::styleSheet() {
         .arg(css(Theme::surface), css(Theme::hairline), css(Theme::textPrimary), css(Theme::textSecondary),
              css(Theme::accent), css(QColor(Theme::accent.red(), Theme::accent.green(), Theme::accent.blue(), 36)),
              css(Theme::elevated), css(Theme::elevated), css(Theme::textTertiary), css(Theme::control),
-             css(QColor(Theme::background.red(), Theme::background.green(), Theme::background.blue(), 230)));
+             css(QColor(Theme::background.red(), Theme::background.green(), Theme::background.blue(), 230)),
+             chevronFile());
 }
 
 InspectorView::InspectorView(std::shared_ptr<EditorDocument> document, QWidget* parent, InspectorServices services)
@@ -495,13 +521,9 @@ QWidget* InspectorView::buildRow(Row& row, QVBoxLayout* into) {
             auto* v = new QVBoxLayout(box);
             v->setContentsMargins(0, 0, 0, 0);
             v->setSpacing(5);
-            if (!spec.title.empty()) {
-                auto* t = new QLabel(QString::fromStdString(spec.title));
-                t->setObjectName("rowTitle");
-                v->addWidget(t);
-            }
+            // A text field shows its title as the placeholder.
             row.text = new QLineEdit;
-            row.text->setPlaceholderText(QString::fromStdString(spec.placeholder));
+            row.text->setPlaceholderText(QString::fromStdString(spec.placeholder.empty() ? spec.title : spec.placeholder));
             if (spec.undoName == "Video Title") row.text->setPlaceholderText(QString::fromStdString(doc->project().name));
             v->addWidget(row.text);
             connect(row.text, &QLineEdit::textEdited, this,
@@ -569,7 +591,12 @@ void InspectorView::refresh() {
         const ControlSpec& spec = row->spec;
         row->container->setVisible(spec.isShown(context) && (!spec.advanced || advancedOpen_));
         row->container->setEnabled(spec.isEnabled(context));
-        if (row->update) row->update();
+        if (row->update) {
+            row->update();
+            // What the row shows may have changed its height: measure it again.
+            if (row->container->layout()) row->container->layout()->invalidate();
+            row->container->updateGeometry();
+        }
         if (row->toggle) {
             QSignalBlocker block(row->toggle);
             row->toggle->setChecked(spec.getDocFlag ? spec.getDocFlag(*document_) : spec.getFlag(project));
@@ -665,7 +692,11 @@ protected:
 class CornerTile : public QPushButton {
 public:
     explicit CornerTile(CameraCorner corner) : corner_(corner) {
-        setFixedSize(64, 40);
+        // 64 points wide where the card allows, narrower rather than wider than the card.
+        setFixedHeight(40);
+        setMinimumWidth(44);
+        setMaximumWidth(64);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
     }
     bool selected = false;
@@ -729,6 +760,8 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
     auto menuRow = [&](QComboBox*& menu) {
         menu = new QComboBox;
         menu->setObjectName("menu");
+        menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        menu->setMinimumContentsLength(6);
         h->addWidget(menu, 1);
     };
 
@@ -1015,10 +1048,10 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
         h->addLayout(v, 1);
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(8);
-        auto* apply = actionButton(QString::fromUtf8("🎨 Apply kit"));
+        auto* apply = actionButton("Apply kit");
         auto* kitMenu = new QMenu(apply);
         apply->setMenu(kitMenu);
-        auto* save = actionButton(QString::fromUtf8("⤓ Save as kit"));
+        auto* save = actionButton(QString::fromUtf8("⤓  Save as kit"));
         connect(save, &QPushButton::clicked, this, [doc] { doc->saveBrandKit(); });
         buttons->addWidget(apply, 1);
         buttons->addWidget(save, 1);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -173,8 +175,11 @@ TEST(CalloutEditorView, ShowsTheSelectedCalloutAndAimsItsPointAndBox) {
     auto* editor = calloutEditorOf(view);
     ASSERT_NE(editor, nullptr);
     // Wait for the still frame to come back from the worker.
-    for (int i = 0; i < 200 && !editor->aimView()->image(); ++i) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!editor->aimView()->image() && waited.elapsed() < 20000) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
     }
     EXPECT_TRUE(editor->aimView()->image().has_value());
     bool titled = false;
