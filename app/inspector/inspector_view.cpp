@@ -22,6 +22,9 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QPointer>
+#include <QApplication>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -830,7 +833,19 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
             for (const auto& item : items) {
                 auto* tile = new Tile;
                 tile->setToolTip(QString::fromStdString(item.name));
-                tile->image = WallpaperCatalog::image(item.id, 200);
+                // The preview is drawn on a worker and handed back to the tile, if it still exists.
+                QPointer<Tile> target(tile);
+                QThreadPool::globalInstance()->start([target, id = item.id] {
+                    std::optional<QImage> image = WallpaperCatalog::image(id, 200);
+                    QMetaObject::invokeMethod(
+                        qApp,
+                        [target, image = std::move(image)] {
+                            if (!target) return;
+                            target->image = image;
+                            target->update();
+                        },
+                        Qt::QueuedConnection);
+                });
                 const std::string id = item.id;
                 connect(tile, &QPushButton::clicked, this, [doc, id] {
                     doc->edit("Wallpaper", std::nullopt, [&](Project& p) { p.look.background.wallpaperID = id; });

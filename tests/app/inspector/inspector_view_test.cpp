@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStyleFactory>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include "app/inspector/inspector_view.hpp"
@@ -82,6 +83,9 @@ TEST(InspectorView, EveryPageOfTheSampleProjectIsSavedAsAPicture) {
         for (QLabel* l : s.view->findChildren<QLabel*>())
             titled |= l->text() == QString::fromStdString(info.title);
         EXPECT_TRUE(titled) << info.title;
+        // Wallpaper previews are drawn on workers; let them arrive before the picture.
+        QThreadPool::globalInstance()->waitForDone(5000);
+        QApplication::processEvents();
         const QImage picture = s.view->grab().toImage();
         EXPECT_TRUE(picture.save(
             QString::fromStdString((outputFolder() / ("inspector-" + std::string(toString(info.tab)) + ".png")).string())));
