@@ -38,24 +38,13 @@ CalloutEditor::CalloutEditor(std::shared_ptr<EditorDocument> document, Uuid id, 
                                             [doc] { doc->setSelection(Selection::none()); }));
 
     Section type = makeSection("Type");
-    auto* cards = new QHBoxLayout;
-    cards->setSpacing(6);
-    for (const auto& info : CalloutEditing::kinds()) {
-        auto* card = new QPushButton(kindGlyph(info.kind) + "\n" + QString::fromStdString(info.choiceTitle));
-        card->setObjectName("kindCard");
-        card->setCheckable(true);
-        card->setFixedHeight(54);
-        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        card->setCursor(Qt::PointingHandCursor);
-        const CalloutKind kind = info.kind;
-        connect(card, &QPushButton::clicked, this, [this, doc, kind] {
-            CalloutEditing::setKind(*doc, id_, kind);
-            refresh();
-        });
-        cards->addWidget(card);
-        kindCards_.push_back(card);
-    }
-    type.content->addLayout(cards);
+    std::vector<CardPicker::Option> options;
+    for (const auto& info : CalloutEditing::kinds())
+        options.push_back({std::string(toString(info.kind)), QString::fromStdString(info.choiceTitle), kindGlyph(info.kind)});
+    kinds_ = new CardPicker(std::move(options), [this, doc](const std::string& value) {
+        if (auto kind = fromString<CalloutKind>(value)) CalloutEditing::setKind(*doc, id_, *kind);
+    });
+    type.content->addWidget(kinds_);
     layout->addWidget(type.frame);
 
     Section step = makeSection("Step");
@@ -187,10 +176,7 @@ void CalloutEditor::refresh() {
     EditorDocument* doc = document_.get();
     title_->setText(QString::fromStdString(CalloutEditing::kindInfo(callout->kind).headerTitle));
     detail_->setText(QString::fromStdString(CalloutEditing::timeText(project, *callout)));
-    for (std::size_t i = 0; i < kindCards_.size(); ++i) {
-        QSignalBlocker block(kindCards_[i]);
-        kindCards_[i]->setChecked(CalloutEditing::kinds()[i].kind == callout->kind);
-    }
+    kinds_->setSelection(std::string(toString(callout->kind)));
     const bool badge = callout->kind == CalloutKind::badge;
     stepTitle_->setText(badge ? "STEP" : "TEXT");
     stepBox_->setVisible(badge);

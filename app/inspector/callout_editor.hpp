@@ -20,8 +20,9 @@ namespace qm {
 class EditorDocument;
 class FrameAimView;
 namespace inspector {
+class CardPicker;
 class Switch;
-}
+}  // namespace inspector
 
 class CalloutEditor : public QWidget {
 public:
@@ -43,7 +44,7 @@ private:
     CalloutEditing::FrameRequests frames_;
     QLabel* title_ = nullptr;
     QLabel* detail_ = nullptr;
-    std::vector<QPushButton*> kindCards_;
+    inspector::CardPicker* kinds_ = nullptr;
     QLabel* stepTitle_ = nullptr;
     QWidget* stepBox_ = nullptr;
     QLabel* number_ = nullptr;

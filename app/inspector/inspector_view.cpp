@@ -188,6 +188,9 @@ QString InspectorView::styleSheet() {
                "#stepButton:disabled { color: %9; }"
                "#editorTitle { font-size: 13pt; font-weight: 600; }"
                "#editorDetail { color: %9; font-family: monospace; font-size: 8.5pt; }"
+               "#chip { background: %10; color: %3; border: none; border-radius: 14px; padding: 0 11px; "
+               "  font-size: 9.5pt; }"
+               "#chip:checked { background: %5; color: #062318; font-weight: 600; }"
                "#kindCard { background: %10; color: %4; border: 1.5px solid transparent; border-radius: 10px; "
                "  font-size: 9pt; font-weight: 500; }"
                "#kindCard:checked { color: %5; background: %6; border-color: %5; }"
@@ -541,12 +544,7 @@ QWidget* InspectorView::buildRow(Row& row, QVBoxLayout* into) {
             b->setObjectName(spec.placeholder == "link" ? "accentLink" : "action");
             b->setCursor(Qt::PointingHandCursor);
             v->addWidget(b, 0, spec.placeholder == "link" ? Qt::AlignLeft : Qt::Alignment());
-            if (spec.subtitle) {
-                auto* help = new QLabel(QString::fromStdString(*spec.subtitle));
-                help->setObjectName("toggleSubtitle");
-                help->setWordWrap(true);
-                v->addWidget(help);
-            }
+            if (spec.subtitle) b->setToolTip(QString::fromStdString(*spec.subtitle));
             connect(b, &QPushButton::clicked, this, [doc, s] { s->action(*doc); });
             break;
         }

@@ -8,9 +8,15 @@
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
+#include <QLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/shell/theme.hpp"
 #include "core/model/geometry.hpp"
@@ -130,5 +136,60 @@ inline QWidget* makeCloseEditorButton(const QString& title, QLabel** titleLabel,
     h->addLayout(v, 1);
     return box;
 }
+
+// A layout that sets its items in rows from the leading edge and starts a new row only when
+// the next item would pass the right edge (the wrapping rule of editor/inspector_controls).
+class FlowLayout : public QLayout {
+public:
+    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 6);
+    ~FlowLayout() override;
+    void addItem(QLayoutItem* item) override;
+    int count() const override { return static_cast<int>(items_.size()); }
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    std::vector<QLayoutItem*> items_;
+    int gap_;
+};
+
+// Chips that wrap over several lines; the selected one is filled with the accent. A click
+// only calls `action`: the caller changes the selection and calls setSelection.
+class ChipRow : public QWidget {
+public:
+    ChipRow(std::vector<std::pair<std::string, QString>> options, std::function<void(const std::string&)> action,
+            QWidget* parent = nullptr);
+    void setSelection(const std::optional<std::string>& value);
+    const std::vector<QPushButton*>& chips() const { return chips_; }
+
+private:
+    std::vector<std::pair<std::string, QString>> options_;
+    std::vector<QPushButton*> chips_;
+};
+
+// A row of cards sharing its width, 54 high, each a symbol over a title; the selected card
+// is drawn in the accent. A click only calls `action`.
+class CardPicker : public QWidget {
+public:
+    struct Option {
+        std::string value;
+        QString title;
+        QString symbol;
+    };
+    CardPicker(std::vector<Option> options, std::function<void(const std::string&)> action,
+               QWidget* parent = nullptr);
+    void setSelection(const std::string& value);
+    const std::vector<QPushButton*>& cards() const { return cards_; }
+
+private:
+    std::vector<Option> options_;
+    std::vector<QPushButton*> cards_;
+};
 
 }  // namespace qm::inspector
