@@ -202,6 +202,12 @@ TEST(CalloutEditorView, ShowsTheSelectedCalloutAndAimsItsPointAndBox) {
     QApplication::processEvents();
     EXPECT_EQ(calloutEditorOf(view), editor);
     EXPECT_EQ(aim->mode(), FrameAimView::Mode::rect);
+    waited.restart();
+    while (!aim->image() && waited.elapsed() < 20000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    EXPECT_TRUE(view.grab().save(QString::fromStdString((outputFolder() / "inspector-callout-box.png").string())));
     const Rect2 r = doc->project().callouts[1].rect;
     const QPointF corner = frame.topLeft() + QPointF(r.x * frame.width(), r.y * frame.height());
     press(aim, QEvent::MouseButtonPress, corner + QPointF(13, 0));
@@ -216,7 +222,6 @@ TEST(CalloutEditorView, ShowsTheSelectedCalloutAndAimsItsPointAndBox) {
     const Rect2 moved = doc->project().callouts[1].rect;
     EXPECT_NEAR(moved.width, resized.width, 1e-9);  // moved, not resized
     EXPECT_EQ(doc->undoManager().undoActionName(), "Callout Area");
-    EXPECT_TRUE(view.grab().save(QString::fromStdString((outputFolder() / "inspector-callout-box.png").string())));
 
     // Remove closes the editor and returns to the tab page.
     for (auto* b : view.findChildren<QPushButton*>())

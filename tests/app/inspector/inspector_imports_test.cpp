@@ -49,6 +49,10 @@ TEST(InspectorImports, ImportsCopyThenMakeOneStepAndFailuresChangeNothing) {
     EXPECT_EQ(readFile(doc.package().url / stored), "png bytes");
     EXPECT_EQ(doc.project().look.background.kind, BackgroundKind::image);
     EXPECT_EQ(doc.undoManager().undoActionName(), "Background Image");
+    // The look remembered for new recordings, which live in other packages, names the full path.
+    ASSERT_TRUE(doc.save());
+    ASSERT_TRUE(rig.settings->lastLook);
+    EXPECT_EQ(rig.settings->lastLook->background.imagePath, (doc.package().url / stored).string());
 
     ASSERT_TRUE(importMusic(doc, song));
     EXPECT_TRUE(std::regex_match(*doc.project().audio.musicPath, std::regex("derived/music-[0-9A-F]{8}\\.mp3")));
