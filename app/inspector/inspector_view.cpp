@@ -334,6 +334,8 @@ void InspectorView::showSelection() {
     scroll_->setWidget(page_);
 }
 
+// The editors of clips, zooms, layouts, masks and typing stretches plug in here; they are
+// built with the document and the selected item, and find their item in the project.
 QWidget* InspectorView::itemEditor() { return nullptr; }
 
 void InspectorView::refreshRail() {

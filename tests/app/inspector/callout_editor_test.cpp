@@ -223,6 +223,21 @@ TEST(CalloutEditorView, ShowsTheSelectedCalloutAndAimsItsPointAndBox) {
     EXPECT_NEAR(moved.width, resized.width, 1e-9);  // moved, not resized
     EXPECT_EQ(doc->undoManager().undoActionName(), "Callout Area");
 
+    // The back button returns to the current tab's page, highlighted again; the rail shows
+    // no tab while an item editor is open.
+    QToolButton* frameTab = nullptr;
+    for (auto* b : view.findChildren<QToolButton*>())
+        if (b->text() == "Frame") frameTab = b;
+    ASSERT_NE(frameTab, nullptr);
+    EXPECT_FALSE(frameTab->isChecked());
+    view.findChild<QToolButton*>("backButton")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(doc->selection.kind, Selection::Kind::none);
+    EXPECT_EQ(calloutEditorOf(view), nullptr);
+    EXPECT_TRUE(frameTab->isChecked());
+    doc->setSelection(Selection::callout(box));
+    QApplication::processEvents();
+
     // Remove closes the editor and returns to the tab page.
     for (auto* b : view.findChildren<QPushButton*>())
         if (b->text() == "Remove") b->click();
