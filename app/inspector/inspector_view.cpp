@@ -23,6 +23,7 @@
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTimer>
 #include <QPointer>
 #include <QApplication>
 #include <QSlider>
@@ -331,11 +332,22 @@ void InspectorView::showSelection() {
     }
     if (editor) layout->addWidget(editor);
     layout->addStretch(1);
-    scroll_->setWidget(page_);
+    replacePage(page_);
 }
 
 // The editors of clips, zooms, layouts, masks and typing stretches plug in here; they are
 // built with the document and the selected item, and find their item in the project.
+void InspectorView::replacePage(QWidget* page) {
+    // The old page may hold the very button whose click led here (a back button, "Remove"):
+    // it is silenced and deleted once the click has been handled.
+    if (QWidget* old = scroll_->takeWidget()) {
+        old->hide();
+        for (QObject* child : old->findChildren<QObject*>()) child->blockSignals(true);
+        old->deleteLater();
+    }
+    scroll_->setWidget(page);
+}
+
 QWidget* InspectorView::itemEditor() { return nullptr; }
 
 void InspectorView::refreshRail() {
@@ -410,7 +422,7 @@ void InspectorView::rebuildPage() {
         layout->addWidget(empty);
     }
     layout->addStretch(1);
-    scroll_->setWidget(page_);  // deletes the previous page
+    replacePage(page_);
     refresh();
 }
 
@@ -1076,39 +1088,45 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
         v->addWidget(note);
         BrandKitStore* store = services_.brandKits;
         UserDefaults* defaults = services_.defaults;
-        row.update = [doc, store, defaults, kitMenu, note] {
-            kitMenu->clear();
+        auto shown = std::make_shared<std::optional<std::string>>();
+        row.update = [doc, store, defaults, kitMenu, note, shown] {
             const std::vector<BrandKit> kits = store ? store->kits() : std::vector<BrandKit>{};
-            if (kits.empty()) kitMenu->addAction("No saved kits yet")->setEnabled(false);
-            for (const BrandKit& kit : kits)
-                QObject::connect(kitMenu->addAction(QString::fromStdString(kit.name)), &QAction::triggered, kitMenu,
-                                 [doc, kit] { applyBrandKitToPackage(*doc, kit.name, kit.brand); });
-            if (!kits.empty() && store) {
-                kitMenu->addSeparator();
-                QMenu* forNew = kitMenu->addMenu("Use for new recordings");
-                const auto mark = defaults ? defaults->text(BrandKitStore::defaultKey) : std::nullopt;
-                QObject::connect(forNew->addAction("None"), &QAction::triggered, kitMenu, [store, defaults] {
-                    if (defaults) defaults->remove(BrandKitStore::defaultKey);
-                    store->load();
-                });
-                for (const BrandKit& kit : kits) {
-                    const bool chosen = mark && *mark == kit.id.toString();
-                    QObject::connect(
-                        forNew->addAction(QString::fromStdString((chosen ? "\u2713 " : "") + kit.name)),
-                        &QAction::triggered, kitMenu, [store, defaults, id = kit.id] {
-                            if (defaults) defaults->set(BrandKitStore::defaultKey, Json(id.toString()));
-                            store->load();
-                        });
-                }
-                QMenu* remove = kitMenu->addMenu("Delete");
-                for (const BrandKit& kit : kits)
-                    QObject::connect(remove->addAction(QString::fromStdString(kit.name)), &QAction::triggered, kitMenu,
-                                     [store, kit] { store->deleteKit(kit); });
-            }
+            const auto mark = defaults ? defaults->text(BrandKitStore::defaultKey) : std::nullopt;
+            std::string signature = mark.value_or("");
+            for (const BrandKit& kit : kits) signature += "|" + kit.id.toString() + kit.name;
             const auto chosen = store ? store->defaultKit() : std::nullopt;
             note->setVisible(chosen.has_value());
-            if (chosen)
-                note->setText(QString::fromStdString("New recordings use \u201C" + chosen->name + "\u201D."));
+            if (chosen) note->setText(QString::fromStdString("New recordings use \u201C" + chosen->name + "\u201D."));
+            if (*shown == signature) return;
+            *shown = signature;
+            // Menu entries act after their own signal has returned, since acting refills the menu.
+            auto later = [kitMenu](QAction* action, std::function<void()> work) {
+                QObject::connect(action, &QAction::triggered, kitMenu,
+                                 [kitMenu, work] { QTimer::singleShot(0, kitMenu, work); });
+            };
+            kitMenu->clear();
+            if (kits.empty()) kitMenu->addAction("No saved kits yet")->setEnabled(false);
+            for (const BrandKit& kit : kits)
+                later(kitMenu->addAction(QString::fromStdString(kit.name)),
+                      [doc, kit] { applyBrandKitToPackage(*doc, kit.name, kit.brand); });
+            if (kits.empty() || !store) return;
+            kitMenu->addSeparator();
+            QMenu* forNew = kitMenu->addMenu("Use for new recordings");
+            later(forNew->addAction("None"), [store, defaults] {
+                if (defaults) defaults->remove(BrandKitStore::defaultKey);
+                store->load();  // tells the store's observers
+            });
+            for (const BrandKit& kit : kits) {
+                const bool isDefault = mark && *mark == kit.id.toString();
+                later(forNew->addAction(QString::fromStdString((isDefault ? "\u2713 " : "") + kit.name)),
+                      [store, defaults, id = kit.id] {
+                          if (defaults) defaults->set(BrandKitStore::defaultKey, Json(id.toString()));
+                          store->load();
+                      });
+            }
+            QMenu* remove = kitMenu->addMenu("Delete");
+            for (const BrandKit& kit : kits)
+                later(remove->addAction(QString::fromStdString(kit.name)), [store, kit] { store->deleteKit(kit); });
         };
     } else if (name == "aiChapters") {
         auto* v = new QVBoxLayout;
@@ -1180,7 +1198,12 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
             if (ids != *shownIds) {
                 // Rows are identified by the chapter: rebuilt only when the list itself changes.
                 while (QLayoutItem* item = list->takeAt(0)) {
-                    delete item->widget();
+                    // A row's own remove button may be the one being clicked.
+                    if (QWidget* w = item->widget()) {
+                        w->hide();
+                        for (QObject* child : w->findChildren<QObject*>()) child->blockSignals(true);
+                        w->deleteLater();
+                    }
                     delete item;
                 }
                 rows->clear();

@@ -41,6 +41,7 @@ private:
     struct Row;
     void rebuildPage();
     void showSelection();
+    void replacePage(QWidget* page);
     void refresh();
     void refreshRail();
     QWidget* buildRow(Row& row, QVBoxLayout* into);

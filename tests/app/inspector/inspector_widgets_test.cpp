@@ -98,6 +98,7 @@ TEST(InspectorWidgets, TheBrandKitMenuAppliesSetsTheDefaultAndDeletes) {
     // Choosing the kit for new recordings stores its id in upper case and names it below.
     QMenu* forNew = kitMenu()->actions()[2]->menu();
     forNew->actions()[1]->trigger();
+    QApplication::processEvents();
     const auto mark = defaults.text(BrandKitStore::defaultKey);
     ASSERT_TRUE(mark.has_value());
     EXPECT_EQ(*mark, kit.id.toString());
@@ -107,6 +108,7 @@ TEST(InspectorWidgets, TheBrandKitMenuAppliesSetsTheDefaultAndDeletes) {
 
     // Applying it replaces the project's brand as one step.
     kitMenu()->actions()[0]->trigger();
+    QApplication::processEvents();
     EXPECT_EQ(docRef.project().brand.color, brand.color);
 
     // Deleting the default kit clears the default and the note.
