@@ -267,6 +267,6 @@ TEST(CalloutEditorView, AnEmptyAimViewShowsASixteenByNineFrame) {
     EXPECT_NEAR(centre.x, 0.4, 1e-9);
     QImage picture(320, 300, QImage::Format_ARGB32_Premultiplied);
     picture.fill(QColor(30, 31, 36));
-    view.render(&picture);
+    view.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
     EXPECT_TRUE(picture.save(QString::fromStdString((outputFolder() / "frame-aim-area.png").string())));
 }
