@@ -5,6 +5,7 @@
 #include "analysis/silence_detector.hpp"
 #include "analysis/voice_enhancer.hpp"
 #include "analysis/waveform_builder.hpp"
+#include "core/package/asset_paths.hpp"
 #include "generated/builtin_music.hpp"
 #include "generated/click_track_builder.hpp"
 
@@ -57,7 +58,7 @@ AudioDerivatives deriveAudio(const RecordingAssets& assets, const Project& proje
     }
 
     if (project.audio.musicPath) {
-        derived.musicURL = std::filesystem::path(*project.audio.musicPath);
+        derived.musicURL = resolveAssetPath(*project.audio.musicPath, assets.package().url);
     } else if (project.audio.musicBuiltinID) {
         try {
             derived.musicURL = BuiltinMusic::url(*project.audio.musicBuiltinID, musicFolder);

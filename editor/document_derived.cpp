@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/package/asset_paths.hpp"
 #include "editor/document_work.hpp"
 #include "editor/editor_document.hpp"
 
@@ -78,7 +79,7 @@ void EditorDocument::refreshDerivatives(const std::optional<Project>& previous) 
         d.musicURL.reset();
         auto library = env_.analyses.music;
         if (p.audio.musicPath) {
-            d.musicURL = std::filesystem::path(*p.audio.musicPath);
+            d.musicURL = resolveAssetPath(*p.audio.musicPath, package_.url);
         } else if (p.audio.musicBuiltinID && library) {
             background<std::filesystem::path>(
                 [library, id = *p.audio.musicBuiltinID, folder = env_.settings->musicFolder()] {
@@ -229,6 +230,13 @@ std::vector<std::string> hintWords(const std::string& hints) {
 }
 
 }  // namespace
+
+void EditorDocument::cancelTranscription() {
+    if (transcribeCancel_) transcribeCancel_->store(true);
+    ++transcribeRun_;
+    transcribeProgress_.reset();
+    publish(Field::transcribeProgress);
+}
 
 void EditorDocument::generateTranscript() {
     const auto mic = microphoneURL();

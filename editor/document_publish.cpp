@@ -4,6 +4,7 @@
 
 #include "core/story/destinations.hpp"
 #include "core/story/redaction.hpp"
+#include "core/package/asset_paths.hpp"
 #include "core/package/file_io.hpp"
 #include "editor/document_work.hpp"
 #include "editor/editor_document.hpp"
@@ -214,7 +215,7 @@ void EditorDocument::saveBrandKit() {
     const auto last = name.find_last_not_of(" \t");
     name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
     if (name.empty()) name = "Brand";
-    if (env_.brandKits) env_.brandKits->add(name, project_.brand);
+    if (env_.brandKits) env_.brandKits->add(name, withPackagePaths(project_, package_.url).brand);
     setNotice("Saved brand kit.");
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/package/asset_paths.hpp"
 #include "core/package/file_io.hpp"
 #include "editor/document_work.hpp"
 
@@ -277,7 +278,7 @@ bool EditorDocument::save() {
         setNotice(std::string("The project couldn't be saved. ") + e.what());
         return false;
     }
-    env_.settings->saveLastLook(project_.look);
+    env_.settings->saveLastLook(withPackagePaths(project_, package_.url).look);  // new projects lie elsewhere
     refreshThumbnail();
     return true;
 }

@@ -205,6 +205,8 @@ public:
 
     // ---- Transcript, filmstrip, frames --------------------------------------------------------
     void generateTranscript();
+    // Stops a running transcription at once; its result, if any still comes, is dropped.
+    void cancelTranscription();
     // Fills the filmstrip in the background; `done` runs on the main thread at the end.
     void loadThumbnails(std::function<void()> done = {});
     // The filmstrip's frame times for a recording of `duration` seconds.

@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "core/model/json_coding.hpp"
+#include "core/motion/timeline_mapper.hpp"
+#include "core/story/chapter_list.hpp"
 #include "editor/editor_document.hpp"
 
 namespace qm {
@@ -205,6 +207,8 @@ PanelSpec backgroundPanel() {
                                            {BackgroundKind::gradient, "Gradient"},
                                            {BackgroundKind::color, "Color"},
                                            {BackgroundKind::image, "Image"}}));
+    s.push_back(custom("wallpaperGrid", kindIs(BackgroundKind::wallpaper)));
+    s.push_back(custom("gradientGrid", kindIs(BackgroundKind::gradient)));
     s.push_back(color("Start", "Gradient", FIELD(look.background.gradient.start), kindIs(BackgroundKind::gradient)));
     s.push_back(color("End", "Gradient", FIELD(look.background.gradient.end), kindIs(BackgroundKind::gradient)));
     s.push_back(slider("Angle", "Gradient Angle", FIELD(look.background.gradient.angle), 0, 360, degreesText,
@@ -269,7 +273,13 @@ PanelSpec cursorPanel() {
     s.push_back(color("Color", "Click Color", FIELD(look.cursor.clickEffectColor), effectOn));
     s.push_back(slider("Size", "Click Size", FIELD(look.cursor.clickEffectSize), 0.5, 3, scaled("%.1fx", 1), 1.0,
                        effectOn));
-    s.push_back(section("Advanced", std::nullopt, visible));
+    s.push_back(section("Click sound", std::nullopt, visible));
+    s.push_back(custom("soundMenu", visible));
+    s.push_back(slider("Volume", "Click Volume", FIELD(look.cursor.clickSoundVolume), 0, 1, percentText, 0.5,
+                       and_([](const CursorSettings& c) { return c.clickSoundID.has_value(); })));
+    s.push_back(custom("advancedDisclosure", visible));
+    s.back().subtitle = "page";  // the disclosure stands on the page, outside the sections
+    const std::size_t first = s.size();
     s.push_back(toggle("Rotate cursor while moving", std::nullopt, "Rotate Cursor",
                        FIELD(look.cursor.rotateWhileMoving), visible));
     s.push_back(toggle("Stop cursor movement at the end of the video", std::nullopt, "Stop at End",
@@ -278,6 +288,7 @@ PanelSpec cursorPanel() {
                        FIELD(look.cursor.removeShakes), visible));
     s.push_back(toggle("Optimize original cursor types", "Removes quick flickers between cursor types.",
                        "Optimize Cursor Types", FIELD(look.cursor.optimizeTypes), visible));
+    for (std::size_t i = first; i < s.size(); ++i) s[i].advanced = true;
     return s;
 }
 
@@ -290,6 +301,12 @@ PanelSpec cameraPanel() {
                      noCamera));
     s.push_back(section("Camera", std::nullopt, hasCamera));
     s.push_back(toggle("Hide camera", std::nullopt, "Hide Camera", FIELD(look.camera.hidden), hasCamera));
+    ControlSpec position;
+    position.kind = K::label;
+    position.title = "Position";
+    position.shown = visible;
+    s.push_back(position);
+    s.push_back(custom("cameraTiles", visible));
     s.push_back(slider("Size", "Camera Size", FIELD(look.camera.size), 0.08, 0.5, percentText, 0.22, visible));
     s.push_back(slider("Roundness", "Camera Roundness", FIELD(look.camera.roundness), 0, 1, percentText, 1.0, visible));
     s.push_back(segmented<CameraShape>(
@@ -305,6 +322,11 @@ PanelSpec cameraPanel() {
                        0.65, [visible](const PanelContext& c) {
                            return visible(c) && c.project.look.camera.shrinkDuringZoom;
                        }));
+    s.push_back(section("Layout",
+                        "The layout outside any layout block on the timeline. Add blocks with the camera button on the "
+                        "left.",
+                        visible));
+    s.push_back(custom("layoutMenu", visible));
     s.push_back(section("Enhance", std::nullopt, visible));
     s.push_back(toggle("Remove background", "Cuts you out from your background, on this computer.", "Camera Cutout",
                        FIELD(look.camera.cutout), visible));
@@ -314,6 +336,7 @@ PanelSpec cameraPanel() {
     s.push_back(silence);
     s.push_back(toggle("Face tracking", "Keeps the picture centered on your face.", "Face Tracking",
                        FIELD(look.camera.faceTracking), visible));
+    s.push_back(custom("lookMenu", visible));
     s.push_back(slider("Look strength", "Look Strength", FIELD(look.camera.lookStrength), 0, 1, percentText, 1.0,
                        [visible](const PanelContext& c) {
                            return visible(c) && c.project.look.camera.look != CameraLook::none;
@@ -332,14 +355,21 @@ PanelSpec audioPanel() {
     s.push_back(section("Volume"));
     s.push_back(slider("Microphone", "Microphone Volume", FIELD(audio.micVolume), 0, 2, percentText, 1.0, hasMic));
     s.push_back(slider("System audio", "System Volume", FIELD(audio.systemVolume), 0, 2, percentText, 1.0, hasSystem));
-    s.push_back(note("No audio was recorded.",
-                     [hasMic, hasSystem](const PanelContext& c) { return !hasMic(c) && !hasSystem(c); }));
-    s.push_back(section("Voice"));
+    ControlSpec silent;
+    silent.kind = K::label;
+    silent.title = "No audio was recorded.";
+    silent.shown = [hasMic, hasSystem](const PanelContext& c) { return !hasMic(c) && !hasSystem(c); };
+    s.push_back(silent);
+    s.push_back(section("Voice", "Cleans up your microphone on this computer.", hasMic));
     s.push_back(segmented<VoiceMode>("Voice", FIELD(audio.voiceMode),
                                      {{VoiceMode::standard, "Standard"},
                                       {VoiceMode::noiseReduction, "Noise reduction"},
-                                      {VoiceMode::podcast, "Podcast"}}));
-    s.push_back(section("Background music"));
+                                      {VoiceMode::podcast, "Podcast"}},
+                                     hasMic));
+    s.push_back(custom("voiceProgress", [hasMic](const PanelContext& c) {
+        return hasMic(c) && c.document && c.document->voiceProgress().has_value();
+    }));
+    s.push_back(section("Background music", "Plays under your voice, looping to fit the video."));
     s.push_back(custom("musicMenu"));
     s.push_back(slider("Music volume", "Music Volume", FIELD(audio.musicVolume), 0, 1, percentText, 0.2, musicSet));
     s.push_back(toggle("Lower under voice", std::nullopt, "Duck Music", FIELD(audio.musicDuckUnderVoice), musicSet));
@@ -351,16 +381,24 @@ PanelSpec captionsPanel() {
     const When on = [noMic](const PanelContext& c) { return !noMic(c); };
     PanelSpec s;
     s.push_back(note("Captions are made from your microphone, and this recording has no microphone track.", noMic));
-    s.push_back(section("Captions", std::nullopt, on));
-    s.push_back(toggle("Show captions", std::nullopt, "Captions", FIELD(captions.enabled), on));
+    const When transcribed = [on](const PanelContext& c) { return on(c) && c.project.transcript.has_value(); };
+    s.push_back(section("Transcript", "Transcribed on this computer. Nothing is uploaded.", on));
+    s.push_back(custom("languageMenu", on));
+    ControlSpec hints = text("", "Caption Hints", FIELD(captions.hints), on);
+    hints.placeholder = "Words to recognize, separated by commas";
+    s.push_back(hints);
+    s.push_back(custom("transcriptActions", on));
+    s.push_back(section("Captions", std::nullopt, transcribed));
+    s.push_back(toggle("Show captions", std::nullopt, "Captions", FIELD(captions.enabled), transcribed));
     s.push_back(segmented<CaptionStyle>(
         "Caption Style", FIELD(captions.style),
-        {{CaptionStyle::pill, "Pill"}, {CaptionStyle::plain, "Plain"}, {CaptionStyle::highlight, "Highlight"}}, on));
+        {{CaptionStyle::pill, "Pill"}, {CaptionStyle::plain, "Plain"}, {CaptionStyle::highlight, "Highlight"}},
+        transcribed));
     s.push_back(segmented<OverlayPosition>(
         "Caption Position", FIELD(captions.position),
         {{OverlayPosition::automatic, "Auto"}, {OverlayPosition::top, "Top"}, {OverlayPosition::bottom, "Bottom"}},
-        on));
-    s.push_back(slider("Size", "Caption Size", FIELD(captions.size), 0.5, 2.0, scaled("%.1fx", 1), 1.0, on));
+        transcribed));
+    s.push_back(slider("Size", "Caption Size", FIELD(captions.size), 0.5, 2.0, scaled("%.1fx", 1), 1.0, transcribed));
     return s;
 }
 
@@ -376,12 +414,18 @@ PanelSpec keystrokesPanel() {
     s.push_back(note("Keystrokes weren't recorded for this take. Turn on Accessibility for Quillmere, and keystrokes "
                      "are recorded next time.",
                      notCaptured));
-    s.push_back(section("Shortcuts", std::nullopt, captured));
+    s.push_back(custom("accessibilityButton", notCaptured));
+    s.push_back(section("Keyboard shortcuts", "Shows the shortcuts you pressed, so viewers can follow along.", captured));
     s.push_back(toggle("Show shortcuts", std::nullopt, "Show Shortcuts", FIELD(keystrokes.enabled), captured));
     s.push_back(slider("Shortcut labels size", "Shortcut Size", FIELD(keystrokes.size), 0.5, 2.0, scaled("%.1fx", 1),
                        1.0, captured));
     s.push_back(toggle("Show single key shortcuts", "Keys pressed on their own. Ordinary typing is ignored.",
                        "Single Keys", FIELD(keystrokes.showSingleKeys), captured));
+    ControlSpec keysRow = toggle("Show shortcuts timeline", std::nullopt, "Shortcuts Timeline",
+                                 FIELD(keystrokes.showTimeline), captured);
+    keysRow.getDocFlag = [](const EditorDocument& d) { return d.visibleTracks.count(ExtraTrack::keystrokes) > 0; };
+    keysRow.setDocFlag = setKeysRow;
+    s.push_back(keysRow);
     ControlSpec typingSection = section("Typing", std::nullopt, typing);
     typingSection.subtitleText = [](const PanelContext& c) {
         return typingSectionSubtitle(c.document ? c.document->typingSuggestions().size() : 0);
@@ -398,11 +442,13 @@ PanelSpec animationPanel() {
     s.push_back(toggle("Motion blur", std::nullopt, "Motion Blur", FIELD(look.animation.motionBlurEnabled)));
     s.push_back(slider("Strength", "Blur Strength", FIELD(look.animation.motionBlurStrength), 0, 1, percentText, 0.5,
                        blurOn));
+    s.push_back(custom("advancedDisclosure", blurOn));
     s.push_back(slider("Cursor movement", "Cursor Blur", FIELD(look.animation.blurCursor), 0, 1, percentText, 1.0,
                        blurOn));
     s.push_back(slider("Screen zooming in", "Zoom Blur", FIELD(look.animation.blurZoom), 0, 1, percentText, 1.0,
                        blurOn));
     s.push_back(slider("Screen moving", "Pan Blur", FIELD(look.animation.blurPan), 0, 1, percentText, 1.0, blurOn));
+    for (std::size_t i = s.size() - 3; i < s.size(); ++i) s[i].advanced = true;
     s.push_back(section("Cursor animation", "How smoothly the cursor glides."));
     s.push_back(segmented<CursorAnimationStyle>("Cursor Animation", FIELD(look.animation.cursorStyle),
                                                 {{CursorAnimationStyle::smooth, "Smooth"},
@@ -422,6 +468,7 @@ PanelSpec animationPanel() {
         return !c.document || !c.document->assets().cursorLog().isEmpty();
     };
     s.push_back(regenerate);
+    s.push_back(custom("aiMagic"));
     return s;
 }
 
@@ -431,6 +478,9 @@ PanelSpec brandPanel() {
     };
     const auto seconds = scaled("%.1f s", 1);
     PanelSpec s;
+    s.push_back(section("Brand kit",
+                        "Save your colour, font, logo and cards, and apply them to any project in one click."));
+    s.push_back(custom("brandKit"));
     s.push_back(section("Colour and type"));
     s.push_back(color("Brand colour", "Brand Colour", FIELD(brand.color)));
     s.push_back(segmented<BrandFont>("Brand Font", FIELD(brand.font),
@@ -445,10 +495,10 @@ PanelSpec brandPanel() {
     const When wm = flag(&BrandSettings::watermarkEnabled);
     s.push_back(custom("logoRow", wm));
     s.push_back(segmented<CameraCorner>("Watermark Corner", FIELD(brand.watermarkCorner),
-                                        {{CameraCorner::topLeft, "Top left"},
-                                         {CameraCorner::topRight, "Top right"},
-                                         {CameraCorner::bottomLeft, "Bottom left"},
-                                         {CameraCorner::bottomRight, "Bottom right"}},
+                                        {{CameraCorner::topLeft, "\u2196"},
+                                         {CameraCorner::topRight, "\u2197"},
+                                         {CameraCorner::bottomLeft, "\u2199"},
+                                         {CameraCorner::bottomRight, "\u2198"}},
                                         wm));
     s.push_back(slider("Size", "Watermark Size", FIELD(brand.watermarkSize), 0.03, 0.25, percentText, 0.07, wm));
     s.push_back(slider("Opacity", "Watermark Opacity", FIELD(brand.watermarkOpacity), 0.1, 1.0, percentText, 0.85, wm));
@@ -458,6 +508,15 @@ PanelSpec brandPanel() {
     s.push_back(text("Title", "Intro Title", FIELD(brand.introTitle), intro));
     s.push_back(text("Subtitle (optional)", "Intro Subtitle", FIELD(brand.introSubtitle), intro));
     s.push_back(slider("Length", "Intro Length", FIELD(brand.introDuration), 1, 8, seconds, 2.5, intro));
+    s.push_back(button(
+        "Use the video title",
+        [](EditorDocument& d) {
+            d.edit("Intro Title", std::nullopt, [](Project& p) { p.brand.introTitle = p.publishing.title; });
+        },
+        [intro](const PanelContext& c) {
+            return intro(c) && c.project.brand.introTitle.empty() && !c.project.publishing.title.empty();
+        }));
+    s.back().placeholder = "link";  // a plain accent-coloured button
     s.push_back(section("Outro card", "A closing title over the last seconds."));
     s.push_back(toggle("Show outro", std::nullopt, "Outro Card", FIELD(brand.outroEnabled)));
     const When outro = flag(&BrandSettings::outroEnabled);
@@ -476,12 +535,15 @@ PanelSpec brandPanel() {
 
 PanelSpec publishPanel() {
     PanelSpec s;
+    s.push_back(section("Chapters, title and summary", "Written from your narration, clicks and a few frames."));
+    s.push_back(custom("aiChapters"));
     s.push_back(section("Title"));
-    s.push_back(text("Title", "Video Title", FIELD(publishing.title)));
-    s.push_back(text("Summary", "Video Summary", FIELD(publishing.summary)));
-    s.push_back(section("Chapters"));
-    s.push_back(button("Add chapter at playhead", [](EditorDocument& d) { d.addChapterAtPlayhead(); }));
-    s.push_back(button("Copy publishing text", [](EditorDocument& d) { d.copyPublishingText(); }));
+    s.push_back(text("", "Video Title", FIELD(publishing.title)));
+    s.push_back(custom("summaryEditor"));
+    s.push_back(section("Chapters", "Written into exported MP4s, and into the YouTube description."));
+    s.push_back(custom("chapterList"));
+    s.push_back(section("Thumbnail"));
+    s.push_back(custom("thumbnailRow"));
     return s;
 }
 
@@ -504,6 +566,43 @@ PanelSpec panelSpec(InspectorTab tab) {
     return {};
 }
 
+const std::vector<GradientSpec>& gradientPresets() {
+    static const std::vector<GradientSpec> presets{
+        {{0.36, 0.25, 0.98, 1}, {0.95, 0.35, 0.62, 1}, 135}, {{0.05, 0.60, 0.85, 1}, {0.20, 0.90, 0.60, 1}, 135},
+        {{0.98, 0.55, 0.20, 1}, {0.90, 0.20, 0.35, 1}, 135}, {{0.10, 0.12, 0.20, 1}, {0.30, 0.32, 0.45, 1}, 135},
+        {{0.98, 0.85, 0.50, 1}, {0.95, 0.50, 0.45, 1}, 135}, {{0.60, 0.90, 1.00, 1}, {0.75, 0.60, 1.00, 1}, 135},
+        {{0.05, 0.05, 0.05, 1}, {0.25, 0.25, 0.28, 1}, 135}, {{0.95, 0.95, 0.97, 1}, {0.80, 0.84, 0.92, 1}, 135},
+    };
+    return presets;
+}
+
+const std::vector<std::string>& captionLanguages() {
+    static const std::vector<std::string> list{"en-US", "en-GB", "es-ES", "fr-FR", "de-DE",
+                                               "it-IT", "pt-BR", "ja-JP", "zh-CN", "ko-KR"};
+    return list;
+}
+
+std::string thumbnailText(const Project& project) {
+    if (!project.publishing.thumbnailTime) return {};
+    const auto out = TimelineMapper(project.clips).outputAtSource(*project.publishing.thumbnailTime);
+    return out ? "Thumbnail at " + formatTime(*out) : std::string();
+}
+
+std::string chapterTimeText(const Project& project, const Chapter& chapter) {
+    const auto out = TimelineMapper(project.clips).outputAtSource(chapter.start);
+    return out ? ChapterFormatter::timestamp(*out) : "cut";
+}
+
+void setKeysRow(EditorDocument& doc, bool on) {
+    if ((doc.visibleTracks.count(ExtraTrack::keystrokes) > 0) != on) doc.toggleTrack(ExtraTrack::keystrokes);
+    doc.edit("Shortcuts Timeline", std::nullopt, [on](Project& p) { p.keystrokes.showTimeline = on; });
+}
+
+void useCurrentFrameAsThumbnail(EditorDocument& doc, double playhead) {
+    const double source = TimelineMapper(doc.project().clips).sourceAtOutput(playhead).time;
+    doc.edit("Thumbnail", std::nullopt, [source](Project& p) { p.publishing.thumbnailTime = source; });
+}
+
 std::string typingSectionSubtitle(std::size_t n) {
     return std::to_string(n) + " typing section" + (n == 1 ? "" : "s") + " found. Speed them up so viewers don't wait.";
 }
@@ -511,6 +610,7 @@ std::string typingSectionSubtitle(std::size_t n) {
 // ---- Binding ------------------------------------------------------------------------------
 
 void writeFlag(EditorDocument& doc, const ControlSpec& spec, bool value) {
+    if (spec.setDocFlag) return spec.setDocFlag(doc, value);
     doc.edit(spec.undoName, spec.undoName, [&](Project& p) { spec.setFlag(p, value); });
 }
 void writeNumber(EditorDocument& doc, const ControlSpec& spec, double value) {

@@ -55,7 +55,8 @@ struct PanelContext {
 
 struct ControlSpec {
     enum class Kind { section, toggle, slider, segmented, color, hex, note, label, text, button, custom };
-    // custom: a row the view builds by name ("musicMenu", "imageRow", "logoRow"), kept in `title`.
+    // custom: a row the view builds by name ("musicMenu", "imageRow", "logoRow", "wallpaperGrid",
+    // "gradientGrid", "cameraTiles", "chapterList", ...), kept in `title`.
     Kind kind = Kind::label;
     std::string title;
     std::optional<std::string> subtitle;
@@ -83,6 +84,13 @@ struct ControlSpec {
     // A button's one-shot action.
     std::function<void(EditorDocument&)> action;
 
+    // A switch whose value lives in the document rather than the project (the keys row).
+    std::function<bool(const EditorDocument&)> getDocFlag;
+    std::function<void(EditorDocument&, bool)> setDocFlag;
+
+    std::string placeholder;  // text: shown in an empty field (absent: the title)
+    bool advanced = false;    // shown only while the panel's "Advanced" disclosure is open
+
     std::function<bool(const PanelContext&)> shown;    // absent: always
     std::function<bool(const PanelContext&)> enabled;  // absent: always
 
@@ -99,6 +107,20 @@ struct TabInfo {
 };
 const std::vector<TabInfo>& inspectorTabs();
 const TabInfo& tabInfo(InspectorTab tab);
+
+// The gradient presets of the background panel, the first being the default gradient.
+const std::vector<GradientSpec>& gradientPresets();
+// The caption languages offered besides "Automatic", as locale identifiers.
+const std::vector<std::string>& captionLanguages();
+// "Thumbnail at 0:12" for a thumbnail time that survives the cuts; empty otherwise.
+std::string thumbnailText(const Project& project);
+// A chapter's time on the output timeline ("1:05", "1:02:05"), or "cut".
+std::string chapterTimeText(const Project& project, const Chapter& chapter);
+// The section of the keys row: shows or hides the row at once and records the setting as
+// one "Shortcuts Timeline" step.
+void setKeysRow(EditorDocument& doc, bool on);
+// Sets the thumbnail to the playhead's source frame ("Thumbnail").
+void useCurrentFrameAsThumbnail(EditorDocument& doc, double playhead);
 
 // The subtitle of the "Typing" section for n typing passages.
 std::string typingSectionSubtitle(std::size_t n);

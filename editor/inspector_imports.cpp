@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/model/uuid.hpp"
+#include "core/package/asset_paths.hpp"
 #include "editor/editor_document.hpp"
 
 namespace qm {
@@ -57,7 +58,7 @@ bool importBackgroundImage(EditorDocument& doc, const fs::path& source) {
     if (!copy) return false;
     doc.edit("Background Image", std::nullopt, [&](Project& p) {
         p.look.background.kind = BackgroundKind::image;
-        p.look.background.imagePath = copy->string();
+        p.look.background.imagePath = storedAssetName(*copy, doc.package().url);
     });
     return true;
 }
@@ -66,7 +67,7 @@ bool importMusic(EditorDocument& doc, const fs::path& source) {
     const auto copy = copyIn(doc, source, doc.package().derivedURL() / packageCopyName("music-", source));
     if (!copy) return false;
     doc.edit("Background Music", std::nullopt, [&](Project& p) {
-        p.audio.musicPath = copy->string();
+        p.audio.musicPath = storedAssetName(*copy, doc.package().url);
         p.audio.musicBuiltinID.reset();
     });
     return true;
@@ -80,7 +81,22 @@ bool importLogo(EditorDocument& doc, const fs::path& source) {
     if (!fs::equivalent(source, target, ec)) {
         if (!copyIn(doc, source, target)) return false;
     }
-    doc.edit("Watermark Image", std::nullopt, [&](Project& p) { p.brand.watermarkPath = target.string(); });
+    doc.edit("Watermark Image", std::nullopt,
+             [&](Project& p) { p.brand.watermarkPath = storedAssetName(target, doc.package().url); });
+    return true;
+}
+
+bool applyBrandKitToPackage(EditorDocument& doc, const std::string& name, BrandSettings brand) {
+    if (brand.watermarkPath && !brand.watermarkPath->empty()) {
+        const fs::path logo = resolveAssetPath(*brand.watermarkPath, doc.package().url);
+        const fs::path target = doc.package().url / logoFileName(logo);
+        std::error_code ec;
+        if (!fs::equivalent(logo, target, ec)) {
+            if (!copyIn(doc, logo, target)) return false;
+        }
+        brand.watermarkPath = storedAssetName(target, doc.package().url);
+    }
+    doc.applyBrandKit(name, brand);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/motion/canvas.hpp"
 #include "core/motion/motion_engine.hpp"
+#include "core/package/asset_paths.hpp"
 
 namespace qm::SceneBuilder {
 
@@ -29,7 +30,8 @@ std::shared_ptr<const RenderScene> makeScene(const Project& project, std::shared
                                              std::vector<TimeRange> cameraHiddenRanges,
                                              std::vector<FaceSample> faceTrack) {
     auto scene = std::make_shared<RenderScene>();
-    scene->project = project;
+    // Files the project names inside its package are drawn from their absolute paths.
+    scene->project = withPackagePaths(project, assets->package().url);
     scene->assets = std::move(assets);
     scene->motion = std::move(motion);
     scene->cameraHiddenRanges = std::move(cameraHiddenRanges);

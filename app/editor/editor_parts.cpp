@@ -19,6 +19,7 @@
 #include "app/editor/notice_timer.hpp"
 #include "app/shell/theme.hpp"
 #include "core/motion/timeline_mapper.hpp"
+#include "core/package/asset_paths.hpp"
 #include "core/settings/app_settings.hpp"
 #include "core/settings/preset_store.hpp"
 #include "editor/editor_document.hpp"
@@ -190,7 +191,8 @@ void EditorTopBar::rebuildPresetsMenu() {
         preset.id = Uuid::random();
         preset.name = name;
         preset.createdAt = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
-        preset.look = document_.project().look;
+        // A preset outlives the package: its background picture is named by its full path.
+        preset.look = withPackagePaths(document_.project(), document_.package().url).look;
         preset.look.crop = Rect2::unit;
         store.save(preset);
     });

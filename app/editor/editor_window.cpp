@@ -24,6 +24,7 @@
 #include "app/editor/preview_stage.hpp"
 #include "app/editor/app_editor_settings.hpp"
 #include "core/settings/brand_kit_store.hpp"
+#include "core/settings/user_defaults.hpp"
 #include "app/editor/timeline_toolbar.hpp"
 #include "app/inspector/inspector_view.hpp"
 #include "app/sheets/editor_sheets.hpp"
@@ -117,7 +118,8 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     column->addWidget(topBar_);
     auto* middle = new QHBoxLayout;
     middle->setSpacing(0);
-    inspector_ = new InspectorView(document_, central);
+    inspector_ = new InspectorView(document_, central,
+                                   {&BrandKitStore::shared(), &UserDefaults::standard(), [this] { runAIMagic(); }});
     middle->addWidget(inspector_);
     auto* vertical = new QWidget(central);
     vertical->setFixedWidth(1);

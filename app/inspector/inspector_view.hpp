@@ -3,6 +3,7 @@
 // current tab's panel. Panels are built once per tab from their control tables and updated
 // in place when the document changes.
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,11 +16,22 @@ class QToolButton;
 
 namespace qm {
 
+class BrandKitStore;
+class CalloutEditor;
 class EditorDocument;
+class UserDefaults;
+
+// What the inspector uses beyond its document; absent services hide what needs them.
+struct InspectorServices {
+    BrandKitStore* brandKits = nullptr;
+    UserDefaults* defaults = nullptr;       // holds the default brand kit
+    std::function<void()> runAIMagic;       // the window's AI zoom command
+};
 
 class InspectorView : public QWidget {
 public:
-    explicit InspectorView(std::shared_ptr<EditorDocument> document, QWidget* parent = nullptr);
+    explicit InspectorView(std::shared_ptr<EditorDocument> document, QWidget* parent = nullptr,
+                           InspectorServices services = {});
     ~InspectorView() override;
 
     // The dark style sheet the inspector's widgets are drawn with.
@@ -28,9 +40,14 @@ public:
 private:
     struct Row;
     void rebuildPage();
+    void showSelection();
+    void replacePage(QWidget* page);
     void refresh();
     void refreshRail();
     QWidget* buildRow(Row& row, QVBoxLayout* into);
+    void buildCustom(Row& row, QVBoxLayout* into);
+    // The editor of a selected timeline item other than a callout; null shows an empty card.
+    QWidget* itemEditor();
 
     std::shared_ptr<EditorDocument> document_;
     std::vector<QToolButton*> tabButtons_;
@@ -38,6 +55,12 @@ private:
     QWidget* page_ = nullptr;
     InspectorTab shownTab_ = InspectorTab::background;
     std::vector<std::unique_ptr<Row>> rows_;
+    InspectorServices services_;
+    bool advancedOpen_ = false;  // the page's "Advanced" disclosure
+    bool onItem_ = false;        // the card shows an item editor
+    Selection shownItem_ = Selection::none();
+    CalloutEditor* callout_ = nullptr;
+    int kitObserver_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -2,6 +2,7 @@
 // scale, the wrapping layout, and writes through the document with their undo steps.
 #include <gtest/gtest.h>
 
+#include "core/model/clip.hpp"
 #include "editor/editor_fixture.hpp"
 #include "editor/inspector_controls.hpp"
 
@@ -101,8 +102,8 @@ TEST(InspectorBinding, ABurstOfOneSettingIsOneStepUntilAPause) {
 TEST(InspectorBinding, SharedNamesMergeAndUnchangedValuesRecordNothing) {
     Opened o;
     const PanelSpec frame = panelSpec(InspectorTab::background);
-    const auto& start = frame[2];
-    const auto& end = frame[3];
+    const auto& start = find(frame, "Gradient", ControlSpec::Kind::color);
+    const auto& end = frame[&start - frame.data() + 1];
     ASSERT_EQ(start.title, "Start");
     ASSERT_EQ(end.title, "End");
     const auto before = o.doc->undoManager().undoCount();
@@ -153,7 +154,7 @@ TEST(InspectorPanels, RowsShowByTheProjectAndTheRecording) {
               (std::vector<std::string>{
                   "No camera was recorded. Choose a camera in the recording bar to include one next time."}));
     EXPECT_EQ(shownTitles(InspectorTab::audio),
-              (std::vector<std::string>{"Volume", "No audio was recorded.", "Voice", "Voice", "Background music", "musicMenu"}));
+              (std::vector<std::string>{"Volume", "No audio was recorded.", "Background music", "musicMenu"}));
 
     // The frame panel follows the background kind and the shadow switch.
     const auto frame = shownTitles(InspectorTab::background);
@@ -164,4 +165,60 @@ TEST(InspectorPanels, RowsShowByTheProjectAndTheRecording) {
     const auto after = shownTitles(InspectorTab::background);
     EXPECT_EQ(std::count(after.begin(), after.end(), "Start"), 1);
     EXPECT_EQ(std::count(after.begin(), after.end(), "Opacity"), 0);
+}
+
+TEST(InspectorPublish, ChapterAndThumbnailTimesFollowTheOutputTimeline) {
+    Opened o;
+    EditorDocument& doc = *o.doc;
+    // A first clip from source 10 at speed 1, then one from 20 at speed 2.
+    doc.edit("Setup", std::nullopt, [](Project& p) {
+        Clip a = p.clips.front();
+        a.sourceStart = 10;
+        a.sourceEnd = 15;
+        Clip b = a;
+        b.id = Uuid::random();
+        b.sourceStart = 20;
+        b.sourceEnd = 30;
+        b.speed = 2;
+        p.clips = {a, b};
+    });
+    const Project& p = doc.project();
+    struct Case {
+        double source;
+        std::string text;
+    } cases[] = {{12, "0:02"}, {24, "0:07"}, {17, "cut"}, {5, "cut"}};
+    for (const Case& c : cases) EXPECT_EQ(chapterTimeText(p, Chapter{Uuid::random(), c.source, "x"}), c.text) << c.source;
+
+    // The playhead at output 7.5 lies 2.5 s into the double-speed clip: source 25.
+    useCurrentFrameAsThumbnail(doc, 7.5);
+    EXPECT_DOUBLE_EQ(*doc.project().publishing.thumbnailTime, 25);
+    EXPECT_EQ(doc.undoManager().undoActionName(), "Thumbnail");
+    EXPECT_EQ(thumbnailText(doc.project()), "Thumbnail at 0:07");
+    const auto steps = doc.undoManager().undoCount();
+    useCurrentFrameAsThumbnail(doc, 7.5);  // the same frame again
+    EXPECT_EQ(doc.undoManager().undoCount(), steps);
+    doc.edit("Cut", std::nullopt, [](Project& pr) { pr.publishing.thumbnailTime = 17; });
+    EXPECT_EQ(thumbnailText(doc.project()), "");
+}
+
+TEST(InspectorKeystrokes, TheKeysRowShowsAtOnceAndRecordsTheSettingOnce) {
+    Opened o;
+    EditorDocument& doc = *o.doc;
+    const PanelSpec keys = panelSpec(InspectorTab::keystrokes);
+    const ControlSpec& row = find(keys, "Shortcuts Timeline", ControlSpec::Kind::toggle);
+    const auto steps = doc.undoManager().undoCount();
+    writeFlag(doc, row, true);
+    EXPECT_TRUE(doc.visibleTracks.count(ExtraTrack::keystrokes));
+    EXPECT_TRUE(doc.project().keystrokes.showTimeline);
+    EXPECT_EQ(doc.undoManager().undoCount(), steps + 1);
+    EXPECT_EQ(doc.undoManager().undoActionName(), "Shortcuts Timeline");
+    // Undo restores the setting, not the row.
+    doc.undo();
+    EXPECT_FALSE(doc.project().keystrokes.showTimeline);
+    EXPECT_TRUE(row.getDocFlag(doc));
+    // The row shown by other means while the setting is off: turning it off hides it, no step.
+    const auto before = doc.undoManager().undoCount();
+    writeFlag(doc, row, false);
+    EXPECT_FALSE(doc.visibleTracks.count(ExtraTrack::keystrokes));
+    EXPECT_EQ(doc.undoManager().undoCount(), before);
 }

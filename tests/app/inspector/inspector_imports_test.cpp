@@ -43,15 +43,20 @@ TEST(InspectorImports, ImportsCopyThenMakeOneStepAndFailuresChangeNothing) {
     const fs::path song = writeFile(folder.path() / "song.mp3", "mp3 bytes");
 
     ASSERT_TRUE(importBackgroundImage(doc, picture));
-    const fs::path stored = *doc.project().look.background.imagePath;
-    EXPECT_EQ(stored.parent_path(), doc.package().derivedURL());
-    EXPECT_TRUE(std::regex_match(stored.filename().string(), std::regex("background-[0-9A-F]{8}\\.png")));
-    EXPECT_EQ(readFile(stored), "png bytes");
+    // The project stores the copy's name inside the package, not where the package lies.
+    const std::string stored = *doc.project().look.background.imagePath;
+    EXPECT_TRUE(std::regex_match(stored, std::regex("derived/background-[0-9A-F]{8}\\.png"))) << stored;
+    EXPECT_EQ(readFile(doc.package().url / stored), "png bytes");
     EXPECT_EQ(doc.project().look.background.kind, BackgroundKind::image);
     EXPECT_EQ(doc.undoManager().undoActionName(), "Background Image");
+    // The look remembered for new recordings, which live in other packages, names the full path.
+    ASSERT_TRUE(doc.save());
+    ASSERT_TRUE(rig.settings->lastLook);
+    EXPECT_EQ(rig.settings->lastLook->background.imagePath, (doc.package().url / stored).string());
 
     ASSERT_TRUE(importMusic(doc, song));
-    EXPECT_EQ(readFile(*doc.project().audio.musicPath), "mp3 bytes");
+    EXPECT_TRUE(std::regex_match(*doc.project().audio.musicPath, std::regex("derived/music-[0-9A-F]{8}\\.mp3")));
+    EXPECT_EQ(readFile(doc.package().url / *doc.project().audio.musicPath), "mp3 bytes");
     chooseMusic(doc, "calm");
     EXPECT_EQ(doc.project().audio.musicBuiltinID, "calm");
     EXPECT_FALSE(doc.project().audio.musicPath);
@@ -72,12 +77,35 @@ TEST(InspectorImports, ChoosingThePackagesOwnLogoKeepsIt) {
     rig.settle();
     ASSERT_TRUE(importLogo(doc, writeFile(folder.path() / "A.JPG", "logo")));
     const fs::path logo = doc.package().url / "brand-logo.jpg";
-    EXPECT_EQ(*doc.project().brand.watermarkPath, logo.string());
+    EXPECT_EQ(*doc.project().brand.watermarkPath, "brand-logo.jpg");
     EXPECT_EQ(doc.undoManager().undoActionName(), "Watermark Image");
 
     ASSERT_TRUE(importLogo(doc, logo));
     EXPECT_EQ(readFile(logo), "logo");
     // The copy in the package stays when the picked original goes away.
     fs::remove(folder.path() / "A.JPG");
-    EXPECT_TRUE(fs::exists(*doc.project().brand.watermarkPath));
+    EXPECT_TRUE(fs::exists(doc.package().url / *doc.project().brand.watermarkPath));
+}
+
+TEST(InspectorImports, AKitsLogoIsCopiedIntoThePackageBeforeItIsApplied) {
+    EditorTempFolder folder;
+    DocumentRig rig;
+    EditorDocument& doc = rig.open(writePackage(folder.path() / "pkg", {}));
+    rig.settle();
+    BrandSettings kit;
+    kit.watermarkEnabled = true;
+    kit.watermarkPath = writeFile(folder.path() / "kit-LOGO.PNG", "kit logo").string();
+    ASSERT_TRUE(applyBrandKitToPackage(doc, "Studio", kit));
+    EXPECT_EQ(doc.project().brand.watermarkPath, "brand-logo.png");
+    EXPECT_EQ(readFile(doc.package().url / "brand-logo.png"), "kit logo");
+    // Deleting the kit (and its logo) later leaves the project's logo in place.
+    fs::remove(folder.path() / "kit-LOGO.PNG");
+    EXPECT_TRUE(fs::exists(doc.package().url / "brand-logo.png"));
+
+    // A kit whose logo is gone applies nothing and says why.
+    const auto steps = doc.undoManager().undoCount();
+    kit.color = RGBA{1, 0, 0, 1};
+    EXPECT_FALSE(applyBrandKitToPackage(doc, "Broken", kit));
+    EXPECT_EQ(doc.undoManager().undoCount(), steps);
+    EXPECT_TRUE(doc.notice().has_value());
 }

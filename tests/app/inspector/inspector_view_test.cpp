@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStyleFactory>
+#include <QThreadPool>
 #include <QToolButton>
 
 #include "app/inspector/inspector_view.hpp"
@@ -82,6 +83,9 @@ TEST(InspectorView, EveryPageOfTheSampleProjectIsSavedAsAPicture) {
         for (QLabel* l : s.view->findChildren<QLabel*>())
             titled |= l->text() == QString::fromStdString(info.title);
         EXPECT_TRUE(titled) << info.title;
+        // Wallpaper previews are drawn on workers; let them arrive before the picture.
+        QThreadPool::globalInstance()->waitForDone(5000);
+        QApplication::processEvents();
         const QImage picture = s.view->grab().toImage();
         EXPECT_TRUE(picture.save(
             QString::fromStdString((outputFolder() / ("inspector-" + std::string(toString(info.tab)) + ".png")).string())));
@@ -147,4 +151,139 @@ TEST(InspectorView, TheMusicMenuStoresTheTracksIdAndTheTypingCountReads) {
 
     EXPECT_EQ(typingSectionSubtitle(1), "1 typing section found. Speed them up so viewers don't wait.");
     EXPECT_EQ(typingSectionSubtitle(3), "3 typing sections found. Speed them up so viewers don't wait.");
+}
+
+namespace {
+
+QPushButton* buttonTitled(QWidget* root, const QString& text) {
+    for (auto* b : root->findChildren<QPushButton*>())
+        if (b->text() == text && b->isVisibleTo(root)) return b;
+    return nullptr;
+}
+
+void savePage(SampleInspector& s, const std::string& name) {
+    QApplication::processEvents();
+    // The whole page, also what lies below the card's fold.
+    QWidget* page = s.view->findChild<QWidget*>("page");
+    ASSERT_NE(page, nullptr);
+    page->adjustSize();
+    QImage picture(page->size() + QSize(0, 0), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(QColor(30, 31, 36));
+    page->render(&picture);
+    EXPECT_TRUE(picture.save(QString::fromStdString((outputFolder() / ("inspector-" + name + ".png")).string())));
+}
+
+}  // namespace
+
+TEST(InspectorView, PanelsInTheirFullerStatesAreSavedAndTheirRowsAct) {
+    SampleInspector s;
+    EditorDocument& doc = *s.doc;
+    doc.edit("Setup", std::nullopt, [](Project& p) {
+        Transcript t;
+        t.engine = "pocketsphinx";
+        p.transcript = t;
+        p.chapters = {Chapter{Uuid::random(), 0, "Welcome"}, Chapter{Uuid::random(), 1.5, "The settings"}};
+        p.publishing.title = "Weekly report";
+        p.brand.watermarkEnabled = true;
+        p.brand.introEnabled = true;
+        p.brand.outroEnabled = true;
+        p.brand.lowerThirdEnabled = true;
+        p.look.cursor.clickSoundID = "tap";
+    });
+
+    // Background: a gradient preset highlights and makes one "Gradient" step.
+    s.tabButton("Frame")->click();
+    buttonTitled(s.view.get(), "Gradient")->click();
+    QApplication::processEvents();
+    const auto steps = doc.undoManager().undoCount();
+    std::vector<QPushButton*> tiles;
+    for (auto* b : s.view->findChildren<QPushButton*>())
+        if (b->text().isEmpty() && b->height() == 46 && b->isVisibleTo(s.view.get())) tiles.push_back(b);
+    ASSERT_EQ(tiles.size(), 8u);
+    tiles[2]->click();
+    EXPECT_EQ(doc.project().look.background.gradient, gradientPresets()[2]);
+    EXPECT_EQ(doc.undoManager().undoCount(), steps + 1);
+    EXPECT_EQ(doc.undoManager().undoActionName(), "Gradient");
+    savePage(s, "background-gradient");
+
+    // Cursor: the disclosure opens the four advanced switches.
+    s.tabButton("Cursor")->click();
+    QPushButton* advanced = buttonTitled(s.view.get(), QString::fromUtf8("▸  Advanced"));
+    ASSERT_NE(advanced, nullptr);
+    bool rotateShown = false;
+    auto rotateVisible = [&] {
+        for (QLabel* l : s.view->findChildren<QLabel*>())
+            if (l->text() == "Rotate cursor while moving") return l->isVisibleTo(s.view.get());
+        return false;
+    };
+    EXPECT_FALSE(rotateVisible());
+    advanced->click();
+    rotateShown = rotateVisible();
+    EXPECT_TRUE(rotateShown);
+    savePage(s, "cursor-advanced");
+
+    // Camera: tapping the current corner records nothing, another corner one step.
+    s.tabButton("Camera")->click();
+    QApplication::processEvents();
+    std::vector<QPushButton*> corners;
+    for (auto* b : s.view->findChildren<QPushButton*>())
+        if (b->height() == 40 && b->text().isEmpty()) corners.push_back(b);
+    ASSERT_EQ(corners.size(), 4u);
+    const auto before = doc.undoManager().undoCount();
+    corners[3]->click();  // bottom right, the default
+    EXPECT_EQ(doc.undoManager().undoCount(), before);
+    corners[0]->click();
+    EXPECT_EQ(doc.project().look.camera.position, CameraCorner::topLeft);
+    EXPECT_EQ(doc.undoManager().undoActionName(), "Camera Position");
+
+    // Captions with a transcript: the caption section and the transcript buttons.
+    s.tabButton("Captions")->click();
+    EXPECT_NE(buttonTitled(s.view.get(), "Generate again"), nullptr);
+    EXPECT_NE(buttonTitled(s.view.get(), "Export SRT…"), nullptr);
+    QComboBox* language = s.view->findChild<QComboBox*>();
+    ASSERT_NE(language, nullptr);
+    const int french = language->findData("fr-FR");
+    ASSERT_GE(french, 0);
+    emit language->activated(french);
+    EXPECT_EQ(doc.project().captions.languageCode, "fr-FR");
+    emit language->activated(0);
+    EXPECT_FALSE(doc.project().captions.languageCode.has_value());
+    savePage(s, "captions-transcript");
+
+    s.tabButton("Audio")->click();
+    savePage(s, "audio");
+    s.tabButton("Motion")->click();
+    buttonTitled(s.view.get(), QString::fromUtf8("▸  Advanced"))->click();
+    savePage(s, "animation-advanced");
+
+    // Brand: every card on; without a kit store the menu says there are no kits.
+    s.tabButton("Brand")->click();
+    savePage(s, "brand-full");
+
+    // Publish: chapter rows, renaming one coalesces per chapter, removing one is a step.
+    s.tabButton("Publish")->click();
+    std::vector<QLineEdit*> titles;
+    for (auto* e : s.view->findChildren<QLineEdit*>())
+        if (e->objectName() == "chapterTitle") titles.push_back(e);
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[1]->text(), "The settings");
+    const auto renameFrom = doc.undoManager().undoCount();
+    for (const char* text : {"A", "Ab", "Abc"}) {
+        titles[0]->setText(text);
+        emit titles[0]->textEdited(text);
+    }
+    EXPECT_EQ(doc.project().chapters[0].title, "Abc");
+    EXPECT_EQ(doc.undoManager().undoCount(), renameFrom + 1);
+    titles[1]->setText("X");
+    emit titles[1]->textEdited("X");
+    EXPECT_EQ(doc.undoManager().undoCount(), renameFrom + 2);
+    EXPECT_EQ(doc.undoManager().undoActionName(), "Chapter Title");
+    savePage(s, "publish-chapters");
+    for (auto* b : s.view->findChildren<QPushButton*>())
+        if (b->objectName() == "chapterRemove") {
+            b->click();
+            break;
+        }
+    EXPECT_EQ(doc.project().chapters.size(), 1u);
+    EXPECT_EQ(doc.undoManager().undoActionName(), "Remove Chapter");
 }

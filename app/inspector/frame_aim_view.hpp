@@ -1,0 +1,69 @@
+#pragma once
+// The control for aiming at a place on a still frame of the recording: a point, a free or
+// fixed-ratio rectangle, a zoom area with the frame's proportions, or a round lens. Every
+// change of a drag is written at once through the owner's setters, in fractions of the
+// frame; the owner decides what a write means (usually one coalesced undo step).
+#include <QImage>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "core/model/geometry.hpp"
+
+namespace qm {
+
+class FrameAimView : public QWidget {
+public:
+    enum class Mode { point, rect, area, circle };
+    explicit FrameAimView(QWidget* parent = nullptr);
+
+    // The frame to show; none shows "Play or scrub to show a frame".
+    void setImage(std::optional<QImage> image);
+    const std::optional<QImage>& image() const { return image_; }
+
+    void setPointMode(std::function<Point2()> get, std::function<void(Point2)> set);
+    void setRectMode(std::function<Rect2()> get, std::function<void(Rect2)> set,
+                     std::optional<double> aspect = std::nullopt);
+    void setAreaMode(std::function<Point2()> getCenter, std::function<void(Point2)> setCenter,
+                     std::function<double()> getFraction, std::function<void(double)> setFraction, double lower,
+                     double upper);
+    void setCircleMode(std::function<Point2()> getCenter, std::function<void(Point2)> setCenter,
+                       std::function<double()> getRadius, std::function<void(double)> setRadius, double scale,
+                       double lower, double upper);
+    Mode mode() const { return mode_; }
+
+    // The frame's rectangle in the widget.
+    QRectF frameRect() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent*) override;
+    void mouseMoveEvent(QMouseEvent*) override;
+    void mouseReleaseEvent(QMouseEvent*) override;
+
+private:
+    void dragTo(QPointF local, Qt::KeyboardModifiers modifiers);
+    Point2 snapped(Point2 p, Qt::KeyboardModifiers modifiers) const;
+
+    Mode mode_ = Mode::point;
+    std::optional<QImage> image_;
+    std::function<Point2()> getPoint_;
+    std::function<void(Point2)> setPoint_;
+    std::function<Rect2()> getRect_;
+    std::function<void(Rect2)> setRect_;
+    std::optional<double> aspect_;
+    std::function<double()> getAmount_;
+    std::function<void(double)> setAmount_;
+    double scale_ = 1, lower_ = 0, upper_ = 1;
+
+    // Drag state.
+    bool pressed_ = false;
+    bool started_ = false;
+    QPointF start_;
+    std::optional<Rect2> dragStart_;
+    std::optional<int> handle_;
+    std::optional<bool> resizing_;
+    QPointF grabOffset_;
+};
+
+}  // namespace qm

@@ -1,0 +1,139 @@
+#include "app/inspector/inspector_widgets.hpp"
+
+#include <QSignalBlocker>
+#include <cmath>
+#include <QWidgetItem>
+
+#include "editor/inspector_controls.hpp"
+
+namespace qm::inspector {
+
+FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), gap_(spacing) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+FlowLayout::~FlowLayout() {
+    while (QLayoutItem* item = takeAt(0)) delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem* item) { items_.push_back(item); }
+
+QLayoutItem* FlowLayout::itemAt(int index) const {
+    return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
+}
+
+QLayoutItem* FlowLayout::takeAt(int index) {
+    if (index < 0 || index >= count()) return nullptr;
+    QLayoutItem* item = items_[static_cast<std::size_t>(index)];
+    items_.erase(items_.begin() + index);
+    return item;
+}
+
+namespace {
+std::vector<std::pair<double, double>> sizesOf(const std::vector<QLayoutItem*>& items) {
+    std::vector<std::pair<double, double>> sizes;
+    for (QLayoutItem* item : items) {
+        if (item->isEmpty()) continue;
+        const QSize s = item->sizeHint();
+        sizes.emplace_back(s.width(), s.height());
+    }
+    return sizes;
+}
+}  // namespace
+
+int FlowLayout::heightForWidth(int width) const {
+    return static_cast<int>(std::ceil(flowLayout(sizesOf(items_), width, gap_).height));
+}
+
+QSize FlowLayout::sizeHint() const {
+    const FlowPlacement placed = flowLayout(sizesOf(items_), std::nullopt, gap_);
+    return {static_cast<int>(placed.width), static_cast<int>(std::ceil(placed.height))};
+}
+
+QSize FlowLayout::minimumSize() const {
+    QSize size;
+    for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
+    return size;
+}
+
+void FlowLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    std::vector<QLayoutItem*> shown;
+    for (QLayoutItem* item : items_)
+        if (!item->isEmpty()) shown.push_back(item);
+    const FlowPlacement placed = flowLayout(sizesOf(shown), rect.width(), gap_);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto [x, y] = placed.origins[i];
+        shown[i]->setGeometry(QRect(QPoint(rect.x() + int(x), rect.y() + int(y)), shown[i]->sizeHint()));
+    }
+}
+
+ChipRow::ChipRow(std::vector<std::pair<std::string, QString>> options, std::function<void(const std::string&)> action,
+                 QWidget* parent)
+    : QWidget(parent), options_(std::move(options)) {
+    auto* flow = new FlowLayout(this, 6);
+    for (const auto& [value, label] : options_) {
+        auto* chip = new QPushButton(label);
+        chip->setObjectName("chip");
+        chip->setCheckable(true);
+        chip->setFixedHeight(28);
+        chip->setCursor(Qt::PointingHandCursor);
+        const std::string v = value;
+        QObject::connect(chip, &QPushButton::clicked, this, [this, action, v] {
+            action(v);
+            // The row shows the caller's selection, not the click.
+            for (QPushButton* c : chips_) {
+                QSignalBlocker block(c);
+                c->setChecked(c->property("selected").toBool());
+            }
+        });
+        flow->addWidget(chip);
+        chips_.push_back(chip);
+    }
+}
+
+void ChipRow::setSelection(const std::optional<std::string>& value) {
+    for (std::size_t i = 0; i < chips_.size(); ++i) {
+        const bool on = value && options_[i].first == *value;
+        QSignalBlocker block(chips_[i]);
+        chips_[i]->setProperty("selected", on);
+        chips_[i]->setChecked(on);
+    }
+}
+
+CardPicker::CardPicker(std::vector<Option> options, std::function<void(const std::string&)> action, QWidget* parent)
+    : QWidget(parent), options_(std::move(options)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    for (const Option& option : options_) {
+        auto* card = new QPushButton(option.symbol + "\n" + option.title);
+        card->setObjectName("kindCard");
+        card->setCheckable(true);
+        card->setFixedHeight(54);
+        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        card->setMinimumWidth(10);
+        card->setCursor(Qt::PointingHandCursor);
+        const std::string v = option.value;
+        QObject::connect(card, &QPushButton::clicked, this, [this, action, v] {
+            action(v);
+            for (std::size_t i = 0; i < cards_.size(); ++i) {
+                QSignalBlocker block(cards_[i]);
+                cards_[i]->setChecked(cards_[i]->property("selected").toBool());
+            }
+        });
+        row->addWidget(card);
+        cards_.push_back(card);
+    }
+}
+
+void CardPicker::setSelection(const std::string& value) {
+    for (std::size_t i = 0; i < cards_.size(); ++i) {
+        const bool on = options_[i].value == value;
+        QSignalBlocker block(cards_[i]);
+        cards_[i]->setProperty("selected", on);
+        cards_[i]->setChecked(on);
+    }
+}
+
+}  // namespace qm::inspector
