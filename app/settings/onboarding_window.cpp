@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/shell/status_item.hpp"
 #include "app/shell/theme.hpp"
 
@@ -115,6 +117,15 @@ protected:
     }
 };
 
+// The texts of a card wrap at a fixed width, so each card is as tall as its words need.
+constexpr int textWidth = 330;
+
+void fitWrapped(QLabel* label) {
+    label->setWordWrap(true);
+    label->setFixedWidth(textWidth);
+    label->setFixedHeight(label->heightForWidth(textWidth));
+}
+
 QWidget* rowCard(const OnboardingRow& row, QWidget* parent) {
     auto* card = new QFrame(parent);
     card->setObjectName("onboardingRow");
@@ -130,6 +141,7 @@ QWidget* rowCard(const OnboardingRow& row, QWidget* parent) {
     titleFont.setPixelSize(14);
     titleFont.setWeight(QFont::DemiBold);
     title->setFont(titleFont);
+    title->setStyleSheet("color: white;");
     texts->addWidget(title);
     auto* explanation = new QLabel(qs(row.explanation), card);
     explanation->setWordWrap(true);
@@ -137,6 +149,7 @@ QWidget* rowCard(const OnboardingRow& row, QWidget* parent) {
     small.setPixelSize(12);
     explanation->setFont(small);
     explanation->setStyleSheet("color: rgba(255, 255, 255, 148);");
+    fitWrapped(explanation);
     texts->addWidget(explanation);
     if (!row.available) {
         auto* missing = new QLabel(qs(row.missing), card);
@@ -144,9 +157,11 @@ QWidget* rowCard(const OnboardingRow& row, QWidget* parent) {
         missing->setWordWrap(true);
         missing->setFont(small);
         missing->setStyleSheet(QString("color: %1;").arg(amber.name()));
+        fitWrapped(missing);
         texts->addWidget(missing);
     }
-    line->addLayout(texts, 1);
+    line->addLayout(texts);
+    line->addStretch(1);
     if (row.available) {
         line->addWidget(new CheckMark(card), 0, Qt::AlignVCenter);
     } else {
@@ -164,7 +179,9 @@ OnboardingWindow::OnboardingWindow(OnboardingProbes probes, QWidget* parent)
     : QWidget(parent), checklist_(std::move(probes)) {
     setWindowTitle("Welcome to Quillmere");
     setObjectName("onboardingWindow");
-    setFixedSize(560, 600);
+    // 560 wide and at least 600 tall; taller when missing things need their sentences.
+    setFixedWidth(560);
+    setMinimumHeight(600);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Theme::background);
@@ -190,6 +207,7 @@ OnboardingWindow::OnboardingWindow(OnboardingProbes probes, QWidget* parent)
                             this);
     lead->setWordWrap(true);
     lead->setStyleSheet("color: rgba(255, 255, 255, 166);");
+    welcome->setStyleSheet("color: white;");
     header->addWidget(lead);
     column->addLayout(header);
 
@@ -245,6 +263,7 @@ void OnboardingWindow::refresh() {
     const bool ready = OnboardingChecklist::canContinue(rows_);
     hint_->setVisible(!ready);
     continue_->setEnabled(ready);
+    resize(width(), std::max(600, sizeHint().height()));
 }
 
 }  // namespace qm

@@ -92,6 +92,7 @@ QWidget* SettingsForm::addRow(const QString& label, QWidget* control, const QStr
     line->setSpacing(12);
     auto* text = new QLabel(label, row);
     text->setWordWrap(true);
+    text->setStyleSheet(QString("color: %1;").arg(Theme::textPrimary.name(QColor::HexArgb)));
     line->addWidget(text, 1);
     if (control) line->addWidget(control, 0, Qt::AlignRight | Qt::AlignVCenter);
     if (!help.isEmpty()) {

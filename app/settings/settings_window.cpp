@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -56,6 +57,16 @@ QScrollArea* scrolling(QWidget* content) {
 // A choice list of fixed values; a stored value that is none of them shows no selection.
 QComboBox* choices(const std::vector<std::pair<QString, long long>>& items) {
     auto* box = new QComboBox;
+    box->setStyleSheet(QString("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+                               " padding: 3px 10px; }"
+                               "QComboBox::drop-down { border: none; width: 18px; }"
+                               "QComboBox::down-arrow { width: 0; height: 0; border-left: 4px solid transparent;"
+                               " border-right: 4px solid transparent; border-top: 5px solid %2; margin-right: 6px; }"
+                               "QComboBox QAbstractItemView { background: %4; color: %2; border: 1px solid %3;"
+                               " selection-background-color: %5; selection-color: %6; }")
+                           .arg(Theme::control.name(), Theme::textPrimary.name(QColor::HexArgb),
+                                Theme::hairline.name(QColor::HexArgb), Theme::elevated.name(), Theme::accent.name(),
+                                Theme::onAccent.name()));
     for (const auto& [title, value] : items) box->addItem(title, QVariant::fromValue(value));
     box->setMinimumWidth(130);
     return box;
@@ -95,8 +106,17 @@ SettingsWindow::SettingsWindow(AppSettings& settings, SettingsWindowServices ser
     : QMainWindow(parent), settings_(settings), services_(std::move(services)) {
     setWindowTitle("Settings");
     setObjectName("settingsWindow");
+    // The dark look whatever the application's palette is.
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Theme::surface);
+    pal.setColor(QPalette::WindowText, Theme::textPrimary);
+    pal.setColor(QPalette::Base, Theme::control);
+    pal.setColor(QPalette::AlternateBase, Theme::elevated);
+    pal.setColor(QPalette::Text, Theme::textPrimary);
+    pal.setColor(QPalette::Button, Theme::control);
+    pal.setColor(QPalette::ButtonText, Theme::textPrimary);
+    pal.setColor(QPalette::Highlight, Theme::accent);
+    pal.setColor(QPalette::HighlightedText, Theme::onAccent);
     setPalette(pal);
     menu_ = new MainMenu(menuBar(), [] {
         AppDelegate* delegate = AppDelegate::current();
@@ -108,8 +128,8 @@ SettingsWindow::SettingsWindow(AppSettings& settings, SettingsWindowServices ser
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(20, 16, 20, 20);
     tabs_ = new QTabWidget(central);
-    tabs_->setDocumentMode(true);
-    tabs_->setStyleSheet(QString("QTabWidget::pane { border: none; padding-top: 10px; }"
+    tabs_->tabBar()->setDrawBase(false);
+    tabs_->setStyleSheet(QString("QTabWidget::pane { border: none; padding-top: 10px; background: transparent; }"
                                  "QTabWidget::tab-bar { alignment: center; }"
                                  "QTabBar::tab { background: transparent; color: %1; padding: 6px 14px; margin: 0 2px;"
                                  " border-radius: 6px; }"
