@@ -1,6 +1,8 @@
 #include "app/shell/app_delegate.hpp"
 
 #include <QApplication>
+#include <QCursor>
+#include <QScreen>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -23,6 +25,21 @@ namespace {
 AppDelegate* currentDelegate = nullptr;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// A window shown for the first time sits in the middle of the screen under the pointer.
+void presentCentred(QWidget* window, bool firstTime) {
+    if (firstTime) {
+        QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect area = screen->availableGeometry();
+            window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+        }
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
 
 }  // namespace
 
@@ -100,17 +117,17 @@ void AppDelegate::quit() {
 }
 
 void AppDelegate::showSettings() {
-    if (!settingsWindow_) {
+    const bool firstTime = !settingsWindow_;
+    if (firstTime) {
         settingsWindow_ = new SettingsWindow(settings_);
         settingsWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
     }
-    settingsWindow_->show();
-    settingsWindow_->raise();
-    settingsWindow_->activateWindow();
+    presentCentred(settingsWindow_, firstTime);
 }
 
 void AppDelegate::showOnboarding() {
-    if (!onboardingWindow_) {
+    const bool firstTime = !onboardingWindow_;
+    if (firstTime) {
         onboardingWindow_ = new OnboardingWindow(OnboardingChecklist::systemProbes());
         onboardingWindow_->onDone = [this] {
             settings_.setOnboardingDone(true);
@@ -118,9 +135,7 @@ void AppDelegate::showOnboarding() {
             coordinator_.showPicker(false);
         };
     }
-    onboardingWindow_->show();
-    onboardingWindow_->raise();
-    onboardingWindow_->activateWindow();
+    presentCentred(onboardingWindow_, firstTime);
 }
 
 void AppDelegate::showPreviousProjects() {
