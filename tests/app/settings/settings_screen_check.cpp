@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScreen>
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTabWidget>
 
 #include <xcb/xcb.h>
@@ -17,7 +20,13 @@
 #include <functional>
 #include <sstream>
 
+#include "app/editor/editor_window.hpp"
 #include "app/settings/settings_window.hpp"
+#include "app/shell/launch_switches.hpp"
+#include "app/shell/main_menu.hpp"
+#include "app/shell/project_opener.hpp"
+#include "editor/editor_document.hpp"
+#include "generated/sample_project.hpp"
 #include "app/settings/shortcuts_pane.hpp"
 #include "core/settings/app_settings.hpp"
 #include "core/settings/settings_paths.hpp"
@@ -156,6 +165,64 @@ TEST(SettingsScreen, TheRecorderReportsACombinationAnotherProgramHolds) {
         pump(150);
         window.grab().save(QString::fromStdString((screenshotFolder() / (std::string("settings-") + names[i] + ".png")).string()));
     }
+}
+
+TEST(SettingsScreen, TheEditorsMenusFollowTheProject) {
+    testing::ScratchFolder folder;
+    DemoProjectOptions options;
+    options.duration = 4;
+    options.width = 640;
+    options.height = 400;
+    const fs::path package = folder.path() / "Menus.qmproj";
+    DemoProjectFactory::create(package, options);
+    LaunchSwitches switches({"quillmere"});
+    ProjectOpener opener(
+        [&switches](const fs::path& p, ProjectOpener& o) -> std::unique_ptr<OpenEditor> {
+            return std::make_unique<EditorWindow>(p, o, switches);
+        },
+        [](const std::string&, const std::string&) {});
+    auto* window = dynamic_cast<EditorWindow*>(opener.openProject(package));
+    ASSERT_NE(window, nullptr);
+    window->resize(1200, 760);
+    window->move(0, 0);
+    ASSERT_TRUE(waitFor([&] { return window->isVisible(); }));
+    pump(500);
+    MainMenu* menu = window->mainMenu();
+    EditorDocument& document = window->document();
+    QAction* direct = menu->action(MenuCommand::toggleDirectCursor);
+    QAction* undo = menu->action(MenuCommand::undoEdit);
+
+    // Opening the Tools menu checks its items; the sample's recording has a cursor log.
+    ASSERT_EQ(run("xdotool mousemove " + std::to_string(window->menuBar()->actionGeometry(menu->menu("Tools")->menuAction()).center().x() +
+                                                       window->geometry().x()) +
+                  " " + std::to_string(window->geometry().y() + window->menuBar()->height() / 2) + " click 1"),
+              0);
+    ASSERT_TRUE(waitFor([&] { return menu->menu("Tools")->isVisible(); }));
+    pump(200);
+    screenshot("editor-tools-menu.png");
+    EXPECT_TRUE(direct->isEnabled());
+    EXPECT_EQ(direct->text(), "Direct Cursor Paths Everywhere");
+    EXPECT_FALSE(menu->action(MenuCommand::undoRetake)->isEnabled()) << "no retake has left a backup";
+    EXPECT_EQ(menu->action(MenuCommand::exportTranscript)->isEnabled(), document.project().transcript.has_value());
+    ASSERT_EQ(run("xdotool key Escape"), 0);
+    ASSERT_TRUE(waitFor([&] { return !menu->menu("Tools")->isVisible(); }));
+
+    // Choosing it directs every clip; the item then offers the way back, and Undo names it.
+    direct->trigger();
+    for (const Clip& clip : document.project().clips) EXPECT_TRUE(clip.directCursor);
+    EXPECT_EQ(direct->text(), "Use Recorded Cursor Paths");
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text().left(5), "Undo ");
+    direct->trigger();
+    for (const Clip& clip : document.project().clips) EXPECT_FALSE(clip.directCursor);
+
+    // The retake shortcut opens its sheet; the editor's own keys still work beside the menus.
+    window->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return window->isActiveWindow(); }));
+    ASSERT_EQ(run("xdotool key ctrl+shift+r"), 0);
+    EXPECT_TRUE(waitFor([&] { return document.showRetake; }));
+    window->closeQuietly();
+    pump(200);
 }
 
 TEST(SettingsScreen, APlainStartShowsTheChecklistThenThePicker) {
