@@ -116,6 +116,14 @@ void AppDelegate::quit() {
     if (onQuit) onQuit();
 }
 
+void AppDelegate::reopen() {
+    if (EditorWindow* editor = activeEditor()) {
+        editor->present(false);
+        return;
+    }
+    coordinator_.showPicker(false);
+}
+
 void AppDelegate::showSettings() {
     const bool firstTime = !settingsWindow_;
     if (firstTime) {

@@ -55,6 +55,10 @@ public:
     // What quitting does once allowed; by default closes the editor windows and ends the loop.
     std::function<void()> onQuit;
 
+    // The program was started again while running: the editor in front comes forward, or,
+    // with no editor open, the picker shows.
+    void reopen();
+
     void showSettings();
     void showOnboarding();
     SettingsWindow* settingsWindow() const { return settingsWindow_; }

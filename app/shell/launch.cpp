@@ -223,16 +223,18 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
                                 nullptr});
     panels.setCoordinator(&coordinator);
     hotkeys.setOnAction([&coordinator](HotkeyAction action) { coordinator.handleHotkey(action); });
-    instance.onPaths = [&panels](const QStringList& paths) {
+    // The menus' and the tray's commands, the settings and onboarding windows, and the tray.
+    RecentProjects recent(RecentProjects::defaultFile());
+    editors->onOpened = [&recent](const std::filesystem::path& package) { recent.note(package); };
+    AppDelegate delegate(coordinator, *editors, AppSettings::shared(), recent);
+    instance.onPaths = [&panels, &delegate](const QStringList& paths) {
+        // Started again without projects: as a click on the program's icon.
+        if (paths.isEmpty()) delegate.reopen();
         for (const QString& path : paths) {
             const std::filesystem::path url(path.toStdString());
             if (url.extension() == "." + std::string(ProjectPackage::fileExtension)) panels.openProject(ProjectPackage(url));
         }
     };
-    // The menus' and the tray's commands, the settings and onboarding windows, and the tray.
-    RecentProjects recent(RecentProjects::defaultFile());
-    editors->onOpened = [&recent](const std::filesystem::path& package) { recent.note(package); };
-    AppDelegate delegate(coordinator, *editors, AppSettings::shared(), recent);
     std::unique_ptr<StatusItemController> tray;
     DesktopHooks hooks(panels, tray);
     panels.onShowOnboarding = [&delegate] { delegate.showOnboarding(); };

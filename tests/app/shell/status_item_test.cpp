@@ -269,6 +269,34 @@ TEST_F(TrayTest, QuitWaitsForTheTakeInHand) {
     EXPECT_EQ(quits, 1);
 }
 
+TEST_F(TrayTest, StartingTheProgramAgainWithoutAnEditorShowsThePicker) {
+    delegate->reopen();
+    EXPECT_EQ(coordinator->state(), State::picking);
+    EXPECT_TRUE(panels.pickerVisible);
+}
+
+TEST_F(TrayTest, TheIconsOfEachState) {
+    const auto folder = std::filesystem::path(QM_TEST_OUTPUT_DIR) / "tray";
+    std::filesystem::create_directories(folder);
+    for (State state : allStates) {
+        const StatusIconLook look = statusIconFor(state);
+        const QImage image = StatusItemController::iconImage(look, 44);
+        image.save(QString::fromStdString((folder / ("tray-" + std::to_string(static_cast<int>(state)) + ".png")).string()));
+        // The red stop is the only coloured icon; the others are drawn in the panel's text colour.
+        const QColor centre = image.pixelColor(22, 22);
+        if (look.icon == StatusIcon::stop) {
+            EXPECT_GT(centre.red(), 200);
+        }
+        int red = 0;
+        for (int y = 0; y < 44; ++y)
+            for (int x = 0; x < 44; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > 200 && c.red() > c.green() + 60) ++red;
+            }
+        EXPECT_EQ(red > 0, !look.monochrome) << static_cast<int>(state);
+    }
+}
+
 TEST(RecentProjectsTest, NewestFirstOnceEachAtMostTenAndRemembered) {
     const auto file = std::filesystem::temp_directory_path() / ("qm-recent-" + std::to_string(::getpid()) + ".json");
     {
