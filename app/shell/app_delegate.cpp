@@ -65,6 +65,13 @@ AppDelegate* AppDelegate::current() { return currentDelegate; }
 
 EditorWindow* AppDelegate::activeEditor() const { return dynamic_cast<EditorWindow*>(editors_.activeEditor()); }
 
+std::vector<EditorWindow*> AppDelegate::editorWindows() const {
+    std::vector<EditorWindow*> windows;
+    for (OpenEditor* editor : editors_.editors())
+        if (auto* window = dynamic_cast<EditorWindow*>(editor)) windows.push_back(window);
+    return windows;
+}
+
 MenuContext AppDelegate::menuContext(EditorWindow* editor) const {
     MenuContext context;
     context.state = coordinator_.state();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/settings/onboarding_window.hpp"
 #include "app/settings/settings_window.hpp"
@@ -40,6 +41,8 @@ public:
 
     // The editor in front: the one with the focus, else the last opened; none when none is open.
     EditorWindow* activeEditor() const;
+    // Every open editor window, in the order they were opened.
+    std::vector<EditorWindow*> editorWindows() const;
     // What the menus' rules need now, for the commands acting on `editor`.
     MenuContext menuContext(EditorWindow* editor) const;
 

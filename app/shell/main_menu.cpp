@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextEdit>
 
 #include "app/editor/editor_window.hpp"
@@ -77,6 +78,7 @@ MainMenu::MainMenu(QMenuBar* bar, std::function<EditorWindow*()> editor)
             }
         }
         connect(menu, &QMenu::aboutToShow, this, [this] { validate(); });
+        if (section.title == "Window") connect(menu, &QMenu::aboutToShow, this, [this, menu] { listWindows(menu); });
     }
     bar->setStyleSheet(QString("QMenuBar { background: %1; color: %2; border-bottom: 1px solid %3; }"
                                "QMenuBar::item:selected { background: %4; }")
@@ -125,6 +127,37 @@ void MainMenu::fillRecent(QMenu* menu) {
     connect(clear, &QAction::triggered, this, [] {
         if (AppDelegate* d = AppDelegate::current()) d->perform(MenuCommand::clearRecentProjects, nullptr);
     });
+}
+
+void MainMenu::listWindows(QMenu* menu) {
+    for (QAction* item : windowItems_) {
+        menu->removeAction(item);
+        item->deleteLater();
+    }
+    windowItems_.clear();
+    std::vector<QWidget*> windows;
+    if (AppDelegate* delegate = AppDelegate::current()) {
+        for (EditorWindow* editor : delegate->editorWindows()) windows.push_back(editor);
+        if (delegate->settingsWindow() && delegate->settingsWindow()->isVisible()) windows.push_back(delegate->settingsWindow());
+    } else if (EditorWindow* editor = editor_()) {
+        windows.push_back(editor);
+    }
+    if (windows.empty()) return;
+    windowItems_.push_back(menu->addSeparator());
+    for (QWidget* window : windows) {
+        QAction* item = menu->addAction(window->windowTitle());
+        item->setCheckable(true);
+        item->setChecked(window == bar_->window());
+        QPointer<QWidget> target(window);
+        connect(item, &QAction::triggered, this, [target] {
+            if (!target) return;
+            if (target->isMinimized()) target->showNormal();
+            target->show();
+            target->raise();
+            target->activateWindow();
+        });
+        windowItems_.push_back(item);
+    }
 }
 
 void MainMenu::run(MenuCommand command) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "app/shell/menu_commands.hpp"
 
@@ -32,11 +33,14 @@ public:
 
 private:
     void fillRecent(QMenu* menu);
+    // The open windows at the end of the Window menu, the one in front checked.
+    void listWindows(QMenu* menu);
 
     QMenuBar* bar_;
     std::function<EditorWindow*()> editor_;
     std::map<MenuCommand, QAction*> actions_;
     std::map<std::string, QMenu*> menus_;
+    std::vector<QAction*> windowItems_;
 };
 
 // The menu context when no delegate runs: the editor's facts only.

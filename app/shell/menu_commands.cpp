@@ -88,6 +88,10 @@ bool needsEditor(MenuCommand command) {
 bool needsCoordinator(MenuCommand command) {
     switch (command) {
     case C::showSettings:
+    case C::quit:
+    case C::openProject:
+    case C::clearRecentProjects:
+    case C::openSample:
     case C::newRecording:
     case C::toggleShowSelfInRecordings:
     case C::showPreviousProjects:

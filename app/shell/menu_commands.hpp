@@ -132,7 +132,8 @@ MenuItemState validateMenuCommand(MenuCommand command, const MenuContext& contex
 
 // The commands that act on the project in front.
 bool needsEditor(MenuCommand command);
-// The commands that need the recording coordinator.
+// The commands that need the running program (its coordinator and its list of editors); an
+// editor window opened on its own offers them disabled.
 bool needsCoordinator(MenuCommand command);
 
 // ---- The tray item ----------------------------------------------------------------------------
