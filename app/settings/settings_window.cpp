@@ -297,6 +297,7 @@ QWidget* SettingsWindow::makeEditing() {
     QFont digits("DejaVu Sans Mono");
     digits.setPixelSize(12);
     zoomValue_->setFont(digits);
+    zoomValue_->setStyleSheet(QString("color: %1;").arg(Theme::textPrimary.name(QColor::HexArgb)));
     connect(slider, &QSlider::valueChanged, this, [this, &s](int value) {
         s.setDefaultZoomLevel(value / 100.0);
         zoomValue_->setText(QString::asprintf("%.1fx", s.defaultZoomLevel()));
