@@ -16,6 +16,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "app/editor/ai_chapter_writer.hpp"
 #include "app/editor/document_ai_magic.hpp"
 #include "app/editor/editor_parts.hpp"
@@ -28,6 +30,7 @@
 #include "app/editor/timeline_toolbar.hpp"
 #include "app/inspector/inspector_view.hpp"
 #include "app/sheets/editor_sheets.hpp"
+#include "app/shell/main_menu.hpp"
 #include "app/timeline/timeline_widget.hpp"
 #include "editor/preview_layout.hpp"
 #include "app/shell/launch_switches.hpp"
@@ -38,6 +41,7 @@
 #include "editor/file_commands.hpp"
 #include "editor/preview_engine.hpp"
 #include "editor/qt_editor_services.hpp"
+#include "export/retake_splicer.hpp"
 
 namespace qm {
 
@@ -204,48 +208,62 @@ void EditorWindow::setNotice(const std::string& text) { document_->setNotice(tex
 bool EditorWindow::isActiveWindow() const { return QWidget::isActiveWindow(); }
 
 void EditorWindow::buildMenus() {
-    QMenu* file = menuBar()->addMenu("&File");
-    file->addAction("Open…", QKeySequence::Open, this, [this] {
-        const QString path = QFileDialog::getExistingDirectory(
-            this, "Open Project", qs(AppSettings::shared().projectsFolderPath()));
-        if (!path.isEmpty()) opener_.openProject(path.toStdString());
-    });
-    file->addSeparator();
-    file->addAction("Save", QKeySequence::Save, this, [this] { document_->keep(); });
-    file->addAction("Save As…", QKeySequence("Ctrl+Shift+S"), this, [this] { saveProjectAs(*document_); });
-    file->addSeparator();
-    file->addAction("Extract Tracks…", this, [this] { extractTracks(*document_); });
-    file->addAction("Export Transcript…", this, [this] { exportTranscript(*document_); });
-    file->addAction("Export…", QKeySequence("Ctrl+E"), this, [this] {
-        document_->showExport = true;
-        showSheets();
-    });
-    file->addSeparator();
-    file->addAction("Move to Trash…", this, [this] { moveProjectToTrash(); });
-    file->addAction("Close Window", QKeySequence::Close, this, [this] { close(); });
+    mainMenu_ = new MainMenu(menuBar(), [this] { return cleanedUp_ ? nullptr : this; });
+    undoAction_ = mainMenu_->action(MenuCommand::undoEdit);
+    redoAction_ = mainMenu_->action(MenuCommand::redoEdit);
+}
 
-    QMenu* edit = menuBar()->addMenu("&Edit");
-    undoAction_ = edit->addAction("Undo", QKeySequence::Undo, this, [this] { document_->undo(); });
-    redoAction_ = edit->addAction("Redo", QKeySequence("Ctrl+Shift+Z"), this, [this] { document_->redo(); });
-    edit->addSeparator();
-    edit->addAction("Copy Frame", QKeySequence("Ctrl+Shift+C"), this, [this] { copyFrameToClipboard(*document_); });
-    edit->addAction("Delete", this, [this] { document_->deleteSelection(); });
-    edit->addAction("Split at Playhead", this, [this] { document_->splitAtPlayhead(); });
+EditorMenuFacts EditorWindow::menuFacts() const {
+    const EditorDocument& d = *document_;
+    EditorMenuFacts facts;
+    facts.hasTranscript = d.project().transcript.has_value();
+    facts.hasRetakeBackup = RetakeSplicer::hasBackup(d.package());
+    facts.hasClickedElements = !d.elements().empty();
+    facts.hasCursorEvents = !d.assets().cursorLog().isEmpty();
+    facts.allClipsDirect = std::all_of(d.project().clips.begin(), d.project().clips.end(),
+                                       [](const Clip& clip) { return clip.directCursor; });
+    UndoHistory& undo = document_->undoManager();
+    facts.canUndo = undo.canUndo();
+    facts.canRedo = undo.canRedo();
+    facts.undoName = undo.undoActionName();
+    facts.redoName = undo.redoActionName();
+    return facts;
+}
 
-    QMenu* view = menuBar()->addMenu("&View");
-    view->addAction("Play / Pause", this, [this] { runKeyCommand(EditorKeyCommand::togglePlay); });
-    view->addAction("Command Menu", QKeySequence("Ctrl+K"), this, [this] {
-        document_->showCommandMenu = !document_->showCommandMenu;
-        showSheets();
-    });
-    view->addAction("Keyboard Shortcuts", QKeySequence("Ctrl+/"), this, [this] {
-        document_->showShortcuts = true;
-        showSheets();
-    });
-    menuBar()->setStyleSheet(QString("QMenuBar { background: %1; color: %2; border-bottom: 1px solid %3; }"
-                                     "QMenuBar::item:selected { background: %4; }")
-                                 .arg(Theme::surface.name(), Theme::textPrimary.name(QColor::HexArgb),
-                                      Theme::hairline.name(QColor::HexArgb), Theme::control.name()));
+void EditorWindow::runMenuCommand(MenuCommand command) {
+    EditorDocument& d = *document_;
+    switch (command) {
+    case MenuCommand::saveProject: d.keep(); break;
+    case MenuCommand::saveProjectAs: saveProjectAs(d); break;
+    case MenuCommand::moveProjectToTrash: moveProjectToTrash(); return;
+    case MenuCommand::undoEdit: d.undo(); break;
+    case MenuCommand::redoEdit: d.redo(); break;
+    case MenuCommand::copyFrame: copyFrameToClipboard(d); break;
+    case MenuCommand::deleteSelection: d.deleteSelection(); break;
+    case MenuCommand::showCommandMenu: d.showCommandMenu = !d.showCommandMenu; break;
+    case MenuCommand::showShortcuts: d.showShortcuts = !d.showShortcuts; break;
+    case MenuCommand::exportVideo: d.showExport = true; break;
+    case MenuCommand::exportClipboard: d.exportToClipboardRequested = true; break;
+    case MenuCommand::extractRaw: extractTracks(d); break;
+    case MenuCommand::exportTranscript: exportTranscript(d); break;
+    case MenuCommand::cutAtPlayhead: d.splitAtPlayhead(); break;
+    case MenuCommand::togglePlay: runKeyCommand(EditorKeyCommand::togglePlay); break;
+    case MenuCommand::showTighten: d.showTighten = true; break;
+    case MenuCommand::showRedact: d.showRedact = true; break;
+    case MenuCommand::showRetake: d.showRetake = true; break;
+    case MenuCommand::undoRetake: d.undoLastRetake(); break;
+    case MenuCommand::frameZooms: d.frameZoomsToClickedControls(); break;
+    case MenuCommand::numberClicks: d.numberEveryClick(); break;
+    case MenuCommand::toggleDirectCursor: d.setDirectCursorPaths(!menuFacts().allClipsDirect); break;
+    case MenuCommand::exportGuide: d.showGuide = true; break;
+    case MenuCommand::writeChapters:
+        d.setSelection(Selection::none());
+        d.setInspectorTab(InspectorTab::publish);
+        d.writeChaptersWithAI();
+        break;
+    default: return;
+    }
+    showSheets();
 }
 
 void EditorWindow::documentChanged() {
@@ -254,12 +272,7 @@ void EditorWindow::documentChanged() {
     toolbar_->refresh();
     fitTimelineHeight();
     timeline_->update();
-    const auto undoName = document_->undoManager().undoActionName();
-    const auto redoName = document_->undoManager().redoActionName();
-    undoAction_->setText(undoName ? "Undo " + qs(*undoName) : "Undo");
-    undoAction_->setEnabled(document_->undoManager().canUndo());
-    redoAction_->setText(redoName ? "Redo " + qs(*redoName) : "Redo");
-    redoAction_->setEnabled(document_->undoManager().canRedo());
+    mainMenu_->validate();
     showSheets();
 }
 

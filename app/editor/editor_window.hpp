@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/editor/editor_keys.hpp"
+#include "app/shell/menu_commands.hpp"
 #include "app/shell/project_opener.hpp"
 
 class QAction;
@@ -25,6 +26,7 @@ class EditorDocument;
 class EditorTopBar;
 class InspectorView;
 class LaunchSwitches;
+class MainMenu;
 class NoticeBanner;
 class PreviewEngine;
 class PreviewStage;
@@ -51,7 +53,13 @@ public:
     TimelineToolbar* toolbar() const { return toolbar_; }
     TimelineWidget* timeline() const { return timeline_; }
     QAction* undoAction() const { return undoAction_; }
+    MainMenu* mainMenu() const { return mainMenu_; }
     NoticeBanner* noticeBanner() const { return banner_; }
+
+    // What the menus' rules need to know of this project.
+    EditorMenuFacts menuFacts() const;
+    // Runs a project command of the main menu.
+    void runMenuCommand(MenuCommand command);
 
     // Runs the command of a key; true when the key was used.
     bool runKeyCommand(EditorKeyCommand command);
@@ -92,6 +100,7 @@ private:
     NoticeBanner* banner_ = nullptr;
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
+    MainMenu* mainMenu_ = nullptr;
     std::map<std::string, QDialog*> sheets_;
     std::unique_ptr<DocumentAIMagic> aiDocument_;
     std::unique_ptr<AIMagicCommand> aiMagic_;

@@ -71,6 +71,7 @@ void AppCoordinator::setState(State state) {
     if (state_ == state) return;
     state_ = state;
     publish(Published::state);
+    s_.panels.refreshStatusItem();
 }
 
 CaptureRequest AppCoordinator::requestFor(const CaptureTarget& target) const {

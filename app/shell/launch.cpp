@@ -26,6 +26,10 @@
 
 #include "app/controls/picker_panels.hpp"
 #include "app/shell/app_coordinator.hpp"
+#include "app/shell/app_delegate.hpp"
+#include "app/shell/recent_projects.hpp"
+#include "app/shell/status_item.hpp"
+#include "core/model/log.hpp"
 #include "app/shell/console_line.hpp"
 #include "app/shell/qt_shell_services.hpp"
 #include "core/settings/app_settings.hpp"
@@ -43,9 +47,20 @@ namespace qm {
 
 namespace {
 
-constexpr const char* usage =
-    "usage: quillmere --export PACKAGE OUTPUT\n"
-    "Exports a project package to an MP4 video, or to a GIF when OUTPUT ends in .gif.\n";
+// Clears the launch's hooks into the panels before the objects they reach go away.
+struct DesktopHooks {
+    QtShellPanels& panels;
+    std::unique_ptr<StatusItemController>& tray;
+    DesktopHooks(QtShellPanels& p, std::unique_ptr<StatusItemController>& t) : panels(p), tray(t) {
+        panels.onRefreshStatusItem = [this] {
+            if (tray) tray->refresh();
+        };
+    }
+    ~DesktopHooks() {
+        panels.onRefreshStatusItem = nullptr;
+        panels.onShowOnboarding = nullptr;
+    }
+};
 
 // Whether the screen can be recorded in this session: an X display answers.
 bool screenCaptureAccess() {
@@ -208,12 +223,29 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
                                 nullptr});
     panels.setCoordinator(&coordinator);
     hotkeys.setOnAction([&coordinator](HotkeyAction action) { coordinator.handleHotkey(action); });
-    instance.onPaths = [&panels](const QStringList& paths) {
+    // The menus' and the tray's commands, the settings and onboarding windows, and the tray.
+    RecentProjects recent(RecentProjects::defaultFile());
+    editors->onOpened = [&recent](const std::filesystem::path& package) { recent.note(package); };
+    AppDelegate delegate(coordinator, *editors, AppSettings::shared(), recent);
+    instance.onPaths = [&panels, &delegate](const QStringList& paths) {
+        // Started again without projects: as a click on the program's icon.
+        if (paths.isEmpty()) delegate.reopen();
         for (const QString& path : paths) {
             const std::filesystem::path url(path.toStdString());
             if (url.extension() == "." + std::string(ProjectPackage::fileExtension)) panels.openProject(ProjectPackage(url));
         }
     };
+    std::unique_ptr<StatusItemController> tray;
+    DesktopHooks hooks(panels, tray);
+    panels.onShowOnboarding = [&delegate] { delegate.showOnboarding(); };
+    if (StatusItemController::trayAvailable()) {
+        tray = std::make_unique<StatusItemController>(delegate);
+        // The program stays in the tray when its last window closes.
+        QApplication::setQuitOnLastWindowClosed(false);
+    } else {
+        logWarning("shell", "The desktop shows no tray: Quillmere has no tray item. New Recording in the File menu of "
+                            "its windows shows the picker, and Quillmere quits when its last window closes.");
+    }
     // Questions need someone to see them: without a display, nothing is offered.
     const QString platform = QGuiApplication::platformName();
     const bool canAsk = platform != "offscreen" && platform != "minimal";
@@ -222,31 +254,37 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     coordinator.updateActivationPolicy();
     // Recoveries that were started finish before the launch goes on.
     while (scheduler.pendingBackground() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    if (mode && std::holds_alternative<ShowPickerModeRequest>(*mode)) {
-        // The picker stays up; the program runs on until it is quit.
-        coordinator.showPicker(true);
+    const auto runResident = [&] {
         const int status = QApplication::exec();
         hotkeys.setOnAction(nullptr);
         panels.setCoordinator(nullptr);
         return status;
+    };
+    if (mode && std::holds_alternative<ShowPickerModeRequest>(*mode)) {
+        // The picker stays up; the program runs on until it is quit.
+        coordinator.showPicker(true);
+        return runResident();
     }
-    hotkeys.setOnAction(nullptr);
-
     if (mode && std::holds_alternative<DemoModeRequest>(*mode)) {
         if (!openSampleProject(*editors)) return 1;
-        return app.exec();
+        return runResident();
     }
     if (mode && !std::holds_alternative<OpenModeRequest>(*mode)) {
         std::fprintf(stderr, "quillmere: %s is not available yet.\n", launchModeOption(*mode).c_str());
         return 1;
     }
     if (const auto paths = projectPathsToOpen(arguments, mode); !paths.empty()) {
+        // Projects handed over by the file manager: they open, and nothing else is shown.
         for (const std::string& path : paths) editors->openProject(path);
-        if (editors->editors().empty()) return 1;
-        return app.exec();
+        if (editors->editors().empty() && !tray) return 1;
+        return runResident();
     }
-    std::fputs(usage, stderr);
-    return 2;
+    // A plain start: the picker (or the onboarding checklist first) when the settings ask for
+    // it, else only the tray item. Without a tray there would be nothing to reach, so the
+    // picker shows.
+    const AppSettings& settings = AppSettings::shared();
+    if (settings.showPickerAtLaunch() || !settings.onboardingDone() || !tray) coordinator.showPicker(false);
+    return runResident();
 }
 
 }  // namespace qm

@@ -40,9 +40,14 @@ class QtShellPanels : public ShellPanels {
 public:
     // Called for each project to open; the editor window comes with the editor.
     std::function<void(const ProjectPackage&)> onOpenProject;
+    // The desktop side's windows: the onboarding checklist and the tray item.
+    std::function<void()> onShowOnboarding;
+    std::function<void()> onRefreshStatusItem;
 
     bool screenCaptureAccess() override;
-    void showOnboarding() override {}
+    void showOnboarding() override {
+        if (onShowOnboarding) onShowOnboarding();
+    }
     void showPickerBar() override {}
     void hidePickerBar() override {}
     void beginSelectionOverlay(RecordingMode) override {}
@@ -67,7 +72,9 @@ public:
     void activate() override {}
     void activateOwnerOfWindow(std::uint32_t) override {}
     void setActivationPolicy(ActivationPolicy) override {}
-    void refreshStatusItem() override {}
+    void refreshStatusItem() override {
+        if (onRefreshStatusItem) onRefreshStatusItem();
+    }
     std::vector<ScreenInfo> screens() override;
     std::optional<ScreenInfo> screenUnderPointer() override;
     std::optional<ScreenInfo> mainScreen() override;

@@ -163,7 +163,10 @@ public:
     void activate() override {}
     void activateOwnerOfWindow(std::uint32_t id) override { events.push_back("raise:" + std::to_string(id)); }
     void setActivationPolicy(ActivationPolicy policy) override { policies.push_back(policy); }
-    void refreshStatusItem() override {}
+    void refreshStatusItem() override {
+        if (onRefreshStatusItem) onRefreshStatusItem();
+    }
+    std::function<void()> onRefreshStatusItem;
     std::vector<ScreenInfo> screens() override { return screenList; }
     std::optional<ScreenInfo> screenUnderPointer() override { return pointerScreen; }
     std::optional<ScreenInfo> mainScreen() override {

@@ -1,0 +1,48 @@
+#include "app/settings/onboarding_checklist.hpp"
+
+#include <filesystem>
+
+namespace qm {
+
+OnboardingProbes OnboardingChecklist::systemProbes() {
+    OnboardingProbes probes;
+    probes.permissions = PermissionProbes::system();
+    probes.cameraPresent = [] {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/dev", error))
+            if (entry.path().filename().string().rfind("video", 0) == 0) return true;
+        return false;
+    };
+    return probes;
+}
+
+std::vector<OnboardingRow> OnboardingChecklist::rows() const {
+    using Symbol = OnboardingRow::Symbol;
+    const auto row = [&](Symbol symbol, const char* title, const char* explanation, PrivacyPane pane) {
+        const PermissionState state = permissionState(pane, probes_.permissions);
+        return OnboardingRow{symbol, title, explanation, state.granted, state.missing};
+    };
+    std::vector<OnboardingRow> rows;
+    rows.push_back(row(Symbol::display, "Screen Recording", "Required, to capture your screen.",
+                       PrivacyPane::screenCapture));
+    OnboardingRow camera =
+        row(Symbol::camera, "Camera", "Optional, to record your webcam.", PrivacyPane::camera);
+    if (camera.available && probes_.cameraPresent && !probes_.cameraPresent()) {
+        camera.available = false;
+        camera.missing = "No camera is connected. Plug one in to record yourself beside the screen.";
+    }
+    rows.push_back(camera);
+    rows.push_back(row(Symbol::microphone, "Microphone", "Optional, to record your voice.", PrivacyPane::microphone));
+    rows.push_back(row(Symbol::keyboard, "Accessibility",
+                       "Optional, to name the controls you click and to tell password fields apart. Logged on this computer only.",
+                       PrivacyPane::accessibility));
+    return rows;
+}
+
+bool OnboardingChecklist::canContinue(const std::vector<OnboardingRow>& rows) {
+    for (const OnboardingRow& row : rows)
+        if (row.symbol == OnboardingRow::Symbol::display) return row.available;
+    return false;
+}
+
+}  // namespace qm

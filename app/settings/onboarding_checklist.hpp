@@ -1,0 +1,47 @@
+#pragma once
+// The first-run checklist: what this computer offers the recorder. An X session is needed to
+// record the screen; a sound server, a camera and the accessibility bus are optional. X11 asks
+// no permission for any of them, so each row is either there (a check) or missing, with a
+// sentence saying what to do; there is nothing to grant.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/controls/permission_requests.hpp"
+
+namespace qm {
+
+struct OnboardingProbes {
+    PermissionProbes permissions;
+    // A camera is connected (a video device node exists).
+    std::function<bool()> cameraPresent;
+};
+
+struct OnboardingRow {
+    enum class Symbol { display, camera, microphone, keyboard };
+    Symbol symbol = Symbol::display;
+    std::string title;
+    std::string explanation;
+    bool available = false;
+    // What is missing and what to do; empty when available.
+    std::string missing;
+    friend bool operator==(const OnboardingRow&, const OnboardingRow&) = default;
+};
+
+class OnboardingChecklist {
+public:
+    explicit OnboardingChecklist(OnboardingProbes probes) : probes_(std::move(probes)) {}
+
+    // This computer's probes.
+    static OnboardingProbes systemProbes();
+
+    // The four rows, read now: Screen Recording, Camera, Microphone, Accessibility.
+    std::vector<OnboardingRow> rows() const;
+    // "Continue" is possible once the screen can be recorded; the optional rows never block it.
+    static bool canContinue(const std::vector<OnboardingRow>& rows);
+
+private:
+    OnboardingProbes probes_;
+};
+
+}  // namespace qm

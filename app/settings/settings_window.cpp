@@ -1,0 +1,381 @@
+#include "app/settings/settings_window.hpp"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/editor/ai_magic_command.hpp"
+#include "app/editor/app_editor_settings.hpp"
+#include "app/settings/settings_form.hpp"
+#include "app/shell/app_coordinator.hpp"
+#include "app/shell/app_delegate.hpp"
+#include "app/shell/main_menu.hpp"
+#include "app/shell/theme.hpp"
+#include "core/settings/app_settings.hpp"
+#include "core/settings/user_defaults.hpp"
+#include "platform/input/hotkey_manager.hpp"
+
+namespace qm {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+QPushButton* plainButton(const QString& title, QWidget* parent = nullptr) {
+    auto* button = new QPushButton(title, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QString("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+                                  " padding: 4px 12px; }"
+                                  "QPushButton:hover { background: %4; }")
+                              .arg(Theme::control.name(), Theme::textPrimary.name(QColor::HexArgb),
+                                   Theme::hairline.name(QColor::HexArgb), Theme::control.lighter(125).name()));
+    return button;
+}
+
+QScrollArea* scrolling(QWidget* content) {
+    auto* area = new QScrollArea;
+    area->setWidget(content);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setStyleSheet("QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
+    return area;
+}
+
+// A choice list of fixed values; a stored value that is none of them shows no selection.
+QComboBox* choices(const std::vector<std::pair<QString, long long>>& items) {
+    auto* box = new QComboBox;
+    box->setStyleSheet(QString("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+                               " padding: 3px 10px; }"
+                               "QComboBox::drop-down { border: none; width: 18px; }"
+                               "QComboBox::down-arrow { width: 0; height: 0; border-left: 4px solid transparent;"
+                               " border-right: 4px solid transparent; border-top: 5px solid %2; margin-right: 6px; }"
+                               "QComboBox QAbstractItemView { background: %4; color: %2; border: 1px solid %3;"
+                               " selection-background-color: %5; selection-color: %6; }")
+                           .arg(Theme::control.name(), Theme::textPrimary.name(QColor::HexArgb),
+                                Theme::hairline.name(QColor::HexArgb), Theme::elevated.name(), Theme::accent.name(),
+                                Theme::onAccent.name()));
+    for (const auto& [title, value] : items) box->addItem(title, QVariant::fromValue(value));
+    box->setMinimumWidth(130);
+    return box;
+}
+
+void showValue(QComboBox* box, long long value) {
+    const QSignalBlocker quiet(box);
+    box->setCurrentIndex(box->findData(QVariant::fromValue(value)));
+}
+
+}  // namespace
+
+SettingsWindowServices SettingsWindowServices::standard() {
+    SettingsWindowServices services;
+    services.hotkeys.registerHotkeys = [](bool all) { HotkeyManager::shared().registerHotkeys(all); };
+    services.hotkeys.conflicts = [] { return HotkeyManager::shared().conflicts(); };
+    services.hotkeys.takeInProgress = [] {
+        AppDelegate* delegate = AppDelegate::current();
+        if (!delegate) return false;
+        const auto state = delegate->coordinator().state();
+        return state == AppCoordinator::State::recording || state == AppCoordinator::State::paused;
+    };
+    services.updateActivationPolicy = [] {
+        if (AppDelegate* delegate = AppDelegate::current()) delegate->coordinator().updateActivationPolicy();
+    };
+    services.chooseFolder = [](const std::string& current) -> std::optional<std::string> {
+        const QString chosen = QFileDialog::getExistingDirectory(nullptr, "Projects Folder", qs(current),
+                                                                 QFileDialog::ShowDirsOnly);
+        if (chosen.isEmpty()) return std::nullopt;
+        return chosen.toStdString();
+    };
+    services.probes = PermissionProbes::system();
+    return services;
+}
+
+SettingsWindow::SettingsWindow(AppSettings& settings, SettingsWindowServices services, QWidget* parent)
+    : QMainWindow(parent), settings_(settings), services_(std::move(services)) {
+    setWindowTitle("Settings");
+    setObjectName("settingsWindow");
+    // The dark look whatever the application's palette is.
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Theme::surface);
+    pal.setColor(QPalette::WindowText, Theme::textPrimary);
+    pal.setColor(QPalette::Base, Theme::control);
+    pal.setColor(QPalette::AlternateBase, Theme::elevated);
+    pal.setColor(QPalette::Text, Theme::textPrimary);
+    pal.setColor(QPalette::Button, Theme::control);
+    pal.setColor(QPalette::ButtonText, Theme::textPrimary);
+    pal.setColor(QPalette::Highlight, Theme::accent);
+    pal.setColor(QPalette::HighlightedText, Theme::onAccent);
+    setPalette(pal);
+    menu_ = new MainMenu(menuBar(), [] {
+        AppDelegate* delegate = AppDelegate::current();
+        return delegate ? delegate->activeEditor() : nullptr;
+    });
+
+    auto* central = new QWidget(this);
+    central->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(20, 16, 20, 20);
+    tabs_ = new QTabWidget(central);
+    tabs_->tabBar()->setDrawBase(false);
+    tabs_->setStyleSheet(QString("QTabWidget::pane { border: none; padding-top: 10px; background: transparent; }"
+                                 "QTabWidget::tab-bar { alignment: center; }"
+                                 "QTabBar::tab { background: transparent; color: %1; padding: 6px 14px; margin: 0 2px;"
+                                 " border-radius: 6px; }"
+                                 "QTabBar::tab:selected { background: %2; color: %3; }"
+                                 "QTabBar::tab:hover:!selected { color: %3; }")
+                             .arg(Theme::textSecondary.name(QColor::HexArgb), Theme::control.name(),
+                                  Theme::textPrimary.name(QColor::HexArgb)));
+    tabs_->addTab(scrolling(makeGeneral()), "General");
+    tabs_->addTab(scrolling(makeRecording()), "Recording");
+    tabs_->addTab(scrolling(makeEditing()), "Editing");
+    shortcuts_ = new ShortcutsPane(settings_, services_.hotkeys);
+    tabs_->addTab(scrolling(shortcuts_), "Shortcuts");
+    tabs_->addTab(scrolling(makeAI()), "AI");
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+        refreshAccessibility();
+        shortcuts_->refresh();
+    });
+    layout->addWidget(tabs_);
+    setCentralWidget(central);
+    resize(620, 580);
+
+    observer_ = settings_.addObserver([this](std::string_view) {
+        // Observers hear of a change before it is stored: show it once it is.
+        if (refreshQueued_) return;
+        refreshQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            refreshQueued_ = false;
+            refresh();
+        });
+    });
+    refresh();
+}
+
+SettingsWindow::~SettingsWindow() { settings_.removeObserver(observer_); }
+
+QWidget* SettingsWindow::control(const std::string& key) const {
+    const auto it = controls_.find(key);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+ToggleSwitch* SettingsWindow::toggle(const std::string& key, std::function<bool()> get, std::function<void(bool)> set) {
+    auto* button = new ToggleSwitch;
+    button->setObjectName(qs(key));
+    controls_[key] = button;
+    connect(button, &QAbstractButton::toggled, this, [set](bool on) { set(on); });
+    refreshers_.push_back([button, get] {
+        const QSignalBlocker quiet(button);
+        button->setChecked(get());
+    });
+    return button;
+}
+
+QWidget* SettingsWindow::makeGeneral() {
+    auto* form = new SettingsForm;
+    AppSettings& s = settings_;
+    form->beginSection();
+    auto* folder = new QWidget;
+    auto* line = new QHBoxLayout(folder);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    folderLabel_ = secondaryText({}, folder);
+    folderLabel_->setWordWrap(false);
+    folderLabel_->setFixedWidth(230);
+    folderLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* change = plainButton("Change…", folder);
+    change->setObjectName("changeProjectsFolder");
+    connect(change, &QPushButton::clicked, this, [this] { chooseProjectsFolder(); });
+    line->addWidget(folderLabel_);
+    line->addWidget(change);
+    controls_["projectsFolder"] = change;
+    form->addRow("Projects folder", folder);
+    form->addRow("Hide from the taskbar when no project is open", toggle("hideDockIcon", [&s] { return s.hideDockIcon(); },
+                                                                          [this, &s](bool on) {
+                                                                              s.setHideDockIcon(on);
+                                                                              if (services_.updateActivationPolicy)
+                                                                                  services_.updateActivationPolicy();
+                                                                          }));
+    form->addRow("Show the recording bar when the app opens",
+                 toggle("showPickerAtLaunch", [&s] { return s.showPickerAtLaunch(); },
+                        [&s](bool on) { s.setShowPickerAtLaunch(on); }));
+    form->beginSection("Privacy");
+    form->addNote("Recordings stay on this computer. The only network use is AI magic, and only when you press it.");
+    form->addNote("Notifications that appear while you record are recorded too. To keep them out, turn on "
+                  "Do Not Disturb in your desktop's settings before you start.");
+    form->finish();
+    return form;
+}
+
+QWidget* SettingsWindow::makeRecording() {
+    auto* form = new SettingsForm;
+    AppSettings& s = settings_;
+    form->beginSection();
+    form->addRow("Create zooms automatically",
+                 toggle("createZooms", [&s] { return s.createZooms(); }, [&s](bool on) { s.setCreateZooms(on); }));
+    QComboBox* countdown = choices({{"Off", 0}, {"3 seconds", 3}, {"5 seconds", 5}, {"10 seconds", 10}});
+    countdown->setObjectName("countdown");
+    controls_["countdown"] = countdown;
+    connect(countdown, &QComboBox::activated, this,
+            [&s, countdown](int index) { s.setCountdown(countdown->itemData(index).toLongLong()); });
+    refreshers_.push_back([countdown, &s] { showValue(countdown, s.countdown()); });
+    form->addRow("Countdown", countdown);
+    QComboBox* rate = choices({{"30 fps", 30}, {"60 fps", 60}});
+    rate->setObjectName("frameRate");
+    controls_["frameRate"] = rate;
+    connect(rate, &QComboBox::activated, this, [&s, rate](int index) { s.setFrameRate(rate->itemData(index).toLongLong()); });
+    refreshers_.push_back([rate, &s] { showValue(rate, s.frameRate()); });
+    form->addRow("Frame rate", rate);
+    form->addRow("Record with HEVC (smaller files, larger displays)",
+                 toggle("useHEVC", [&s] { return s.useHEVC(); }, [&s](bool on) { s.setUseHEVC(on); }));
+    form->addRow("Hide desktop icons", toggle("hideDesktopIcons", [&s] { return s.hideDesktopIcons(); },
+                                              [&s](bool on) { s.setHideDesktopIcons(on); }));
+    form->addRow("Show Quillmere in recordings",
+                 toggle("showSelfInRecordings", [&s] { return s.showSelfInRecordings(); },
+                        [&s](bool on) { s.setShowSelfInRecordings(on); }),
+                 "Records the editor and other Quillmere windows, and lets you pick them in Window mode. The "
+                 "recording controls stay hidden.");
+    form->beginSection("Keystrokes and clicks");
+    form->addRow("Capture keystrokes", toggle("captureKeystrokes", [&s] { return s.captureKeystrokes(); },
+                                              [&s](bool on) { s.setCaptureKeystrokes(on); }));
+    form->addRow("Only shortcuts, never ordinary typing",
+                 toggle("logOnlyShortcuts", [&s] { return s.logOnlyShortcuts(); },
+                        [&s](bool on) { s.setLogOnlyShortcuts(on); }));
+    form->addRow("Note the control under each click",
+                 toggle("captureClickedElements", [&s] { return s.captureClickedElements(); },
+                        [&s](bool on) { s.setCaptureClickedElements(on); }),
+                 "Lets zooms frame the button or field you clicked, and names it in written guides.");
+    auto* note = new QWidget;
+    auto* line = new QHBoxLayout(note);
+    line->setContentsMargins(0, 0, 0, 0);
+    accessibilityText_ = secondaryText({}, note);
+    accessibilityText_->setObjectName("accessibilityNote");
+    accessibilityButton_ = plainButton("Turn On…", note);
+    accessibilityButton_->setObjectName("accessibilityHelp");
+    connect(accessibilityButton_, &QPushButton::clicked, this, [this] {
+        const PermissionState state = permissionState(PrivacyPane::accessibility, services_.probes);
+        if (!state.granted) QMessageBox::information(this, "Accessibility", qs(state.missing));
+        refreshAccessibility();
+    });
+    line->addWidget(accessibilityText_, 1);
+    line->addWidget(accessibilityButton_);
+    form->addWideRow(note);
+    form->finish();
+    return form;
+}
+
+QWidget* SettingsWindow::makeEditing() {
+    auto* form = new SettingsForm;
+    AppSettings& s = settings_;
+    form->beginSection();
+    form->addRow("Use last project settings as default for new recordings.",
+                 toggle("useLastProjectSettings", [&s] { return s.useLastProjectSettings(); },
+                        [&s](bool on) { s.setUseLastProjectSettings(on); }));
+    auto* zoom = new QWidget;
+    auto* line = new QHBoxLayout(zoom);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* slider = new QSlider(Qt::Horizontal, zoom);
+    slider->setObjectName("defaultZoomLevel");
+    slider->setRange(110, 600);
+    slider->setFixedWidth(180);
+    controls_["defaultZoomLevel"] = slider;
+    zoomValue_ = new QLabel(zoom);
+    zoomValue_->setObjectName("defaultZoomLevelText");
+    zoomValue_->setFixedWidth(44);
+    zoomValue_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont digits("DejaVu Sans Mono");
+    digits.setPixelSize(12);
+    zoomValue_->setFont(digits);
+    zoomValue_->setStyleSheet(QString("color: %1;").arg(Theme::textPrimary.name(QColor::HexArgb)));
+    connect(slider, &QSlider::valueChanged, this, [this, &s](int value) {
+        s.setDefaultZoomLevel(value / 100.0);
+        zoomValue_->setText(QString::asprintf("%.1fx", s.defaultZoomLevel()));
+    });
+    refreshers_.push_back([this, slider, &s] {
+        const QSignalBlocker quiet(slider);
+        slider->setValue(static_cast<int>(std::lround(s.defaultZoomLevel() * 100)));
+        zoomValue_->setText(QString::asprintf("%.1fx", s.defaultZoomLevel()));
+    });
+    line->addWidget(slider);
+    line->addWidget(zoomValue_);
+    form->addRow("Default zoom level", zoom);
+    form->addRow("Performance preview (no motion blur)",
+                 toggle("previewPerformanceMode", [&s] { return s.previewPerformanceMode(); },
+                        [&s](bool on) { s.setPreviewPerformanceMode(on); }));
+    form->addRow("Power saving preview",
+                 toggle("powerSaving", [&s] { return s.powerSaving(); }, [&s](bool on) { s.setPowerSaving(on); }));
+    form->finish();
+    return form;
+}
+
+QWidget* SettingsWindow::makeAI() {
+    auto* form = new SettingsForm;
+    form->beginSection();
+    auto* ready = new QLabel("Ready, no key or account needed");
+    ready->setStyleSheet(QString("color: %1;").arg(Theme::accent.name()));
+    form->addRow("AI service", ready);
+    form->addNote("AI magic and AI chapters use Quillmere\u2019s AI service, which runs Google\u2019s AI models. Each "
+                  "computer can make a set number of AI requests a day.");
+    form->beginSection("What AI sends");
+    form->addNote(QString("Only when you press AI magic or write chapters: up to %1 still frames of the recording, and "
+                          "the timing and position of clicks, scrolling and shortcuts (for chapters, also the "
+                          "transcript and the names of what you clicked). Typed text is never sent, and the request "
+                          "is deleted within a day. Nothing is sent otherwise.")
+                      .arg(40));
+    auto* reset = plainButton("Ask again before the next upload");
+    reset->setObjectName("resetConsents");
+    controls_["resetConsents"] = reset;
+    connect(reset, &QPushButton::clicked, this, [this] { resetConsents(); });
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 6, 0, 6);
+    line->addWidget(reset);
+    line->addStretch(1);
+    form->addWideRow(row);
+    form->finish();
+    return form;
+}
+
+void SettingsWindow::chooseProjectsFolder() {
+    if (!services_.chooseFolder) return;
+    if (const auto chosen = services_.chooseFolder(settings_.projectsFolderPath())) settings_.setProjectsFolderPath(*chosen);
+    refresh();
+}
+
+void SettingsWindow::resetConsents() {
+    settings_.defaults().set(AIMagicCommand::consentKey, false);
+    settings_.defaults().set(AppEditorSettings::chaptersConsentKey, false);
+}
+
+void SettingsWindow::refresh() {
+    for (const auto& refresher : refreshers_) refresher();
+    const QString path = qs(settings_.projectsFolderPath());
+    folderLabel_->setText(folderLabel_->fontMetrics().elidedText(path, Qt::ElideMiddle, folderLabel_->width()));
+    folderLabel_->setToolTip(path);
+    refreshAccessibility();
+    shortcuts_->refresh();
+}
+
+void SettingsWindow::refreshAccessibility() {
+    const bool on = permissionState(PrivacyPane::accessibility, services_.probes).granted;
+    accessibilityText_->setText(on ? "Accessibility is on." : "The accessibility bus is not running.");
+    accessibilityButton_->setVisible(!on);
+}
+
+void SettingsWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    refresh();
+}
+
+}  // namespace qm

@@ -1,0 +1,83 @@
+#pragma once
+// The settings window: the main menu over five tabs (General, Recording, Editing, Shortcuts,
+// AI) whose controls write straight into the settings store. There is no apply step; every
+// control shows the store's value whenever it changes, whoever changed it.
+#include <QMainWindow>
+
+#include <functional>
+
+#include "app/controls/permission_requests.hpp"
+#include "app/settings/shortcuts_pane.hpp"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTabWidget;
+
+namespace qm {
+
+class AppSettings;
+class MainMenu;
+class ToggleSwitch;
+
+struct SettingsWindowServices {
+    HotkeyRegistration hotkeys;
+    // The program re-evaluates whether it shows in the taskbar.
+    std::function<void()> updateActivationPolicy;
+    // Asks for a folder; none when cancelled.
+    std::function<std::optional<std::string>(const std::string& current)> chooseFolder;
+    PermissionProbes probes;
+
+    // The services of the running program: the shared hot-key manager, the coordinator of the
+    // delegate when there is one, a folder panel and this computer's probes.
+    static SettingsWindowServices standard();
+};
+
+class SettingsWindow : public QMainWindow {
+public:
+    explicit SettingsWindow(AppSettings& settings, SettingsWindowServices services = SettingsWindowServices::standard(),
+                            QWidget* parent = nullptr);
+    ~SettingsWindow() override;
+
+    QTabWidget* tabs() const { return tabs_; }
+    ShortcutsPane* shortcutsPane() const { return shortcuts_; }
+    MainMenu* mainMenu() const { return menu_; }
+    // Shows the store's current values in every control.
+    void refresh();
+
+    // The projects-folder button's action.
+    void chooseProjectsFolder();
+    // Writes false under both AI consent keys.
+    void resetConsents();
+
+    // The control bound to a setting, by its key ("countdown", "defaultZoomLevel", ...).
+    QWidget* control(const std::string& key) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* makeGeneral();
+    QWidget* makeRecording();
+    QWidget* makeEditing();
+    QWidget* makeAI();
+    ToggleSwitch* toggle(const std::string& key, std::function<bool()> get, std::function<void(bool)> set);
+    void refreshAccessibility();
+
+    AppSettings& settings_;
+    SettingsWindowServices services_;
+    int observer_ = 0;
+    bool refreshQueued_ = false;
+    MainMenu* menu_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    ShortcutsPane* shortcuts_ = nullptr;
+    std::map<std::string, QWidget*> controls_;
+    std::vector<std::function<void()>> refreshers_;
+    QLabel* folderLabel_ = nullptr;
+    QLabel* accessibilityText_ = nullptr;
+    QPushButton* accessibilityButton_ = nullptr;
+    QLabel* zoomValue_ = nullptr;
+};
+
+}  // namespace qm

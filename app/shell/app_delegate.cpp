@@ -1,0 +1,164 @@
+#include "app/shell/app_delegate.hpp"
+
+#include <QApplication>
+#include <QCursor>
+#include <QScreen>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "app/editor/editor_mode.hpp"
+#include "app/editor/editor_window.hpp"
+#include "app/settings/onboarding_window.hpp"
+#include "app/settings/settings_window.hpp"
+#include "app/shell/app_coordinator.hpp"
+#include "app/shell/project_opener.hpp"
+#include "app/shell/recent_projects.hpp"
+#include "core/model/log.hpp"
+#include "core/settings/app_settings.hpp"
+
+namespace qm {
+
+namespace {
+
+AppDelegate* currentDelegate = nullptr;
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// A window shown for the first time sits in the middle of the screen under the pointer.
+void presentCentred(QWidget* window, bool firstTime) {
+    if (firstTime) {
+        QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (screen) {
+            const QRect area = screen->availableGeometry();
+            window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+        }
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(AppCoordinator& coordinator, ProjectOpening& editors, AppSettings& settings,
+                         RecentProjects& recent)
+    : coordinator_(coordinator), editors_(editors), settings_(settings), recent_(recent) {
+    currentDelegate = this;
+    onQuit = [this] {
+        // Each editor may ask to keep its recording; a cancelled question keeps the program up.
+        for (OpenEditor* editor : editors_.editors())
+            if (auto* window = dynamic_cast<EditorWindow*>(editor); window && !window->close()) return;
+        QCoreApplication::exit(0);
+    };
+}
+
+AppDelegate::~AppDelegate() {
+    if (currentDelegate == this) currentDelegate = nullptr;
+    delete settingsWindow_.data();
+    delete onboardingWindow_.data();
+}
+
+AppDelegate* AppDelegate::current() { return currentDelegate; }
+
+EditorWindow* AppDelegate::activeEditor() const { return dynamic_cast<EditorWindow*>(editors_.activeEditor()); }
+
+std::vector<EditorWindow*> AppDelegate::editorWindows() const {
+    std::vector<EditorWindow*> windows;
+    for (OpenEditor* editor : editors_.editors())
+        if (auto* window = dynamic_cast<EditorWindow*>(editor)) windows.push_back(window);
+    return windows;
+}
+
+MenuContext AppDelegate::menuContext(EditorWindow* editor) const {
+    MenuContext context;
+    context.state = coordinator_.state();
+    context.showSelfInRecordings = settings_.showSelfInRecordings();
+    if (editor) context.editor = editor->menuFacts();
+    return context;
+}
+
+void AppDelegate::perform(MenuCommand command, QWidget* window) {
+    if (!validateMenuCommand(command, menuContext(activeEditor())).enabled) return;
+    switch (command) {
+    case MenuCommand::about:
+        QMessageBox::about(window, "About Quillmere",
+                           "<b>Quillmere</b><p>Records your screen and turns the recording into a finished, "
+                           "styled video.</p><p>Recordings stay on this computer.</p>");
+        break;
+    case MenuCommand::showSettings: showSettings(); break;
+    case MenuCommand::quit: quit(); break;
+    case MenuCommand::newRecording: coordinator_.showPicker(false); break;
+    case MenuCommand::toggleShowSelfInRecordings:
+        settings_.setShowSelfInRecordings(!settings_.showSelfInRecordings());
+        break;
+    case MenuCommand::openProject: {
+        const QString path =
+            QFileDialog::getExistingDirectory(window, "Open Project", qs(settings_.projectsFolderPath()));
+        if (!path.isEmpty()) editors_.openProject(path.toStdString());
+        break;
+    }
+    case MenuCommand::clearRecentProjects: recent_.clear(); break;
+    case MenuCommand::showPreviousProjects: showPreviousProjects(); break;
+    case MenuCommand::importVideo: {
+        const QString path = QFileDialog::getOpenFileName(window, "Create Project from Video", QString(),
+                                                          "Videos (*.mov *.mp4 *.m4v *.mkv *.webm);;All files (*)");
+        if (!path.isEmpty()) coordinator_.importVideo(path.toStdString());
+        break;
+    }
+    case MenuCommand::openSample: openSampleProject(editors_); break;
+    case MenuCommand::finishRecording: coordinator_.finishRecording(); break;
+    case MenuCommand::togglePause: coordinator_.togglePause(); break;
+    case MenuCommand::restartRecording: coordinator_.restartRecording(); break;
+    default: break;
+    }
+}
+
+void AppDelegate::openRecent(const std::filesystem::path& package) { editors_.openProject(package); }
+
+void AppDelegate::quit() {
+    if (!coordinator_.shouldTerminate()) return;
+    if (onQuit) onQuit();
+}
+
+void AppDelegate::reopen() {
+    if (EditorWindow* editor = activeEditor()) {
+        editor->present(false);
+        return;
+    }
+    coordinator_.showPicker(false);
+}
+
+void AppDelegate::showSettings() {
+    const bool firstTime = !settingsWindow_;
+    if (firstTime) {
+        settingsWindow_ = new SettingsWindow(settings_);
+        settingsWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    presentCentred(settingsWindow_, firstTime);
+}
+
+void AppDelegate::showOnboarding() {
+    const bool firstTime = !onboardingWindow_;
+    if (firstTime) {
+        onboardingWindow_ = new OnboardingWindow(OnboardingChecklist::systemProbes());
+        onboardingWindow_->onDone = [this] {
+            settings_.setOnboardingDone(true);
+            onboardingWindow_->close();
+            coordinator_.showPicker(false);
+        };
+    }
+    presentCentred(onboardingWindow_, firstTime);
+}
+
+void AppDelegate::showPreviousProjects() {
+    const std::filesystem::path folder = settings_.projectsFolderPath();
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(qs(folder.string()))))
+        logWarning("shell", "The file manager could not show " + folder.string());
+}
+
+}  // namespace qm

@@ -1,0 +1,82 @@
+#pragma once
+// The program's answers to its menus and its tray item: the commands that act on the recording
+// flow, the projects and the settings, the quit that waits for a take, and the windows of the
+// desktop side (settings, onboarding). One lives for the run of the resident program; an
+// editor opened without one (a test) offers only its own commands.
+#include <QObject>
+#include <QPointer>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/settings/onboarding_window.hpp"
+#include "app/settings/settings_window.hpp"
+#include "app/shell/menu_commands.hpp"
+
+class QWidget;
+
+namespace qm {
+
+class AppCoordinator;
+class AppSettings;
+class EditorWindow;
+class ProjectOpening;
+class RecentProjects;
+
+class AppDelegate {
+public:
+    AppDelegate(AppCoordinator& coordinator, ProjectOpening& editors, AppSettings& settings, RecentProjects& recent);
+    ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // The delegate of the run; none when the program runs without one.
+    static AppDelegate* current();
+
+    AppCoordinator& coordinator() { return coordinator_; }
+    AppSettings& settings() { return settings_; }
+    RecentProjects& recentProjects() { return recent_; }
+
+    // The editor in front: the one with the focus, else the last opened; none when none is open.
+    EditorWindow* activeEditor() const;
+    // Every open editor window, in the order they were opened.
+    std::vector<EditorWindow*> editorWindows() const;
+    // What the menus' rules need now, for the commands acting on `editor`.
+    MenuContext menuContext(EditorWindow* editor) const;
+
+    // Runs a command that is not the editor's; `window` is the window whose menu was used
+    // (none: the tray). Commands that do not fit now are ignored.
+    void perform(MenuCommand command, QWidget* window);
+    void openRecent(const std::filesystem::path& package);
+
+    // Quits unless a take is in hand: a recording is finished first (quit again to leave), a
+    // countdown's take is thrown away and a finishing take waited for, after which the program
+    // quits by itself. Editor windows close first and may keep the program running when asked.
+    void quit();
+    // What quitting does once allowed; by default closes the editor windows and ends the loop.
+    std::function<void()> onQuit;
+
+    // The program was started again while running: the editor in front comes forward, or,
+    // with no editor open, the picker shows.
+    void reopen();
+
+    void showSettings();
+    void showOnboarding();
+    SettingsWindow* settingsWindow() const { return settingsWindow_; }
+    OnboardingWindow* onboardingWindow() const { return onboardingWindow_; }
+
+    // Creates the projects folder when missing and opens it in the file manager.
+    void showPreviousProjects();
+
+private:
+    AppCoordinator& coordinator_;
+    ProjectOpening& editors_;
+    AppSettings& settings_;
+    RecentProjects& recent_;
+    QPointer<SettingsWindow> settingsWindow_;
+    QPointer<OnboardingWindow> onboardingWindow_;
+};
+
+}  // namespace qm

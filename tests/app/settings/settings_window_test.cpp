@@ -1,0 +1,342 @@
+// The settings window writes what its controls show into the settings file, and shows what
+// the file holds; the shortcut recorder's keys; the first-run checklist. Screenshots of each
+// pane and of the checklist go to build/test-output/app/settings.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QKeyEvent>
+
+#include <filesystem>
+
+#include "app/settings/onboarding_checklist.hpp"
+#include "app/settings/onboarding_window.hpp"
+#include "app/settings/settings_form.hpp"
+#include "app/settings/settings_window.hpp"
+#include "app/settings/shortcut_capture.hpp"
+#include "core/settings/app_settings.hpp"
+#include "core/settings/settings_paths.hpp"
+#include "core/settings/user_defaults.hpp"
+#include "support/scratch_folder.hpp"
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path shots = fs::path(QM_TEST_OUTPUT_DIR) / "settings";
+
+// A key pressed and released on `widget`, as the keyboard delivers it.
+void keyClick(QWidget* widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QString text;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z && !(modifiers & Qt::ControlModifier))
+        text = QChar((modifiers & Qt::ShiftModifier) ? key : key + 32);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+}
+
+void pump() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+class SettingsWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(shots);
+        paths.configHome = folder.path() / "config";
+        paths.dataHome = folder.path() / "data";
+        paths.videosFolder = folder.path() / "Videos";
+        defaults = std::make_unique<UserDefaults>(paths.settingsFile());
+        settings = std::make_unique<AppSettings>(*defaults, paths);
+        services.hotkeys.registerHotkeys = [this](bool all) { registrations.push_back(all); };
+        services.hotkeys.conflicts = [this] { return conflicts; };
+        services.hotkeys.takeInProgress = [this] { return taking; };
+        services.updateActivationPolicy = [this] { ++policyUpdates; };
+        services.chooseFolder = [this](const std::string&) { return chosenFolder; };
+        services.probes.accessibilityBus = [this] { return accessibility; };
+    }
+
+    std::unique_ptr<SettingsWindow> open() {
+        auto window = std::make_unique<SettingsWindow>(*settings, services);
+        window->show();
+        pump();
+        return window;
+    }
+
+    // The settings as a fresh run reads them from the file.
+    std::unique_ptr<AppSettings> reread() {
+        reloaded = std::make_unique<UserDefaults>(paths.settingsFile());
+        return std::make_unique<AppSettings>(*reloaded, paths);
+    }
+
+    static void save(QWidget* widget, const std::string& name) {
+        EXPECT_TRUE(widget->grab().save(QString::fromStdString((shots / name).string())));
+    }
+
+    testing::ScratchFolder folder;
+    SettingsPaths paths;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<UserDefaults> reloaded;
+    std::unique_ptr<AppSettings> settings;
+    SettingsWindowServices services;
+    std::vector<bool> registrations;
+    std::set<HotkeyAction> conflicts;
+    bool taking = false;
+    bool accessibility = true;
+    int policyUpdates = 0;
+    std::optional<std::string> chosenFolder;
+};
+
+template <class T>
+T* control(SettingsWindow& window, const std::string& key) {
+    auto* widget = dynamic_cast<T*>(window.control(key));
+    EXPECT_NE(widget, nullptr) << key;
+    return widget;
+}
+
+void choose(QComboBox* box, const QString& title) {
+    const int index = box->findText(title);
+    ASSERT_GE(index, 0) << title.toStdString();
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+TEST_F(SettingsWindowTest, EveryPaneWritesItsControlsIntoTheSettingsFile) {
+    auto window = open();
+    const std::vector<std::string> toggles = {"hideDockIcon",       "showPickerAtLaunch",     "createZooms",
+                                              "useHEVC",            "hideDesktopIcons",       "showSelfInRecordings",
+                                              "captureKeystrokes",  "logOnlyShortcuts",       "captureClickedElements",
+                                              "useLastProjectSettings", "previewPerformanceMode", "powerSaving"};
+    for (const auto& key : toggles) {
+        auto* button = control<ToggleSwitch>(*window, key);
+        ASSERT_NE(button, nullptr);
+        button->click();
+    }
+    choose(control<QComboBox>(*window, "countdown"), "10 seconds");
+    choose(control<QComboBox>(*window, "frameRate"), "30 fps");
+    control<QSlider>(*window, "defaultZoomLevel")->setValue(600);
+    chosenFolder = (folder.path() / "Elsewhere").string();
+    control<QPushButton>(*window, "projectsFolder")->click();
+    EXPECT_EQ(policyUpdates, 1) << "the taskbar follows the switch at once";
+
+    auto stored = reread();
+    UserDefaults empty(folder.path() / "none.json");
+    const AppSettings fresh(empty, paths);
+    EXPECT_NE(stored->hideDockIcon(), fresh.hideDockIcon());
+    EXPECT_NE(stored->showPickerAtLaunch(), fresh.showPickerAtLaunch());
+    EXPECT_NE(stored->createZooms(), fresh.createZooms());
+    EXPECT_NE(stored->useHEVC(), fresh.useHEVC());
+    EXPECT_NE(stored->hideDesktopIcons(), fresh.hideDesktopIcons());
+    EXPECT_NE(stored->showSelfInRecordings(), fresh.showSelfInRecordings());
+    EXPECT_NE(stored->captureKeystrokes(), fresh.captureKeystrokes());
+    EXPECT_NE(stored->logOnlyShortcuts(), fresh.logOnlyShortcuts());
+    EXPECT_NE(stored->captureClickedElements(), fresh.captureClickedElements());
+    EXPECT_NE(stored->useLastProjectSettings(), fresh.useLastProjectSettings());
+    EXPECT_NE(stored->previewPerformanceMode(), fresh.previewPerformanceMode());
+    EXPECT_NE(stored->powerSaving(), fresh.powerSaving());
+    EXPECT_EQ(stored->countdown(), 10);
+    EXPECT_EQ(stored->frameRate(), 30);
+    EXPECT_DOUBLE_EQ(stored->defaultZoomLevel(), 6.0);
+    EXPECT_EQ(stored->projectsFolderPath(), *chosenFolder);
+    EXPECT_EQ(window->findChild<QLabel*>("defaultZoomLevelText")->text(), "6.0x");
+
+    // Cancelling the folder panel leaves the folder as it was.
+    chosenFolder.reset();
+    control<QPushButton>(*window, "projectsFolder")->click();
+    EXPECT_EQ(reread()->projectsFolderPath(), (folder.path() / "Elsewhere").string());
+}
+
+TEST_F(SettingsWindowTest, ControlsShowTheStoreAndFollowItsChanges) {
+    settings->setCountdown(7);  // none of the choices
+    settings->setFrameRate(24);
+    auto window = open();
+    EXPECT_EQ(control<QComboBox>(*window, "countdown")->currentIndex(), -1);
+    EXPECT_EQ(control<QComboBox>(*window, "frameRate")->currentIndex(), -1);
+    EXPECT_EQ(reread()->countdown(), 7) << "showing a value never changes it";
+    EXPECT_EQ(window->findChild<QLabel*>("defaultZoomLevelText")->text(), "2.0x");
+
+    // A change made elsewhere (the picker's menu, another window) shows here too.
+    settings->setCountdown(5);
+    settings->setCaptureKeystrokes(false);
+    pump();
+    EXPECT_EQ(control<QComboBox>(*window, "countdown")->currentText(), "5 seconds");
+    EXPECT_FALSE(control<ToggleSwitch>(*window, "captureKeystrokes")->isChecked());
+}
+
+TEST_F(SettingsWindowTest, AskAgainWritesFalseUnderBothConsentKeys) {
+    auto window = open();
+    control<QPushButton>(*window, "resetConsents")->click();
+    auto stored = reread();
+    for (const char* key : {"aiMagicConsent", "aiChaptersConsent"}) {
+        ASSERT_NE(reloaded->value(key), nullptr) << key;
+        EXPECT_EQ(*reloaded->value(key), Json(false)) << key;
+    }
+}
+
+TEST_F(SettingsWindowTest, TheAccessibilityNoteSaysWhetherTheBusRuns) {
+    accessibility = false;
+    auto window = open();
+    auto* note = window->findChild<QLabel*>("accessibilityNote");
+    auto* help = window->findChild<QPushButton*>("accessibilityHelp");
+    window->tabs()->setCurrentIndex(1);
+    pump();
+    EXPECT_EQ(note->text(), "The accessibility bus is not running.");
+    EXPECT_TRUE(help->isVisible());
+    accessibility = true;
+    window->tabs()->setCurrentIndex(0);
+    window->tabs()->setCurrentIndex(1);
+    EXPECT_EQ(note->text(), "Accessibility is on.");
+    EXPECT_FALSE(help->isVisible());
+}
+
+TEST_F(SettingsWindowTest, EachPaneLooksRight) {
+    accessibility = false;
+    conflicts = {HotkeyAction::showPicker};
+    auto window = open();
+    const char* names[] = {"general", "recording", "editing", "shortcuts", "ai"};
+    for (int i = 0; i < window->tabs()->count(); ++i) {
+        window->tabs()->setCurrentIndex(i);
+        pump();
+        save(window.get(), std::string("settings-") + names[i] + ".png");
+    }
+    EXPECT_TRUE(window->shortcutsPane()->showsConflict(HotkeyAction::showPicker));
+    EXPECT_FALSE(window->shortcutsPane()->showsConflict(HotkeyAction::startStop));
+}
+
+// ---- The shortcut recorder ----------------------------------------------------------------------
+
+TEST(ShortcutCaptureTest, KeysWhileWaiting) {
+    using K = ShortcutDecision::Kind;
+    const std::uint32_t ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier, alt = Qt::AltModifier,
+                        meta = Qt::MetaModifier;
+    struct Case {
+        ShortcutKeyPress press;
+        ShortcutDecision decision;
+    };
+    const std::vector<Case> cases = {
+        {{Qt::Key_R, 0, 'r'}, {K::keepWaiting, {}}},
+        {{Qt::Key_R, shift, 'R'}, {K::keepWaiting, {}}},
+        {{Qt::Key_R, ctrl | shift, 'R'}, {K::accept, KeyCombo{15, 0x300}}},
+        {{Qt::Key_Return, ctrl | alt, 0}, {K::accept, KeyCombo{36, 0x900}}},
+        {{Qt::Key_R, ctrl | meta, 0}, {K::accept, KeyCombo{15, 0x1100}}},
+        // Shift with a digit reports the shifted character; the key is still "1".
+        {{Qt::Key_Exclam, ctrl | shift, '!'}, {K::accept, KeyCombo{18, 0x300}}},
+        {{Qt::Key_F5, alt, 0}, {K::accept, KeyCombo{96, 0x800}}},
+        // A modifier alone keeps waiting for the key.
+        {{Qt::Key_Control, ctrl, 0}, {K::keepWaiting, {}}},
+        {{Qt::Key_Escape, ctrl, 0}, {K::cancel, {}}},
+        {{Qt::Key_Backspace, 0, 0}, {K::clear, {}}},
+        {{Qt::Key_Delete, 0, 0}, {K::clear, {}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(decideShortcut(c.press), c.decision) << c.press.qtKey;
+}
+
+TEST_F(SettingsWindowTest, TheRecorderStoresWhatIsPressedAndRegistersAgain) {
+    auto window = open();
+    window->tabs()->setCurrentIndex(3);
+    pump();
+    ShortcutRecorder* recorder = window->shortcutsPane()->recorder(HotkeyAction::restart);
+    EXPECT_EQ(recorder->text(), "None");
+    recorder->click();
+    EXPECT_EQ(recorder->text(), "Press keys…");
+    keyClick(recorder, Qt::Key_R);
+    keyClick(recorder, Qt::Key_R, Qt::ShiftModifier);
+    EXPECT_EQ(recorder->text(), "Press keys…");
+    EXPECT_TRUE(registrations.empty());
+    keyClick(recorder, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(recorder->text(), "Ctrl+Shift+R");
+    EXPECT_EQ(reread()->hotkeyFor(HotkeyAction::restart), (KeyCombo{15, 0x300}));
+    EXPECT_EQ(registrations, std::vector<bool>{false}) << "outside a take only the two idle hot keys";
+
+    // Escape leaves the combination; a second click ends recording without change.
+    recorder->click();
+    keyClick(recorder, Qt::Key_Escape);
+    EXPECT_EQ(recorder->text(), "Ctrl+Shift+R");
+    recorder->click();
+    recorder->click();
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(registrations.size(), 1u);
+
+    // Backspace clears it for good: the default does not come back.
+    taking = true;
+    ShortcutRecorder* start = window->shortcutsPane()->recorder(HotkeyAction::startStop);
+    start->click();
+    keyClick(start, Qt::Key_Backspace);
+    EXPECT_EQ(start->text(), "None");
+    EXPECT_EQ(reread()->hotkeyFor(HotkeyAction::startStop), std::nullopt);
+    EXPECT_EQ(registrations.back(), true) << "during a take all six";
+
+    // Leaving the tab stops a recorder that waits.
+    recorder->click();
+    window->tabs()->setCurrentIndex(0);
+    pump();
+    EXPECT_FALSE(recorder->isRecording());
+}
+
+// ---- The first-run checklist ----------------------------------------------------------------------
+
+OnboardingProbes probesWith(bool x, bool sound, bool a11y, bool cameraRefused, bool cameraPresent) {
+    OnboardingProbes probes;
+    probes.permissions.xSession = [x] { return x; };
+    probes.permissions.soundServer = [sound] { return sound; };
+    probes.permissions.accessibilityBus = [a11y] { return a11y; };
+    probes.permissions.cameraRefused = [cameraRefused] { return cameraRefused; };
+    probes.cameraPresent = [cameraPresent] { return cameraPresent; };
+    return probes;
+}
+
+TEST(OnboardingChecklistTest, RowsSayWhatThisComputerOffers) {
+    const auto available = [](const OnboardingChecklist& list) {
+        std::vector<bool> flags;
+        for (const auto& row : list.rows()) {
+            flags.push_back(row.available);
+            EXPECT_EQ(row.missing.empty(), row.available) << row.title;
+        }
+        return flags;
+    };
+    OnboardingChecklist all(probesWith(true, true, true, false, true));
+    EXPECT_EQ(available(all), (std::vector<bool>{true, true, true, true}));
+    EXPECT_TRUE(OnboardingChecklist::canContinue(all.rows()));
+    // The optional rows never block Continue.
+    OnboardingChecklist screenOnly(probesWith(true, false, false, false, false));
+    EXPECT_EQ(available(screenOnly), (std::vector<bool>{true, false, false, false}));
+    EXPECT_TRUE(OnboardingChecklist::canContinue(screenOnly.rows()));
+    EXPECT_EQ(screenOnly.rows()[1].missing, "No camera is connected. Plug one in to record yourself beside the screen.");
+    // A camera this user may not open says how to fix it.
+    OnboardingChecklist refused(probesWith(true, true, true, true, true));
+    EXPECT_NE(refused.rows()[1].missing.find("\"video\" group"), std::string::npos);
+    OnboardingChecklist noScreen(probesWith(false, true, true, false, true));
+    EXPECT_FALSE(OnboardingChecklist::canContinue(noScreen.rows()));
+}
+
+TEST(OnboardingWindowTest, ContinueWaitsForTheScreenAndTheChecklistIsReadAgain) {
+    fs::create_directories(shots);
+    bool screen = false;
+    OnboardingProbes probes = probesWith(true, true, false, false, false);
+    probes.permissions.xSession = [&screen] { return screen; };
+    OnboardingWindow window(probes);
+    int done = 0;
+    window.onDone = [&done] { ++done; };
+    window.show();
+    pump();
+    EXPECT_FALSE(window.continueButton()->isEnabled());
+    EXPECT_TRUE(window.hint()->isVisible());
+    window.grab().save(QString::fromStdString((shots / "onboarding-no-screen.png").string()));
+    screen = true;
+    window.refresh();
+    pump();
+    EXPECT_TRUE(window.continueButton()->isEnabled());
+    EXPECT_FALSE(window.hint()->isVisible());
+    window.grab().save(QString::fromStdString((shots / "onboarding.png").string()));
+    window.continueButton()->click();
+    EXPECT_EQ(done, 1);
+}
+
+}  // namespace
+}  // namespace qm
