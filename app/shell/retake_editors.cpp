@@ -1,0 +1,70 @@
+#include "app/shell/retake_editors.hpp"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+#include "app/editor/editor_window.hpp"
+#include "app/shell/project_opener.hpp"
+#include "editor/editor_document.hpp"
+#include "editor/preview_engine.hpp"
+#include "app/shell/controller_take.hpp"
+
+namespace qm {
+
+namespace {
+
+AppCoordinator* sharedCoordinator = nullptr;
+
+// The editor windows showing `package`, oldest first.
+std::vector<EditorWindow*> editorsOf(const ProjectPackage& package) {
+    std::vector<EditorWindow*> found;
+    if (!qApp) return found;
+    const auto wanted = ProjectOpener::canonicalPackagePath(package.url);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = dynamic_cast<EditorWindow*>(widget);
+        if (window && ProjectOpener::canonicalPackagePath(window->packagePath()) == wanted) found.push_back(window);
+    }
+    return found;
+}
+
+}  // namespace
+
+AppCoordinator::RetakeHooks defaultRetakeHooks() {
+    AppCoordinator::RetakeHooks hooks;
+    hooks.windowExists = windowOnScreen;  // the X server's list of windows
+    hooks.saveAndCloseEditor = [](const ProjectPackage& package) {
+        for (EditorWindow* window : editorsOf(package)) {
+            window->document().save();
+            window->closeQuietly();
+        }
+    };
+    hooks.pauseAndCloseEditor = [](const ProjectPackage& package) {
+        for (EditorWindow* window : editorsOf(package)) {
+            window->preview().pause();
+            window->closeQuietly();
+        }
+    };
+    hooks.setEditorNotice = [](const ProjectPackage& package, const std::string& notice) {
+        // A window closed a moment ago may linger until it is deleted: the shown one counts.
+        EditorWindow* target = nullptr;
+        for (EditorWindow* window : editorsOf(package)) {
+            if (!target || window->isVisible()) target = window;
+        }
+        if (target) target->setNotice(notice);
+    };
+    return hooks;
+}
+
+void setSharedCoordinator(AppCoordinator* coordinator) { sharedCoordinator = coordinator; }
+
+void clearSharedCoordinator(AppCoordinator* coordinator) {
+    if (sharedCoordinator == coordinator) sharedCoordinator = nullptr;
+}
+
+AppCoordinator* AppCoordinator::shared() { return sharedCoordinator; }
+
+}  // namespace qm
