@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "core/package/file_io.hpp"
+#include "platform/media/audio_reader.hpp"
 #include "platform/media/media_error.hpp"
 #include "platform/media/media_probe.hpp"
 #include "support/export_test_support.hpp"
@@ -177,6 +180,123 @@ TEST_F(RetakeSplicerTest, FailuresBeforeTheBackupLeaveThePackageAsItWas) {
     EXPECT_FALSE(hasWorkingFolder(package));
     EXPECT_FALSE(RetakeSplicer::hasBackup(package));
     EXPECT_EQ(package.loadManifest(), before);
+}
+
+// Every file and folder under `root` with its bytes, by relative path.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& root, bool withDerived = true) {
+    std::map<std::string, std::string> files;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string relative = std::filesystem::relative(item.path(), root).string();
+        if (!withDerived && relative.rfind("derived", 0) == 0) continue;
+        files[relative] = item.is_regular_file() ? readWholeFile(item.path()) : std::string("<folder>");
+    }
+    return files;
+}
+
+// The paths whose presence or bytes differ between two snapshots, for a readable failure.
+std::string differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+    std::string out;
+    for (const auto& [path, bytes] : a) {
+        auto it = b.find(path);
+        if (it == b.end()) out += " -" + path;
+        else if (it->second != bytes) out += " ~" + path;
+    }
+    for (const auto& [path, bytes] : b) {
+        if (!a.count(path)) out += " +" + path;
+    }
+    return out;
+}
+
+// A small old recording (the one-second take fixture again), so failing every step is quick.
+class RetakeFailureTest : public ::testing::Test {
+protected:
+    TempFolder folder;
+    ProjectPackage package{copyTo("old.qmproj")};
+    ProjectPackage take{copyTo("take.qmproj")};
+
+    std::filesystem::path copyTo(const char* name) {
+        const auto to = folder.path() / name;
+        std::filesystem::copy(takeFixture(), to, std::filesystem::copy_options::recursive);
+        return to;
+    }
+    void TearDown() override { RetakeSplicer::stepHook = nullptr; }
+};
+
+TEST_F(RetakeFailureTest, AFailureAtAnyStepLeavesThePackageAndTheTakeExactlyAsTheyWere) {
+    // A first splice leaves a backup, so the later failures must keep that one too.
+    RetakeSplicer::splice(package, package.loadProject(), take, TimeRange{0.2, 0.6});
+    ASSERT_TRUE(RetakeSplicer::hasBackup(package));
+    const auto before = snapshot(package.url);
+    const auto takeBefore = snapshot(take.url);
+
+    // The steps of a splice, as a splice of a copy goes through them.
+    std::vector<std::string> steps;
+    const ProjectPackage probe(folder.path() / "probe.qmproj");
+    std::filesystem::copy(package.url, probe.url, std::filesystem::copy_options::recursive);
+    RetakeSplicer::stepHook = [&](std::string_view step) { steps.emplace_back(step); };
+    RetakeSplicer::splice(probe, probe.loadProject(), take, TimeRange{0.2, 0.6});
+    // One join per track, then the merge, the staging and six renames (two for the old backup).
+    ASSERT_EQ(steps.size(), 3u + 1 + 1 + 3 + 3 + 6) << ::testing::PrintToString(steps);
+
+    // Each step fails in turn.
+    for (std::size_t failing = 0; failing < steps.size(); ++failing) {
+        std::size_t seen = 0;
+        RetakeSplicer::stepHook = [&](std::string_view) {
+            if (seen++ == failing) throw FileError("Could not write: the disk is full.");
+        };
+        EXPECT_THROW(RetakeSplicer::splice(package, package.loadProject(), take, TimeRange{0.2, 0.6}), FileError)
+            << steps[failing] << " #" << failing;
+        RetakeSplicer::stepHook = nullptr;
+        ASSERT_EQ(differences(before, snapshot(package.url)), "") << steps[failing] << " #" << failing;
+        ASSERT_EQ(differences(takeBefore, snapshot(take.url)), "") << steps[failing] << " #" << failing;
+    }
+    // The take is only read on success as well.
+    RetakeSplicer::splice(package, package.loadProject(), take, TimeRange{0.2, 0.6});
+    EXPECT_EQ(differences(takeBefore, snapshot(take.url)), "");
+}
+
+TEST_F(RetakeFailureTest, UndoRestoresEveryFileOfTheRecordingAndTheProjectByteForByte) {
+    std::filesystem::create_directories(package.derivedURL());
+    writeFileAtomically(package.derivedURL() / "waveform-mic.bin", "old");
+    const auto before = snapshot(package.url, false);
+    RetakeSplicer::splice(package, package.loadProject(), take, TimeRange{0.2, 0.6});
+    ASSERT_NE(differences(before, snapshot(package.url, false)), "");
+    RetakeSplicer::undo(package);
+    EXPECT_EQ(differences(before, snapshot(package.url, false)), "");
+    EXPECT_TRUE(std::filesystem::is_empty(package.derivedURL()));  // made again from the restored recording
+}
+
+TEST_F(RetakeFailureTest, NamesFromTheTakeAreSinglePlainFileNames) {
+    // A take whose manifest and catalog point outside its own recording folder.
+    writeFileAtomically(folder.path() / "outside.png", "not the take's");
+    RecordingManifest manifest = take.loadManifest();
+    manifest.tracks.mic->file = "../../old.qmproj/recording/" + manifest.tracks.mic->file;
+    take.saveManifest(manifest);
+    CursorCatalog catalog;
+    catalog.entries = {catalogEntry(0, "outside")};
+    catalog.entries[0].file = "../../outside.png";
+    take.saveCursorCatalog(catalog);
+    writeCursorLog(take, {event(0.1, CursorEvent::Kind::move, 0)});
+
+    RetakeSplicer::splice(package, package.loadProject(), take, TimeRange{0, 1});
+
+    // The microphone counts as missing: the joined sound is silent, not the old recording's.
+    const RecordingManifest after = package.loadManifest();
+    AudioReader reader(package.recordingURL() / after.tracks.mic->file, 48000, 1);
+    std::vector<float> samples;
+    while (reader.read(samples) > 0) {
+    }
+    ASSERT_FALSE(samples.empty());
+    float peak = 0;
+    for (float v : samples) peak = std::max(peak, std::abs(v));
+    EXPECT_LT(peak, 0.01f);
+    // The image outside is neither copied nor named.
+    const CursorCatalog merged = package.loadCursorCatalog();
+    ASSERT_EQ(merged.entries.size(), 1u);
+    EXPECT_EQ(merged.entries[0].file, "retake-1");
+    for (const auto& item : std::filesystem::directory_iterator(package.cursorsURL())) {
+        EXPECT_NE(readWholeFile(item.path()), "not the take's") << item.path();
+    }
 }
 
 }  // namespace
