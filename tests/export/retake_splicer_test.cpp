@@ -8,6 +8,9 @@
 #include "platform/media/audio_reader.hpp"
 #include "platform/media/media_error.hpp"
 #include "platform/media/media_probe.hpp"
+#include "platform/media/movie_writer.hpp"
+#include "platform/media/video_reader.hpp"
+#include "core/motion/timeline_mapper.hpp"
 #include "support/export_test_support.hpp"
 
 namespace qm {
@@ -297,6 +300,104 @@ TEST_F(RetakeFailureTest, NamesFromTheTakeAreSinglePlainFileNames) {
     for (const auto& item : std::filesystem::directory_iterator(package.cursorsURL())) {
         EXPECT_NE(readWholeFile(item.path()), "not the take's") << item.path();
     }
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// The picture shown at `t` seconds of a movie.
+std::vector<std::uint8_t> pictureAt(const std::filesystem::path& movie, double t) {
+    VideoReader reader(movie);
+    reader.seek(std::max(t - 1.0, 0.0));
+    std::vector<std::uint8_t> last;
+    while (std::optional<VideoFrame> frame = reader.nextFrame()) {
+        if (frame->time > t + 1e-6) break;
+        last = frame->pixels->bytes;
+    }
+    return last;
+}
+
+double meanDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 255;
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
+    return sum / static_cast<double>(a.size());
+}
+
+TEST(RetakeOfTheSampleTest, FiveToEightSecondsReplacedByAFourSecondTake) {
+    TempFolder folder;
+    DemoProjectOptions options;
+    options.width = 160;
+    options.height = 100;
+    options.fps = 10;
+    const ProjectPackage package = DemoProjectFactory::create(folder.path() / "sample.qmproj", options);  // 14 s
+    options.duration = 4;
+    const ProjectPackage take = DemoProjectFactory::create(folder.path() / "take.qmproj", options);
+    {
+        // The take shows plain red, so its pictures cannot pass for the old ones.
+        MovieWriterSettings settings;
+        settings.video = VideoEncoding{};
+        settings.video->width = 160;
+        settings.video->height = 100;
+        settings.video->frameRate = 10;
+        MovieWriter writer(take.recordingURL() / take.loadManifest().tracks.screen->file, settings);
+        PixelBuffer red(160, 100);
+        for (std::size_t i = 0; i < red.bytes.size(); i += 4) {
+            red.bytes[i] = 0;
+            red.bytes[i + 1] = 0;
+            red.bytes[i + 2] = 255;
+            red.bytes[i + 3] = 255;
+        }
+        for (int frame = 0; frame < 40; ++frame) writer.appendVideoFrame(red, frame);
+        writer.finish();
+    }
+    const ProjectPackage old(folder.path() / "old.qmproj");
+    std::filesystem::copy(package.url, old.url, std::filesystem::copy_options::recursive);
+    writeCursorLog(package, {event(2), event(6), event(9)});
+    writeCursorLog(take, {event(1)});
+
+    const Project project = package.loadProject();
+    const TimelineMapper mapper(project.clips);  // output 5–8 s in the recording's seconds
+    const TimeRange source{mapper.sourceAtOutput(5).time, mapper.sourceAtOutput(8).time};
+    ASSERT_EQ(source, (TimeRange{5, 8}));
+    RetakeSplicer::splice(package, project, take, source);
+
+    const RecordingManifest manifest = package.loadManifest();
+    EXPECT_NEAR(manifest.duration, 15, 1e-9);  // 14 − 3 + 4
+    const auto screen = [](const ProjectPackage& p) { return p.recordingURL() / p.loadManifest().tracks.screen->file; };
+    for (const auto* file : {&manifest.tracks.screen->file, &manifest.tracks.camera->file}) {
+        EXPECT_NEAR(probeMedia(package.recordingURL() / *file).video->duration, 15, 0.15) << *file;
+    }
+    for (const auto* file : {&manifest.tracks.mic->file, &manifest.tracks.system->file}) {
+        EXPECT_NEAR(probeMedia(package.recordingURL() / *file).audio[0].duration, 15, 0.05) << *file;
+    }
+    // Old 0–5 s, then the take, then old 8 s to the end, picture by picture.
+    struct Sample {
+        double joined;
+        const ProjectPackage* from;
+        double at;
+    } samples[] = {{1.0, &old, 1.0}, {4.5, &old, 4.5}, {5.5, &take, 0.5}, {8.5, &take, 3.5},
+                   {9.5, &old, 8.5}, {14.5, &old, 13.5}};
+    for (const Sample& s : samples) {
+        const auto joined = pictureAt(screen(package), s.joined);
+        EXPECT_LT(meanDifference(joined, pictureAt(screen(*s.from), s.at)), 4) << s.joined;
+    }
+    // The take's pictures are not the old ones they replace.
+    EXPECT_GT(meanDifference(pictureAt(screen(package), 6.0), pictureAt(screen(old), 6.0)), 40);
+    EXPECT_GT(meanDifference(pictureAt(screen(package), 9.5), pictureAt(screen(take), 3.9)), 40);
+
+    std::vector<double> times;
+    for (const auto& e : package.loadCursorLog().events) times.push_back(e.t);
+    EXPECT_EQ(times, (std::vector<double>{2, 6, 10}));  // 6 from the take's 1 s; 9 moved by +1
+    EXPECT_TRUE(RetakeSplicer::hasBackup(package));
+    int backups = 0;
+    for (const auto& item : std::filesystem::directory_iterator(package.url)) {
+        backups += item.path().filename().string().find("before-retake") != std::string::npos;
+    }
+    EXPECT_EQ(backups, 2);  // the recording's and the project's
 }
 
 }  // namespace
