@@ -11,6 +11,7 @@
 #include "platform/media/movie_writer.hpp"
 #include "platform/media/video_reader.hpp"
 #include "core/motion/timeline_mapper.hpp"
+#include "export/track_join.hpp"
 #include "support/export_test_support.hpp"
 
 namespace qm {
@@ -325,6 +326,101 @@ double meanDifference(const std::vector<std::uint8_t>& a, const std::vector<std:
     double sum = 0;
     for (std::size_t i = 0; i < a.size(); ++i) sum += std::abs(int(a[i]) - int(b[i]));
     return sum / static_cast<double>(a.size());
+}
+
+// A screen movie at 10 pictures a second with a key frame every 2 s, like a recorded take,
+// whose pictures tell where they come from: in a 32-pixel square at the top left, red and
+// green count the picture (ones and tens, 25 a step, far above what the colour conversion
+// moves) and blue names the movie. The rest stays grey, so the encoder sees no scene change.
+std::filesystem::path rampMovie(const TempFolder& folder, const char* name, double seconds, int blue,
+                                int width = 160) {
+    const auto path = folder.path() / name;
+    MovieWriterSettings settings;
+    settings.video = VideoEncoding{};
+    settings.video->width = width;
+    settings.video->height = 100;
+    settings.video->frameRate = 10;
+    settings.video->timeScale = 600;
+    settings.video->maxKeyFrameInterval = 20;
+    settings.fragmentInterval = 2;
+    MovieWriter writer(path, settings);
+    PixelBuffer picture(width, 100);
+    const int count = static_cast<int>(std::lround(seconds * 10));
+    for (int i = 0; i < count; ++i) {
+        for (int y = 0; y < 100; ++y) {
+            for (int x = 0; x < width; ++x) {
+                std::uint8_t* p = picture.bytes.data() + y * picture.bytesPerRow + x * 4;
+                const bool code = x < 32 && y < 32;
+                p[0] = code ? static_cast<std::uint8_t>(blue) : 128;
+                p[1] = code ? static_cast<std::uint8_t>(i / 10 * 25) : 128;
+                p[2] = code ? static_cast<std::uint8_t>(i % 10 * 25) : 128;
+                p[3] = 255;
+            }
+        }
+        writer.appendVideoFrame(picture, i * 60);
+    }
+    writer.finish();
+    return path;
+}
+
+// Which picture of which movie a joined picture is: (blue, picture number).
+std::pair<int, int> whichPicture(const std::filesystem::path& movie, double t) {
+    const std::vector<std::uint8_t> bytes = pictureAt(movie, t);
+    double red = 0, green = 0, blue = 0;
+    const int width = static_cast<int>(bytes.size() / 400);  // 100 rows of BGRA
+    const double n = 16 * 16;
+    for (int y = 4; y < 20; ++y) {  // inside the square (even scaled down), clear of its edge
+        for (int x = 4; x < 20; ++x) {
+            const std::uint8_t* p = bytes.data() + (y * width + x) * 4;
+            blue += p[0];
+            green += p[1];
+            red += p[2];
+        }
+    }
+    return {static_cast<int>(std::lround(blue / n / 10) * 10),
+            static_cast<int>(std::lround(green / n / 25) * 10 + std::lround(red / n / 25))};
+}
+
+TEST(TrackJoinTest, CopiesWholeGroupsOfPicturesAndEncodesOnlyFromACutToTheNextKeyFrame) {
+    TempFolder folder;
+    const auto old = rampMovie(folder, "old.mov", 10, 40);
+    const auto take = rampMovie(folder, "take.mov", 3, 200);
+    const auto out = folder.path() / "joined.mov";
+    // Old 0–5 s (cut between key frames at 4 and 6), the 3 s take, old from 7 s (key frame at 8).
+    const TrackJoinCounts counts = joinTrack({{old, 0, 5, 5}, {take, 0, 3, 3}, {old, 7, 10, 3}}, true, out);
+    EXPECT_TRUE(counts.copied);
+    EXPECT_EQ(counts.encodedPictures, 10);  // 7.0 … 7.9
+    EXPECT_EQ(counts.copiedPictures, 50 + 30 + 20);
+    const MediaInfo info = probeMedia(out);
+    ASSERT_TRUE(info.video);
+    EXPECT_EQ(info.video->codecName, "h264");
+    EXPECT_NEAR(info.video->duration, 11, 0.15);
+    EXPECT_NE(readWholeFile(out).find("moof"), std::string::npos);  // written in fragments
+
+    struct Sample {
+        double joined;
+        int blue;
+        int picture;
+    } samples[] = {{0.0, 40, 0},  {4.9, 40, 49},  {5.0, 200, 0}, {7.9, 200, 29},
+                   {8.0, 40, 70}, {8.5, 40, 75},  {9.0, 40, 80}, {10.9, 40, 99}};
+    for (const Sample& s : samples) {
+        EXPECT_EQ(whichPicture(out, s.joined), std::make_pair(s.blue, s.picture)) << s.joined;
+    }
+}
+
+TEST(TrackJoinTest, ATakeOfAnotherSizeIsEncodedAgainToTheOldSize) {
+    TempFolder folder;
+    const auto old = rampMovie(folder, "old.mov", 4, 40);
+    const auto take = rampMovie(folder, "take.mov", 2, 200, 200);
+    const auto out = folder.path() / "joined.mov";
+    const TrackJoinCounts counts = joinTrack({{old, 0, 1, 1}, {take, 0, 2, 2}, {old, 3, 4, 1}}, true, out);
+    EXPECT_FALSE(counts.copied);
+    const MediaInfo info = probeMedia(out);
+    ASSERT_TRUE(info.video);
+    EXPECT_EQ(info.video->width, 160);
+    EXPECT_NEAR(info.video->duration, 4, 0.15);
+    EXPECT_EQ(whichPicture(out, 1.5), std::make_pair(200, 5));
+    EXPECT_EQ(whichPicture(out, 3.5), std::make_pair(40, 35));
 }
 
 TEST(RetakeOfTheSampleTest, FiveToEightSecondsReplacedByAFourSecondTake) {
