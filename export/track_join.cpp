@@ -38,11 +38,13 @@ std::optional<MediaInfo> firstSourceInfo(const std::vector<JoinPiece>& pieces, b
     return std::nullopt;
 }
 
-TrackJoinCounts joinVideo(const std::vector<JoinPiece>& pieces, const std::filesystem::path& output) {
+TrackJoinCounts joinVideo(const std::vector<JoinPiece>& pieces, const std::filesystem::path& output, bool copy) {
     std::vector<VideoSplicePiece> copies;
     for (const JoinPiece& piece : pieces) copies.push_back({piece.source, piece.sourceStart, piece.sourceEnd, piece.length});
-    if (const std::optional<VideoSpliceCounts> copied = spliceVideoByCopying(copies, output)) {
-        return {true, copied->copiedPictures, copied->encodedPictures};
+    if (copy) {
+        if (const std::optional<VideoSpliceCounts> copied = spliceVideoByCopying(copies, output)) {
+            return {true, copied->copiedPictures, copied->encodedPictures};
+        }
     }
 
     const std::optional<MediaInfo> first = firstSourceInfo(pieces, true);
@@ -181,10 +183,11 @@ void joinSound(const std::vector<JoinPiece>& pieces, const std::filesystem::path
 
 }  // namespace
 
-TrackJoinCounts joinTrack(const std::vector<JoinPiece>& pieces, bool isVideo, const std::filesystem::path& output) {
+TrackJoinCounts joinTrack(const std::vector<JoinPiece>& pieces, bool isVideo, const std::filesystem::path& output,
+                          bool copyWherePossible) {
     std::error_code ignored;
     std::filesystem::remove(output, ignored);
-    if (isVideo) return joinVideo(pieces, output);
+    if (isVideo) return joinVideo(pieces, output, copyWherePossible);
     joinSound(pieces, output);
     return {};
 }

@@ -37,6 +37,8 @@ struct TrackJoinCounts {
 // pictures. Sound is written at the first source's rate and channels, with silence in empty
 // stretches and to the full nominal length. Throws MediaError when a source cannot be read and
 // TrackJoinError when the file cannot be written.
-TrackJoinCounts joinTrack(const std::vector<JoinPiece>& pieces, bool isVideo, const std::filesystem::path& output);
+// `copyWherePossible` false always encodes again (for comparing the two in bench/).
+TrackJoinCounts joinTrack(const std::vector<JoinPiece>& pieces, bool isVideo, const std::filesystem::path& output,
+                          bool copyWherePossible = true);
 
 }  // namespace qm
