@@ -135,8 +135,10 @@ public:
     void piece(Source& source, double a, double b, double offset) {
         AVStream* st = source.st();
         const double tb = av_q2d(st->time_base);
-        const double frame = st->avg_frame_rate.num > 0 ? 1.0 / av_q2d(st->avg_frame_rate) : 1.0 / 30;
-        const double eps = frame / 2;
+        const double frameLength = st->avg_frame_rate.num > 0 ? 1.0 / av_q2d(st->avg_frame_rate) : 1.0 / 30;
+        // Pictures of a recording come when the screen changes, not at a steady rate: a time
+        // within a millisecond of a cut counts as at the cut.
+        const double eps = 0.001;
         const std::vector<std::uint8_t> sets = parameterSets(st->codecpar, lengthSize_);
         if (a > 0) {
             const auto target = static_cast<std::int64_t>(std::floor((a + eps) / tb));
@@ -148,29 +150,55 @@ public:
         FramePtr picture = makeFrame();
         auto toOutput = [&](double t) { return offset + (t - a); };
 
-        // Encodes the decoded pictures in [a, b) that the decoder has ready (all of them with
-        // `drain`), then, when draining, the encoder's last packets.
-        auto encodeReady = [&](bool drain) {
-            if (!decoder) return;
+        // The picture on screen just before `a` (a recording adds pictures only when the
+        // screen changes): when no picture starts at `a`, it is the one shown there.
+        FramePtr held;
+        bool begun = false;  // a picture at or after `a` has been written
+        auto encode = [&](AVFrame* frame, std::int64_t at) {
+            if (!encoder) encoder = openEncoder(st, decoder.get(), source);
+            frame->pict_type = AV_PICTURE_TYPE_NONE;
+            frame->pts = at;
+            if (avcodec_send_frame(encoder.get(), frame) < 0)
+                throw mediaError(MediaErrorCode::encodeFailed, "Cannot encode the cut of", output_, 0);
+            ++counts.encodedPictures;
+            writeEncoded(encoder.get(), tb, toOutput, frameLength);
+        };
+        // Before the first picture that starts at or after `a` (at `t`): the held picture at `a`.
+        auto beginAt = [&](double t) {
+            if (begun) return;
+            begun = true;
+            if (held && t > a + eps) encode(held.get(), static_cast<std::int64_t>(std::llround(a / tb)));
+            held.reset();
+        };
+
+        // Encodes the decoded pictures in [a, b) that the decoder has ready. Draining (at
+        // `until`, where copying takes over or the stretch ends) takes all of them, shows a
+        // held picture from `a` when none started there, and empties the encoder.
+        auto encodeReady = [&](bool drain, double until = 0) {
+            if (!decoder) {
+                if (drain) beginAt(until);
+                return;
+            }
             if (drain) avcodec_send_packet(decoder.get(), nullptr);
             while (avcodec_receive_frame(decoder.get(), picture.get()) == 0) {
                 const std::int64_t at =
                     picture->pts != AV_NOPTS_VALUE ? picture->pts : picture->best_effort_timestamp;
                 const double t = at * tb;
-                if (t >= a - eps && t < b - eps) {
-                    if (!encoder) encoder = openEncoder(st, decoder.get(), source);
-                    picture->pict_type = AV_PICTURE_TYPE_NONE;
-                    picture->pts = at;
-                    if (avcodec_send_frame(encoder.get(), picture.get()) < 0)
-                        throw mediaError(MediaErrorCode::encodeFailed, "Cannot encode the cut of", output_, 0);
-                    ++counts.encodedPictures;
-                    writeEncoded(encoder.get(), tb, toOutput, frame);
+                if (t < a - eps) {
+                    held = makeFrame();
+                    av_frame_move_ref(held.get(), picture.get());
+                    continue;
+                }
+                if (t < b - eps) {
+                    beginAt(t);
+                    encode(picture.get(), at);
                 }
                 av_frame_unref(picture.get());
             }
+            if (drain) beginAt(until);
             if (drain && encoder) {
                 avcodec_send_frame(encoder.get(), nullptr);
-                writeEncoded(encoder.get(), tb, toOutput, frame);
+                writeEncoded(encoder.get(), tb, toOutput, frameLength);
                 encoder.reset();
             }
             if (drain) decoder.reset();
@@ -189,11 +217,11 @@ public:
                 break;
             }
             if (!copying && key && t >= a - eps) {
-                encodeReady(true);  // the encoded head ends where a key frame begins
+                encodeReady(true, t);  // the encoded head ends where a key frame begins
                 copying = true;
-                copyPacket(st, sets, t, toOutput, frame);
+                copyPacket(st, sets, t, toOutput, frameLength);
             } else if (copying) {
-                copyPacket(st, {}, t, toOutput, frame);
+                copyPacket(st, {}, t, toOutput, frameLength);
             } else {
                 // Before the first key frame in the stretch: decoded, and encoded again from a.
                 if (!decoder) decoder = openDecoder(source.format.get(), source.stream, *source.path);
@@ -203,7 +231,11 @@ public:
             }
             av_packet_unref(packet_.get());
         }
-        encodeReady(true);
+        if (!copying) {
+            // The stretch ends before another key frame: what was decoded is encoded, and a
+            // picture held from before `a` is shown from `a` on.
+            encodeReady(true, b);
+        }
     }
 
     VideoSpliceCounts counts;

@@ -333,7 +333,7 @@ double meanDifference(const std::vector<std::uint8_t>& a, const std::vector<std:
 // green count the picture (ones and tens, 25 a step, far above what the colour conversion
 // moves) and blue names the movie. The rest stays grey, so the encoder sees no scene change.
 std::filesystem::path rampMovie(const TempFolder& folder, const char* name, double seconds, int blue,
-                                int width = 160) {
+                                int width = 160, std::vector<double> times = {}) {
     const auto path = folder.path() / name;
     MovieWriterSettings settings;
     settings.video = VideoEncoding{};
@@ -345,8 +345,10 @@ std::filesystem::path rampMovie(const TempFolder& folder, const char* name, doub
     settings.fragmentInterval = 2;
     MovieWriter writer(path, settings);
     PixelBuffer picture(width, 100);
-    const int count = static_cast<int>(std::lround(seconds * 10));
-    for (int i = 0; i < count; ++i) {
+    if (times.empty()) {
+        for (int i = 0; i < static_cast<int>(std::lround(seconds * 10)); ++i) times.push_back(i / 10.0);
+    }
+    for (int i = 0; i < static_cast<int>(times.size()); ++i) {
         for (int y = 0; y < 100; ++y) {
             for (int x = 0; x < width; ++x) {
                 std::uint8_t* p = picture.bytes.data() + y * picture.bytesPerRow + x * 4;
@@ -357,7 +359,7 @@ std::filesystem::path rampMovie(const TempFolder& folder, const char* name, doub
                 p[3] = 255;
             }
         }
-        writer.appendVideoFrame(picture, i * 60);
+        writer.appendVideoFrame(picture, std::llround(times[i] * 600));
     }
     writer.finish();
     return path;
@@ -406,6 +408,20 @@ TEST(TrackJoinTest, CopiesWholeGroupsOfPicturesAndEncodesOnlyFromACutToTheNextKe
     for (const Sample& s : samples) {
         EXPECT_EQ(whichPicture(out, s.joined), std::make_pair(s.blue, s.picture)) << s.joined;
     }
+}
+
+TEST(TrackJoinTest, ACutBetweenTwoPicturesOfARecordingShowsThePictureOnScreenThen) {
+    // A recording adds a picture only when the screen changes.
+    TempFolder folder;
+    const auto old = rampMovie(folder, "old.mov", 3, 40, 160, {0, 0.5, 1.0, 2.5, 2.6});
+    const auto out = folder.path() / "joined.mov";
+    const TrackJoinCounts counts = joinTrack({{old, 1.2, 3, 1.8}}, true, out);
+    EXPECT_TRUE(counts.copied);
+    EXPECT_EQ(counts.encodedPictures, 3);  // picture 2 shown from the cut, then 3 and 4
+    EXPECT_EQ(whichPicture(out, 0.0), std::make_pair(40, 2));
+    EXPECT_EQ(whichPicture(out, 1.2), std::make_pair(40, 2));
+    EXPECT_EQ(whichPicture(out, 1.35), std::make_pair(40, 3));
+    EXPECT_EQ(whichPicture(out, 1.5), std::make_pair(40, 4));
 }
 
 TEST(TrackJoinTest, ATakeOfAnotherSizeIsEncodedAgainToTheOldSize) {
