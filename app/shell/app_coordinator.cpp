@@ -235,7 +235,7 @@ void AppCoordinator::reopenRetakeOrShowPicker() {
     if (retake_) {
         const ProjectPackage package = retake_->package;
         retake_.reset();
-        s_.panels.openProject(package);
+        reopenAfterRetake(package);
     } else {
         showPicker(false);
     }
@@ -394,7 +394,7 @@ void AppCoordinator::captureFailed(const std::string& message) {
     if (retake_) {
         const ProjectPackage package = retake_->package;
         retake_.reset();
-        s_.panels.openProject(package);
+        reopenAfterRetake(package);
     }
     updateActivationPolicy();
     s_.panels.refreshStatusItem();

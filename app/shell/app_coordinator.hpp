@@ -99,6 +99,9 @@ public:
         std::function<void(const ProjectPackage&)> pauseAndCloseEditor;
         // Shows a notice in the editor of the package that was just reopened.
         std::function<void(const ProjectPackage&, const std::string&)> setEditorNotice;
+        // Keeps the program running while its editor is closed for a retake or an undo (true),
+        // until the project has reopened (false).
+        std::function<void(bool hold)> holdApplication;
     };
     RetakeHooks retakeHooks;
 
@@ -175,6 +178,7 @@ private:
     void tearDownRecordingControls();
     void completeTake(const std::optional<ProjectPackage>& package);
     void reopenRetakeOrShowPicker();
+    void reopenAfterRetake(const ProjectPackage& package);
     void refreshElapsed();
     void quitIfPending();
     void finalize(const ProjectPackage& package, const RecordingManifest& manifest, const std::string& name);

@@ -75,6 +75,7 @@ void AppCoordinator::startRetake(const ProjectPackage& package, const TimeRange&
     }
     if (wholeDisplay) target = CaptureTarget::display(displayID);
 
+    if (retakeHooks.holdApplication) retakeHooks.holdApplication(true);
     if (retakeHooks.saveAndCloseEditor) retakeHooks.saveAndCloseEditor(package);
     retake_ = Retake{package, range.start, range.end};
     if (wholeDisplay) {
@@ -91,15 +92,21 @@ void AppCoordinator::startRetake(const ProjectPackage& package, const TimeRange&
     if (state_ == State::idle && retake_) {
         const ProjectPackage retaken = retake_->package;
         retake_.reset();
-        s_.panels.openProject(retaken);
+        // After the closed editor has left the list of open editors (see undoRetake).
+        s_.scheduler.after(0, guarded([this, retaken] { reopenAfterRetake(retaken); }));
     }
+}
+
+void AppCoordinator::reopenAfterRetake(const ProjectPackage& package) {
+    s_.panels.openProject(package);
+    if (retakeHooks.holdApplication) retakeHooks.holdApplication(false);
 }
 
 void AppCoordinator::finishRetake(const std::optional<ProjectPackage>& take, const ProjectPackage& package,
                                   double start, double end) {
     if (!take) {
         s_.panels.runAlert({"That take was too short to use.", "", {}});
-        s_.panels.openProject(package);
+        reopenAfterRetake(package);
         return;
     }
     retakeStatus_ = joiningStatus;
@@ -124,7 +131,7 @@ void AppCoordinator::finishRetake(const std::optional<ProjectPackage>& take, con
                 std::error_code ignored;
                 std::filesystem::remove_all(takePackage.url, ignored);
             }
-            s_.panels.openProject(package);
+            reopenAfterRetake(package);
             const std::string notice =
                 *failure ? keptAsOwnProject + describe(*failure) : std::string(joinedNotice);
             s_.panels.setLastEditorNotice(notice);
@@ -133,6 +140,7 @@ void AppCoordinator::finishRetake(const std::optional<ProjectPackage>& take, con
 }
 
 void AppCoordinator::undoRetake(const ProjectPackage& package) {
+    if (retakeHooks.holdApplication) retakeHooks.holdApplication(true);
     if (retakeHooks.pauseAndCloseEditor) retakeHooks.pauseAndCloseEditor(package);
     std::string notice = undoneNotice;
     try {
@@ -140,9 +148,13 @@ void AppCoordinator::undoRetake(const ProjectPackage& package) {
     } catch (...) {
         notice = describe(std::current_exception());
     }
-    s_.panels.openProject(package);
-    s_.panels.setLastEditorNotice(notice);
-    if (retakeHooks.setEditorNotice) retakeHooks.setEditorNotice(package, notice);
+    // The closed editor leaves the list of open editors only once its close has been handled;
+    // reopening before would bring the closing window forward instead.
+    s_.scheduler.after(0, guarded([this, package, notice] {
+        reopenAfterRetake(package);
+        s_.panels.setLastEditorNotice(notice);
+        if (retakeHooks.setEditorNotice) retakeHooks.setEditorNotice(package, notice);
+    }));
 }
 
 }  // namespace qm

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "app/editor/editor_window.hpp"
@@ -55,6 +56,18 @@ AppCoordinator::RetakeHooks defaultRetakeHooks() {
             if (!target || window->isVisible()) target = window;
         }
         if (target) target->setNotice(notice);
+    };
+    hooks.holdApplication = [](bool hold) {
+        // Closing the only editor window would otherwise end the program.
+        static std::optional<bool> saved;
+        if (!qApp) return;
+        if (hold && !saved) {
+            saved = QGuiApplication::quitOnLastWindowClosed();
+            QGuiApplication::setQuitOnLastWindowClosed(false);
+        } else if (!hold && saved) {
+            QGuiApplication::setQuitOnLastWindowClosed(*saved);
+            saved.reset();
+        }
     };
     return hooks;
 }

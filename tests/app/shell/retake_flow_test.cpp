@@ -68,6 +68,7 @@ protected:
         c.retakeHooks.saveAndCloseEditor = [this](const ProjectPackage& p) { panels.events.push_back("save+close:" + p.url.filename().string()); };
         c.retakeHooks.pauseAndCloseEditor = [this](const ProjectPackage& p) { panels.events.push_back("pause+close:" + p.url.filename().string()); };
         c.retakeHooks.setEditorNotice = nullptr;  // the panels hear the notice
+        c.retakeHooks.holdApplication = [this](bool hold) { holds.push_back(hold); };
         shapeTake = [this](FakeTake& t) { t.package = takeResult; };
         return c;
     }
@@ -84,6 +85,7 @@ protected:
     ProjectPackage take;
     std::optional<ProjectPackage> takeResult;
     std::set<std::uint32_t> openWindows;
+    std::vector<bool> holds;  // the program kept running while no editor is open, then let go
 };
 
 TEST_F(RetakeFlowTest, TheRecordingsSourceChoosesWhatIsRecordedAgain) {
@@ -156,6 +158,8 @@ TEST_F(RetakeFlowTest, ARetakeThatCannotStartReopensTheProjectAtOnce) {
     c.startRetake(package, TimeRange{1, 2});
     EXPECT_EQ(panels.count("onboarding"), 1);
     EXPECT_FALSE(c.pendingRetake());
+    EXPECT_TRUE(panels.opened.empty());  // once the closed editor has gone
+    scheduler.advanceBy(0);
     ASSERT_EQ(panels.opened.size(), 1u);
     EXPECT_EQ(panels.opened[0], package);
     // Only while idle or picking.
@@ -187,12 +191,15 @@ TEST_F(RetakeFlowTest, AFinishedTakeIsJoinedInAndTheProjectReopensWithANotice) {
     EXPECT_EQ(statuses.size(), 2u);
 
     c.undoRetake(package);
+    scheduler.advanceBy(0);
     EXPECT_EQ(panels.count("pause+close:Talk.qmproj"), 1);
     EXPECT_EQ(panels.notices.back(), "Back to the recording before the retake.");
     EXPECT_FALSE(RetakeSplicer::hasBackup(package));
     EXPECT_EQ(panels.opened.size(), 2u);
+    EXPECT_EQ(holds, (std::vector<bool>{true, false, true, false}));
     // A second undo has nothing to go back to and says so.
     c.undoRetake(package);
+    scheduler.advanceBy(0);
     EXPECT_EQ(panels.notices.back(), "There's no earlier recording to go back to.");
 }
 
