@@ -102,6 +102,8 @@ public:
         // Keeps the program running while its editor is closed for a retake or an undo (true),
         // until the project has reopened (false).
         std::function<void(bool hold)> holdApplication;
+        // Shows the retake status while no editor is open (none: hides it).
+        std::function<void(const std::optional<std::string>& status)> showStatus;
     };
     RetakeHooks retakeHooks;
 

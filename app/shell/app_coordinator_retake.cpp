@@ -111,6 +111,7 @@ void AppCoordinator::finishRetake(const std::optional<ProjectPackage>& take, con
     }
     retakeStatus_ = joiningStatus;
     publish(Published::retakeStatus);
+    if (retakeHooks.showStatus) retakeHooks.showStatus(retakeStatus_);
     // The join reads and writes whole movies: it runs off the main thread, and the project
     // reopens on the main thread when it is done.
     auto failure = std::make_shared<std::exception_ptr>();
@@ -127,6 +128,7 @@ void AppCoordinator::finishRetake(const std::optional<ProjectPackage>& take, con
         guarded([this, failure, package, takePackage] {
             retakeStatus_.reset();
             publish(Published::retakeStatus);
+            if (retakeHooks.showStatus) retakeHooks.showStatus(retakeStatus_);
             if (!*failure) {
                 std::error_code ignored;
                 std::filesystem::remove_all(takePackage.url, ignored);

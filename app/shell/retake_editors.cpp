@@ -1,6 +1,9 @@
 #include "app/shell/retake_editors.hpp"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 
 #include "app/editor/editor_window.hpp"
 #include "app/shell/project_opener.hpp"
+#include "app/shell/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/preview_engine.hpp"
 #include "app/shell/controller_take.hpp"
@@ -68,6 +72,29 @@ AppCoordinator::RetakeHooks defaultRetakeHooks() {
             QGuiApplication::setQuitOnLastWindowClosed(*saved);
             saved.reset();
         }
+    };
+    hooks.showStatus = [](const std::optional<std::string>& status) {
+        static QPointer<QLabel> panel;
+        if (!status) {
+            if (panel) panel->deleteLater();
+            return;
+        }
+        if (!qApp || !QGuiApplication::primaryScreen()) return;
+        if (!panel) {
+            panel = new QLabel(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                            Qt::WindowDoesNotAcceptFocus);
+            panel->setAttribute(Qt::WA_ShowWithoutActivating);
+            panel->setObjectName("retakeStatus");
+            panel->setStyleSheet(QString("QLabel#retakeStatus { background: %1; color: %2; border: 1px solid %3;"
+                                         " border-radius: 10px; padding: 14px 22px; font-size: 14px; }")
+                                     .arg(Theme::elevated.name(), Theme::textPrimary.name(QColor::HexArgb),
+                                          Theme::hairline.name(QColor::HexArgb)));
+        }
+        panel->setText(QString::fromStdString(*status));
+        panel->adjustSize();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        panel->move(screen.center() - QPoint(panel->width() / 2, panel->height() / 2));
+        panel->show();
     };
     return hooks;
 }

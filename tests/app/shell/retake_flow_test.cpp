@@ -69,6 +69,7 @@ protected:
         c.retakeHooks.pauseAndCloseEditor = [this](const ProjectPackage& p) { panels.events.push_back("pause+close:" + p.url.filename().string()); };
         c.retakeHooks.setEditorNotice = nullptr;  // the panels hear the notice
         c.retakeHooks.holdApplication = [this](bool hold) { holds.push_back(hold); };
+        c.retakeHooks.showStatus = [this](const std::optional<std::string>& status) { shownStatus.push_back(status); };
         shapeTake = [this](FakeTake& t) { t.package = takeResult; };
         return c;
     }
@@ -86,6 +87,7 @@ protected:
     std::optional<ProjectPackage> takeResult;
     std::set<std::uint32_t> openWindows;
     std::vector<bool> holds;  // the program kept running while no editor is open, then let go
+    std::vector<std::optional<std::string>> shownStatus;
 };
 
 TEST_F(RetakeFlowTest, TheRecordingsSourceChoosesWhatIsRecordedAgain) {
@@ -189,6 +191,7 @@ TEST_F(RetakeFlowTest, AFinishedTakeIsJoinedInAndTheProjectReopensWithANotice) {
     EXPECT_NEAR(package.loadManifest().duration, 3.0, 1e-9);  // 3 − 1 + 1
     EXPECT_TRUE(RetakeSplicer::hasBackup(package));
     EXPECT_EQ(statuses.size(), 2u);
+    EXPECT_EQ(shownStatus, (std::vector<std::optional<std::string>>{"Joining the new take\u2026", std::nullopt}));
 
     c.undoRetake(package);
     scheduler.advanceBy(0);
