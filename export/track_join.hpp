@@ -30,10 +30,10 @@ struct TrackJoinCounts {
 };
 
 // Writes the pieces' video (isVideo) or sound one after another into `output` (a fragmented
-// QuickTime movie), replacing any file there. H.264 pictures of sources of one size are
-// copied, and only those from a cut between two key frames up to the next key frame are
-// encoded again; otherwise pictures are decoded and encoded again in the first source's codec
-// and size (a picture of another size is scaled to it). An empty video stretch holds no
+// QuickTime movie), replacing any file there. H.264 or HEVC pictures of sources of one codec
+// and size are copied, and only those from a cut between two key frames up to the next key
+// frame are encoded again; otherwise pictures are decoded and encoded again in the first
+// source's codec and size (a picture of another size is scaled to it). An empty video stretch holds no
 // pictures. Sound is written at the first source's rate and channels, with silence in empty
 // stretches and to the full nominal length. Throws MediaError when a source cannot be read and
 // TrackJoinError when the file cannot be written.

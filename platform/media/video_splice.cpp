@@ -41,31 +41,63 @@ std::optional<Source> openSource(const std::optional<std::filesystem::path>& pat
     return source;
 }
 
-// The parameter sets of an avcC record as length-prefixed units ready to go in front of a
-// key frame, so a decoder that met other parameter sets just before (an encoded cut, another
-// recording) reads this stretch with its own.
+// The parameter sets of an avcC or hvcC record as length-prefixed units ready to go in front
+// of a key frame, so a decoder that met other parameter sets just before (an encoded cut,
+// another recording) reads this stretch with its own.
 std::vector<std::uint8_t> parameterSets(const AVCodecParameters* par, int lengthSize) {
     std::vector<std::uint8_t> out;
     const std::uint8_t* d = par->extradata;
     const int size = par->extradata_size;
-    if (!d || size < 7 || d[0] != 1) return out;
     auto append = [&](const std::uint8_t* unit, int n) {
         for (int i = lengthSize - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>((n >> (8 * i)) & 0xFF));
         out.insert(out.end(), unit, unit + n);
     };
-    int at = 5;
-    for (int set = 0; set < 2 && at < size; ++set) {
-        int count = set == 0 ? (d[at] & 0x1F) : d[at];
-        ++at;
-        for (int i = 0; i < count && at + 2 <= size; ++i) {
+    // Units of `count`, each a 16-bit length and its bytes, from `at`; false when cut short.
+    auto units = [&](int& at, int count) {
+        for (int i = 0; i < count; ++i) {
+            if (at + 2 > size) return false;
             const int n = (d[at] << 8) | d[at + 1];
             at += 2;
-            if (at + n > size) return {};
+            if (at + n > size) return false;
             append(d + at, n);
             at += n;
         }
+        return true;
+    };
+    if (!d || d[0] != 1) return out;
+    if (par->codec_id == AV_CODEC_ID_H264) {
+        if (size < 7) return {};
+        int at = 5;
+        const int sps = d[at++] & 0x1F;
+        if (!units(at, sps) || at >= size) return {};
+        const int pps = d[at++];
+        if (!units(at, pps)) return {};
+    } else {
+        if (size < 23) return {};
+        int at = 22;
+        const int arrays = d[at++];
+        for (int a = 0; a < arrays; ++a) {
+            if (at + 3 > size) return {};
+            const int count = (d[at + 1] << 8) | d[at + 2];
+            at += 3;
+            if (!units(at, count)) return {};
+        }
     }
     return out;
+}
+
+// The length of the unit lengths in a stream's coded pictures (1, 2 or 4 bytes).
+int unitLengthSize(const AVCodecParameters* par) {
+    const std::uint8_t* d = par->extradata;
+    return par->codec_id == AV_CODEC_ID_H264 ? (d[4] & 0x3) + 1 : (d[21] & 0x3) + 1;
+}
+
+// H.264 or HEVC in its MPEG-4 form (parameter sets in the sample description), pictures in
+// the order they are shown.
+bool copyable(const AVCodecParameters* par) {
+    const bool h264 = par->codec_id == AV_CODEC_ID_H264 && par->extradata_size >= 7;
+    const bool hevc = par->codec_id == AV_CODEC_ID_HEVC && par->extradata_size >= 23;
+    return (h264 || hevc) && par->extradata && par->extradata[0] == 1 && par->video_delay == 0;
 }
 
 // Start-code separated units (what the encoder gives) as length-prefixed units.
@@ -96,7 +128,8 @@ std::vector<std::uint8_t> lengthPrefixed(const std::uint8_t* data, int size, int
 class Splicer {
 public:
     Splicer(const std::filesystem::path& output, const AVCodecParameters* reference) : output_(output) {
-        lengthSize_ = (reference->extradata[4] & 0x3) + 1;
+        lengthSize_ = unitLengthSize(reference);
+        hevc_ = reference->codec_id == AV_CODEC_ID_HEVC;
         AVFormatContext* raw = nullptr;
         int status = avformat_alloc_output_context2(&raw, nullptr, "mov", output.c_str());
         if (status < 0 || !raw) throw mediaError(MediaErrorCode::writeFailed, "Cannot create", output, status);
@@ -105,7 +138,7 @@ public:
         if (!stream_) throw std::bad_alloc();
         status = avcodec_parameters_copy(stream_->codecpar, reference);
         if (status < 0) throw mediaError(MediaErrorCode::writeFailed, "Cannot set up the video track of", output, status);
-        stream_->codecpar->codec_tag = 0;
+        stream_->codecpar->codec_tag = hevc_ ? MKTAG('h', 'v', 'c', '1') : 0;
         stream_->time_base = AVRational{1, 600};
         status = avio_open(&format_->pb, output.c_str(), AVIO_FLAG_WRITE);
         if (status < 0) throw mediaError(MediaErrorCode::writeFailed, "Cannot create", output, status);
@@ -242,8 +275,8 @@ public:
 
 private:
     CodecContextPtr openEncoder(const AVStream* st, const AVCodecContext* decoder, const Source& source) {
-        const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-        if (!codec) throw mediaError(MediaErrorCode::encodeFailed, "The H.264 encoder is not available for", output_, 0);
+        const AVCodec* codec = avcodec_find_encoder_by_name(hevc_ ? "libx265" : "libx264");
+        if (!codec) throw mediaError(MediaErrorCode::encodeFailed, "The encoder is not available for", output_, 0);
         CodecContextPtr encoder(avcodec_alloc_context3(codec));
         if (!encoder) throw std::bad_alloc();
         encoder->width = decoder->width;
@@ -266,6 +299,7 @@ private:
         }
         av_opt_set(encoder->priv_data, "preset", "fast", 0);
         av_opt_set(encoder->priv_data, "tune", "zerolatency", 0);
+        if (hevc_) av_opt_set(encoder->priv_data, "x265-params", "log-level=error:bframes=0", 0);
         // No global header: the parameter sets travel with the key frame.
         const int status = avcodec_open2(encoder.get(), codec, nullptr);
         if (status < 0) throw mediaError(MediaErrorCode::encodeFailed, "Cannot start the encoder for the cut of", *source.path, status);
@@ -317,6 +351,7 @@ private:
     AVStream* stream_ = nullptr;
     PacketPtr packet_;
     int lengthSize_ = 4;
+    bool hevc_ = false;
     std::int64_t lastDts_ = AV_NOPTS_VALUE;
     long written_ = 0;
     bool finished_ = false;
@@ -333,12 +368,11 @@ std::optional<VideoSpliceCounts> spliceVideoByCopying(const std::vector<VideoSpl
         sources.push_back(openSource(piece.source));
         if (!sources.back()) continue;
         const AVCodecParameters* par = sources.back()->st()->codecpar;
-        const bool avcc = par->extradata && par->extradata_size >= 7 && par->extradata[0] == 1;
-        if (par->codec_id != AV_CODEC_ID_H264 || !avcc || par->video_delay > 0) return std::nullopt;
+        if (!copyable(par)) return std::nullopt;
         if (!reference) {
             reference = par;
-        } else if (par->width != reference->width || par->height != reference->height ||
-                   par->format != reference->format) {
+        } else if (par->codec_id != reference->codec_id || par->width != reference->width ||
+                   par->height != reference->height || par->format != reference->format) {
             return std::nullopt;
         }
     }

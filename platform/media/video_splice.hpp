@@ -1,5 +1,5 @@
 #pragma once
-// Joins stretches of H.264 movies end to end by copying their coded pictures: whole groups of
+// Joins stretches of H.264 or HEVC movies end to end by copying their coded pictures: whole groups of
 // pictures pass through untouched, and only a stretch that starts between two key frames has
 // its first pictures (up to the next key frame) encoded again, with the same codec and size.
 // The result is a fragmented QuickTime movie with one video track.
@@ -23,8 +23,8 @@ struct VideoSpliceCounts {
 
 // Writes the pieces' pictures one after another into `output` (replacing any file there) and
 // says how many were copied and how many encoded again. None, with nothing written, when the
-// sources cannot be joined by copying: a codec other than H.264 in its MPEG-4 form, sources of
-// different sizes, or pictures stored out of order. Throws MediaError when a source cannot be
+// sources cannot be joined by copying: a codec other than H.264 or HEVC in its MPEG-4 form,
+// sources of different codecs or sizes, or pictures stored out of order. Throws MediaError when a source cannot be
 // read or the file cannot be written.
 std::optional<VideoSpliceCounts> spliceVideoByCopying(const std::vector<VideoSplicePiece>& pieces,
                                                       const std::filesystem::path& output);

@@ -333,7 +333,7 @@ double meanDifference(const std::vector<std::uint8_t>& a, const std::vector<std:
 // green count the picture (ones and tens, 25 a step, far above what the colour conversion
 // moves) and blue names the movie. The rest stays grey, so the encoder sees no scene change.
 std::filesystem::path rampMovie(const TempFolder& folder, const char* name, double seconds, int blue,
-                                int width = 160, std::vector<double> times = {}) {
+                                int width = 160, std::vector<double> times = {}, VideoCodec codec = VideoCodec::h264) {
     const auto path = folder.path() / name;
     MovieWriterSettings settings;
     settings.video = VideoEncoding{};
@@ -342,6 +342,7 @@ std::filesystem::path rampMovie(const TempFolder& folder, const char* name, doub
     settings.video->frameRate = 10;
     settings.video->timeScale = 600;
     settings.video->maxKeyFrameInterval = 20;
+    settings.video->codec = codec;
     settings.fragmentInterval = 2;
     MovieWriter writer(path, settings);
     PixelBuffer picture(width, 100);
@@ -410,6 +411,23 @@ TEST(TrackJoinTest, CopiesWholeGroupsOfPicturesAndEncodesOnlyFromACutToTheNextKe
     }
 }
 
+TEST(TrackJoinTest, HevcIsCopiedTheSameWay) {
+    TempFolder folder;
+    const auto old = rampMovie(folder, "old.mov", 6, 40, 160, {}, VideoCodec::hevc);
+    const auto take = rampMovie(folder, "take.mov", 2, 200, 160, {}, VideoCodec::hevc);
+    const auto out = folder.path() / "joined.mov";
+    const TrackJoinCounts counts = joinTrack({{old, 0, 3, 3}, {take, 0, 2, 2}, {old, 3, 6, 3}}, true, out);
+    EXPECT_TRUE(counts.copied);
+    EXPECT_GT(counts.encodedPictures, 0);  // from 3 s to the key frame at 4 s
+    EXPECT_LE(counts.encodedPictures, 10);
+    EXPECT_EQ(counts.copiedPictures + counts.encodedPictures, 80);
+    EXPECT_EQ(probeMedia(out).video->codecName, "hevc");
+    for (const auto& [joined, expected] : std::vector<std::pair<double, std::pair<int, int>>>{
+             {2.9, {40, 29}}, {3.0, {200, 0}}, {4.9, {200, 19}}, {5.0, {40, 30}}, {6.5, {40, 45}}, {7.9, {40, 59}}}) {
+        EXPECT_EQ(whichPicture(out, joined), expected) << joined;
+    }
+}
+
 TEST(TrackJoinTest, ACutBetweenTwoPicturesOfARecordingShowsThePictureOnScreenThen) {
     // A recording adds a picture only when the screen changes.
     TempFolder folder;
@@ -424,19 +442,27 @@ TEST(TrackJoinTest, ACutBetweenTwoPicturesOfARecordingShowsThePictureOnScreenThe
     EXPECT_EQ(whichPicture(out, 1.5), std::make_pair(40, 4));
 }
 
-TEST(TrackJoinTest, ATakeOfAnotherSizeIsEncodedAgainToTheOldSize) {
-    TempFolder folder;
-    const auto old = rampMovie(folder, "old.mov", 4, 40);
-    const auto take = rampMovie(folder, "take.mov", 2, 200, 200);
-    const auto out = folder.path() / "joined.mov";
-    const TrackJoinCounts counts = joinTrack({{old, 0, 1, 1}, {take, 0, 2, 2}, {old, 3, 4, 1}}, true, out);
-    EXPECT_FALSE(counts.copied);
-    const MediaInfo info = probeMedia(out);
-    ASSERT_TRUE(info.video);
-    EXPECT_EQ(info.video->width, 160);
-    EXPECT_NEAR(info.video->duration, 4, 0.15);
-    EXPECT_EQ(whichPicture(out, 1.5), std::make_pair(200, 5));
-    EXPECT_EQ(whichPicture(out, 3.5), std::make_pair(40, 35));
+TEST(TrackJoinTest, ATakeOfAnotherSizeOrCodecIsEncodedAgainToTheOldFormat) {
+    struct Case {
+        const char* what;
+        int width;
+        VideoCodec codec;
+    } cases[] = {{"another size", 200, VideoCodec::h264}, {"another codec", 160, VideoCodec::hevc}};
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const auto old = rampMovie(folder, "old.mov", 4, 40);
+        const auto take = rampMovie(folder, "take.mov", 2, 200, c.width, {}, c.codec);
+        const auto out = folder.path() / "joined.mov";
+        const TrackJoinCounts counts = joinTrack({{old, 0, 1, 1}, {take, 0, 2, 2}, {old, 3, 4, 1}}, true, out);
+        EXPECT_FALSE(counts.copied) << c.what;
+        const MediaInfo info = probeMedia(out);
+        ASSERT_TRUE(info.video) << c.what;
+        EXPECT_EQ(info.video->codecName, "h264") << c.what;
+        EXPECT_EQ(info.video->width, 160) << c.what;
+        EXPECT_NEAR(info.video->duration, 4, 0.15) << c.what;
+        EXPECT_EQ(whichPicture(out, 1.5), std::make_pair(200, 5)) << c.what;
+        EXPECT_EQ(whichPicture(out, 3.5), std::make_pair(40, 35)) << c.what;
+    }
 }
 
 TEST(RetakeOfTheSampleTest, FiveToEightSecondsReplacedByAFourSecondTake) {
