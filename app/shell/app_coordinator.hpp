@@ -180,7 +180,9 @@ private:
     void tearDownRecordingControls();
     void completeTake(const std::optional<ProjectPackage>& package);
     void reopenRetakeOrShowPicker();
-    void reopenAfterRetake(const ProjectPackage& package);
+    // Opens the retaken project again once the current event is over (with a notice), and
+    // lets the program end with its last window again.
+    void reopenAfterRetake(const ProjectPackage& package, const std::optional<std::string>& notice = std::nullopt);
     void refreshElapsed();
     void quitIfPending();
     void finalize(const ProjectPackage& package, const RecordingManifest& manifest, const std::string& name);

@@ -92,14 +92,20 @@ void AppCoordinator::startRetake(const ProjectPackage& package, const TimeRange&
     if (state_ == State::idle && retake_) {
         const ProjectPackage retaken = retake_->package;
         retake_.reset();
-        // After the closed editor has left the list of open editors (see undoRetake).
-        s_.scheduler.after(0, guarded([this, retaken] { reopenAfterRetake(retaken); }));
+        reopenAfterRetake(retaken);
     }
 }
 
-void AppCoordinator::reopenAfterRetake(const ProjectPackage& package) {
-    s_.panels.openProject(package);
-    if (retakeHooks.holdApplication) retakeHooks.holdApplication(false);
+void AppCoordinator::reopenAfterRetake(const ProjectPackage& package, const std::optional<std::string>& notice) {
+    // An editor closed a moment ago leaves the list of open editors only once its close has
+    // been handled; reopening before would bring the closing window forward instead.
+    s_.scheduler.after(0, guarded([this, package, notice] {
+        s_.panels.openProject(package);
+        if (retakeHooks.holdApplication) retakeHooks.holdApplication(false);
+        if (!notice) return;
+        s_.panels.setLastEditorNotice(*notice);
+        if (retakeHooks.setEditorNotice) retakeHooks.setEditorNotice(package, *notice);
+    }));
 }
 
 void AppCoordinator::finishRetake(const std::optional<ProjectPackage>& take, const ProjectPackage& package,
@@ -133,11 +139,7 @@ void AppCoordinator::finishRetake(const std::optional<ProjectPackage>& take, con
                 std::error_code ignored;
                 std::filesystem::remove_all(takePackage.url, ignored);
             }
-            reopenAfterRetake(package);
-            const std::string notice =
-                *failure ? keptAsOwnProject + describe(*failure) : std::string(joinedNotice);
-            s_.panels.setLastEditorNotice(notice);
-            if (retakeHooks.setEditorNotice) retakeHooks.setEditorNotice(package, notice);
+            reopenAfterRetake(package, *failure ? keptAsOwnProject + describe(*failure) : std::string(joinedNotice));
         }));
 }
 
@@ -150,13 +152,7 @@ void AppCoordinator::undoRetake(const ProjectPackage& package) {
     } catch (...) {
         notice = describe(std::current_exception());
     }
-    // The closed editor leaves the list of open editors only once its close has been handled;
-    // reopening before would bring the closing window forward instead.
-    s_.scheduler.after(0, guarded([this, package, notice] {
-        reopenAfterRetake(package);
-        s_.panels.setLastEditorNotice(notice);
-        if (retakeHooks.setEditorNotice) retakeHooks.setEditorNotice(package, notice);
-    }));
+    reopenAfterRetake(package, notice);
 }
 
 }  // namespace qm

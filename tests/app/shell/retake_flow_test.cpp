@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/capture/capture_error.hpp"
 #include "export/retake_splicer.hpp"
 #include "generated/sample_project.hpp"
 #include "shell_fakes.hpp"
@@ -124,6 +125,7 @@ TEST_F(RetakeFlowTest, TheRecordingsSourceChoosesWhatIsRecordedAgain) {
             EXPECT_EQ(c.targetScreen()->displayID, 2u);
         }
         c.confirmDeleteRecording();  // a deleted take reopens the project
+        scheduler.advanceBy(0);
         EXPECT_FALSE(c.pendingRetake());
         openWindows.clear();
     }
@@ -164,8 +166,17 @@ TEST_F(RetakeFlowTest, ARetakeThatCannotStartReopensTheProjectAtOnce) {
     scheduler.advanceBy(0);
     ASSERT_EQ(panels.opened.size(), 1u);
     EXPECT_EQ(panels.opened[0], package);
-    // Only while idle or picking.
+    // A take that cannot be made says why and reopens the project too.
     panels.access = true;
+    makeError = std::make_exception_ptr(CaptureError::noContent("No screen to record."));
+    c.startRetake(package, TimeRange{1, 2});
+    EXPECT_FALSE(c.pendingRetake());
+    EXPECT_EQ(panels.alerts.back().title, "Recording couldn't start");
+    scheduler.advanceBy(0);
+    ASSERT_EQ(panels.opened.size(), 2u);
+    EXPECT_EQ(holds, (std::vector<bool>{true, false, true, false}));
+    makeError = nullptr;
+    // Only while idle or picking.
     c.startRecording(CaptureTarget::display(1), 0);
     c.startRetake(package, TimeRange{1, 2});
     EXPECT_FALSE(c.pendingRetake());
@@ -183,6 +194,7 @@ TEST_F(RetakeFlowTest, AFinishedTakeIsJoinedInAndTheProjectReopensWithANotice) {
     EXPECT_TRUE(panels.opened.empty());  // not before the join is done
 
     scheduler.drainBackground();
+    scheduler.advanceBy(0);
     EXPECT_FALSE(c.retakeStatus());
     ASSERT_EQ(panels.opened.size(), 1u);
     EXPECT_EQ(panels.opened[0], package);
@@ -214,6 +226,7 @@ TEST_F(RetakeFlowTest, ATakeThatCannotBeJoinedIsKeptAsItsOwnProject) {
     auto& c = makeWithHooks();
     recordRetake(c, 1, 2);
     scheduler.drainBackground();
+    scheduler.advanceBy(0);
     ASSERT_EQ(panels.notices.size(), 1u);
     EXPECT_EQ(panels.notices[0],
               "The new take couldn't be joined, so it was kept as its own project. The recording has no screen track.");
@@ -227,6 +240,7 @@ TEST_F(RetakeFlowTest, ATakeTooShortToKeepReopensTheProjectUnchanged) {
     takeResult.reset();
     auto& c = makeWithHooks();
     recordRetake(c, 1, 2);
+    scheduler.advanceBy(0);
     ASSERT_EQ(panels.alerts.size(), 2u);  // the start's alert, then this one
     EXPECT_EQ(panels.alerts[1].title, "That take was too short to use.");
     EXPECT_EQ(panels.alerts[1].text, "");
