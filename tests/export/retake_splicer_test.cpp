@@ -492,10 +492,10 @@ TEST(RetakeOfTheSampleTest, FiveToEightSecondsReplacedByAFourSecondTake) {
         for (int frame = 0; frame < 40; ++frame) writer.appendVideoFrame(red, frame);
         writer.finish();
     }
-    const ProjectPackage old(folder.path() / "old.qmproj");
-    std::filesystem::copy(package.url, old.url, std::filesystem::copy_options::recursive);
     writeCursorLog(package, {event(2), event(6), event(9)});
     writeCursorLog(take, {event(1)});
+    const ProjectPackage old(folder.path() / "old.qmproj");
+    std::filesystem::copy(package.url, old.url, std::filesystem::copy_options::recursive);
 
     const Project project = package.loadProject();
     const TimelineMapper mapper(project.clips);  // output 5–8 s in the recording's seconds
@@ -536,6 +536,10 @@ TEST(RetakeOfTheSampleTest, FiveToEightSecondsReplacedByAFourSecondTake) {
         backups += item.path().filename().string().find("before-retake") != std::string::npos;
     }
     EXPECT_EQ(backups, 2);  // the recording's and the project's
+
+    // Undo puts every file of the recording and the project back as it was.
+    RetakeSplicer::undo(package);
+    EXPECT_EQ(differences(snapshot(old.url, false), snapshot(package.url, false)), "");
 }
 
 }  // namespace

@@ -160,6 +160,13 @@ TEST_F(RetakeSheetTest, OpensOnTheSampleProjectAndHandsTheSourceRangeOver) {
     std::filesystem::create_directories(shots);
     EXPECT_TRUE(sheet->grab().save(QString::fromStdString((shots / "retake-sheet.png").string())));
 
+    // Preview plays the part from its start; pressed while playing, it stops there.
+    sheet->previewPart();
+    EXPECT_TRUE(window->preview().isPlaying());
+    sheet->previewPart();
+    EXPECT_FALSE(window->preview().isPlaying());
+    EXPECT_NEAR(window->preview().currentTime(), 3, 0.05);
+
     std::optional<TimeRange> handed;
     sheet->startRetake = [&](const ProjectPackage& p, const TimeRange& range) {
         EXPECT_EQ(p.url, package);
