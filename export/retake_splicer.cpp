@@ -193,6 +193,11 @@ Project RetakeSplicer::splice(const ProjectPackage& package, const Project& proj
         if (!isPlainFileName(entry.name)) throw RetakeError::exportFailed("A track has an unusable file name.");
     }
 
+    // The joined files have a folder of their own, so no track name meets the staged files.
+    const fs::path joined = work.path / "joined";
+    fs::create_directories(joined, error);
+    if (error) throwFileError("create", joined, error);
+
     auto zeroIfNaN = [](double v) { return std::isfinite(v) ? v : 0.0; };
     const double S = zeroIfNaN(range.start), E = zeroIfNaN(range.end);
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -205,7 +210,7 @@ Project RetakeSplicer::splice(const ProjectPackage& package, const Project& proj
         };
         step("join");
         try {
-            joinTrack(pieces, entry.isVideo, work.path / entry.name);
+            joinTrack(pieces, entry.isVideo, joined / entry.name);
         } catch (const TrackJoinError& joinError) {
             throw RetakeError::exportFailed(joinError.what());
         }
@@ -278,7 +283,7 @@ Project RetakeSplicer::splice(const ProjectPackage& package, const Project& proj
     if (error) throwFileError("copy", package.recordingURL(), error);
     for (const TrackEntry& entry : entries) {
         step("media");
-        fs::rename(work.path / entry.name, staged.recordingURL() / entry.name, error);
+        fs::rename(joined / entry.name, staged.recordingURL() / entry.name, error);
         if (error) throwFileError("replace", staged.recordingURL() / entry.name, error);
     }
     fs::create_directories(staged.cursorsURL(), error);

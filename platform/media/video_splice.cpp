@@ -312,7 +312,6 @@ private:
             const std::vector<std::uint8_t> units = lengthPrefixed(coded->data, coded->size, lengthSize_);
             write(units.data(), static_cast<int>(units.size()), toOutput(coded->pts * tb),
                   coded->flags & AV_PKT_FLAG_KEY, frame);
-            ++written_;
             av_packet_unref(coded.get());
         }
     }
@@ -353,7 +352,6 @@ private:
     int lengthSize_ = 4;
     bool hevc_ = false;
     std::int64_t lastDts_ = AV_NOPTS_VALUE;
-    long written_ = 0;
     bool finished_ = false;
 };
 
