@@ -14,6 +14,7 @@
 #include "core/package/element_log.hpp"
 #include "core/package/file_io.hpp"
 #include "core/package/key_log.hpp"
+#include "core/model/json_coding.hpp"
 #include "export/track_join.hpp"
 
 namespace qm {
@@ -92,7 +93,10 @@ CursorCatalog mergeCatalogs(const CursorCatalog& old, const CursorCatalog& take,
         idMap[entry.id] = newID;
         CursorCatalog::Entry added = entry;
         added.id = newID;
-        added.file = "retake-" + std::to_string(newID) + "-" + entry.file;
+        // A name that is not one plain file name is never followed: the entry keeps its
+        // identifier and lists an image that is not there.
+        const std::string prefix = "retake-" + std::to_string(newID);
+        added.file = isPlainFileName(entry.file) ? prefix + "-" + entry.file : prefix;
         if (const auto from = CursorCatalog::imagePath(entry, takeCursors); from && isPlainFileName(added.file)) {
             std::error_code ignored;  // a missing image leaves the entry without its file
             fs::copy_file(*from, cursorsOut / added.file, fs::copy_options::overwrite_existing, ignored);
@@ -162,6 +166,9 @@ void replaceItem(const fs::path& target, const fs::path& replacement) {
 
 Project RetakeSplicer::splice(const ProjectPackage& package, const Project& project, const ProjectPackage& take,
                               const TimeRange& range, const Progress& progress) {
+    const auto step = [](std::string_view name) {
+        if (stepHook) stepHook(name);
+    };
     RecordingManifest manifest = package.loadManifest();
     const RecordingManifest takeManifest = take.loadManifest();
     if (!manifest.tracks.screen || !takeManifest.tracks.screen) throw RetakeError::noScreen();
@@ -186,6 +193,11 @@ Project RetakeSplicer::splice(const ProjectPackage& package, const Project& proj
         if (!isPlainFileName(entry.name)) throw RetakeError::exportFailed("A track has an unusable file name.");
     }
 
+    // The joined files have a folder of their own, so no track name meets the staged files.
+    const fs::path joined = work.path / "joined";
+    fs::create_directories(joined, error);
+    if (error) throwFileError("create", joined, error);
+
     auto zeroIfNaN = [](double v) { return std::isfinite(v) ? v : 0.0; };
     const double S = zeroIfNaN(range.start), E = zeroIfNaN(range.end);
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -196,8 +208,9 @@ Project RetakeSplicer::splice(const ProjectPackage& package, const Project& proj
             {entry.old, std::max(E, 0.0), std::max(zeroIfNaN(oldDuration), 0.0),
              std::max(zeroIfNaN(oldDuration) - E, 0.0)},
         };
+        step("join");
         try {
-            joinTrack(pieces, entry.isVideo, work.path / entry.name);
+            joinTrack(pieces, entry.isVideo, joined / entry.name);
         } catch (const TrackJoinError& joinError) {
             throw RetakeError::exportFailed(joinError.what());
         }
@@ -205,6 +218,7 @@ Project RetakeSplicer::splice(const ProjectPackage& package, const Project& proj
     }
 
     // ---- Cursor images ----
+    step("cursors");
     const fs::path cursorsOut = work.path / "cursors";
     fs::create_directories(cursorsOut, error);
     if (error) throwFileError("create", cursorsOut, error);
@@ -260,30 +274,66 @@ Project RetakeSplicer::splice(const ProjectPackage& package, const Project& proj
     const Project spliced = project.applyingRetake(range, T, takeClicks, takeManifest.source.pointSize, true, oldKeys,
                                                    takeKeys);
 
-    // ---- Backup, then replace ----
-    const fs::path backup = package.url / std::string(backupFolder);
-    fs::remove_all(backup, error);
-    fs::copy(package.recordingURL(), backup, fs::copy_options::recursive, error);
-    if (error) throwFileError("back up", package.recordingURL(), error);
-    const fs::path backupProjectPath = package.url / std::string(backupProject);
-    fs::remove(backupProjectPath, error);
-    fs::copy_file(package.projectURL(), backupProjectPath, error);  // a missing copy only limits undo
-
-    for (const TrackEntry& entry : entries) replaceItem(package.recordingURL() / entry.name, work.path / entry.name);
-    for (const auto& item : fs::directory_iterator(cursorsOut, error)) {
-        std::error_code ignored;
-        fs::rename(item.path(), package.cursorsURL() / item.path().filename(), ignored);
+    // ---- Everything written into the working folder first ----
+    // The new recording is staged as a whole next to the joined files; only once every file
+    // of it is complete does it change places with the package's recording.
+    step("stage");
+    const ProjectPackage staged(work.path);
+    fs::copy(package.recordingURL(), staged.recordingURL(), fs::copy_options::recursive, error);
+    if (error) throwFileError("copy", package.recordingURL(), error);
+    for (const TrackEntry& entry : entries) {
+        step("media");
+        fs::rename(joined / entry.name, staged.recordingURL() / entry.name, error);
+        if (error) throwFileError("replace", staged.recordingURL() / entry.name, error);
     }
-    package.saveCursorCatalog(catalog);
-    writeFileAtomically(package.cursorLogURL(),
+    fs::create_directories(staged.cursorsURL(), error);
+    for (const auto& item : fs::directory_iterator(cursorsOut, error)) {
+        std::error_code ignored;  // an image that cannot be moved is only missing
+        fs::rename(item.path(), staged.cursorsURL() / item.path().filename(), ignored);
+    }
+    step("logs");
+    writeFileAtomically(staged.cursorCatalogURL(), encodeToText(catalog));
+    writeFileAtomically(staged.cursorLogURL(),
                         std::string_view(reinterpret_cast<const char*>(cursorBytes.data()), cursorBytes.size()));
-    writeFileAtomically(package.keyLogURL(), keyBytes);
-    writeFileAtomically(package.elementsURL(), elementBytes);
-    package.saveFlags(flags);
+    writeFileAtomically(staged.keyLogURL(), keyBytes);
+    writeFileAtomically(staged.elementsURL(), elementBytes);
+    writeFileAtomically(staged.flagsURL(), encodeToText(flags));
+    step("manifest");
     manifest.duration += shift;
     if (!manifest.input.keystrokesCaptured) manifest.input.keystrokesCaptured = takeManifest.input.keystrokesCaptured;
-    package.saveManifest(manifest);
-    package.saveProject(spliced);
+    staged.saveManifest(manifest);
+    step("project");
+    staged.saveProject(spliced);
+    const fs::path stagedBackupProject = work.path / std::string(backupProject);
+    fs::copy_file(package.projectURL(), stagedBackupProject, error);  // a missing copy only limits undo
+    const bool backupProjectMade = !error;
+
+    // ---- Backup and replacement, undone in reverse order when a step fails ----
+    const fs::path backup = package.url / std::string(backupFolder);
+    const fs::path backupProjectPath = package.url / std::string(backupProject);
+    std::vector<std::pair<fs::path, fs::path>> moves;  // (from, to), in the order made
+    auto move = [&](const char* name, const fs::path& from, const fs::path& to) {
+        step(name);
+        std::error_code moveError;
+        fs::rename(from, to, moveError);
+        if (moveError) throwFileError("move", from, moveError);
+        moves.emplace_back(from, to);
+    };
+    try {
+        if (fs::exists(fs::symlink_status(backup, error))) move("commit", backup, work.path / "previous-backup");
+        if (fs::exists(fs::symlink_status(backupProjectPath, error)))
+            move("commit", backupProjectPath, work.path / "previous-backup-project.json");
+        move("commit", package.recordingURL(), backup);
+        move("commit", staged.recordingURL(), package.recordingURL());
+        if (backupProjectMade) move("commit", stagedBackupProject, backupProjectPath);
+        move("commit", staged.projectURL(), package.projectURL());
+    } catch (...) {
+        for (auto it = moves.rbegin(); it != moves.rend(); ++it) {
+            std::error_code ignored;
+            fs::rename(it->second, it->first, ignored);
+        }
+        throw;
+    }
 
     emptyDerivedFolder(package);
     if (progress) progress(1.0);

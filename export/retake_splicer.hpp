@@ -40,11 +40,17 @@ struct RetakeSplicer {
 
     // Replaces [range.start, range.end) of the package's recording with the whole take and
     // returns the new project, already saved. Reads the take's package and never changes it.
-    // Before the backup is made nothing in the package changes; a failure after it leaves the
-    // backup for undo(). Throws RetakeError, the loaders' and the media layer's errors, and
-    // FileError.
+    // Every new file is written into a private working folder inside the package first; the
+    // package changes only when all of them are complete, by renames that are undone when one
+    // fails, so a failed splice leaves the package exactly as it was. Throws RetakeError, the
+    // loaders' and the media layer's errors, and FileError.
     static Project splice(const ProjectPackage& package, const Project& project, const ProjectPackage& take,
                           const TimeRange& range, const Progress& progress = {});
+
+    // Called with the name of each step of a splice before it runs ("join", "cursors",
+    // "stage", "media", "logs", "manifest", "project", "commit"); a test makes a step fail
+    // by throwing from it.
+    static inline std::function<void(std::string_view step)> stepHook;
 
     // True when a backup of the recording before the last splice exists.
     static bool hasBackup(const ProjectPackage& package);

@@ -11,6 +11,7 @@
 #include "platform/media/media_probe.hpp"
 #include "platform/media/movie_writer.hpp"
 #include "platform/media/video_reader.hpp"
+#include "platform/media/video_splice.hpp"
 
 namespace qm {
 
@@ -37,7 +38,15 @@ std::optional<MediaInfo> firstSourceInfo(const std::vector<JoinPiece>& pieces, b
     return std::nullopt;
 }
 
-void joinVideo(const std::vector<JoinPiece>& pieces, const std::filesystem::path& output) {
+TrackJoinCounts joinVideo(const std::vector<JoinPiece>& pieces, const std::filesystem::path& output, bool copy) {
+    std::vector<VideoSplicePiece> copies;
+    for (const JoinPiece& piece : pieces) copies.push_back({piece.source, piece.sourceStart, piece.sourceEnd, piece.length});
+    if (copy) {
+        if (const std::optional<VideoSpliceCounts> copied = spliceVideoByCopying(copies, output)) {
+            return {true, copied->copiedPictures, copied->encodedPictures};
+        }
+    }
+
     const std::optional<MediaInfo> first = firstSourceInfo(pieces, true);
     VideoEncoding encoding;
     if (first) {
@@ -54,6 +63,7 @@ void joinVideo(const std::vector<JoinPiece>& pieces, const std::filesystem::path
     encoding.speedPreset = "fast";
     MovieWriterSettings settings;
     settings.video = encoding;
+    settings.fragmentInterval = 2;
     std::unique_ptr<MovieWriter> writer;
     try {
         writer = std::make_unique<MovieWriter>(output, settings);
@@ -110,6 +120,7 @@ void joinVideo(const std::vector<JoinPiece>& pieces, const std::filesystem::path
     } catch (const MediaError& error) {
         throw TrackJoinError(error.what());
     }
+    return {false, 0, writer->videoFramesWritten()};
 }
 
 void joinSound(const std::vector<JoinPiece>& pieces, const std::filesystem::path& output) {
@@ -121,6 +132,7 @@ void joinSound(const std::vector<JoinPiece>& pieces, const std::filesystem::path
     }
     MovieWriterSettings settings;
     settings.audio = encoding;
+    settings.fragmentInterval = 2;
     std::unique_ptr<MovieWriter> writer;
     try {
         writer = std::make_unique<MovieWriter>(output, settings);
@@ -171,14 +183,13 @@ void joinSound(const std::vector<JoinPiece>& pieces, const std::filesystem::path
 
 }  // namespace
 
-void joinTrack(const std::vector<JoinPiece>& pieces, bool isVideo, const std::filesystem::path& output) {
+TrackJoinCounts joinTrack(const std::vector<JoinPiece>& pieces, bool isVideo, const std::filesystem::path& output,
+                          bool copyWherePossible) {
     std::error_code ignored;
     std::filesystem::remove(output, ignored);
-    if (isVideo) {
-        joinVideo(pieces, output);
-    } else {
-        joinSound(pieces, output);
-    }
+    if (isVideo) return joinVideo(pieces, output, copyWherePossible);
+    joinSound(pieces, output);
+    return {};
 }
 
 }  // namespace qm

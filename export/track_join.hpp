@@ -22,12 +22,23 @@ struct TrackJoinError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Writes the pieces' video (isVideo) or sound one after another into `output`, replacing any
-// file there. Pictures are decoded and encoded again in the first source's codec and size
-// (a picture of another size is scaled to it); an empty video stretch holds no pictures.
-// Sound is written at the first source's rate and channels, with silence in empty stretches
-// and to the full nominal length. Throws MediaError when a source cannot be read and
+// How a track was joined.
+struct TrackJoinCounts {
+    bool copied = false;         // pictures passed through, only those at cuts encoded again
+    long copiedPictures = 0;
+    long encodedPictures = 0;    // all of them when not copied
+};
+
+// Writes the pieces' video (isVideo) or sound one after another into `output` (a fragmented
+// QuickTime movie), replacing any file there. H.264 or HEVC pictures of sources of one codec
+// and size are copied, and only those from a cut between two key frames up to the next key
+// frame are encoded again; otherwise pictures are decoded and encoded again in the first
+// source's codec and size (a picture of another size is scaled to it). An empty video stretch holds no
+// pictures. Sound is written at the first source's rate and channels, with silence in empty
+// stretches and to the full nominal length. Throws MediaError when a source cannot be read and
 // TrackJoinError when the file cannot be written.
-void joinTrack(const std::vector<JoinPiece>& pieces, bool isVideo, const std::filesystem::path& output);
+// `copyWherePossible` false always encodes again (for comparing the two in bench/).
+TrackJoinCounts joinTrack(const std::vector<JoinPiece>& pieces, bool isVideo, const std::filesystem::path& output,
+                          bool copyWherePossible = true);
 
 }  // namespace qm

@@ -30,6 +30,8 @@
 #include "app/editor/timeline_toolbar.hpp"
 #include "app/inspector/inspector_view.hpp"
 #include "app/sheets/editor_sheets.hpp"
+#include "app/shell/app_coordinator.hpp"
+#include "export/retake_splicer.hpp"
 #include "app/shell/main_menu.hpp"
 #include "app/timeline/timeline_widget.hpp"
 #include "editor/preview_layout.hpp"
@@ -54,8 +56,19 @@ class WindowCoordinator : public EditorCoordinator {
 public:
     explicit WindowCoordinator(ProjectOpening& opener) : opener_(opener) {}
     void undoRetake(const ProjectPackage& package) override {
+        if (AppCoordinator* coordinator = AppCoordinator::shared()) {
+            coordinator->undoRetake(package);
+            return;
+        }
         closeEditor(package);
+        std::string notice = "Back to the recording before the retake.";
+        try {
+            RetakeSplicer::undo(package);
+        } catch (const std::exception& error) {
+            notice = error.what();
+        }
         opener_.openProject(package.url);
+        if (!opener_.editors().empty()) opener_.editors().back()->setNotice(notice);
     }
     void openProject(const ProjectPackage& package) override { opener_.openProject(package.url); }
     void closeEditor(const ProjectPackage& package) override {

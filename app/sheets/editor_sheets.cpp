@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "app/editor/editor_window.hpp"
+#include "app/sheets/retake_sheet.hpp"
 
 namespace qm {
 
@@ -37,7 +38,7 @@ QDialog* makeEditorSheet(const std::string& key, EditorWindow& window) {
     if (key == "redact") return nullptr;
 
     // -- retake --------------------------------------------------------------------------
-    if (key == "retake") return nullptr;
+    if (key == "retake") return new RetakeSheet(window);
 
     return nullptr;
 }

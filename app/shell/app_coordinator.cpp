@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/shell/recovery.hpp"
+#include "app/shell/retake_editors.hpp"
 #include "core/capture/project_finalizer.hpp"
 #include "core/settings/user_defaults.hpp"
 
@@ -38,6 +39,8 @@ std::string messageOf(std::exception_ptr error) {
 }  // namespace
 
 AppCoordinator::AppCoordinator(Services services) : s_(std::move(services)) {
+    retakeHooks = defaultRetakeHooks();
+    setSharedCoordinator(this);
     std::weak_ptr<bool> alive = alive_;
     s_.inputs.onLevel = [this, alive](float level) {
         if (alive.expired()) return;
@@ -47,6 +50,7 @@ AppCoordinator::AppCoordinator(Services services) : s_(std::move(services)) {
 }
 
 AppCoordinator::~AppCoordinator() {
+    clearSharedCoordinator(this);
     s_.inputs.onLevel = nullptr;
     if (ticker_) s_.scheduler.cancel(*ticker_);
     if (countdown_ && countdown_->timer) s_.scheduler.cancel(*countdown_->timer);
@@ -232,7 +236,7 @@ void AppCoordinator::reopenRetakeOrShowPicker() {
     if (retake_) {
         const ProjectPackage package = retake_->package;
         retake_.reset();
-        s_.panels.openProject(package);
+        reopenAfterRetake(package);
     } else {
         showPicker(false);
     }
@@ -315,7 +319,11 @@ void AppCoordinator::completeTake(const std::optional<ProjectPackage>& package) 
     if (retake_) {
         const Retake retake = *retake_;
         retake_.reset();
-        if (onRetakeFinished) onRetakeFinished(retake, package);
+        if (onRetakeFinished) {
+            onRetakeFinished(retake, package);
+        } else {
+            finishRetake(package, retake.package, retake.start, retake.end);
+        }
         quitIfPending();
         return;
     }
@@ -387,7 +395,7 @@ void AppCoordinator::captureFailed(const std::string& message) {
     if (retake_) {
         const ProjectPackage package = retake_->package;
         retake_.reset();
-        s_.panels.openProject(package);
+        reopenAfterRetake(package);
     }
     updateActivationPolicy();
     s_.panels.refreshStatusItem();

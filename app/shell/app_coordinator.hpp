@@ -24,7 +24,7 @@ public:
     enum class State { idle, picking, countdown, recording, paused, finalizing };
 
     // The published fields, named to the observers when they change.
-    enum class Published { state, elapsed, micLevel, selectedDeviceID, warning, countdownValue };
+    enum class Published { state, elapsed, micLevel, selectedDeviceID, warning, countdownValue, retakeStatus };
 
     // A part of a project being recorded again.
     struct Retake {
@@ -84,7 +84,46 @@ public:
     // a deleted take reopen that project, and a finished take goes to `onRetakeFinished`.
     void setPendingRetake(std::optional<Retake> retake) { retake_ = std::move(retake); }
     const std::optional<Retake>& pendingRetake() const { return retake_; }
+    // Replaces the default join (`finishRetake`) when set.
     std::function<void(const Retake&, const std::optional<ProjectPackage>&)> onRetakeFinished;
+
+    // ---- Retakes -----------------------------------------------------------------------------
+    // What a retake asks of the editor windows and the window server. The defaults talk to
+    // the program's own editor windows and the X server; tests put stand-ins in their place.
+    struct RetakeHooks {
+        // True while the window server still shows the recorded window.
+        std::function<bool(std::uint32_t windowID)> windowExists;
+        // Saves the document of the package's open editor (if any) and closes its window.
+        std::function<void(const ProjectPackage&)> saveAndCloseEditor;
+        // Pauses the preview of the package's open editor (if any) and closes its window.
+        std::function<void(const ProjectPackage&)> pauseAndCloseEditor;
+        // Shows a notice in the editor of the package that was just reopened.
+        std::function<void(const ProjectPackage&, const std::string&)> setEditorNotice;
+        // Keeps the program running while its editor is closed for a retake or an undo (true),
+        // until the project has reopened (false).
+        std::function<void(bool hold)> holdApplication;
+        // Shows the retake status while no editor is open (none: hides it).
+        std::function<void(const std::optional<std::string>& status)> showStatus;
+    };
+    RetakeHooks retakeHooks;
+
+    // The coordinator of the running program, for the editor's retake sheet and undo; null
+    // when there is none.
+    static AppCoordinator* shared();
+
+    // Records the part [range.start, range.end) (source seconds) of the package's recording
+    // again. Acts only while idle or picking.
+    void startRetake(const ProjectPackage& package, const TimeRange& range);
+    // Joins a finished take into the retaken package and reopens it with a notice; without a
+    // take (too short to keep) reopens it unchanged. A failed join keeps the take as its own
+    // project.
+    void finishRetake(const std::optional<ProjectPackage>& take, const ProjectPackage& package, double start,
+                      double end);
+    // Closes the package's editor, puts the recording from before the last retake back and
+    // reopens the project with a notice.
+    void undoRetake(const ProjectPackage& package);
+    // "Joining the new take…" while a take is being joined.
+    const std::optional<std::string>& retakeStatus() const { return retakeStatus_; }
 
     // ---- Picking and inputs ----------------------------------------------------------------
     void showPicker(bool force);
@@ -141,6 +180,9 @@ private:
     void tearDownRecordingControls();
     void completeTake(const std::optional<ProjectPackage>& package);
     void reopenRetakeOrShowPicker();
+    // Opens the retaken project again once the current event is over (with a notice), and
+    // lets the program end with its last window again.
+    void reopenAfterRetake(const ProjectPackage& package, const std::optional<std::string>& notice = std::nullopt);
     void refreshElapsed();
     void quitIfPending();
     void finalize(const ProjectPackage& package, const RecordingManifest& manifest, const std::string& name);
@@ -165,6 +207,7 @@ private:
     bool escMonitor_ = false;
     std::optional<ScreenInfo> targetScreen_;
     std::optional<Retake> retake_;
+    std::optional<std::string> retakeStatus_;
     bool countdownCancelled_ = false;
     bool autoQuit_ = false;
     bool selectionOverlayUp_ = false;

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 
@@ -11,6 +12,7 @@
 #include "capture/capture_sessions.hpp"
 #include "platform/audio/sound_server.hpp"
 #include "platform/camera/camera_source.hpp"
+#include "platform/capture/screen_source.hpp"
 
 namespace qm {
 
@@ -94,6 +96,18 @@ private:
 };
 
 }  // namespace
+
+bool windowOnScreen(std::uint32_t windowID) {
+    try {
+        const std::unique_ptr<ScreenSource> screen = openX11Screen();
+        if (!screen) return false;
+        const ShareableContent content = screen->loadShareableContent();
+        return std::any_of(content.windows.begin(), content.windows.end(),
+                           [&](const ShareableWindow& w) { return w.windowID == windowID; });
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 CaptureTakeFactory controllerTakeFactory() {
     return [](const CaptureRequest& request) -> std::unique_ptr<CaptureTake> {

@@ -66,6 +66,7 @@ TEST_F(CoordinatorTest, EscapeDuringARetakesCountdownReopensTheRetakenProject) {
     scheduler.advanceTo(1.0);
     c.escapePressed();
     EXPECT_EQ(c.state(), State::idle);
+    scheduler.advanceBy(0);  // once the event that closed things is over
     ASSERT_EQ(panels.opened.size(), 1u);
     EXPECT_EQ(panels.opened[0], ProjectPackage("/p/Talk.qmproj"));
     EXPECT_FALSE(c.pendingRetake());
