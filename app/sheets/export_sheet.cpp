@@ -132,7 +132,11 @@ void ExportSheet::setSettings(const ExportSettings& settings) {
 
 void ExportSheet::rebuild() {
     if (content_) {
+        // The old content may hold the control whose signal brought us here: it goes once
+        // control returns to the event loop, and it stops being part of the sheet at once.
         content_->hide();
+        outer_->removeWidget(content_);
+        content_->setParent(nullptr);
         content_->deleteLater();
     }
     mainButton_ = nullptr;
@@ -151,6 +155,7 @@ void ExportSheet::rebuild() {
     }
     content_->setFixedWidth(innerWidth);
     outer_->addWidget(content_);
+    content_->show();
     adjustSize();
 }
 
@@ -418,7 +423,12 @@ void ExportSheet::startExport() {
     const std::uint64_t run = running_.run;
     QPointer<ExportSheet> self(this);
     auto post = [](std::function<void()> fn) { QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection); };
-    std::thread([engine, target, run, self, post] {
+    ++*working_;
+    std::thread([engine, target, run, self, post, working = working_] {
+        struct Done {
+            std::shared_ptr<std::atomic<int>> working;
+            ~Done() { --*working; }
+        } done{working};
         try {
             engine->run(target, [self, run, post](const ExportProgress& p) {
                 post([self, run, p] {

@@ -5,6 +5,7 @@
 // (the file goes to the program's clipboard folder and onto the clipboard).
 #include <QDialog>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -49,6 +50,8 @@ public:
     void customize();
     void openGuideInstead();
     void revealResult();
+    // True while an export's engine is still working, also after Cancel until it has stopped.
+    bool engineRunning() const { return *working_ > 0; }
 
     // The clipboard folder used by the clipboard variant (the cache folder's by default).
     std::filesystem::path clipboardFolder;
@@ -84,6 +87,7 @@ private:
         std::optional<Project> prepared;  // the project as the destination prepared it
     } running_;
     std::uint64_t runs_ = 0;
+    std::shared_ptr<std::atomic<int>> working_ = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace qm
