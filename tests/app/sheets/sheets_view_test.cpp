@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QKeyEvent>
 #include <QThread>
@@ -476,4 +478,39 @@ TEST(ShortcutsView, ListsTheKeyGroupsAndTheGlobalHotKeys) {
     EXPECT_FALSE(texts.contains("Look"));
     EXPECT_LT(texts.indexOf("Show or Hide Masks Track"), texts.indexOf("Show or Hide Layouts Track"));
     savePicture(sheet, "shortcuts-sheet.png");
+    QScrollArea* scroll = sheet.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    savePicture(sheet, "shortcuts-sheet-global.png");
+}
+
+TEST(ExportSheetRun, StartingStoresTheSettingsAsOneUndoStepEvenWhenTheSaveDialogIsCancelled) {
+    SampleDocument s(1.0, 320, 200);
+    UndoHistory& undo = s.doc->undoManager();
+    const std::size_t before = undo.undoCount();
+    ExportSheet sheet(s.doc, false, nullptr);
+    sheet.show();
+    QPushButton* start = buttonTitled(&sheet, QString::fromUtf8("Export to File\u2026"));
+    start->click();  // the stored defaults unchanged: nothing to record
+    EXPECT_EQ(undo.undoCount(), before);
+    ExportSettings changed = sheet.settings();
+    changed.fps = 24;
+    sheet.setSettings(changed);
+    buttonTitled(&sheet, QString::fromUtf8("Export to File\u2026"))->click();
+    EXPECT_EQ(undo.undoCount(), before + 1);
+    EXPECT_EQ(undo.undoActionName(), "Export Settings");
+    EXPECT_EQ(s.doc->project().exportDefaults.fps, 24);
+    EXPECT_FALSE(sheet.progress().has_value()) << "no file chosen, no export";
+    EXPECT_EQ(s.dialogs->proposedNames.size(), 2u);
+}
+
+TEST(ExportSheetView, TheGuideLinkClosesTheSheetAndOpensTheGuideShortlyAfter) {
+    SampleDocument s(1.0, 320, 200);
+    s.doc->showExport = true;
+    ExportSheet sheet(s.doc, false, nullptr);
+    sheet.show();
+    buttonTitled(&sheet, QString::fromUtf8("\u2630  Step-by-step guide instead\u2026"))->click();
+    EXPECT_FALSE(s.doc->showExport);
+    EXPECT_FALSE(s.doc->showGuide);
+    EXPECT_TRUE(waitFor([&] { return s.doc->showGuide; }, 3000));
 }
