@@ -22,7 +22,7 @@ EditorIcon tileIcon(Destination d) {
     switch (d) {
     case Destination::custom: return EditorIcon::presets;
     case Destination::readmeGIF: return EditorIcon::layout;
-    case Destination::slack: return EditorIcon::callout;
+    case Destination::slack: return EditorIcon::exportArrow;
     case Destination::socialVertical: return EditorIcon::aspect;
     case Destination::youtube4K: return EditorIcon::play;
     case Destination::docs: return EditorIcon::info;

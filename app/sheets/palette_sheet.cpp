@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -52,7 +53,7 @@ public:
             key->setFont(f);
             key->setStyleSheet("color: rgba(255,255,255,140); background: rgba(255,255,255,20); border-radius: 4px;"
                                " padding: 2px 6px;");
-            row->addWidget(key);
+            row->addWidget(key, 0, Qt::AlignVCenter);
         }
     }
     void setSelected(bool on) {
@@ -122,7 +123,12 @@ CommandPalette::CommandPalette(std::shared_ptr<EditorDocument> document, Command
                           " border-radius: 14px; }"
                           "QLineEdit { background: transparent; border: none; color: rgba(255,255,255,240);"
                           " selection-background-color: %2; }"
-                          "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }")
+                          "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"
+                          "QScrollBar:vertical { background: transparent; width: 8px; margin: 4px 2px; }"
+                          "QScrollBar::handle:vertical { background: rgba(255,255,255,46); border-radius: 2px;"
+                          " min-height: 24px; }"
+                          "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                          "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
                       .arg(panelColour.name(), Theme::accent.name()));
 
     auto* card = new QVBoxLayout(this);
@@ -232,6 +238,14 @@ bool CommandPalette::event(QEvent* event) {
         if (document_ && document_->showCommandMenu) document_->showCommandMenu = false;
     }
     return QDialog::event(event);
+}
+
+void CommandPalette::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    // The card's rounded corners: nothing of the window shows outside them.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 14, 14);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 void CommandPalette::close() {

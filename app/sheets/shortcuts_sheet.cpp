@@ -87,7 +87,12 @@ ShortcutsSheet::ShortcutsSheet(const std::vector<EditorCommand>& commands, const
                           "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }"
                           "QPushButton { background: %2; color: white; border: none; border-radius: 6px;"
                           " padding: 5px 14px; }"
-                          "QPushButton:hover { background: %3; }")
+                          "QPushButton:hover { background: %3; }"
+                          "QScrollBar:vertical { background: transparent; width: 8px; margin: 0 0 0 2px; }"
+                          "QScrollBar::handle:vertical { background: rgba(255,255,255,46); border-radius: 3px;"
+                          " min-height: 24px; }"
+                          "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }"
+                          "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
                       .arg(Theme::surface.name(), Theme::control.name(), Theme::control.lighter(125).name()));
 
     auto* outer = new QVBoxLayout(this);
