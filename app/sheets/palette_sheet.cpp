@@ -222,9 +222,25 @@ bool CommandPalette::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+CommandPalette::~CommandPalette() { delete backdrop_; }
+
+void CommandPalette::hideEvent(QHideEvent* event) {
+    delete backdrop_;
+    QDialog::hideEvent(event);
+}
+
 void CommandPalette::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (QWidget* host = parentWidget()) {
+        if (!backdrop_) {
+            backdrop_ = new QWidget(host);
+            backdrop_->setObjectName("paletteBackdrop");
+            backdrop_->setAttribute(Qt::WA_StyledBackground);
+            backdrop_->setStyleSheet("background: rgba(0,0,0,89);");
+            backdrop_->setGeometry(host->rect());
+            backdrop_->show();
+            backdrop_->raise();
+        }
         const QPoint top = host->mapToGlobal(QPoint((host->width() - width()) / 2, 110));
         move(top);
     }

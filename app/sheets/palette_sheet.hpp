@@ -3,6 +3,7 @@
 // the editor window. Typing filters and ranks the commands, Up and Down move the selection,
 // Return or a click runs the selected command, Escape or a click elsewhere closes it.
 #include <QDialog>
+#include <QPointer>
 
 #include <memory>
 
@@ -25,6 +26,7 @@ public:
     static constexpr int rowHeight = 34;
 
     CommandPalette(std::shared_ptr<EditorDocument> document, CommandHooks hooks, QWidget* parent);
+    ~CommandPalette() override;
 
     CommandPaletteModel& model() { return model_; }
     QLineEdit* searchField() const { return field_; }
@@ -36,6 +38,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -50,6 +53,7 @@ private:
     QVBoxLayout* list_ = nullptr;
     std::vector<QWidget*> rows_;
     bool closing_ = false;
+    QPointer<QWidget> backdrop_;  // dims the window behind the card while it shows
 };
 
 // The palette's hooks for one editor window: its preview, its frame and track commands, its
