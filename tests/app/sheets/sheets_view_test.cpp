@@ -408,6 +408,7 @@ TEST(GuideSheetView, ARecordingWithoutStepsCannotBeExported) {
 
 TEST(GuideSheetRun, WritesTheSampleGuideAsPdfWebPageAndMarkdown) {
     SampleDocument s(14.0, 640, 400);
+    ASSERT_GE(guideSteps(*s.doc).size(), 2u);
     s.doc->edit("Title", std::nullopt, [](Project& p) { p.publishing.title = "Onboarding"; });
     const fs::path out = outputFolder() / "guide";
     std::error_code ignored;
