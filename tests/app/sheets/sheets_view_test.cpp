@@ -407,7 +407,7 @@ TEST(GuideSheetView, ARecordingWithoutStepsCannotBeExported) {
 }
 
 TEST(GuideSheetRun, WritesTheSampleGuideAsPdfWebPageAndMarkdown) {
-    SampleDocument s(14.0, 640, 400);
+    SampleDocument s(6.0, 480, 300);
     ASSERT_GE(guideSteps(*s.doc).size(), 2u);
     s.doc->edit("Title", std::nullopt, [](Project& p) { p.publishing.title = "Onboarding"; });
     const fs::path out = outputFolder() / "guide";
