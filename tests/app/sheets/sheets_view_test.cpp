@@ -289,6 +289,8 @@ TEST(ExportSheetRun, YouTubeExportWritesItsDescriptionBesideWithoutReplacingAnot
     childOf<DestinationPicker>(&sheet)->tile(Destination::youtube4K)->click();
     QApplication::processEvents();
     EXPECT_TRUE(visibleTexts(&sheet).contains(QString::fromUtf8("\u24D8  Add chapters (Publish tab) to write them into the video.")));
+    EXPECT_TRUE(labelNamed(&sheet, "planSummary")->text().startsWith(QString::fromUtf8("3840 \u00D7 2160")))
+        << "the target's wide aspect and 4K size show at once";
     buttonTitled(&sheet, QString::fromUtf8("Export to File\u2026"))->click();
     ASSERT_TRUE(waitFor([&] { return sheet.result().has_value() || sheet.error().has_value(); }, 120000));
     ASSERT_FALSE(sheet.error()) << *sheet.error();
@@ -435,6 +437,29 @@ TEST(GuideSheetRun, WritesTheSampleGuideAsPdfWebPageAndMarkdown) {
         EXPECT_FALSE(sheet.progress().has_value());
         if (run.format == GuideExporter::Format::pdf) savePicture(sheet, "guide-sheet-saved.png");
     }
+    // A folder of something else is never replaced: the error shows, and the next export
+    // clears it as it starts.
+    fs::create_directories(out / "Mine");
+    writeFileAtomically(out / "Mine" / "notes.txt", "keep me");
+    GuideSheet sheet(s.doc, nullptr);
+    sheet.show();
+    sheet.setFormat(GuideExporter::Format::markdown);
+    s.dialogs->saveAnswer = out / "Mine";
+    sheet.chooseDestination();
+    ASSERT_TRUE(waitFor([&] { return sheet.result().has_value() || sheet.error().has_value(); }));
+    ASSERT_TRUE(sheet.error().has_value());
+    EXPECT_NE(sheet.error()->find("is not a guide"), std::string::npos) << *sheet.error();
+    EXPECT_TRUE(visibleTexts(&sheet).contains(QString::fromStdString(*sheet.error())));
+    EXPECT_EQ(readWholeFile(out / "Mine" / "notes.txt"), "keep me");
+    s.dialogs->saveAnswer.reset();
+    sheet.chooseDestination();  // a cancelled dialog keeps the error
+    EXPECT_TRUE(sheet.error().has_value());
+    s.dialogs->saveAnswer = out / "Onboarding guide";
+    sheet.chooseDestination();
+    EXPECT_FALSE(sheet.error().has_value());
+    EXPECT_TRUE(sheet.progress().has_value());
+    ASSERT_TRUE(waitFor([&] { return sheet.result().has_value(); }));
+
     EXPECT_EQ(readWholeFile(out / "Onboarding guide.pdf").substr(0, 5), "%PDF-");
     EXPECT_TRUE(fs::is_regular_file(out / "Onboarding guide" / "guide.md"));
     EXPECT_NE(readWholeFile(out / "Onboarding guide.html").find("<html"), std::string::npos);
