@@ -49,14 +49,20 @@ private:
     std::int64_t number_;
 };
 
-QWidget* sectionTitle(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text.toUpper(), parent);
+// A section's title: small capitals in the tertiary colour (the text itself keeps its case).
+void styleSectionTitle(QLabel* label) {
     QFont f = label->font();
     f.setPixelSize(11);
     f.setWeight(QFont::DemiBold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    f.setCapitalization(QFont::AllUppercase);
     label->setFont(f);
     label->setStyleSheet("color: " + cssColour(Theme::textTertiary) + ";");
+}
+
+QWidget* sectionTitle(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    styleSectionTitle(label);
     return label;
 }
 
@@ -216,12 +222,8 @@ void GuideSheet::setFormat(GuideExporter::Format format) {
 void GuideSheet::refresh() {
     shownSteps_ = guideSteps(*document_);
     const std::size_t n = shownSteps_.size();
-    stepsTitle_->setText(qs(guideStepCountTitle(n)).toUpper());
-    QFont f = stepsTitle_->font();
-    f.setPixelSize(11);
-    f.setWeight(QFont::DemiBold);
-    stepsTitle_->setFont(f);
-    stepsTitle_->setStyleSheet("color: " + cssColour(Theme::textTertiary) + ";");
+    stepsTitle_->setText(qs(guideStepCountTitle(n)));
+    styleSectionTitle(stepsTitle_);
     stepsTitle_->setObjectName("guideStepCount");
 
     while (QLayoutItem* item = stepRows_->takeAt(0)) {

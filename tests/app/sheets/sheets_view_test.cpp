@@ -366,7 +366,7 @@ TEST(GuideSheetView, ListsEightOfTwelveStepsAndProposesANameAfterTheTitle) {
     GuideSheet sheet(rig.doc, nullptr);
     sheet.show();
     const QStringList texts = visibleTexts(&sheet);
-    EXPECT_TRUE(texts.contains("12 STEPS"));
+    EXPECT_TRUE(texts.contains("12 steps"));
     EXPECT_TRUE(texts.contains("and 4 more"));
     EXPECT_TRUE(texts.contains("Tip: transcribe first (Captions) to add what you said to each step."));
     EXPECT_EQ(guideSteps(*rig.doc).size(), 12u);
@@ -401,7 +401,7 @@ TEST(GuideSheetView, ARecordingWithoutStepsCannotBeExported) {
     rig.settle();
     GuideSheet sheet(rig.doc, nullptr);
     sheet.show();
-    EXPECT_TRUE(visibleTexts(&sheet).contains("0 STEPS"));
+    EXPECT_TRUE(visibleTexts(&sheet).contains("0 steps"));
     EXPECT_TRUE(visibleTexts(&sheet).contains("This recording has no clicks or shortcuts in the kept footage."));
     QPushButton* exportButton = buttonTitled(&sheet, QString::fromUtf8("Export\u2026"));
     ASSERT_NE(exportButton, nullptr);
