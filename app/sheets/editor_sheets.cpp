@@ -3,7 +3,13 @@
 #include <QDialog>
 
 #include "app/editor/editor_window.hpp"
+#include "app/sheets/export_sheet.hpp"
+#include "app/sheets/guide_sheet.hpp"
+#include "app/sheets/palette_sheet.hpp"
 #include "app/sheets/retake_sheet.hpp"
+#include "app/sheets/shortcuts_sheet.hpp"
+#include "core/settings/app_settings.hpp"
+#include "editor/editor_document.hpp"
 
 namespace qm {
 
@@ -12,18 +18,21 @@ QDialog* makeEditorSheet(const std::string& key, EditorWindow& window) {
     (void)window;
 
     // -- export and clipboard ------------------------------------------------------------
-    if (key == "export") return nullptr;
+    if (key == "export") return new ExportSheet(window.document().shared_from_this(), false, &window);
     // ------------------------------------------------------------------------------------
-    if (key == "clipboard") return nullptr;
+    if (key == "clipboard") return new ExportSheet(window.document().shared_from_this(), true, &window);
 
     // -- shortcuts -----------------------------------------------------------------------
-    if (key == "shortcuts") return nullptr;
+    if (key == "shortcuts")
+        return new ShortcutsSheet(commandCatalog(window.document(), windowCommandHooks(window)), AppSettings::shared(),
+                                  &window);
 
     // -- palette -------------------------------------------------------------------------
-    if (key == "palette") return nullptr;
+    if (key == "palette")
+        return new CommandPalette(window.document().shared_from_this(), windowCommandHooks(window), &window);
 
     // -- guide ---------------------------------------------------------------------------
-    if (key == "guide") return nullptr;
+    if (key == "guide") return new GuideSheet(window.document().shared_from_this(), &window);
 
     // -- crop ----------------------------------------------------------------------------
     if (key == "crop") return nullptr;
