@@ -175,7 +175,13 @@ TEST_F(SoundCaptureTest, AMissingMicrophoneIsRefused) {
     MicSession mic(server);
     EXPECT_THROW(mic.start("no-such-source"), CaptureError);
     EXPECT_FALSE(mic.isRunning());
-    for (const auto& m : server->microphones()) EXPECT_EQ(m.id.find(".monitor"), std::string::npos) << m.id;
+    // Monitors of outputs are no microphones, except the one made the default input.
+    bool defaultInputListed = false;
+    for (const auto& m : server->microphones()) {
+        EXPECT_NE(m.id, "rec_sink.monitor");
+        defaultInputListed = defaultInputListed || m.id == "mic_sink.monitor";
+    }
+    EXPECT_TRUE(defaultInputListed);
 }
 
 }  // namespace
