@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <mutex>
 
 #include "capture/capture_sessions.hpp"
@@ -21,6 +22,31 @@ CaptureDeviceSet CaptureDeviceSet::make(std::shared_ptr<SoundServer> sound, std:
     set.mic = std::make_shared<MicSession>(set.sound);
     set.camera = std::make_shared<CameraSession>(set.cameras);
     return set;
+}
+
+std::shared_ptr<const PixelBuffer> previewPicture(std::shared_ptr<const PixelBuffer> picture, int longestSide) {
+    if (!picture || longestSide <= 0) return picture;
+    const int longest = std::max(picture->width, picture->height);
+    if (longest <= longestSide) return picture;
+    const int factor = (longest + longestSide - 1) / longestSide;
+    const int width = std::max(1, picture->width / factor), height = std::max(1, picture->height / factor);
+    auto small = std::make_shared<PixelBuffer>(width, height);
+    const int area = factor * factor;
+    std::vector<std::uint32_t> sums(static_cast<std::size_t>(width) * 4);
+    for (int y = 0; y < height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (int dy = 0; dy < factor; ++dy) {
+            const std::uint8_t* row = picture->bytes.data() + picture->bytesPerRow * static_cast<std::size_t>(y * factor + dy);
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* block = row + static_cast<std::size_t>(x * factor) * 4;
+                for (int dx = 0; dx < factor; ++dx)
+                    for (int c = 0; c < 4; ++c) sums[static_cast<std::size_t>(x) * 4 + c] += block[dx * 4 + c];
+            }
+        }
+        std::uint8_t* out = small->row(y);
+        for (std::size_t i = 0; i < sums.size(); ++i) out[i] = static_cast<std::uint8_t>((sums[i] + area / 2) / area);
+    }
+    return small;
 }
 
 const CaptureDeviceSet& runCaptureDevices() {
@@ -67,7 +93,9 @@ const CaptureDeviceSet& LiveInputSessions::devices() {
             const auto watchers = weak.lock();
             if (!watchers) return;
             std::lock_guard guard(watchers->lock);
-            for (const auto& [token, watcher] : watchers->list) watcher(picture);
+            if (watchers->list.empty()) return;
+            const auto small = previewPicture(std::move(picture), previewSide);
+            for (const auto& [token, watcher] : watchers->list) watcher(small);
         });
     }
     return *devices_;

@@ -31,12 +31,20 @@ struct CaptureDeviceSet {
     static CaptureDeviceSet make(std::shared_ptr<SoundServer> sound, std::shared_ptr<CameraSystem> cameras);
 };
 
+// A camera picture made small enough for the bubble: shrunk by the smallest whole factor
+// that brings its longer side to `longestSide` or under, each pixel the mean of the block it
+// covers. A picture that already fits is handed back as it is.
+std::shared_ptr<const PixelBuffer> previewPicture(std::shared_ptr<const PixelBuffer> picture, int longestSide);
+
 // This computer's sound server and cameras, connected on first use and shared by the picker's
 // preview and every take of the run.
 const CaptureDeviceSet& runCaptureDevices();
 
 class LiveInputSessions : public InputSessions, public CameraPreviewFeed {
 public:
+    // The bubble is at most 400 points wide; twice that covers a screen at scale 2.
+    static constexpr int previewSide = 800;
+
     using DeviceSource = std::function<const CaptureDeviceSet&()>;
     // Runs work on the main thread later.
     using MainThreadPost = std::function<void(std::function<void()>)>;

@@ -134,5 +134,29 @@ TEST_F(LiveInputsTest, WatchersSeeTheRunningCameraUntilTheyStopWatching) {
     EXPECT_EQ(cameraSystem->opened.load(), 1);
 }
 
+// A 1920 × 1080 camera picture reaches the bubble at 640 × 360, each pixel the mean of its
+// 3 × 3 block; one that fits passes untouched.
+TEST(PreviewPicture, ShrinksByAWholeFactorAveragingEachBlock) {
+    auto big = std::make_shared<PixelBuffer>(1920, 1080);
+    for (int y = 0; y < 1080; ++y)
+        for (int x = 0; x < 1920; ++x) {
+            std::uint8_t* p = big->row(y) + x * 4;
+            p[0] = x % 3 == 0 ? 255 : 0;  // blue in one column of three: a third of each block
+            p[1] = static_cast<std::uint8_t>(y / 3 % 256);
+            p[2] = 90;
+            p[3] = 255;
+        }
+    const auto small = previewPicture(big, 800);
+    ASSERT_EQ(small->width, 640);
+    ASSERT_EQ(small->height, 360);
+    const std::uint8_t* p = small->bytes.data() + small->bytesPerRow * 100 + 7 * 4;
+    EXPECT_EQ(p[0], 85);
+    EXPECT_EQ(p[1], 100);
+    EXPECT_EQ(p[2], 90);
+    EXPECT_EQ(p[3], 255);
+    auto fits = std::make_shared<PixelBuffer>(800, 600);
+    EXPECT_EQ(previewPicture(fits, 800), fits);
+}
+
 }  // namespace
 }  // namespace qm
