@@ -147,7 +147,9 @@ void CaptureController::start() {
         appAudio_ = std::make_unique<AppAudioCapturer>(env_.sound, request_.systemAudio.apps, systemWriter_, clock_);
 
     if (request_.micID && mic_) {
-        if (!mic_->isRunning()) mic_->start(*request_.micID);
+        // The preview's session is reused when it runs the chosen microphone; another
+        // microphone running there is replaced, so the take records the one asked for.
+        if (!mic_->isRunning() || mic_->deviceID() != *request_.micID) mic_->start(*request_.micID);
         micWriter_ = std::make_shared<TrackWriter>(package_.recordingURL() / "mic.mov", TrackKind::audio(1));
         tracks.mic = RecordingManifest::AudioTrack{"mic.mov", mic_->deviceName(), 1, 48000};
         mic_->setHandler(writeSampleAtClockTime(clock_, micWriter_));
@@ -214,7 +216,8 @@ void CaptureController::start() {
 
 void CaptureController::addCameraTrack(const std::optional<std::string>& cameraID, RecordingManifest::Tracks& tracks) {
     if (!cameraID || !camera_) return;
-    if (!camera_->isRunning()) camera_->start(*cameraID);
+    // One open of the device serves the bubble's preview and the take.
+    if (!camera_->isRunning() || camera_->deviceID() != *cameraID) camera_->start(*cameraID);
     const int width = camera_->width() / 2 * 2, height = camera_->height() / 2 * 2;
     cameraWriter_ = std::make_shared<TrackWriter>(
         package_.recordingURL() / "camera.mov",

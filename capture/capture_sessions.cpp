@@ -22,6 +22,7 @@ void MicSession::start(const std::string& deviceID) {
     stream_ = server_->recordInput(deviceID, 1, [this](std::span<const float> samples, int, HostTime host) {
         deliver(std::make_shared<const std::vector<float>>(samples.begin(), samples.end()), host);
     });
+    deviceID_ = deviceID;
     deviceName_ = name;
 }
 
@@ -40,6 +41,7 @@ void MicSession::stop() {
         stream_->stop();
         stream_.reset();
     }
+    deviceID_.clear();
     if (auto onLevel = onLevel_.get()) onLevel(0.0f);
 }
 
@@ -62,6 +64,7 @@ void CameraSession::start(const std::string& deviceID) {
         }
     if (!found) throw CaptureError::targetNotFound("That camera");
     camera_ = cameras_->open(deviceID, preferredWidth, [this](std::shared_ptr<const PixelBuffer> picture, HostTime host) {
+        if (auto preview = preview_.get()) preview(picture);
         // A frame that finds the previous one still waiting is late: it is let go rather
         // than queued.
         if (queue_.backlog() > 1) {
@@ -72,6 +75,7 @@ void CameraSession::start(const std::string& deviceID) {
             if (auto handler = handler_.get()) handler(CaptureSample::video(picture), host);
         });
     });
+    deviceID_ = deviceID;
     deviceName_ = name;
     width_ = camera_->width();
     height_ = camera_->height();
@@ -81,6 +85,7 @@ void CameraSession::stop() {
     if (!camera_) return;
     camera_->stop();
     camera_.reset();
+    deviceID_.clear();
 }
 
 }  // namespace qm

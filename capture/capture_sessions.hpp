@@ -32,6 +32,8 @@ public:
     // Stops recording and reports a level of 0 at once, on the calling thread.
     void stop();
     bool isRunning() const { return stream_ != nullptr; }
+    // The running microphone's identifier; empty when stopped.
+    const std::string& deviceID() const { return deviceID_; }
     const std::string& deviceName() const { return deviceName_; }
     // Sample frames the running microphone has delivered.
     std::int64_t framesDelivered() const { return stream_ ? stream_->framesDelivered() : 0; }
@@ -52,6 +54,7 @@ private:
     Locked<SampleHandler> handler_;
     Locked<std::function<void(float)>> onLevel_;
     MicLevelMeter meter_;  // only on queue_
+    std::string deviceID_;
     std::string deviceName_;
 };
 
@@ -69,12 +72,17 @@ public:
     void start(const std::string& deviceID);
     void stop();
     bool isRunning() const { return camera_ != nullptr; }
+    // The running camera's identifier; empty when stopped.
+    const std::string& deviceID() const { return deviceID_; }
     const std::string& deviceName() const { return deviceName_; }
     // The picture size of the running camera (1280 × 720 until the first start).
     int width() const { return width_; }
     int height() const { return height_; }
 
     void setHandler(SampleHandler handler) { handler_.set(std::move(handler)); }
+    // Receives every picture of the running camera, late ones included, on the camera's own
+    // thread, whether or not a take records it: the preview of the camera bubble.
+    void setPreview(std::function<void(std::shared_ptr<const PixelBuffer>)> preview) { preview_.set(std::move(preview)); }
     void drain() { queue_.drain(); }
 
     // Frames that arrived while the queue still held an earlier one (discarded late).
@@ -85,6 +93,8 @@ private:
     SerialQueue queue_{"capture.camera"};
     std::unique_ptr<RunningCamera> camera_;
     Locked<SampleHandler> handler_;
+    Locked<std::function<void(std::shared_ptr<const PixelBuffer>)>> preview_;
+    std::string deviceID_;
     std::string deviceName_;
     int width_ = 1280;
     int height_ = 720;

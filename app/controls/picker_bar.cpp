@@ -7,9 +7,12 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QDesktopServices>
 #include <QDir>
@@ -108,6 +111,12 @@ public:
     void setSelected(bool on) { selected_ = on; update(); }
     void setActive(bool on) { active_ = on; update(); }
     void setShortcutText(QString text) { shortcut_ = std::move(text); updateGeometry(); update(); }
+    // The microphone's level (0 to 1) shown in place of the title; none: the title.
+    void setLevel(std::optional<float> level) {
+        if (level == level_) return;
+        level_ = level;
+        update();
+    }
     std::function<void(bool)> onHover;
 
     QSize sizeHint() const override {
@@ -150,6 +159,19 @@ protected:
             const QColor ink = selected_ ? Theme::accent
                                          : (active_ ? Theme::textPrimary : Theme::textSecondary);
             drawGlyph(p, kind_, QRectF(r.x(), r.y() + 3, r.width(), 26), ink, active_ || selected_);
+            if (level_) {
+                // A short meter where the title sits: a faint track, filled in the accent.
+                const QRectF track(r.center().x() - 16, r.y() + 35, 32, 4);
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor::fromRgbF(1, 1, 1, 0.14f));
+                p.drawRoundedRect(track, 2, 2);
+                const double filled = std::clamp(static_cast<double>(*level_), 0.0, 1.0) * track.width();
+                if (filled > 0.5) {
+                    p.setBrush(Theme::accent);
+                    p.drawRoundedRect(QRectF(track.x(), track.y(), std::max(filled, 4.0), track.height()), 2, 2);
+                }
+                return;
+            }
             p.setPen(selected_ ? Theme::textPrimary : Theme::textSecondary);
             p.drawText(QRectF(r.x(), r.y() + 29, r.width(), 16), Qt::AlignHCenter | Qt::AlignTop, title_);
             return;
@@ -207,6 +229,7 @@ private:
     QString shortcut_;
     bool selected_ = false;
     bool active_ = false;
+    std::optional<float> level_;
 };
 
 void fillMenu(QMenu* menu, const std::vector<MenuItem>& items, const std::function<void(const std::string&)>& run) {
@@ -335,6 +358,16 @@ PickerBar::PickerBar(AppCoordinator& coordinator, AppSettings& settings, InputSe
         menu.exec(window->mapToGlobal(at));
     });
     for (const auto& [name, menu] : menus_) connect(menu, &QMenu::aboutToShow, this, [this] { rebuildMenus(); });
+
+    // The microphone's face follows the coordinator's level while the bar is up.
+    auto* levels = new QTimer(this);
+    levels->setInterval(33);
+    connect(levels, &QTimer::timeout, this, [this] {
+        if (!isVisible()) return;
+        if (auto* mic = static_cast<DockButton*>(buttonFor("mic")))
+            mic->setLevel(settings_.micID() ? std::optional(coordinator_.micLevel()) : std::nullopt);
+    });
+    levels->start();
 
     observer_ = settings_.addObserver([this](std::string_view) {
         QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);

@@ -129,8 +129,9 @@ void PickerPanels::beginSelectionOverlay(RecordingMode mode) {
     };
     overlay_ = std::make_unique<SelectionOverlay>(mode, settings_, screens(), std::move(callbacks));
     overlay_->begin();
-    // The bar stays above the overlay.
+    // The bar and the camera bubble stay above the overlay.
     if (bar_ && bar_->isVisible()) bar_->raise();
+    if (bubble_ && bubble_->panel()->isVisible()) bubble_->panel()->raise();
 }
 
 void PickerPanels::closeSelectionOverlay() {

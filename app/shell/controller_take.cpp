@@ -8,6 +8,7 @@
 #include <exception>
 #include <mutex>
 
+#include "app/shell/live_input_sessions.hpp"
 #include "capture/capture_controller.hpp"
 #include "capture/capture_sessions.hpp"
 #include "platform/audio/sound_server.hpp"
@@ -18,25 +19,8 @@ namespace qm {
 
 namespace {
 
-// The capture devices of the run, opened on first use.
-struct CaptureDevices {
-    std::shared_ptr<SoundServer> sound;
-    std::shared_ptr<MicSession> mic;
-    std::shared_ptr<CameraSession> camera;
-};
-
-CaptureDevices& devices() {
-    static std::once_flag once;
-    static CaptureDevices shared;
-    std::call_once(once, [] {
-        shared.sound = connectSoundServer();
-        if (shared.sound) shared.mic = std::make_shared<MicSession>(shared.sound);
-        if (std::shared_ptr<CameraSystem> cameras = openV4L2Cameras()) {
-            shared.camera = std::make_shared<CameraSession>(std::move(cameras));
-        }
-    });
-    return shared;
-}
+// The capture devices of the run, opened on first use and shared with the picker's preview.
+const CaptureDeviceSet& devices() { return runCaptureDevices(); }
 
 // Runs `work` on the main thread, after the caller returns; nothing once the application is gone.
 void onMainThread(std::function<void()> work) {
@@ -48,7 +32,7 @@ void onMainThread(std::function<void()> work) {
 class ControllerTake : public CaptureTake {
 public:
     explicit ControllerTake(const CaptureRequest& request) {
-        const CaptureDevices& shared = devices();
+        const CaptureDeviceSet& shared = devices();
         CaptureEnvironment environment = CaptureEnvironment::standard();
         environment.sound = shared.sound;
         controller_ = std::make_unique<CaptureController>(request, shared.mic, shared.camera, environment);

@@ -35,6 +35,7 @@
 #include "core/settings/app_settings.hpp"
 #include "platform/input/hotkey_manager.hpp"
 #include "app/shell/launch_switches.hpp"
+#include "app/shell/live_input_sessions.hpp"
 #include "app/shell/single_instance.hpp"
 #include "app/shell/theme.hpp"
 #include "core/package/file_io.hpp"
@@ -146,7 +147,7 @@ std::filesystem::path sampleProjectLocation() {
 int runAutoRecordWith(const AutoRecordRequest& request, const CaptureTakeFactory& factory, ShellPanels& panels,
                       AppSettings& settings) {
     QtShellScheduler scheduler;
-    NoInputSessions inputs;
+    LiveInputSessions inputs;
     // No hot keys and no recovery offer: nobody is there to press or answer them.
     AppCoordinator coordinator({panels, scheduler, inputs, settings, nullptr, factory, nullptr});
     int status = 1;
@@ -209,8 +210,9 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     migrateLegacyFolders();
 
     QtShellScheduler scheduler;
-    NoInputSessions inputs;
+    LiveInputSessions inputs;
     PickerPanels panels(AppSettings::shared(), inputs);
+    panels.setCameraFeed(&inputs);
     applyEditorStyle(app);
     auto editors = makeWindowOpener();
     panels.onOpenProject = [&editors](const ProjectPackage& package) { editors->openProject(package.url); };

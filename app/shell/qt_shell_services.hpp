@@ -86,7 +86,7 @@ private:
     std::optional<bool> access_;
 };
 
-// No microphone or camera is offered until the capture layers are there.
+// No microphone and no camera: for tests and runs that must not touch the devices.
 class NoInputSessions : public InputSessions {
 public:
     std::vector<CaptureDeviceInfo> microphones() override { return {}; }

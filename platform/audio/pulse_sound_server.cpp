@@ -194,7 +194,23 @@ public:
 
     std::vector<CaptureDeviceInfo> microphones() override {
         LoopLock lock(loop_);
-        return sourcesLocked(false);
+        // Monitors of outputs are left out, except the one made the default input: someone
+        // routed a sound there to be recorded as the microphone.
+        std::string defaultSource;
+        run(pa_context_get_server_info(
+            context_,
+            [](pa_context*, const pa_server_info* info, void* user) {
+                auto* self = static_cast<Collect<std::string>*>(user);
+                if (info && info->default_source_name) self->value = info->default_source_name;
+                self->done();
+            },
+            collect(defaultSource)));
+        std::vector<CaptureDeviceInfo> list;
+        for (auto& source : sourcesLocked(true)) {
+            const bool input = !source.second;
+            if (input || source.first.id == defaultSource) list.push_back(std::move(source.first));
+        }
+        return list;
     }
 
     std::unique_ptr<AudioStream> recordSystem(int channels, AudioBlockHandler handler) override {
@@ -208,11 +224,13 @@ public:
         LoopLock lock(loop_);
         // Any input the server has may be recorded, monitors of outputs included.
         bool found = id == "@DEFAULT_SOURCE@";
-        for (const auto& m : sourcesLocked(true)) found = found || m.id == id;
+        bool monitor = false;
+        for (const auto& [source, isMonitor] : sourcesLocked(true))
+            if (source.id == id) {
+                found = true;
+                monitor = isMonitor;
+            }
         if (!found) throw CaptureError::targetNotFound("That microphone");
-        bool monitor = true;
-        for (const auto& m : sourcesLocked(false)) monitor = monitor && m.id != id;
-        if (id == "@DEFAULT_SOURCE@") monitor = false;
         auto stream = std::make_unique<PulseStream>(loop_, context_, channels, monitor, std::move(handler));
         try {
             stream->connect(id.c_str(), std::nullopt);
@@ -290,9 +308,10 @@ private:
         pending_.reset();
     }
 
-    std::vector<CaptureDeviceInfo> sourcesLocked(bool withMonitors) {
+    // The server's sources in its order, each with whether it is the monitor of an output.
+    std::vector<std::pair<CaptureDeviceInfo, bool>> sourcesLocked(bool withMonitors) {
         struct Query {
-            std::vector<CaptureDeviceInfo> list;
+            std::vector<std::pair<CaptureDeviceInfo, bool>> list;
             bool withMonitors;
         } query{{}, withMonitors};
         run(pa_context_get_source_info_list(
@@ -300,8 +319,10 @@ private:
             [](pa_context*, const pa_source_info* info, int eol, void* user) {
                 auto* self = static_cast<Collect<Query>*>(user);
                 if (eol) return self->done();
-                if (self->value.withMonitors || info->monitor_of_sink == PA_INVALID_INDEX)
-                    self->value.list.push_back({info->name, info->description ? info->description : info->name});
+                const bool monitor = info->monitor_of_sink != PA_INVALID_INDEX;
+                if (self->value.withMonitors || !monitor)
+                    self->value.list.push_back(
+                        {{info->name, info->description ? info->description : info->name}, monitor});
             },
             collect(query)));
         return query.list;

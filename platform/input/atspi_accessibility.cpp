@@ -302,12 +302,17 @@ private:
 
 std::shared_ptr<Accessibility> openAtspiAccessibility() {
     std::lock_guard guard(atspiLock());
-    static bool initialised = false;
-    if (!initialised) {
-        if (atspi_init() > 1) return nullptr;
-        initialised = true;
-        atspi_set_timeout(250, 250);
+    // libatspi connects once per process. When no accessibility bus could be reached its
+    // first initialisation fails and every later one reports "already initialised", yet any
+    // call that needs the bus then ends the process (the library aborts when it has no
+    // connection). So the first outcome holds for the rest of the run.
+    enum class BusState { untried, connected, unreachable };
+    static BusState state = BusState::untried;
+    if (state == BusState::untried) {
+        state = atspi_init() > 1 ? BusState::unreachable : BusState::connected;
+        if (state == BusState::connected) atspi_set_timeout(250, 250);
     }
+    if (state != BusState::connected) return nullptr;
     // The registry must answer: without an accessibility bus the desktop has no children to give.
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop) return nullptr;

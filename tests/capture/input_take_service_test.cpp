@@ -115,6 +115,36 @@ TEST(InputTakeService, TooShortTakeGoesToTheTrash) {
     ::unsetenv("XDG_DATA_HOME");
 }
 
+// Takes that log the clicked elements ask for the accessibility bus each time. Without one,
+// the second take of the run used to end the process inside the accessibility library. In a
+// child process, whose environment points at no session bus.
+TEST(InputTakeService, EveryTakeOfARunWithoutAnAccessibilityBusRecords) {
+    testing::ScratchFolder scratch;
+    EXPECT_EXIT(
+        {
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillmere-test-bus", 1);
+            ::unsetenv("AT_SPI_BUS_ADDRESS");
+            int recorded = 0;
+            for (int i = 0; i < 2; ++i) {
+                CaptureRequest request;
+                request.frameRate = 30;
+                request.captureElements = true;
+                CaptureEnvironment env = CaptureEnvironment::standard();
+                env.settings.projectsFolder = [&scratch] { return (scratch.path() / "Projects").string(); };
+                env.settings.setActiveRecordingPath = [](const std::optional<std::string>&) {};
+                env.trash = [](const fs::path&) {};
+                CaptureController controller(request, nullptr, nullptr, env);
+                controller.start();
+                controller.begin();
+                std::this_thread::sleep_for(200ms);
+                controller.stop();
+                ++recorded;
+            }
+            std::exit(recorded == 2 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // An area take with a click at its centre and Ctrl+S, a, b typed, then x typed while paused.
 struct AreaResult {
     std::vector<CursorEvent> events;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "capture/app_audio_capturer.hpp"
+#include "capture/capture_controller.hpp"
 #include "capture/capture_sessions.hpp"
 #include "capture_test_support.hpp"
 #include "core/capture/capture_error.hpp"
@@ -175,7 +176,48 @@ TEST_F(SoundCaptureTest, AMissingMicrophoneIsRefused) {
     MicSession mic(server);
     EXPECT_THROW(mic.start("no-such-source"), CaptureError);
     EXPECT_FALSE(mic.isRunning());
-    for (const auto& m : server->microphones()) EXPECT_EQ(m.id.find(".monitor"), std::string::npos) << m.id;
+    // Monitors of outputs are no microphones, except the one made the default input.
+    bool defaultInputListed = false;
+    for (const auto& m : server->microphones()) {
+        EXPECT_NE(m.id, "rec_sink.monitor");
+        defaultInputListed = defaultInputListed || m.id == "mic_sink.monitor";
+    }
+    EXPECT_TRUE(defaultInputListed);
+}
+
+// The picker's preview may still run the microphone chosen before; the take records the one
+// its request names.
+TEST_F(SoundCaptureTest, ATakeRecordsTheChosenMicrophoneNotTheOneStillRunning) {
+    TonePlayer player(folder, "tone-chosen", 660, "mic_sink");
+    auto mic = std::make_shared<MicSession>(server);
+    mic->start("rec_sink.monitor");  // silent: nothing plays to that output
+    auto screen = openX11Screen();
+    CaptureRequest request;
+    request.target = CaptureTarget::display(screen->loadShareableContent().displays.at(0).displayID);
+    request.frameRate = 30;
+    request.micID = "mic_sink.monitor";
+    CaptureEnvironment env = CaptureEnvironment::standard();
+    env.sound = server;
+    const std::filesystem::path projects = folder.path();
+    env.settings.projectsFolder = [projects] { return projects.string(); };
+    env.settings.setActiveRecordingPath = [](const std::optional<std::string>&) {};
+    env.accessibility = [] { return std::shared_ptr<Accessibility>(); };
+    CaptureController controller(request, mic, nullptr, env);
+    controller.start();
+    // As a countdown does, give the newly opened microphone a moment to deliver.
+    for (int i = 0; i < 500 && mic->framesDelivered() == 0; ++i) sleepSeconds(0.01);
+    controller.begin();
+    sleepSeconds(1.5);
+    const auto kept = controller.stop();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(mic->deviceID(), "mic_sink.monitor");
+    const RecordingManifest manifest = kept->loadManifest();
+    ASSERT_TRUE(manifest.tracks.mic);
+    EXPECT_EQ(manifest.tracks.mic->deviceName, std::optional<std::string>("Monitor of Microphone"));
+    const Heard heard = listen(kept->recordingURL() / "mic.mov");
+    EXPECT_NEAR(heard.frequency, 660, 8);
+    EXPECT_GT(heard.sounding, 0.8);
+    mic->stop();
 }
 
 }  // namespace
