@@ -120,6 +120,11 @@ QImage captureStill(ScreenSource& screen, ResolvedTarget target, const std::opti
         target.sourceRect = sourceRect;
     }
     std::unique_ptr<FrameSource> frames = screen.openFrames(target);
+    // A capture that leaves windows out keeps each window's picture off screen; the
+    // program's windows paint themselves afresh into theirs before the still is taken.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible()) widget->update();
+    pumpEvents(0.3);
     std::shared_ptr<PixelBuffer> picture = frames->grabIfChanged();
     if (!picture) throw CaptureError::noContent("The screen gave no picture.");
     QImage image = imageOf(*picture);
@@ -146,9 +151,6 @@ void runOwnCaptureCheck(const std::filesystem::path& folder, AppSettings& settin
 
     const QRect screenFrame(static_cast<int>(display.frame.x), static_cast<int>(display.frame.y),
                             static_cast<int>(display.frame.width), static_cast<int>(display.frame.height));
-    const QRect editorRect(screenFrame.center().x() + 1 - 520, screenFrame.center().y() + 1 - 330, 1040, 660);
-    const Rect2 sourceRect{static_cast<double>(editorRect.x() - screenFrame.x()),
-                           static_cast<double>(editorRect.y() - screenFrame.y()), 1040, 660};
 
     DemoProjectFactory::Options options;
     options.duration = 14.0;
@@ -179,7 +181,16 @@ void runOwnCaptureCheck(const std::filesystem::path& folder, AppSettings& settin
     auto* window = editors.empty() ? nullptr : dynamic_cast<EditorWindow*>(editors.back());
     if (!window) throw CaptureError::targetNotFound("The editor");
 
-    window->setMinimumSize(0, 0);
+    // 1040 × 660 points in the middle of the screen, or the window's smallest size where
+    // its controls need more.
+    const QSize editorSize =
+        QSize(1040, 660).expandedTo(window->minimumSize()).expandedTo(window->minimumSizeHint());
+    const QRect editorRect(screenFrame.x() + (screenFrame.width() - editorSize.width()) / 2,
+                           screenFrame.y() + (screenFrame.height() - editorSize.height()) / 2, editorSize.width(),
+                           editorSize.height());
+    const Rect2 sourceRect{static_cast<double>(editorRect.x() - screenFrame.x()),
+                           static_cast<double>(editorRect.y() - screenFrame.y()),
+                           static_cast<double>(editorRect.width()), static_cast<double>(editorRect.height())};
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setGeometry(editorRect);
     window->show();
@@ -241,7 +252,8 @@ void runOwnCaptureCheck(const std::filesystem::path& folder, AppSettings& settin
     }
 
     early->hide();
-    window->close();
+    // The check's package stays as it is in the folder: no question about keeping it.
+    window->closeQuietly();
     pumpEvents(0.1);
 }
 
