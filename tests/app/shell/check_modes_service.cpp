@@ -3,6 +3,7 @@
 // no connected device, and the program's own windows on the screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -116,6 +117,15 @@ TEST(CheckModes, NothingToCheckPrintsTheNothingLines) {
     const CommandResult device = run(home.quillmere("--check-device"));
     EXPECT_EQ(device.out, "DEVICE_NONE\n");
     EXPECT_EQ(device.status, 0);
+
+    // Without a screen to capture, the own-capture check says why in one line and changes no
+    // setting.
+    const CommandResult own = run("env -u DISPLAY " + home.quillmere("--check-own-capture '" +
+                                                                    (home.folder / "out").string() + "'"));
+    EXPECT_EQ(own.out.rfind("OWN_ERROR Screen recording needs an X11 session.", 0), 0u) << own.out;
+    EXPECT_EQ(std::count(own.out.begin(), own.out.end(), '\n'), 1) << own.out;
+    EXPECT_NE(own.status, 0);
+    EXPECT_EQ(home.settings(), "{}");
 }
 
 // Pixels near `color` in the image.
