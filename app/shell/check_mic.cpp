@@ -1,5 +1,6 @@
 #include "app/shell/check_mic.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>

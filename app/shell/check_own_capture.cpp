@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -123,7 +124,7 @@ QImage captureStill(ScreenSource& screen, ResolvedTarget target, const std::opti
     // A capture that leaves windows out keeps each window's picture off screen; the
     // program's windows paint themselves afresh into theirs before the still is taken.
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->isVisible()) widget->update();
+        if (widget->isVisible()) widget->repaint();
     pumpEvents(0.3);
     std::shared_ptr<PixelBuffer> picture = frames->grabIfChanged();
     if (!picture) throw CaptureError::noContent("The screen gave no picture.");
