@@ -145,7 +145,8 @@ TEST(CheckModes, OwnCaptureShowsTheEditorOnlyWhenAllowedAndNeverTheControls) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     const Home home("own", R"({"showSelfInRecordings": false})");
     const fs::path out = home.folder / "out";
-    const CommandResult r = run(home.quillmere("--check-own-capture '" + out.string() + "'"));
+    // On the X display, whatever platform the test run chose for other programs.
+    const CommandResult r = run("QT_QPA_PLATFORM=xcb " + home.quillmere("--check-own-capture '" + out.string() + "'"));
     const std::vector<std::string> lines = r.lines();
     ASSERT_EQ(lines.size(), 5u) << r.out;
     EXPECT_EQ(r.status, 0);
