@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -13,10 +14,13 @@
 #include <QImage>
 #include <QPainter>
 
+#include "app/controls/floating_panel.hpp"
 #include "app/shell/check_camera.hpp"
 #include "app/shell/check_device.hpp"
 #include "app/shell/check_mic.hpp"
 #include "app/shell/check_own_capture.hpp"
+#include "app/shell/own_windows.hpp"
+#include "capture/control_windows.hpp"
 #include "capture/track_writer.hpp"
 #include "core/capture/capture_error.hpp"
 #include "platform/audio/sound_server.hpp"
@@ -598,6 +602,21 @@ TEST(OwnCaptureImages, ADifferenceLooksOnlyAtTheShrunkRegion) {
     EXPECT_GT(thumbnailDifference(a, b, QRect(100, 90, 200, 60)), 10.0);
     // At the edge the region is cut by the image's bounds.
     EXPECT_DOUBLE_EQ(thumbnailDifference(a, b, QRect(350, 250, 100, 100)), 0.0);
+}
+
+// Takes learn of the floating control panels as they show and hide.
+TEST(OwnControlWindows, ShownPanelsArePublishedToTheCapture) {
+    FloatingPanel panel;
+    panel.resize(200, 80);
+    QWidget ordinary;
+    ordinary.show();
+    panel.orderFront(QPoint(10, 10));
+    const auto id = static_cast<std::uint32_t>(panel.winId());
+    EXPECT_EQ(ownControlWindowNumbers(), std::set<std::uint32_t>{id});
+    EXPECT_EQ(recordingControlWindows(), std::set<std::uint32_t>{id});
+    panel.hide();
+    EXPECT_TRUE(ownControlWindowNumbers().empty());
+    EXPECT_TRUE(recordingControlWindows().empty());
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+#pragma once
+// The program's recording-control windows (its floating panels), which every capture leaves
+// out whatever the setting for showing the program's other windows says. The interface
+// publishes them from its own thread whenever one shows or hides; captures read them from
+// any thread.
+#include <cstdint>
+#include <set>
+
+namespace qm {
+
+void publishRecordingControlWindows(std::set<std::uint32_t> windows);
+std::set<std::uint32_t> recordingControlWindows();
+
+}  // namespace qm
