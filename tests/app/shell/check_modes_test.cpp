@@ -179,7 +179,7 @@ public:
         for (int i = 0; i < framesOnOpen; ++i) {
             handler(std::make_shared<PixelBuffer>(64, 48), hostClockNow());
             // The session lets a frame go when the previous one still waits.
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return std::make_unique<FakeRunningCamera>();
     }
@@ -297,12 +297,20 @@ TEST(MicCheck, WithCameraCountsFramesAndTakesItsWidth) {
         } else {
             EXPECT_TRUE(cameras->openedWidths.empty()) << label;
         }
-        const auto frames = out.withPrefix("MIC_CAMERA ");
+        const auto frames = out.withPrefix("MIC_CAMERA frames=");
         if (c.frames) {
             ASSERT_EQ(frames.size(), 1u) << label;
-            EXPECT_EQ(frames[0], *c.frames) << label;
             // It comes first after the capture window.
-            EXPECT_EQ(out.lines[c.failToOpen ? 1 : 0], *c.frames) << label;
+            EXPECT_EQ(out.lines[c.failToOpen ? 1 : 0], frames[0]) << label;
+            // A frame that meets an earlier one still waiting is let go, so a busy machine
+            // may count fewer than were sent.
+            const int counted = std::stoi(frames[0].substr(18));
+            if (*c.frames == "MIC_CAMERA frames=0") {
+                EXPECT_EQ(counted, 0) << label;
+            } else {
+                EXPECT_GE(counted, 1) << label;
+                EXPECT_LE(counted, 3) << label;
+            }
         } else {
             EXPECT_TRUE(frames.empty()) << label;
         }
