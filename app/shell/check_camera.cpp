@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/shell/console_line.hpp"
+#include "app/shell/launch_switches.hpp"
 #include "capture/capture_sessions.hpp"
 
 namespace qm {
@@ -26,7 +27,7 @@ std::string cameraFormatRates(const CameraFormatDescription& format) {
 
 int runCameraCheck(const std::vector<std::string>& arguments, const std::shared_ptr<CameraSystem>& cameras,
                    const CheckPrinter& print) {
-    const bool listFormats = std::find(arguments.begin(), arguments.end(), "--formats") != arguments.end();
+    const bool listFormats = LaunchSwitches(arguments).has("--formats");
     const std::vector<CaptureDeviceInfo> list = cameras ? cameras->cameras() : std::vector<CaptureDeviceInfo>{};
     for (const CaptureDeviceInfo& entry : list) {
         const auto formats = cameras->formats(entry.id);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/shell/console_line.hpp"
+#include "app/shell/launch_switches.hpp"
 #include "capture/capture_sessions.hpp"
 #include "capture/device_capturer.hpp"
 #include "capture/track_writer.hpp"
@@ -46,16 +47,6 @@ double audioLevelOfFile(const std::filesystem::path& file) {
 }
 
 namespace {
-
-bool hasArgument(const std::vector<std::string>& arguments, const std::string& name) {
-    return std::find(arguments.begin(), arguments.end(), name) != arguments.end();
-}
-
-std::optional<std::string> argumentAfter(const std::vector<std::string>& arguments, const std::string& name) {
-    const auto found = std::find(arguments.begin(), arguments.end(), name);
-    if (found == arguments.end() || found + 1 == arguments.end()) return std::nullopt;
-    return *(found + 1);
-}
 
 // The capture of a connected device on this computer: there is none to open.
 class SystemDeviceRecording : public DeviceRecording {
@@ -109,7 +100,7 @@ int runDeviceCheck(const DeviceCheckEnvironment& environment, const CheckPrinter
         print("DEVICE_NONE");
         return 0;
     }
-    const std::vector<std::string>& arguments = environment.arguments;
+    const LaunchSwitches switches(environment.arguments);
     for (const CaptureDeviceInfo& device : devices) {
         const std::string deviceName = consoleText(device.name);
         const auto errorLine = [&](const std::string& text) {
@@ -125,7 +116,7 @@ int runDeviceCheck(const DeviceCheckEnvironment& environment, const CheckPrinter
                 if (isOwnInput(inputs, input.id, device.name))
                     print(std::string("DEVICE_OWN ") + kind + ": " + consoleText(input.name));
         }
-        if (hasArgument(arguments, "--own-only")) continue;
+        if (switches.has("--own-only")) continue;
 
         auto clock = std::make_shared<RecordingClock>();
         std::unique_ptr<DeviceRecording> recording;
@@ -156,8 +147,8 @@ int runDeviceCheck(const DeviceCheckEnvironment& environment, const CheckPrinter
             systemWriter->start();
             recording->setWriters(screenWriter, systemWriter);
 
-            if (hasArgument(arguments, "--mic")) {
-                if (const auto value = argumentAfter(arguments, "--mic"))
+            if (switches.has("--mic")) {
+                if (const auto value = switches.valueAfter("--mic"))
                     micID = *value == "none" ? std::nullopt : value;
                 else
                     micID = environment.micID;

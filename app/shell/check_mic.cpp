@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "app/shell/console_line.hpp"
+#include "app/shell/launch_switches.hpp"
 #include "capture/capture_sessions.hpp"
 #include "capture/track_writer.hpp"
 #include "core/model/uuid.hpp"
@@ -74,8 +75,9 @@ MicCheckEnvironment systemMicCheckEnvironment(const std::vector<std::string>& ar
     environment.arguments = arguments;
     try {
         environment.sound = connectSoundServer();
-    } catch (const std::exception&) {
-        // Without a sound server the microphone cannot start; the check says so.
+    } catch (const std::exception& error) {
+        // Without a sound server the microphone cannot start; the check says why.
+        environment.soundError = error.what();
     }
     environment.cameras = openV4L2Cameras();
     std::error_code error;
@@ -85,16 +87,6 @@ MicCheckEnvironment systemMicCheckEnvironment(const std::vector<std::string>& ar
 }
 
 namespace {
-
-bool hasArgument(const std::vector<std::string>& arguments, const std::string& name) {
-    return std::find(arguments.begin(), arguments.end(), name) != arguments.end();
-}
-
-std::optional<std::string> argumentAfter(const std::vector<std::string>& arguments, const std::string& name) {
-    const auto found = std::find(arguments.begin(), arguments.end(), name);
-    if (found == arguments.end() || found + 1 == arguments.end()) return std::nullopt;
-    return *(found + 1);
-}
 
 std::string seconds3(double value) { return consoleNumber(value, 3); }
 
@@ -114,14 +106,14 @@ int runMicrophoneCheck(const MicCheckEnvironment& environment, const CheckPrinte
         print("MIC_NONE");
         return 0;
     }
-    const std::vector<std::string>& arguments = environment.arguments;
+    const LaunchSwitches switches(environment.arguments);
     MicSession mic(environment.sound);
     std::unique_ptr<CameraSession> camera;
     auto frames = std::make_shared<std::atomic<std::int64_t>>(0);
 
-    if (hasArgument(arguments, "--with-camera") && environment.cameraID && !environment.cameraID->empty()) {
+    if (switches.has("--with-camera") && environment.cameraID && !environment.cameraID->empty()) {
         camera = std::make_unique<CameraSession>(environment.cameras);
-        if (const auto value = argumentAfter(arguments, "--with-camera"))
+        if (const auto value = switches.valueAfter("--with-camera"))
             if (const auto width = parseCameraWidth(*value)) camera->setPreferredWidth(*width);
         camera->setHandler([frames](const CaptureSample&, HostTime) { frames->fetch_add(1); });
         try {
@@ -156,8 +148,9 @@ int runMicrophoneCheck(const MicCheckEnvironment& environment, const CheckPrinte
         if (writer) writer->append(sample, presentation - startTime);
     });
 
-    if (!hasArgument(arguments, "--no-mic")) {
+    if (!switches.has("--no-mic")) {
         try {
+            if (!environment.sound && !environment.soundError.empty()) throw std::runtime_error(environment.soundError);
             mic.start(*micID);
         } catch (const std::exception& error) {
             print("MIC_ERROR " + consoleText(error.what()));

@@ -61,6 +61,7 @@ struct MicCheckEnvironment {
     std::optional<std::string> cameraID;  // the selected camera
     std::vector<std::string> arguments;   // the process's arguments
     std::shared_ptr<SoundServer> sound;   // null when no sound server answers
+    std::string soundError;               // why, when it did not
     std::shared_ptr<CameraSystem> cameras;
     std::filesystem::path temporaryFolder;
     double windowSeconds = 5;
