@@ -210,7 +210,10 @@ void CaptureController::start() {
     // Windows are left out by number, so the program's windows that appear later (its
     // recording controls among them) need a fresh filter: followed in every display take.
     ownWindowTimer_ = resolved_->displayID && resolved_->kind != RecordingManifest::SourceKind::window;
-    if (ownWindowTimer_) ownWindows_ = env_.screen->ownOnScreenWindowNumbers(getpid());
+    if (ownWindowTimer_) {
+        ownWindows_ = env_.screen->ownOnScreenWindowNumbers(getpid());
+        controlWindows_ = ownProcess().controlWindows;
+    }
     startTimers();
 }
 
@@ -294,12 +297,14 @@ OwnProcess CaptureController::ownProcess() const {
 void CaptureController::refreshOwnWindows() {
     if (!env_.screen || !screen_ || !resolved_ || !resolved_->displayID) return;
     const auto current = env_.screen->ownOnScreenWindowNumbers(getpid());
-    if (current == ownWindows_) return;
+    const OwnProcess own = ownProcess();
+    // A window that became a recording control counts as a change too.
+    if (current == ownWindows_ && own.controlWindows == controlWindows_) return;
     ownWindows_ = current;
+    controlWindows_ = own.controlWindows;
     try {
         const ContentFilter filter = displayFilter(env_.screen->loadShareableContent(), *resolved_->displayID,
-                                                   request_.hideDesktopIcons, request_.showOwnWindows,
-                                                   ownProcess());
+                                                   request_.hideDesktopIcons, request_.showOwnWindows, own);
         screen_->setFilter(filter);
     } catch (const std::exception& error) {
         logError("capture", std::string("Couldn't refresh the capture filter: ") + error.what());

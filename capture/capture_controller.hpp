@@ -142,6 +142,7 @@ private:
     std::shared_ptr<MicSession> mic_;
     std::shared_ptr<CameraSession> camera_;
     std::set<std::uint32_t> ownWindows_;
+    std::set<std::uint32_t> controlWindows_;  // as the filter last left them out
     bool ownWindowTimer_ = false;
     bool diskTimer_ = false;
     bool keysOnlyShortcuts_ = false;
