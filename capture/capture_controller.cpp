@@ -1,5 +1,6 @@
 #include "capture/capture_controller.hpp"
 
+#include "capture/control_windows.hpp"
 #include "core/capture/project_finalizer.hpp"
 
 #include <sys/stat.h>
@@ -57,6 +58,7 @@ CaptureEnvironment CaptureEnvironment::standard() {
     env.windowFrames = [] { return WindowTracker::FrameReader(openX11WindowFrames()); };
     env.freeSpace = availableBytes;
     env.trash = [](const std::filesystem::path& path) { moveToTrash(path); };
+    env.controlWindows = recordingControlWindows;
     return env;
 }
 
@@ -111,7 +113,7 @@ void CaptureController::start() {
     }
     const ShareableContent content = env_.screen->loadShareableContent();
     resolved_ = resolveCaptureTarget(content, request_.target, request_.hideDesktopIcons, request_.showOwnWindows,
-                                     OwnProcess{getpid(), currentControlWindows()});
+                                     ownProcess());
     const auto choice = CaptureResolution::choice(request_.preferHEVC, resolved_->pointSize.width * resolved_->scale,
                                                   resolved_->pointSize.height * resolved_->scale, probeVideoEncoder);
     const std::int64_t bitRate = screenBitRate(request_.frameRate, choice.width, choice.height, choice.codec);
@@ -208,9 +210,13 @@ void CaptureController::start() {
     if (cameraWriter_) cameraWriter_->start();
     screen_->startStream();
     if (appAudio_) appAudio_->startStream();
-    ownWindowTimer_ = (request_.showOwnWindows || request_.hideDesktopIcons) && resolved_->displayID &&
-                      resolved_->kind != RecordingManifest::SourceKind::window;
-    if (ownWindowTimer_) ownWindows_ = env_.screen->ownOnScreenWindowNumbers(getpid());
+    // Windows are left out by number, so the program's windows that appear later (its
+    // recording controls among them) need a fresh filter: followed in every display take.
+    ownWindowTimer_ = resolved_->displayID && resolved_->kind != RecordingManifest::SourceKind::window;
+    if (ownWindowTimer_) {
+        ownWindows_ = env_.screen->ownOnScreenWindowNumbers(getpid());
+        controlWindows_ = ownProcess().controlWindows;
+    }
     startTimers();
 }
 
@@ -288,15 +294,21 @@ void CaptureController::timerLoop() {
     }
 }
 
+OwnProcess CaptureController::ownProcess() const {
+    return OwnProcess{getpid(), env_.controlWindows ? env_.controlWindows() : std::set<std::uint32_t>{}};
+}
+
 void CaptureController::refreshOwnWindows() {
     if (!env_.screen || !screen_ || !resolved_ || !resolved_->displayID) return;
     const auto current = env_.screen->ownOnScreenWindowNumbers(getpid());
-    if (current == ownWindows_) return;
+    const OwnProcess own = ownProcess();
+    // A window that became a recording control counts as a change too.
+    if (current == ownWindows_ && own.controlWindows == controlWindows_) return;
     ownWindows_ = current;
+    controlWindows_ = own.controlWindows;
     try {
         const ContentFilter filter = displayFilter(env_.screen->loadShareableContent(), *resolved_->displayID,
-                                                   request_.hideDesktopIcons, request_.showOwnWindows,
-                                                   OwnProcess{getpid(), currentControlWindows()});
+                                                   request_.hideDesktopIcons, request_.showOwnWindows, own);
         screen_->setFilter(filter);
     } catch (const std::exception& error) {
         logError("capture", std::string("Couldn't refresh the capture filter: ") + error.what());

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +45,8 @@ struct CaptureEnvironment {
     // Free bytes for the package's volume; none when it cannot be read.
     std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> freeSpace;
     std::function<void(const std::filesystem::path&)> trash;  // moves a package away
+    // The program's recording-control windows, always left out; called from any thread.
+    std::function<std::set<std::uint32_t>()> controlWindows;
 
     static CaptureEnvironment standard();
 };
@@ -110,6 +113,8 @@ private:
     void timerLoop();
     void checkDiskSpace();
     void refreshOwnWindows();
+    // This process, with its recording-control windows as they are now.
+    OwnProcess ownProcess() const;
     void streamEnded(const std::string& reason);
     void mustFinish(const std::string& message);
     void clearActiveRecordingPath();
@@ -137,6 +142,7 @@ private:
     std::shared_ptr<MicSession> mic_;
     std::shared_ptr<CameraSession> camera_;
     std::set<std::uint32_t> ownWindows_;
+    std::set<std::uint32_t> controlWindows_;  // as the filter last left them out
     bool ownWindowTimer_ = false;
     bool diskTimer_ = false;
     bool keysOnlyShortcuts_ = false;

@@ -63,7 +63,7 @@ void CameraSession::start(const std::string& deviceID) {
             found = true;
         }
     if (!found) throw CaptureError::targetNotFound("That camera");
-    camera_ = cameras_->open(deviceID, preferredWidth, [this](std::shared_ptr<const PixelBuffer> picture, HostTime host) {
+    camera_ = cameras_->open(deviceID, preferredWidth_, [this](std::shared_ptr<const PixelBuffer> picture, HostTime host) {
         if (auto preview = preview_.get()) preview(picture);
         // A frame that finds the previous one still waiting is late: it is let go rather
         // than queued.
@@ -79,6 +79,11 @@ void CameraSession::start(const std::string& deviceID) {
     deviceName_ = name;
     width_ = camera_->width();
     height_ = camera_->height();
+}
+
+std::optional<ActiveCameraFormat> CameraSession::configureFormat(const std::string& deviceID) {
+    if (!cameras_) return std::nullopt;
+    return cameras_->configureFormat(deviceID, preferredWidth_);
 }
 
 void CameraSession::stop() {

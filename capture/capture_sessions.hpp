@@ -5,6 +5,7 @@
 // recording clock, and at its end clears the handler and drains the session's queue.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "capture/capture_sample.hpp"
@@ -60,7 +61,7 @@ private:
 
 class CameraSession {
 public:
-    static constexpr int preferredWidth = 1920;
+    static constexpr int defaultPreferredWidth = 1920;
 
     explicit CameraSession(std::shared_ptr<CameraSystem> cameras);
     ~CameraSession();
@@ -74,6 +75,12 @@ public:
     bool isRunning() const { return camera_ != nullptr; }
     // The running camera's identifier; empty when stopped.
     const std::string& deviceID() const { return deviceID_; }
+    // The picture width the format choice aims at (1920 unless changed); used at the next start.
+    int preferredWidth() const { return preferredWidth_; }
+    void setPreferredWidth(int width) { preferredWidth_ = width; }
+    // Applies the format choice of start() to a camera without starting it and answers the
+    // format the camera then has; none when the camera is not there or cannot say.
+    std::optional<ActiveCameraFormat> configureFormat(const std::string& deviceID);
     const std::string& deviceName() const { return deviceName_; }
     // The picture size of the running camera (1280 × 720 until the first start).
     int width() const { return width_; }
@@ -98,6 +105,7 @@ private:
     std::string deviceName_;
     int width_ = 1280;
     int height_ = 720;
+    int preferredWidth_ = defaultPreferredWidth;
     std::atomic<std::int64_t> late_{0};
 };
 

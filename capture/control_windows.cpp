@@ -5,22 +5,27 @@
 namespace qm {
 
 namespace {
-std::mutex lock;
-std::set<std::uint32_t>& shownWindows() {
+
+std::mutex& registryLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::set<std::uint32_t>& registry() {
     static std::set<std::uint32_t> windows;
     return windows;
 }
+
 }  // namespace
 
-void setControlWindowShown(std::uint32_t windowID, bool shown) {
-    std::lock_guard guard(lock);
-    if (shown) shownWindows().insert(windowID);
-    else shownWindows().erase(windowID);
+void publishRecordingControlWindows(std::set<std::uint32_t> windows) {
+    std::lock_guard guard(registryLock());
+    registry() = std::move(windows);
 }
 
-std::set<std::uint32_t> currentControlWindows() {
-    std::lock_guard guard(lock);
-    return shownWindows();
+std::set<std::uint32_t> recordingControlWindows() {
+    std::lock_guard guard(registryLock());
+    return registry();
 }
 
 }  // namespace qm

@@ -1,14 +1,14 @@
 #pragma once
-// The program's recording controls as the capture sees them: the windows that stay out of a
-// recording even when the program's own windows are shown. The window layer reports each
-// control window as it shows and hides; the capture reads the list whenever it builds a
-// filter, from any thread.
+// The program's recording-control windows (its floating panels), which every capture leaves
+// out whatever the setting for showing the program's other windows says. The interface
+// publishes them from its own thread whenever one shows or hides; captures read them from
+// any thread.
 #include <cstdint>
 #include <set>
 
 namespace qm {
 
-void setControlWindowShown(std::uint32_t windowID, bool shown);
-std::set<std::uint32_t> currentControlWindows();
+void publishRecordingControlWindows(std::set<std::uint32_t> windows);
+std::set<std::uint32_t> recordingControlWindows();
 
 }  // namespace qm

@@ -41,9 +41,9 @@ FloatingPanel::FloatingPanel(double cornerRadius, QWidget* parent)
 }
 
 FloatingPanel::~FloatingPanel() {
-    if (reportedID_ != 0) setControlWindowShown(reportedID_, false);
     auto& panels = allPanels();
     panels.erase(std::remove(panels.begin(), panels.end(), this), panels.end());
+    if (reportedID_ != 0) publishRecordingControlWindows(shownPanelWindows());
 }
 
 std::set<std::uint32_t> FloatingPanel::shownPanelWindows() {
@@ -64,12 +64,12 @@ void FloatingPanel::showEvent(QShowEvent* event) {
     // The capture keeps this window out of recordings even when the program's own windows
     // are shown.
     reportedID_ = static_cast<std::uint32_t>(winId());
-    setControlWindowShown(reportedID_, true);
+    publishRecordingControlWindows(shownPanelWindows());
 }
 
 void FloatingPanel::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (reportedID_ != 0) setControlWindowShown(reportedID_, false);
+    if (reportedID_ != 0) publishRecordingControlWindows(shownPanelWindows());
     reportedID_ = 0;
 }
 

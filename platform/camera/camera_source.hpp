@@ -4,6 +4,7 @@
 // is below; tests put a fake in its place.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,40 @@ public:
     virtual int height() const = 0;
 };
 
+// One picture format a camera offers: its pixel format's four-character code ("YUYV"), size
+// and frame-rate ranges, in the camera's order.
+struct CameraFormatDescription {
+    std::string code;
+    int width = 0;
+    int height = 0;
+    std::vector<FrameRateRange> frameRateRanges;
+};
+
+// The format a camera is set to, and its shortest frame.
+struct ActiveCameraFormat {
+    std::string code;
+    int width = 0;
+    int height = 0;
+    FrameDuration minFrameDuration;
+};
+
 class CameraSystem {
 public:
     virtual ~CameraSystem() = default;
     virtual std::vector<CaptureDeviceInfo> cameras() = 0;
+    // Every format the camera offers; none when no camera has that identifier.
+    virtual std::optional<std::vector<CameraFormatDescription>> formats(const std::string& id) {
+        (void)id;
+        return std::nullopt;
+    }
+    // Sets the camera to the format open() would choose for `preferredWidth` at 30 frames per
+    // second, without starting it, and answers the format it then has (unchanged when it
+    // cannot be set); none when no camera has that identifier.
+    virtual std::optional<ActiveCameraFormat> configureFormat(const std::string& id, int preferredWidth) {
+        (void)id;
+        (void)preferredWidth;
+        return std::nullopt;
+    }
     // Opens and starts a camera, choosing its format near `preferredWidth` at 30 frames per
     // second. Throws CaptureError targetNotFound "That camera" when it is not there or
     // cannot be opened.

@@ -41,11 +41,12 @@ bool isCaptureDevice(const std::filesystem::path& path, std::string& name) {
     return true;
 }
 
-// Every size the camera offers (in BGR24, which libv4l2 converts to) with its frame rates.
-std::vector<CameraFormat> formatsOf(int fd) {
+// Every size the camera offers in a pixel format (by default BGR24, which libv4l2 converts
+// to) with its frame rates.
+std::vector<CameraFormat> formatsOf(int fd, std::uint32_t pixelFormat = V4L2_PIX_FMT_BGR24) {
     std::vector<CameraFormat> formats;
     v4l2_frmsizeenum size{};
-    size.pixel_format = V4L2_PIX_FMT_BGR24;
+    size.pixel_format = pixelFormat;
     for (size.index = 0; xioctl(fd, VIDIOC_ENUM_FRAMESIZES, &size) == 0; ++size.index) {
         if (size.type != V4L2_FRMSIZE_TYPE_DISCRETE) {
             formats.push_back({static_cast<int>(size.stepwise.max_width), static_cast<int>(size.stepwise.max_height),
@@ -54,7 +55,7 @@ std::vector<CameraFormat> formatsOf(int fd) {
         }
         CameraFormat f{static_cast<int>(size.discrete.width), static_cast<int>(size.discrete.height), {}};
         v4l2_frmivalenum interval{};
-        interval.pixel_format = V4L2_PIX_FMT_BGR24;
+        interval.pixel_format = pixelFormat;
         interval.width = size.discrete.width;
         interval.height = size.discrete.height;
         for (interval.index = 0; xioctl(fd, VIDIOC_ENUM_FRAMEINTERVALS, &interval) == 0; ++interval.index) {
@@ -72,6 +73,32 @@ std::vector<CameraFormat> formatsOf(int fd) {
         formats.push_back(std::move(f));
     }
     return formats;
+}
+
+// A pixel format's four-character code as text, first character in the lowest byte; "?" when
+// a byte is not printable ASCII.
+std::string fourccText(std::uint32_t code) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned char c = static_cast<unsigned char>((code >> (8 * i)) & 0xff);
+        if (c < 0x20 || c > 0x7e) return "?";
+        text.push_back(static_cast<char>(c));
+    }
+    return text;
+}
+
+std::optional<ActiveCameraFormat> activeFormatOf(int fd) {
+    v4l2_format fmt{};
+    fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (xioctl(fd, VIDIOC_G_FMT, &fmt) < 0) return std::nullopt;
+    ActiveCameraFormat active{fourccText(fmt.fmt.pix.pixelformat), static_cast<int>(fmt.fmt.pix.width),
+                              static_cast<int>(fmt.fmt.pix.height), {}};
+    v4l2_streamparm parm{};
+    parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (xioctl(fd, VIDIOC_G_PARM, &parm) == 0 && parm.parm.capture.timeperframe.numerator > 0 &&
+        parm.parm.capture.timeperframe.denominator > 0)
+        active.minFrameDuration = {parm.parm.capture.timeperframe.numerator, parm.parm.capture.timeperframe.denominator};
+    return active;
 }
 
 class V4L2Camera : public RunningCamera {
@@ -226,11 +253,66 @@ public:
         return list;
     }
 
+    std::optional<std::vector<CameraFormatDescription>> formats(const std::string& id) override {
+        const int fd = openKnown(id);
+        if (fd < 0) return std::nullopt;
+        std::vector<CameraFormatDescription> list;
+        v4l2_fmtdesc description{};
+        description.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        for (description.index = 0; xioctl(fd, VIDIOC_ENUM_FMT, &description) == 0; ++description.index)
+            for (CameraFormat& f : formatsOf(fd, description.pixelformat))
+                list.push_back({fourccText(description.pixelformat), f.width, f.height, std::move(f.frameRateRanges)});
+        v4l2_close(fd);
+        return list;
+    }
+
+    std::optional<ActiveCameraFormat> configureFormat(const std::string& id, int preferredWidth) override {
+        const int fd = openKnown(id);
+        if (fd < 0) return std::nullopt;
+        // The same choice a recording makes: a BGR24 size near the preferred width at 30
+        // frames per second.
+        const auto choices = formatsOf(fd);
+        if (const auto best = chooseCameraFormat(choices, preferredWidth)) {
+            v4l2_format fmt{};
+            fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+            bool set = xioctl(fd, VIDIOC_G_FMT, &fmt) == 0;
+            if (set) {
+                fmt.fmt.pix.pixelformat = V4L2_PIX_FMT_BGR24;
+                fmt.fmt.pix.field = V4L2_FIELD_ANY;
+                fmt.fmt.pix.width = static_cast<std::uint32_t>(choices[*best].width);
+                fmt.fmt.pix.height = static_cast<std::uint32_t>(choices[*best].height);
+                set = xioctl(fd, VIDIOC_S_FMT, &fmt) == 0;
+            }
+            if (set) {
+                if (const auto duration = minFrameDuration(choices[*best].frameRateRanges, 30)) {
+                    v4l2_streamparm parm{};
+                    parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+                    parm.parm.capture.timeperframe.numerator = static_cast<std::uint32_t>(duration->value);
+                    parm.parm.capture.timeperframe.denominator = static_cast<std::uint32_t>(duration->timescale);
+                    set = xioctl(fd, VIDIOC_S_PARM, &parm) == 0;
+                }
+            }
+            if (!set)
+                logMessage(LogLevel::error, "capture", std::string("Couldn't configure the camera: ") + std::strerror(errno));
+        }
+        auto active = activeFormatOf(fd);
+        v4l2_close(fd);
+        return active;
+    }
+
     std::unique_ptr<RunningCamera> open(const std::string& id, int preferredWidth, CameraFrameHandler handler) override {
         bool known = false;
         for (const auto& c : cameras()) known = known || c.id == id;
         if (!known) throw CaptureError::targetNotFound("That camera");
         return std::make_unique<V4L2Camera>(id, preferredWidth, std::move(handler));
+    }
+
+private:
+    // An open descriptor of a listed camera, or -1.
+    int openKnown(const std::string& id) {
+        bool known = false;
+        for (const auto& c : cameras()) known = known || c.id == id;
+        return known ? v4l2_open(id.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC) : -1;
     }
 };
 

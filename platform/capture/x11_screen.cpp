@@ -513,13 +513,27 @@ public:
         return content;
     }
 
+    // Asked several times a second while recording: every request is sent before any answer
+    // is awaited, and only the map state and owner are read.
     std::set<std::uint32_t> ownOnScreenWindowNumbers(std::int64_t pid) override {
         std::lock_guard guard(lock_);
         std::set<std::uint32_t> ids;
-        try {
-            for (const auto& w : windows())
-                if (w.pid == pid) ids.insert(w.windowID);
-        } catch (...) {
+        const std::vector<xcb_window_t> candidates = windowIDs();
+        const xcb_atom_t netPid = c_.atom("_NET_WM_PID");
+        std::vector<xcb_get_window_attributes_cookie_t> attributes;
+        std::vector<xcb_get_property_cookie_t> owners;
+        for (xcb_window_t id : candidates) {
+            attributes.push_back(xcb_get_window_attributes(c_.get(), id));
+            owners.push_back(xcb_get_property(c_.get(), 0, id, netPid, XCB_ATOM_CARDINAL, 0, 1));
+        }
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            Reply<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c_.get(), attributes[i], nullptr));
+            Reply<xcb_get_property_reply_t> owner(xcb_get_property_reply(c_.get(), owners[i], nullptr));
+            if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE || !owner || xcb_get_property_value_length(owner.get()) < 4)
+                continue;
+            std::uint32_t value = 0;
+            std::memcpy(&value, xcb_get_property_value(owner.get()), 4);
+            if (static_cast<std::int64_t>(value) == pid) ids.insert(candidates[i]);
         }
         return ids;
     }
@@ -563,15 +577,21 @@ private:
         return result;
     }
 
-    std::vector<ShareableWindow> windows() {
+    // The windows to list, bottom first: the window manager's clients, else the root's mapped
+    // children.
+    std::vector<xcb_window_t> windowIDs() {
         std::vector<xcb_window_t> ids;
         const auto stacking = c_.propertyCardinals(c_.root(), c_.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
         if (!stacking.empty()) {
             ids.assign(stacking.begin(), stacking.end());
         } else {
-            // No window manager: the root's mapped children, bottom first.
             for (const TopWindow& w : viewableTopLevels(c_)) ids.push_back(w.id);
         }
+        return ids;
+    }
+
+    std::vector<ShareableWindow> windows() {
+        const std::vector<xcb_window_t> ids = windowIDs();
         const xcb_atom_t utf8 = c_.atom("UTF8_STRING"), netName = c_.atom("_NET_WM_NAME"), netPid = c_.atom("_NET_WM_PID");
         const xcb_atom_t type = c_.atom("_NET_WM_WINDOW_TYPE"), desktop = c_.atom("_NET_WM_WINDOW_TYPE_DESKTOP");
         std::vector<ShareableWindow> result;

@@ -80,7 +80,7 @@ TEST_F(RecordingPanels, CountdownThenRecordingControlsFollowTheTake) {
     const auto countdownID = static_cast<std::uint32_t>(countdown->winId());
     EXPECT_TRUE(live->controlWindows().count(countdownID));
     // The capture knows it as a control window while it is shown, and forgets it after.
-    EXPECT_TRUE(currentControlWindows().count(countdownID));
+    EXPECT_TRUE(recordingControlWindows().count(countdownID));
     live->countdown()->view()->refresh();
     EXPECT_EQ(live->countdown()->view()->shownValue(), 3);
     EXPECT_DOUBLE_EQ(live->countdown()->view()->arcFraction(), 1.0);
@@ -104,12 +104,12 @@ TEST_F(RecordingPanels, CountdownThenRecordingControlsFollowTheTake) {
     scheduler.advanceTo(3.0);
     EXPECT_EQ(coordinator->state(), State::recording);
     EXPECT_EQ(live->countdown(), nullptr);
-    EXPECT_FALSE(currentControlWindows().count(countdownID));
+    EXPECT_FALSE(recordingControlWindows().count(countdownID));
     RecordingHUDController* hud = live->recordingControls();
     ASSERT_NE(hud, nullptr);
     EXPECT_TRUE(hud->panel()->isVisible());
     EXPECT_EQ(hud->panel()->size(), QSize(330, 48));
-    EXPECT_TRUE(currentControlWindows().count(static_cast<std::uint32_t>(hud->panel()->winId())));
+    EXPECT_TRUE(recordingControlWindows().count(static_cast<std::uint32_t>(hud->panel()->winId())));
     RecordingHUDView* view = hud->view();
 
     // Pause turns the dot yellow and steady and offers Resume; again restores Pause.

@@ -1,0 +1,109 @@
+// The program's own windows in a take of the private Xvfb screen: windows that appear while
+// recording are left out when the program may not show itself, and its recording controls
+// are left out even when it may.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "capture/capture_controller.hpp"
+#include "capture_test_support.hpp"
+#include "platform/media/video_reader.hpp"
+#include "support/scratch_folder.hpp"
+#include "x11_test_client.hpp"
+
+namespace qm {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The colour of the last recorded frame at (x, y) of the area, as 0xRRGGBB.
+std::uint32_t lastFrameColourAt(const fs::path& movie, int x, int y) {
+    VideoReader reader(movie);
+    std::optional<VideoFrame> last;
+    while (auto frame = reader.nextFrame()) last = frame;
+    if (!last) return 0xFFFFFFFF;
+    const std::uint8_t* p = last->pixels->pixel(x, y);
+    return static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
+}
+
+bool near(std::uint32_t colour, std::uint32_t expected) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(static_cast<int>((colour >> shift) & 0xFF) - static_cast<int>((expected >> shift) & 0xFF)) > 40)
+            return false;
+    return true;
+}
+
+// Records the area (100, 100, 600, 400) while `during` opens windows, and answers the kept
+// package's screen movie.
+fs::path recordArea(const fs::path& folder, bool showOwnWindows, std::function<std::set<std::uint32_t>()> controls,
+                    const std::function<void()>& during) {
+    CaptureRequest request;
+    request.target = CaptureTarget::area(0, Rect2{100, 100, 600, 400});
+    request.frameRate = 30;
+    request.showOwnWindows = showOwnWindows;
+    CaptureEnvironment env = CaptureEnvironment::standard();
+    env.settings.projectsFolder = [folder] { return folder.string(); };
+    env.settings.setActiveRecordingPath = [](const std::optional<std::string>&) {};
+    env.accessibility = [] { return std::shared_ptr<Accessibility>(); };
+    env.controlWindows = std::move(controls);
+    CaptureController controller(request, nullptr, nullptr, env);
+    controller.start();
+    controller.begin();
+    std::this_thread::sleep_for(300ms);
+    during();
+    std::this_thread::sleep_for(900ms);
+    const auto kept = controller.stop();
+    if (!kept) return {};
+    return kept->recordingURL() / "screen.mov";
+}
+
+TEST(OwnWindowsTakeService, WindowsOpenedWhileRecordingFollowTheOwnWindowRule) {
+    testing::ScratchFolder scratch;
+    testing::X11TestClient x;
+    const std::int64_t own = ::getpid();
+    constexpr std::uint32_t red = 0xE02020, blue = 0x2040E0, green = 0x20C040;
+
+    // Not allowed to show itself: an own window opened after the start stays out.
+    {
+        xcb_window_t window = 0;
+        const fs::path movie = recordArea(scratch.path() / "hidden", false, nullptr,
+                                          [&] { window = x.window(300, 300, 200, 150, red, own, "own"); });
+        ASSERT_FALSE(movie.empty());
+        EXPECT_FALSE(near(lastFrameColourAt(movie, 300, 275), red)) << std::hex << lastFrameColourAt(movie, 300, 275);
+        x.destroy(window);
+    }
+
+    // Allowed to show itself: an ordinary own window shows, a recording control does not.
+    {
+        xcb_window_t shown = 0, control = 0;
+        std::set<std::uint32_t> controls;
+        std::mutex lock;
+        const fs::path movie = recordArea(
+            scratch.path() / "shown", true,
+            [&] {
+                std::lock_guard guard(lock);
+                return controls;
+            },
+            [&] {
+                shown = x.window(150, 200, 150, 150, blue, own, "editor");
+                control = x.window(450, 200, 150, 150, green, own, "controls");
+                std::lock_guard guard(lock);
+                controls = {control};
+            });
+        ASSERT_FALSE(movie.empty());
+        EXPECT_TRUE(near(lastFrameColourAt(movie, 125, 175), blue)) << std::hex << lastFrameColourAt(movie, 125, 175);
+        EXPECT_FALSE(near(lastFrameColourAt(movie, 425, 175), green)) << std::hex << lastFrameColourAt(movie, 425, 175);
+        x.destroy(shown);
+        x.destroy(control);
+    }
+}
+
+}  // namespace
+}  // namespace qm
