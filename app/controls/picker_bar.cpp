@@ -265,6 +265,7 @@ PickerBar::PickerBar(AppCoordinator& coordinator, AppSettings& settings, InputSe
     column->setContentsMargins(12, 8, 12, 10);
     column->setSpacing(6);
     hint_ = new QLabel(this);
+    hint_->setObjectName("pickerHint");
     hint_->setAlignment(Qt::AlignCenter);
     hint_->setStyleSheet("color: rgba(255,255,255,0.6); font-size: 12px;");
     column->addWidget(hint_);
@@ -321,10 +322,9 @@ PickerBar::PickerBar(AppCoordinator& coordinator, AppSettings& settings, InputSe
         menus_.emplace_back(name, menu);
         const QString n = name;
         button->onHover = [this, n](bool in) {
+            hoveredInput_ = in ? std::optional<QString>(n) : std::nullopt;
             if (!in) return setHovered(std::nullopt);
-            if (n == "camera") setHovered(cameraHoverText(cameras_, settings_.cameraID()));
-            else if (n == "mic") setHovered(microphoneHoverText(mics_, settings_.micID()));
-            else setHovered(systemAudioHoverText(settings_.systemAudio(), runningApps_));
+            setHovered(inputHoverText(n));
         };
     }
     DockButton* options = add("options", "Options", DockButton::Face::capsule, "Countdown, frame rate, notes and more");
@@ -386,6 +386,12 @@ QToolButton* PickerBar::buttonFor(const QString& name) const {
     for (const auto& [n, button] : buttons_)
         if (n == name) return button;
     return nullptr;
+}
+
+std::string PickerBar::inputHoverText(const QString& name) const {
+    if (name == "camera") return cameraHoverText(cameras_, settings_.cameraID());
+    if (name == "mic") return microphoneHoverText(mics_, settings_.micID());
+    return systemAudioHoverText(settings_.systemAudio(), runningApps_);
 }
 
 void PickerBar::setHovered(std::optional<std::string> text) {
@@ -484,6 +490,8 @@ void PickerBar::refresh() {
             dock->setShortcutText(key ? QString::fromStdString(key->displayString()) : QString());
         }
     }
+    // A choice made from an input's menu shows at once while the pointer stays on its button.
+    if (hoveredInput_) hovered_ = inputHoverText(*hoveredInput_);
     hint_->setText(QString::fromStdString(hovered_ ? *hovered_ : pickerHint(mode, coordinator_.selectedDeviceID())));
     rebuildMenus();
 }

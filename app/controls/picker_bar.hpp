@@ -56,6 +56,8 @@ private:
     std::vector<CaptureDeviceInfo> mics_;
     std::vector<RunningApp> runningApps_;
     std::optional<std::string> hovered_;
+    std::optional<QString> hoveredInput_;  // the camera, mic or audio button under the pointer
+    std::string inputHoverText(const QString& name) const;
     QLabel* hint_ = nullptr;
     std::vector<std::pair<QString, QToolButton*>> buttons_;
     std::vector<std::pair<QString, QMenu*>> menus_;

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
@@ -200,6 +201,25 @@ TEST_F(LiveInputScreen, ThePickerShowsTheChosenMicrophonesLevelAndTheCamerasPict
     pump(300);
     EXPECT_EQ(coordinator->micLevel(), 0.0f) << "no level of the stopped microphone arrives late";
     EXPECT_FALSE(bubble->panel()->isVisible());
+}
+
+// With the pointer resting on the microphone button, choosing a microphone shows its name in
+// the hint line at once, not the text from when the pointer arrived.
+TEST_F(LiveInputScreen, TheHintFollowsAChoiceMadeWhileThePointerRestsOnTheButton) {
+    settings->setMode(RecordingMode::display);
+    settings->setMicID(std::nullopt);
+    coordinator->showPicker(true);
+    ASSERT_NE(picker->pickerBar(), nullptr);
+    pump(300);
+    const QWidget* mic = picker->pickerBar()->buttonFor("mic");
+    auto* hint = picker->pickerBar()->findChild<QLabel*>("pickerHint");
+    ASSERT_NE(hint, nullptr);
+    std::system(("xdotool mousemove " + at(mic->mapToGlobal(mic->rect().center()))).c_str());
+    ASSERT_TRUE(waitFor([&] { return hint->text() == "No microphone"; }, 3000)) << hint->text().toStdString();
+    settings->setMicID("mic_sink.monitor");
+    EXPECT_TRUE(waitFor([&] { return hint->text() == "Microphone: Monitor of Microphone"; }, 3000))
+        << hint->text().toStdString();
+    std::system("xdotool mousemove 5 5");
 }
 
 TEST_F(LiveInputScreen, AnUnpluggedChoiceIsClearedWithoutAMessage) {
