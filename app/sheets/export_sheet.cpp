@@ -27,6 +27,7 @@
 #include "core/story/destinations.hpp"
 #include "editor/editor_document.hpp"
 #include "export/export_engine.hpp"
+#include "platform/desktop/sleep_inhibitor.hpp"
 
 namespace qm {
 
@@ -429,6 +430,8 @@ void ExportSheet::startExport() {
             std::shared_ptr<std::atomic<int>> working;
             ~Done() { --*working; }
         } done{working};
+        // The computer stays awake for as long as the export runs.
+        const auto awake = inhibitSleep("Quillmere", "Exporting video");
         try {
             engine->run(target, [self, run, post](const ExportProgress& p) {
                 post([self, run, p] {
