@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "app/inspector/segment_editor_view.hpp"
 #include "app/shell/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/inspector_imports.hpp"
@@ -230,7 +231,16 @@ InspectorView::InspectorView(std::shared_ptr<EditorDocument> document, QWidget* 
     document_->observe([this, alive](EditorDocument::Field field) {
         if (alive.expired()) return;
         if (field == EditorDocument::Field::inspectorTab || field == EditorDocument::Field::selection) {
-            if (document_->inspectorTab != shownTab_) rebuildPage();
+            // A selected timeline item shows its own editor in place of the tab's panel.
+            const bool editing = dynamic_cast<SegmentEditorView*>(scroll_->widget()) != nullptr;
+            if (SegmentEditorView::handles(document_->selection)) {
+                if (!editing) {
+                    rows_.clear();
+                    scroll_->setWidget(new SegmentEditorView(document_));
+                }
+            } else if (editing || document_->inspectorTab != shownTab_) {
+                rebuildPage();
+            }
             refreshRail();
         } else if (field == EditorDocument::Field::project) {
             refresh();
