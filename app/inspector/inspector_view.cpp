@@ -232,13 +232,15 @@ InspectorView::InspectorView(std::shared_ptr<EditorDocument> document, QWidget* 
         if (alive.expired()) return;
         if (field == EditorDocument::Field::inspectorTab || field == EditorDocument::Field::selection) {
             // A selected timeline item shows its own editor in place of the tab's panel.
-            const bool editing = dynamic_cast<SegmentEditorView*>(scroll_->widget()) != nullptr;
+            auto* editor = dynamic_cast<SegmentEditorView*>(scroll_->widget());
             if (SegmentEditorView::handles(document_->selection)) {
-                if (!editing) {
+                if (!editor) {
                     rows_.clear();
                     scroll_->setWidget(new SegmentEditorView(document_));
                 }
-            } else if (editing || document_->inspectorTab != shownTab_) {
+            } else if (editor || document_->inspectorTab != shownTab_) {
+                // The editor may be closing from one of its own buttons: it goes later.
+                if (editor) static_cast<SegmentEditorView*>(scroll_->takeWidget())->retire();
                 rebuildPage();
             }
             refreshRail();

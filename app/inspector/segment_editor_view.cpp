@@ -46,6 +46,12 @@ SegmentEditorView::SegmentEditorView(std::shared_ptr<EditorDocument> document, Q
 
 SegmentEditorView::~SegmentEditorView() { alive_.reset(); }
 
+void SegmentEditorView::retire() {
+    alive_.reset();
+    hide();
+    deleteLater();
+}
+
 bool SegmentEditorView::handles(const Selection& s) {
     using K = Selection::Kind;
     return s.kind == K::clip || s.kind == K::zoom || s.kind == K::layout || s.kind == K::mask || s.kind == K::typing;
@@ -94,7 +100,12 @@ void SegmentEditorView::rebuild() {
     shown_ = document_->selection;
     shape_ = shape();
     frame_ = nullptr;
-    delete content_;
+    if (content_) {
+        // A chip of the old content may be the one being clicked: it goes once its event is done.
+        content_->hide();
+        layout()->removeWidget(content_);
+        content_->deleteLater();
+    }
     content_ = new QWidget;
     content_->setObjectName("page");
     auto* v = new QVBoxLayout(content_);
@@ -116,6 +127,7 @@ void SegmentEditorView::rebuild() {
     }
     v->addStretch(1);
     layout()->addWidget(content_);
+    content_->show();
     if (arrived) {
         const Project& p = document_->project();
         if (shown_.kind == Selection::Kind::zoom) {

@@ -29,6 +29,8 @@ public:
     static bool handles(const Selection& selection);
 
     SegmentFrameView* frameView() const { return frame_; }
+    // Stops following the document and deletes the view once the current event is done.
+    void retire();
 
 private:
     void documentChanged(int field);
