@@ -200,6 +200,9 @@ QPushButton* ControlPage::button(QBoxLayout* into, const QString& text, std::fun
     auto* b = new QPushButton(text);
     b->setObjectName(role == "plain" ? "plainAction" : "action");
     b->setCursor(Qt::PointingHandCursor);
+    if (role == "plain")
+        b->setStyleSheet("QPushButton { background: transparent; color: rgba(255,255,255,0.6); border: none; "
+                         "font-size: 12px; padding: 4px 0; } QPushButton:hover { color: white; }");
     if (role == "destructive")
         b->setStyleSheet(QString("color: %1;").arg(Theme::record.name()));
     QObject::connect(b, &QPushButton::clicked, b, [action] { action(); });

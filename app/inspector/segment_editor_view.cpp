@@ -202,7 +202,7 @@ void SegmentEditorView::buildClip() {
     page.slider(speed, {"Custom", 0.25, 16, [clip] { return clip().speed; },
                         [&doc, id](double v) { SE::setClipSpeed(doc, id, v, true); },
                         [](double v) { return formatNumber(std::string("%.2gx"), v); }, 1.0});
-    QPushButton* all = page.button(speed, QString::fromUtf8("\u23f2  Apply speed to all clips"),
+    QPushButton* all = page.button(speed, QString::fromUtf8("Apply speed to all clips"),
                                    [&doc, clip] { SE::applySpeedToAll(doc, clip().speed); }, "plain");
     all->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
@@ -261,7 +261,7 @@ void SegmentEditorView::buildZoom() {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(0, 10, 0, 0);
         row->setSpacing(8);
-        auto* spark = new QLabel(QString::fromUtf8("\u2728"));
+        auto* spark = new QLabel(QString::fromUtf8("\u2726"));
         spark->setStyleSheet(QString("color: %1;").arg(Theme::accent.name()));
         row->addWidget(spark, 0, Qt::AlignTop);
         auto* note = new QLabel(q(SE::aiNoteText(zoom)));
@@ -280,7 +280,7 @@ void SegmentEditorView::buildZoom() {
                });
 
     QVBoxLayout* position = page.section("Zoom position");
-    page.chips(position, {QString::fromUtf8("\u2728  Auto"), QString::fromUtf8("\u2316  Manual")},
+    page.chips(position, {QString::fromUtf8("\u2726  Auto"), QString::fromUtf8("\u2295  Manual")},
                [current] { return current().mode == ZoomMode::manual ? 1 : 0; },
                [&doc, id](int i) {
                    SE::updateZoom(doc, id, "Zoom Position", false,
@@ -334,7 +334,7 @@ void SegmentEditorView::buildZoom() {
     } else {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        auto* glyph = new QLabel(QString::fromUtf8("\u2316"));
+        auto* glyph = new QLabel(QString::fromUtf8("\u22a1"));
         glyph->setStyleSheet(QString("color: %1;").arg(Theme::accent.name()));
         row->addWidget(glyph, 0, Qt::AlignTop);
         auto* framed = new QLabel("Framed to the control you clicked.");
@@ -495,7 +495,7 @@ void SegmentEditorView::buildMask() {
         for (const MaskRegion& region : mask.regions) {
             auto* row = new QHBoxLayout;
             row->setSpacing(8);
-            auto* lock = new QLabel(QString::fromUtf8("\U0001F512"));
+            auto* lock = new QLabel(QString::fromUtf8("\u25aa"));
             lock->setStyleSheet(white(0.6, 10));
             row->addWidget(lock);
             auto* label = new QLabel(q(region.label.value_or("Area")));

@@ -40,7 +40,10 @@ RedactSheet::RedactSheet(EditorDocument& document, QWidget* parent)
                  "that follows it as it moves. Nothing is uploaded.",
                  parent),
       document_(document) {
-    setStyleSheet(styleSheet() + InspectorView::styleSheet());
+    setStyleSheet(styleSheet() + InspectorView::styleSheet() +
+                  QString("QPushButton#segment { background: transparent; } "
+                          "QPushButton#segment:checked { background: %1; color: white; }")
+                      .arg(Theme::control.lighter(150).name()));
 
     // Choices.
     QVBoxLayout* v = nullptr;

@@ -56,7 +56,10 @@ TightenSheet::TightenSheet(EditorDocument& document, QWidget* parent)
                  "on screen.",
                  parent),
       document_(document) {
-    setStyleSheet(styleSheet() + InspectorView::styleSheet());
+    setStyleSheet(styleSheet() + InspectorView::styleSheet() +
+                  QString("QPushButton#segment { background: transparent; } "
+                          "QPushButton#segment:checked { background: %1; color: white; }")
+                      .arg(Theme::control.lighter(150).name()));
     loading_ = new QWidget;
     auto* v = new QVBoxLayout(loading_);
     v->setContentsMargins(0, 0, 0, 0);
@@ -155,6 +158,7 @@ void TightenSheet::showLoaded(std::vector<TimeRange> activity) {
     buttons->addWidget(main_);
     v->addLayout(buttons);
     addContent(loaded_);
+    loaded_->show();
     refresh();
 }
 

@@ -114,8 +114,8 @@ TranscriptSheet::TranscriptSheet(EditorDocument& document, QWidget* parent) : QD
     setFixedWidth(720);
     setStyleSheet(QString("QDialog#transcriptSheet { background: %1; }"
                           "QLabel { color: white; }"
-                          "QPushButton { background: %2; color: white; border: none; border-radius: 6px; padding: 5px 12px;"
-                          " font-size: 13px; }"
+                          "QPushButton { background: %2; color: white; border: none; border-radius: 6px; padding: 5px 9px;"
+                          " font-size: 12px; }"
                           "QPushButton:hover { background: %3; }"
                           "QPushButton:disabled { color: rgba(255,255,255,0.35); }"
                           "QLineEdit { background: %4; color: white; border: 1px solid %2; border-radius: 6px;"
@@ -123,7 +123,8 @@ TranscriptSheet::TranscriptSheet(EditorDocument& document, QWidget* parent) : QD
                           "QScrollArea#wordGrid { background: rgba(255,255,255,0.04); border: none; border-radius: 10px; }"
                           "QScrollArea#wordGrid > QWidget > QWidget { background: transparent; }"
                           "QScrollBar:vertical { background: transparent; width: 8px; }"
-                          "QScrollBar::handle:vertical { background: rgba(255,255,255,0.2); border-radius: 4px; }")
+                          "QScrollBar::handle:vertical { background: rgba(255,255,255,0.2); border-radius: 4px; }"
+                          "QScrollBar::add-line, QScrollBar::sub-line { height: 0; }")
                       .arg(Theme::surface.name(), Theme::control.name(), Theme::control.lighter(125).name(),
                            Theme::background.name()));
     auto* v = new QVBoxLayout(this);

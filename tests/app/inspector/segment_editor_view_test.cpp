@@ -134,7 +134,7 @@ TEST(SegmentEditorView, ZoomAndLayoutEditorsFollowTheirSegment) {
     ASSERT_EQ(s.doc->selection.kind, Selection::Kind::zoom);
     const Uuid zoom = s.doc->selection.id;
     ASSERT_NE(s.editor(), nullptr);
-    buttonNamed(s.view.get(), QString::fromUtf8("\u2316  Manual"))->click();
+    buttonNamed(s.view.get(), QString::fromUtf8("\u2295  Manual"))->click();
     EXPECT_EQ(SegmentEditors::findZoom(s.doc->project(), zoom)->mode, ZoomMode::manual);
     EXPECT_EQ(s.doc->undoManager().undoActionName(), "Zoom Position");
     SegmentFrameView* aim = s.editor()->frameView();

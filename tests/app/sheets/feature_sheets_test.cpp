@@ -1,0 +1,200 @@
+// The tighten, redact, crop and transcript sheets over the sample project: what each shows,
+// what its buttons change in the document, and a picture of each to look at.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyleFactory>
+
+#include "app/inspector/segment_frame_view.hpp"
+#include "app/sheets/crop_sheet.hpp"
+#include "app/sheets/redact_sheet.hpp"
+#include "app/sheets/tighten_sheet.hpp"
+#include "app/sheets/transcript_sheet.hpp"
+#include "editor/editor_document.hpp"
+#include "editor/editor_fixture.hpp"
+#include "editor/qt_editor_services.hpp"
+#include "editor/still_preview.hpp"
+#include "generated/sample_project.hpp"
+
+using namespace qm;
+using namespace qm::testing;
+
+namespace {
+
+std::filesystem::path outputFolder() {
+    const auto out = std::filesystem::path(QApplication::applicationDirPath().toStdString()).parent_path() /
+                     "test-output" / "sheets";
+    std::filesystem::create_directories(out);
+    return out;
+}
+
+template <class Pred>
+bool waitFor(Pred pred, int ms = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred() && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return pred();
+}
+
+bool showsText(QWidget* root, const QString& text) {
+    for (QLabel* l : root->findChildren<QLabel*>())
+        if (l->text().contains(text) && l->isVisibleTo(root)) return true;
+    return false;
+}
+
+QPushButton* buttonNamed(QWidget* root, const QString& text) {
+    for (auto* b : root->findChildren<QPushButton*>())
+        if (b->text() == text && b->isVisibleTo(root)) return b;
+    return nullptr;
+}
+
+void save(QWidget* sheet, const std::string& name) {
+    sheet->adjustSize();
+    QApplication::processEvents();
+    EXPECT_TRUE(sheet->grab().save(QString::fromStdString((outputFolder() / (name + ".png")).string())));
+}
+
+TranscriptWord word(const char* text, double start, double end) {
+    TranscriptWord w;
+    w.id = Uuid::random();
+    w.text = text;
+    w.start = start;
+    w.end = end;
+    w.confidence = 1;
+    return w;
+}
+
+struct Sample {
+    EditorTempFolder folder;
+    std::shared_ptr<EditorDocument> doc;
+    QWidget parent;
+    Sample() {
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        DemoProjectOptions options;
+        options.duration = 8.0;
+        options.width = 320;
+        options.height = 200;
+        options.fps = 10;
+        const ProjectPackage package = DemoProjectFactory::create(folder.path() / "Sample.qmproj", options);
+        auto env = qtEditorEnvironment(std::make_shared<MemoryEditorSettings>());
+        env.makePreview = [](std::shared_ptr<const RecordingAssets> assets) {
+            return std::make_unique<StillPreview>(assets);
+        };
+        doc = EditorDocument::open(package, env);
+    }
+};
+
+}  // namespace
+
+TEST(FeatureSheets, TightenAnalysesTheScreenThenCutsWhatItFound) {
+    Sample s;
+    TightenSheet sheet(*s.doc, nullptr);
+    sheet.show();
+    ASSERT_TRUE(waitFor([&] { return sheet.isLoaded(); }));
+    // Stretches the sample leaves idle at the loosest threshold.
+    sheet.minimum = 0.8;
+    sheet.keep = 0;
+    sheet.refresh();
+    const auto pauses = sheet.pauses();
+    const QString expected = QString::fromStdString(pauses.empty() ? "No dead time found." : "quiet stretch");
+    EXPECT_TRUE(showsText(&sheet, expected));
+    EXPECT_NE(buttonNamed(&sheet, QString("Speed up %1").arg(pauses.size())), nullptr);
+    save(&sheet, "tighten");
+
+    sheet.cut = true;
+    sheet.refresh();
+    QPushButton* cut = buttonNamed(&sheet, QString("Cut %1").arg(pauses.size()));
+    ASSERT_NE(cut, nullptr);
+    EXPECT_EQ(cut->isEnabled(), !pauses.empty());
+    save(&sheet, "tighten-cut");
+    if (!pauses.empty()) {
+        const double before = s.doc->project().outputDuration();
+        cut->click();
+        EXPECT_EQ(s.doc->undoManager().undoActionName(), "Cut Dead Time");
+        EXPECT_LT(s.doc->project().outputDuration(), before);
+        EXPECT_EQ(sheet.result(), QDialog::Accepted);
+    }
+}
+
+TEST(FeatureSheets, RedactShowsItsChoicesProgressAndResult) {
+    Sample s;
+    RedactSheet sheet(*s.doc, nullptr);
+    sheet.show();
+    QPushButton* scan = buttonNamed(&sheet, "Scan");
+    ASSERT_NE(scan, nullptr);
+    EXPECT_TRUE(scan->isEnabled());
+    save(&sheet, "redact");
+    sheet.kinds.clear();
+    sheet.refresh();
+    EXPECT_FALSE(scan->isEnabled());
+    sheet.kinds.insert(SensitiveKind::email);
+    sheet.refresh();
+    EXPECT_TRUE(scan->isEnabled());
+
+    sheet.found = 1;
+    sheet.refresh();
+    EXPECT_TRUE(showsText(&sheet, "Covered 1 secret. They're on the Masks lane."));
+    EXPECT_NE(buttonNamed(&sheet, "Remove found masks"), nullptr);
+    save(&sheet, "redact-result");
+    sheet.found = 0;
+    sheet.refresh();
+    EXPECT_TRUE(showsText(&sheet, "Nothing found."));
+    EXPECT_EQ(buttonNamed(&sheet, "Remove found masks"), nullptr);
+}
+
+TEST(FeatureSheets, CropShowsTheKeptPixelsAndStoresTheRectangle) {
+    Sample s;
+    CropSheet sheet(*s.doc, nullptr);
+    sheet.show();
+    ASSERT_TRUE(waitFor([&] { return sheet.frameView()->hasImage(); }));
+    EXPECT_EQ(sheet.readout(), QString::fromUtf8("320 \u00d7 200 px"));
+    sheet.setRect(Rect2{0.1, 0.1, 159.6 / 320, 0.5});
+    EXPECT_EQ(sheet.readout(), QString::fromUtf8("159 \u00d7 100 px"));
+    EXPECT_TRUE(showsText(&sheet, QString::fromUtf8("159 \u00d7 100 px")));
+    save(&sheet, "crop");
+    buttonNamed(&sheet, "Done")->click();
+    EXPECT_EQ(s.doc->undoManager().undoActionName(), "Crop");
+    EXPECT_EQ(s.doc->project().look.crop, (Rect2{0.1, 0.1, 159.6 / 320, 0.5}));
+
+    // Reset and Cancel store nothing.
+    CropSheet again(*s.doc, nullptr);
+    EXPECT_EQ(again.rect(), s.doc->project().look.crop);
+    again.reset();
+    EXPECT_EQ(again.rect(), Rect2::unit);
+    buttonNamed(&again, "Cancel")->click();
+    EXPECT_EQ(s.doc->project().look.crop, (Rect2{0.1, 0.1, 159.6 / 320, 0.5}));
+}
+
+TEST(FeatureSheets, TranscriptWordsAreSelectedDeletedAndCorrected) {
+    Sample s;
+    s.doc->edit("Transcript", std::nullopt, [](Project& p) {
+        Transcript t;
+        t.words = {word("So", 0.5, 0.8), word("um,", 1.0, 1.3), word("this", 1.5, 1.8), word("is", 1.9, 2.0),
+                   word("the", 2.1, 2.3), word("new", 2.4, 2.7), word("dashboard.", 2.8, 3.4)};
+        p.transcript = t;
+    });
+    TranscriptSheet sheet(*s.doc, nullptr);
+    sheet.show();
+    const auto words = s.doc->project().transcript->words;
+    EXPECT_FALSE(buttonNamed(&sheet, "Delete selected words")->isEnabled());
+    sheet.toggleWord(words[5].id);
+    EXPECT_TRUE(buttonNamed(&sheet, "Delete selected words")->isEnabled());
+    sheet.beginEditing(words[6].id);
+    save(&sheet, "transcript");
+
+    const double full = s.doc->project().outputDuration();
+    buttonNamed(&sheet, "Delete selected words")->click();
+    EXPECT_TRUE(sheet.selected().empty());
+    EXPECT_LT(s.doc->project().outputDuration(), full);
+    EXPECT_TRUE(s.doc->project().transcript->words[5].isDeleted);
+    buttonNamed(&sheet, "Remove filler words")->click();
+    EXPECT_EQ(s.doc->notice(), "Removed 1 filler word.");
+    save(&sheet, "transcript-deleted");
+    s.doc->undo();
+    s.doc->undo();
+    EXPECT_DOUBLE_EQ(s.doc->project().outputDuration(), full);
+}
