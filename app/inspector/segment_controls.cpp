@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include "app/inspector/inspector_view.hpp"
 #include "app/shell/theme.hpp"
 #include "editor/inspector_controls.hpp"
 
@@ -220,6 +221,14 @@ QLabel* ControlPage::text(QBoxLayout* into, const QString& text, const QString& 
 
 void ControlPage::refresh() {
     for (auto& fn : updaters_) fn();
+}
+
+QString sheetControlsStyle() {
+    // The inspector's look, with the segmented choices lifted off the sheet's darker surface.
+    return InspectorView::styleSheet() +
+           QString("#segments { background: %1; } QPushButton#segment { background: transparent; }"
+                   "QPushButton#segment:checked { background: %2; color: white; }")
+               .arg(Theme::background.name(), Theme::control.lighter(135).name());
 }
 
 QWidget* segmentHeader(const QString& title, const QString& detail, std::function<void()> close) {

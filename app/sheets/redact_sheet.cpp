@@ -40,14 +40,11 @@ RedactSheet::RedactSheet(EditorDocument& document, QWidget* parent)
                  "that follows it as it moves. Nothing is uploaded.",
                  parent),
       document_(document) {
-    setStyleSheet(styleSheet() + InspectorView::styleSheet() +
-                  QString("QPushButton#segment { background: transparent; } "
-                          "QPushButton#segment:checked { background: %1; color: white; }")
-                      .arg(Theme::control.lighter(150).name()));
 
     // Choices.
     QVBoxLayout* v = nullptr;
     choices_ = column(v);
+    choices_->setStyleSheet(sheetControlsStyle());
     page_ = std::make_unique<ControlPage>(v);
     QVBoxLayout* look = page_->section("Look for");
     for (SensitiveKind kind : allKinds)
@@ -78,6 +75,7 @@ RedactSheet::RedactSheet(EditorDocument& document, QWidget* parent)
 
     // Scanning.
     scanning_ = column(v);
+    scanning_->setStyleSheet(sheetControlsStyle());
     progress_ = new QProgressBar;
     progress_->setRange(0, 1000);
     progress_->setTextVisible(false);
@@ -90,6 +88,7 @@ RedactSheet::RedactSheet(EditorDocument& document, QWidget* parent)
 
     // Result.
     result_ = column(v);
+    result_->setStyleSheet(sheetControlsStyle());
     resultText_ = new QLabel;
     resultText_->setWordWrap(true);
     v->addWidget(resultText_);

@@ -56,11 +56,8 @@ TightenSheet::TightenSheet(EditorDocument& document, QWidget* parent)
                  "on screen.",
                  parent),
       document_(document) {
-    setStyleSheet(styleSheet() + InspectorView::styleSheet() +
-                  QString("QPushButton#segment { background: transparent; } "
-                          "QPushButton#segment:checked { background: %1; color: white; }")
-                      .arg(Theme::control.lighter(150).name()));
     loading_ = new QWidget;
+    loading_->setStyleSheet(sheetControlsStyle());
     auto* v = new QVBoxLayout(loading_);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(16);
@@ -104,6 +101,7 @@ void TightenSheet::showLoaded(std::vector<TimeRange> activity) {
     activity_ = std::move(activity);
     loading_->hide();
     loaded_ = new QWidget;
+    loaded_->setStyleSheet(sheetControlsStyle());
     auto* v = new QVBoxLayout(loaded_);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(16);
