@@ -198,3 +198,46 @@ TEST(FeatureSheets, TranscriptWordsAreSelectedDeletedAndCorrected) {
     s.doc->undo();
     EXPECT_DOUBLE_EQ(s.doc->project().outputDuration(), full);
 }
+
+namespace {
+
+// Screen activity everywhere but three stretches holding 72.4 s.
+class ThreeQuietStretches : public ScreenActivityFinder {
+public:
+    std::vector<TimeRange> activeRanges(const std::filesystem::path&, double, double, double, const ProgressFn&) override {
+        return {{0, 9.9}, {30, 39.9}, {70.4, 79.9}, {102, 120}};  // idle begins 0.1 s after
+    }
+};
+
+}  // namespace
+
+TEST(FeatureSheets, TightenCountsTheQuietStretchesAndSpeedsThemUp) {
+    EditorTempFolder folder;
+    DocumentRig rig;
+    rig.analyses.screenActivity = std::make_shared<ThreeQuietStretches>();
+    PackageSpec spec;
+    spec.duration = 120;
+    spec.mic = false;
+    auto& doc = rig.open(writePackage(folder.path(), spec));
+    rig.settle();
+    TightenSheet sheet(doc, nullptr);
+    sheet.show();
+    EXPECT_FALSE(sheet.isLoaded());
+    EXPECT_TRUE(showsText(&sheet, QString::fromUtf8("Looking for pauses\u2026")));
+    rig.settle();
+    ASSERT_TRUE(sheet.isLoaded());
+    sheet.keep = 0;
+    sheet.refresh();
+    EXPECT_TRUE(showsText(&sheet, "3 quiet stretches, 1:12 in all"));
+    EXPECT_TRUE(showsText(&sheet, QString::fromUtf8("2:00 \u2192 0:59")));  // 6× saves 5/6 of 72.4 s
+    save(&sheet, "tighten-found");
+
+    sheet.speed = 16;
+    sheet.refresh();
+    QPushButton* apply = buttonNamed(&sheet, "Speed up 3");
+    ASSERT_NE(apply, nullptr);
+    apply->click();
+    EXPECT_NEAR(120 - doc.project().outputDuration(), 72.4 * 15 / 16, 1e-6);
+    EXPECT_EQ(doc.undoManager().undoActionName(), "Speed Up Dead Time");
+    EXPECT_EQ(sheet.result(), QDialog::Accepted);
+}
