@@ -204,21 +204,34 @@ TEST(SegmentEditorView, TheMaskEditorMovesThePlayheadIntoTheMaskAndShowsItsArea)
 }
 
 TEST(SegmentEditorView, TheTypingEditorSpeedsUpTheStretchWithTheChosenSpeed) {
-    SampleEditors s;
-    if (s.doc->typingSuggestions().empty()) GTEST_SKIP() << "the sample has no typing stretch";
-    const TypingSuggestion typing = s.doc->typingSuggestions().front();
-    s.doc->setSelection(Selection::typing(0));
-    EXPECT_TRUE(showsText(s.view.get(), "Typing"));
-    QSlider* speed = sliderTitled(s.view.get(), "Speed");
+    EditorTempFolder folder;
+    DocumentRig rig;
+    PackageSpec spec;
+    spec.duration = 40;
+    addTyping(spec.keys, 10, 6);
+    addTyping(spec.keys, 25, 6);
+    rig.open(writePackage(folder.path(), spec));
+    rig.settle();
+    ASSERT_EQ(rig.doc->typingSuggestions().size(), 2u);
+    const TypingSuggestion typing = rig.doc->typingSuggestions().front();
+    rig.doc->setSelection(Selection::typing(0));
+    SegmentEditorView view(rig.doc);
+    view.setStyleSheet(InspectorView::styleSheet());
+    view.resize(319, 700);
+    view.show();
+    EXPECT_TRUE(showsText(&view, "Typing"));
+    EXPECT_TRUE(showsText(&view, QString::fromStdString(SegmentEditors::typingSubtitle(typing))));
+    QSlider* speed = sliderTitled(&view, "Speed");
     ASSERT_NE(speed, nullptr);
-    const auto steps = s.doc->undoManager().undoCount();
     speed->setValue(speed->maximum());
-    EXPECT_EQ(s.doc->undoManager().undoCount(), steps);  // the slider alone edits nothing
-    s.save("typing");
-    buttonNamed(s.view.get(), "Apply suggestion")->click();
-    EXPECT_EQ(s.doc->undoManager().undoActionName(), "Speed Up Typing");
-    EXPECT_EQ(s.doc->selection.kind, Selection::Kind::none);
-    bool sped = false;
-    for (const Clip& c : s.doc->project().clips) sped |= c.isTypingSpeedup && c.speed == 8;
-    EXPECT_TRUE(sped) << typing.range.start;
+    EXPECT_FALSE(rig.doc->undoManager().canUndo());  // the slider alone edits nothing
+    EXPECT_TRUE(showsText(&view, "8x"));
+    QApplication::processEvents();
+    EXPECT_TRUE(view.grab().save(QString::fromStdString((outputFolder() / "typing.png").string())));
+    buttonNamed(&view, "Apply suggestion")->click();
+    EXPECT_EQ(rig.doc->undoManager().undoActionName(), "Speed Up Typing");
+    EXPECT_EQ(rig.doc->selection.kind, Selection::Kind::none);
+    int sped = 0;
+    for (const Clip& c : rig.doc->project().clips) sped += c.isTypingSpeedup && c.speed == 8;
+    EXPECT_EQ(sped, 1);
 }
