@@ -46,6 +46,15 @@ TEST(RedactSheetExport, TheMaskOfAFoundSecretHidesItInTheExport) {
     sheet.kinds = {SensitiveKind::email};
     sheet.show();
     sheet.scan();
+    const auto pictures = std::filesystem::path(QApplication::applicationDirPath().toStdString()).parent_path() /
+                          "test-output" / "sheets";
+    std::filesystem::create_directories(pictures);
+    bool reading = false;
+    for (QLabel* l : sheet.findChildren<QLabel*>())
+        reading |= l->isVisibleTo(&sheet) && l->text() == QString::fromUtf8("Reading the screen\u2026 0%");
+    EXPECT_TRUE(reading);
+    sheet.adjustSize();
+    sheet.grab().save(QString::fromStdString((pictures / "redact-scanning.png").string()));
     QElapsedTimer timer;
     timer.start();
     while (!sheet.found && timer.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -55,9 +64,7 @@ TEST(RedactSheetExport, TheMaskOfAFoundSecretHidesItInTheExport) {
         covered |= l->isVisibleTo(&sheet) && l->text().contains("Covered 1 secret. They're on the Masks lane.");
     EXPECT_TRUE(covered);
     sheet.adjustSize();
-    sheet.grab().save(QString::fromStdString((std::filesystem::path(QApplication::applicationDirPath().toStdString())
-                                                  .parent_path() / "test-output" / "sheets" / "redact-found.png")
-                                                 .string()));
+    sheet.grab().save(QString::fromStdString((pictures / "redact-found.png").string()));
     ASSERT_FALSE(doc->project().masks.empty());
     EXPECT_EQ(doc->project().masks.front().kind, MaskKind::solid);
     ASSERT_TRUE(doc->save());
