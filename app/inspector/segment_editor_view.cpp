@@ -315,6 +315,7 @@ void SegmentEditorView::buildZoom() {
                 const ZoomSegment z = current();
                 view->setCenter(z.focus);
                 view->setSize(z.lensSize);
+                view->setMagnification(z.level);
             });
         } else {
             frame_->setSizeRange(SE::minimumFraction, SE::maximumFraction);

@@ -70,6 +70,19 @@ void SegmentFrameView::paintEvent(QPaintEvent*) {
         p.drawText(frame, Qt::AlignCenter, "Play or scrub to show a frame");
     }
     const QRectF aim = aimRect(frame);
+    if (mode_ == Mode::circle && magnification_ > 1 && image_ && !image_->isNull()) {
+        // The lens shows the frame magnified around its centre.
+        p.save();
+        QPainterPath lens;
+        lens.addEllipse(aim);
+        p.setClipPath(lens, Qt::IntersectClip);
+        const QPointF c = aim.center();
+        p.translate(c);
+        p.scale(magnification_, magnification_);
+        p.translate(-c);
+        p.drawImage(frame, *image_);
+        p.restore();
+    }
     // Everything outside the aim is dimmed.
     QPainterPath outside;
     outside.addRect(frame);
@@ -136,11 +149,10 @@ void SegmentFrameView::mouseMoveEvent(QMouseEvent* e) {
     const QPointF delta = e->position() - pressAt_;
     const bool free = e->modifiers() & Qt::ControlModifier;
     if (mode_ == Mode::rect) {
-        std::optional<double> ratio;
-        if (aspect_ && image_ && !image_->isNull()) ratio = *aspect_;
-        else if (aspect_) ratio = *aspect_;
+        // The drawn frame has the recording's proportions, so a ratio of drawn points is a
+        // ratio of pixels.
         rect_ = FrameAim::dragRect(rectAtPress_, corner_, Point2{delta.x(), delta.y()},
-                                   Size2{frame.width(), frame.height()}, ratio);
+                                   Size2{frame.width(), frame.height()}, aspect_);
         update();
         if (onRect) onRect(rect_);
         return;

@@ -34,6 +34,8 @@ public:
     void setSizeRange(double lower, double upper) { lower_ = lower, upper_ = upper; }
     // circle: normalized radius times this scale is the radius in frame widths.
     void setRadiusScale(double scale) { radiusScale_ = scale; }
+    // circle: how much the lens magnifies what lies under it.
+    void setMagnification(double level) { magnification_ = level, update(); }
     std::function<void(Point2)> onCenter;
     std::function<void(double)> onSize;
 
@@ -60,6 +62,7 @@ private:
     double size_ = 0.5;
     double lower_ = 0.05, upper_ = 1;
     double radiusScale_ = 1;
+    double magnification_ = 1;
     bool inactive_ = false;
 
     // The drag in progress.

@@ -148,7 +148,10 @@ TEST(SegmentEditorView, ZoomAndLayoutEditorsFollowTheirSegment) {
 
     buttonNamed(s.view.get(), QString::fromUtf8("\u25ce  Lens"))->click();
     EXPECT_TRUE(showsText(s.view.get(), "Lens zoom"));
-    EXPECT_NE(sliderTitled(s.view.get(), "Magnification"), nullptr);
+    QSlider* magnification = sliderTitled(s.view.get(), "Magnification");
+    ASSERT_NE(magnification, nullptr);
+    magnification->setValue(magnification->maximum() / 2);
+    EXPECT_NEAR(SegmentEditors::findZoom(s.doc->project(), zoom)->level, 3.55, 0.01);
     s.save("zoom-lens");
     buttonNamed(s.view.get(), "Disable")->click();
     EXPECT_NE(buttonNamed(s.view.get(), "Enable"), nullptr);
