@@ -205,7 +205,10 @@ QPushButton* ControlPage::button(QBoxLayout* into, const QString& text, std::fun
         b->setStyleSheet("QPushButton { background: transparent; color: rgba(255,255,255,0.6); border: none; "
                          "font-size: 12px; padding: 4px 0; } QPushButton:hover { color: white; }");
     if (role == "destructive")
-        b->setStyleSheet(QString("color: %1;").arg(Theme::record.name()));
+        b->setStyleSheet(QString("QPushButton { color: %1; } QPushButton:disabled { color: %2; }")
+                             .arg(Theme::record.name(), QColor(Theme::record.red(), Theme::record.green(),
+                                                               Theme::record.blue(), 90)
+                                                            .name(QColor::HexArgb)));
     QObject::connect(b, &QPushButton::clicked, b, [action] { action(); });
     if (into) into->addWidget(b);
     return b;

@@ -1,6 +1,7 @@
 #include "app/sheets/transcript_sheet.hpp"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -169,6 +170,8 @@ TranscriptSheet::TranscriptSheet(EditorDocument& document, QWidget* parent) : QD
     row->setContentsMargins(0, 0, 0, 0);
     editText_ = new QLineEdit;
     editText_->setPlaceholderText("Word");
+    // Return in the field does nothing: it neither saves nor closes the sheet.
+    editText_->installEventFilter(this);
     row->addWidget(editText_, 1);
     auto* save = new QPushButton("Save");
     save->setAutoDefault(false);
@@ -206,6 +209,14 @@ TranscriptSheet::TranscriptSheet(EditorDocument& document, QWidget* parent) : QD
 }
 
 TranscriptSheet::~TranscriptSheet() { alive_.reset(); }
+
+bool TranscriptSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editText_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void TranscriptSheet::refresh() {
     const Project& project = document_.project();

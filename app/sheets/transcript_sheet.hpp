@@ -41,6 +41,9 @@ public:
     // Draws the chips again from the document's transcript.
     void refresh();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     EditorDocument& document_;
     std::set<Uuid> selected_;

@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyleFactory>
 
@@ -156,9 +159,28 @@ TEST(FeatureSheets, CropShowsTheKeptPixelsAndStoresTheRectangle) {
     EXPECT_EQ(sheet.readout(), QString::fromUtf8("159 \u00d7 100 px"));
     EXPECT_TRUE(showsText(&sheet, QString::fromUtf8("159 \u00d7 100 px")));
     save(&sheet, "crop");
+    // With 1:1 chosen, dragging the bottom-right corner keeps the kept pixels square.
+    sheet.setAspectIndex(3);
+    SegmentFrameView* view = sheet.frameView();
+    const QRectF frame = view->frameRect();
+    const Rect2 r = sheet.rect();
+    const QPointF corner(frame.x() + (r.x + r.width) * frame.width(), frame.y() + (r.y + r.height) * frame.height());
+    const QPointF to = corner + QPointF(40, 5);
+    QMouseEvent press(QEvent::MouseButtonPress, corner, view->mapToGlobal(corner), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to, view->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, view->mapToGlobal(to), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    QApplication::sendEvent(view, &move);
+    QApplication::sendEvent(view, &release);
+    const Rect2 square = sheet.rect();
+    EXPECT_GT(square.width, r.width);
+    EXPECT_NEAR(square.width * 320, square.height * 200, 1.0);
+    save(&sheet, "crop-square");
+
     buttonNamed(&sheet, "Done")->click();
     EXPECT_EQ(s.doc->undoManager().undoActionName(), "Crop");
-    EXPECT_EQ(s.doc->project().look.crop, (Rect2{0.1, 0.1, 159.6 / 320, 0.5}));
+    EXPECT_EQ(s.doc->project().look.crop, square);
+    const Rect2 stored = square;
 
     // Reset and Cancel store nothing.
     CropSheet again(*s.doc, nullptr);
@@ -166,7 +188,7 @@ TEST(FeatureSheets, CropShowsTheKeptPixelsAndStoresTheRectangle) {
     again.reset();
     EXPECT_EQ(again.rect(), Rect2::unit);
     buttonNamed(&again, "Cancel")->click();
-    EXPECT_EQ(s.doc->project().look.crop, (Rect2{0.1, 0.1, 159.6 / 320, 0.5}));
+    EXPECT_EQ(s.doc->project().look.crop, stored);
 }
 
 TEST(FeatureSheets, TranscriptWordsAreSelectedDeletedAndCorrected) {
@@ -184,7 +206,19 @@ TEST(FeatureSheets, TranscriptWordsAreSelectedDeletedAndCorrected) {
     sheet.toggleWord(words[5].id);
     EXPECT_TRUE(buttonNamed(&sheet, "Delete selected words")->isEnabled());
     sheet.beginEditing(words[6].id);
+    QLineEdit* field = sheet.findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), "dashboard.");
     save(&sheet, "transcript");
+    field->setText("dashboards");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    EXPECT_TRUE(sheet.isVisible());  // Return in the field neither closes nor saves
+    EXPECT_EQ(s.doc->project().transcript->words[6].text, "dashboard.");
+    buttonNamed(&sheet, "Save")->click();
+    EXPECT_EQ(s.doc->project().transcript->words[6].text, "dashboards");
+    EXPECT_EQ(s.doc->undoManager().undoActionName(), "Edit Transcript");
+    EXPECT_FALSE(sheet.editing());
 
     const double full = s.doc->project().outputDuration();
     buttonNamed(&sheet, "Delete selected words")->click();
@@ -194,6 +228,7 @@ TEST(FeatureSheets, TranscriptWordsAreSelectedDeletedAndCorrected) {
     buttonNamed(&sheet, "Remove filler words")->click();
     EXPECT_EQ(s.doc->notice(), "Removed 1 filler word.");
     save(&sheet, "transcript-deleted");
+    s.doc->undo();
     s.doc->undo();
     s.doc->undo();
     EXPECT_DOUBLE_EQ(s.doc->project().outputDuration(), full);
