@@ -11,7 +11,7 @@ namespace {
 using namespace qm::testing;
 namespace SE = SegmentEditors;
 
-class SegmentEditing : public ::testing::Test {
+class SegmentEditorRules : public ::testing::Test {
 protected:
     void SetUp() override {
         PackageSpec spec;
@@ -64,7 +64,7 @@ TEST(SegmentTexts, LabelsAndMappings) {
     EXPECT_EQ(SE::aiNoteText(ai), "Placed by AI: The save button");
 }
 
-TEST_F(SegmentEditing, TheSpanTextAndWhereThePlayheadGoes) {
+TEST_F(SegmentEditorRules, TheSpanTextAndWhereThePlayheadGoes) {
     EXPECT_EQ(SE::spanText(doc().project(), 4.5, 7.25), "0:04.50 \u2013 0:07.25");
     doc().edit("Cut", std::nullopt, [](Project& p) { p.removeSourceRanges({{20, 30}}); });
     EXPECT_EQ(SE::spanText(doc().project(), 21, 29), "On removed footage");
@@ -77,7 +77,7 @@ TEST_F(SegmentEditing, TheSpanTextAndWhereThePlayheadGoes) {
     EXPECT_EQ(SE::seekTarget(doc().project(), 30, 30.6, 0), 20.3);  // shorter than a second: its middle
 }
 
-TEST_F(SegmentEditing, ClipSpeedFromTheSliderIsOneStepPerDragAndAChipIsItsOwn) {
+TEST_F(SegmentEditorRules, ClipSpeedFromTheSliderIsOneStepPerDragAndAChipIsItsOwn) {
     const Uuid id = firstClip();
     for (double v : {1.3, 1.9, 2.437}) {
         SE::setClipSpeed(doc(), id, v, true);
@@ -111,7 +111,7 @@ TEST_F(SegmentEditing, ClipSpeedFromTheSliderIsOneStepPerDragAndAChipIsItsOwn) {
     EXPECT_FALSE(doc().project().clips.back().directCursor);
 }
 
-TEST_F(SegmentEditing, ZoomAreaAndApplyingTheSizeToTheZoomsOfOneStyle) {
+TEST_F(SegmentEditorRules, ZoomAreaAndApplyingTheSizeToTheZoomsOfOneStyle) {
     doc().addZoom(ZoomStyle::classic, 2);
     doc().addZoom(ZoomStyle::classic, 20);
     doc().addZoom(ZoomStyle::lens, 40);
@@ -154,7 +154,7 @@ TEST_F(SegmentEditing, ZoomAreaAndApplyingTheSizeToTheZoomsOfOneStyle) {
     EXPECT_FALSE(SE::zoomHasClicks(zoom, {atEnd}));
 }
 
-TEST_F(SegmentEditing, AFixedAreaCoversEveryMovingAreaAndUndoBringsThemBack) {
+TEST_F(SegmentEditorRules, AFixedAreaCoversEveryMovingAreaAndUndoBringsThemBack) {
     doc().addMask(MaskKind::blur, 10);
     ASSERT_EQ(doc().project().masks.size(), 1u);
     const Uuid id = doc().project().masks[0].id;
@@ -186,7 +186,7 @@ TEST_F(SegmentEditing, AFixedAreaCoversEveryMovingAreaAndUndoBringsThemBack) {
     EXPECT_TRUE(SE::findMask(doc().project(), id)->regions.empty());
 }
 
-TEST_F(SegmentEditing, TheSameControlMergesPerMaskButNeverAcrossMasks) {
+TEST_F(SegmentEditorRules, TheSameControlMergesPerMaskButNeverAcrossMasks) {
     doc().addMask(MaskKind::blur, 10);
     doc().addMask(MaskKind::blur, 30);
     const Uuid a = doc().project().masks[0].id, b = doc().project().masks[1].id;

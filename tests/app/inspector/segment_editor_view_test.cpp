@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyleFactory>
@@ -185,6 +186,26 @@ TEST(SegmentEditorView, TheMaskEditorMovesThePlayheadIntoTheMaskAndShowsItsArea)
     EXPECT_EQ(sliderTitled(s.view.get(), "Strength"), nullptr);
     ASSERT_TRUE(waitFor([&] { return s.editor()->frameView()->hasImage(); }));
     s.save("mask-highlight");
+
+    // Dragging the area moves it, and the whole drag is one undo step.
+    SegmentFrameView* aim = s.editor()->frameView();
+    const QRectF frame = aim->frameRect();
+    const QPointF from(frame.x() + (mask.rect.x + mask.rect.width / 2) * frame.width(),
+                       frame.y() + (mask.rect.y + mask.rect.height / 2) * frame.height());
+    const auto steps = s.doc->undoManager().undoCount();
+    QMouseEvent press(QEvent::MouseButtonPress, from, aim->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(aim, &press);
+    for (int i = 1; i <= 4; ++i) {
+        const QPointF at = from + QPointF(-6.0 * i, -3.0 * i);
+        QMouseEvent move(QEvent::MouseMove, at, aim->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(aim, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, from, aim->mapToGlobal(from), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(aim, &release);
+    EXPECT_LT(s.doc->project().masks.front().rect.x, mask.rect.x);
+    EXPECT_EQ(s.doc->project().masks.front().rect.width, mask.rect.width);
+    EXPECT_EQ(s.doc->undoManager().undoCount(), steps + 1);
+    EXPECT_EQ(s.doc->undoManager().undoActionName(), "Mask Area");
 
     buttonNamed(s.view.get(), "Blur")->click();
     EXPECT_TRUE(showsText(s.view.get(), "Mask"));

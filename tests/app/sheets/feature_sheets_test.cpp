@@ -259,6 +259,7 @@ TEST(FeatureSheets, TightenCountsTheQuietStretchesAndSpeedsThemUp) {
     sheet.show();
     EXPECT_FALSE(sheet.isLoaded());
     EXPECT_TRUE(showsText(&sheet, QString::fromUtf8("Looking for pauses\u2026")));
+    save(&sheet, "tighten-looking");
     rig.settle();
     ASSERT_TRUE(sheet.isLoaded());
     sheet.keep = 0;
