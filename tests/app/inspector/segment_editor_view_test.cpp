@@ -259,3 +259,42 @@ TEST(SegmentEditorView, TheTypingEditorSpeedsUpTheStretchWithTheChosenSpeed) {
     for (const Clip& c : rig.doc->project().clips) sped += c.isTypingSpeedup && c.speed == 8;
     EXPECT_EQ(sped, 1);
 }
+
+TEST(SegmentEditorView, AnAutomaticZoomSaysWhatItFollows) {
+    EditorTempFolder folder;
+    DocumentRig rig;
+    PackageSpec spec;
+    spec.duration = 40;
+    spec.cursor = {clickAt(11, 300, 200)};
+    rig.open(writePackage(folder.path(), spec));
+    rig.settle();
+    EditorDocument& doc = *rig.doc;
+    doc.edit("Clear", std::nullopt, [](Project& p) { p.zooms.clear(); });
+    doc.addZoom(ZoomStyle::classic, 10);
+    doc.addZoom(ZoomStyle::classic, 30);
+    ASSERT_EQ(doc.project().zooms.size(), 2u);
+    const ZoomSegment clicked = doc.project().zooms[0], quiet = doc.project().zooms[1];
+    doc.edit("Aim", std::nullopt, [&](Project& p) {
+        for (auto& z : p.zooms) {
+            z.mode = ZoomMode::automatic;
+            if (z.id == clicked.id) z.elementRect = Rect2{0.2, 0.2, 0.1, 0.05};
+        }
+    });
+
+    doc.setSelection(Selection::zoom(clicked.id));
+    SegmentEditorView view(rig.doc);
+    view.setStyleSheet(InspectorView::styleSheet());
+    view.resize(319, 900);
+    view.show();
+    EXPECT_TRUE(showsText(&view, "Framed to the control you clicked."));
+    buttonNamed(&view, "Aim at the pointer instead")->click();
+    EXPECT_EQ(doc.undoManager().undoActionName(), "Aim at Pointer");
+    EXPECT_FALSE(SegmentEditors::findZoom(doc.project(), clicked.id)->elementRect);
+    EXPECT_TRUE(showsText(&view, "Follows your clicks and the cursor."));
+
+    doc.setSelection(Selection::zoom(quiet.id));
+    EXPECT_TRUE(showsText(&view,
+                          "There are no clicks in this zoom, so it has nothing to follow. Switch to Manual to choose an area."));
+    QApplication::processEvents();
+    EXPECT_TRUE(view.grab().save(QString::fromStdString((outputFolder() / "zoom-no-clicks.png").string())));
+}
