@@ -277,3 +277,25 @@ TEST(FeatureSheets, TightenCountsTheQuietStretchesAndSpeedsThemUp) {
     EXPECT_EQ(doc.undoManager().undoActionName(), "Speed Up Dead Time");
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
 }
+
+TEST(FeatureSheets, RedactCannotScanWithoutAScreenAndWarnsAboutAnEarlierScan) {
+    for (const bool screen : {false, true}) {
+        EditorTempFolder folder;
+        DocumentRig rig;
+        PackageSpec spec;
+        spec.screen = screen;
+        Project project("Demo", 30);
+        MaskSegment found;
+        found.start = 2;
+        found.end = 4;
+        found.isAutoRedaction = screen;
+        project.masks = {found};
+        spec.project = project;
+        auto& doc = rig.open(writePackage(folder.path(), spec));
+        rig.settle();
+        RedactSheet sheet(doc, nullptr);
+        sheet.show();
+        EXPECT_EQ(buttonNamed(&sheet, "Scan")->isEnabled(), screen);
+        EXPECT_EQ(showsText(&sheet, "Masks from an earlier scan are replaced."), screen);
+    }
+}
