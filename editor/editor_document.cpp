@@ -146,7 +146,11 @@ void EditorDocument::openProject() {
 // ---- Publishing and background work --------------------------------------------------------
 
 void EditorDocument::publish(Field field) {
-    for (const auto& observer : observers_) observer(field);
+    // By index and through a copy: an observer may add observers (a view built in answer).
+    for (std::size_t i = 0; i < observers_.size(); ++i) {
+        const Observer observer = observers_[i];
+        observer(field);
+    }
 }
 
 void EditorDocument::setNotice(std::optional<std::string> text) {

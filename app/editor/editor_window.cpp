@@ -522,6 +522,8 @@ void EditorWindow::openSheet(const std::string& name) {
     else if (name == "retake") d.showRetake = true;
     else if (name == "guide") d.showGuide = true;
     else if (name == "export") d.showExport = true;
+    else if (name == "crop") d.showCrop = true;
+    else if (name == "transcript") d.showTranscript = true;
     else return;
     showSheets();
 }
@@ -569,7 +571,7 @@ void EditorWindow::applyLaunchSwitches(const LaunchSwitches& switches) {
                 z.focus = Point2{0.62, 0.6};
             });
         });
-        d.selection = Selection::zoom(id);
+        d.setSelection(Selection::zoom(id));
     }
     if (auto tab = switches.tab()) {
         if (auto parsed = fromString<InspectorTab>(*tab)) d.inspectorTab = *parsed;

@@ -33,6 +33,7 @@
 
 #include "app/inspector/callout_editor.hpp"
 #include "app/inspector/inspector_widgets.hpp"
+#include "app/inspector/segment_editor_view.hpp"
 #include "app/shell/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/inspector_imports.hpp"
@@ -342,13 +343,18 @@ void InspectorView::replacePage(QWidget* page) {
     // it is silenced and deleted once the click has been handled.
     if (QWidget* old = scroll_->takeWidget()) {
         old->hide();
+        // A segment editor stops following the document at once.
+        for (SegmentEditorView* editor : old->findChildren<SegmentEditorView*>()) editor->retire();
         for (QObject* child : old->findChildren<QObject*>()) child->blockSignals(true);
         old->deleteLater();
     }
     scroll_->setWidget(page);
 }
 
-QWidget* InspectorView::itemEditor() { return nullptr; }
+QWidget* InspectorView::itemEditor() {
+    if (!SegmentEditorView::handles(document_->selection)) return nullptr;
+    return new SegmentEditorView(document_);
+}
 
 void InspectorView::refreshRail() {
     const bool onPage = document_->selection.kind == Selection::Kind::none;

@@ -3,11 +3,15 @@
 #include <QDialog>
 
 #include "app/editor/editor_window.hpp"
+#include "app/sheets/crop_sheet.hpp"
 #include "app/sheets/export_sheet.hpp"
 #include "app/sheets/guide_sheet.hpp"
 #include "app/sheets/palette_sheet.hpp"
+#include "app/sheets/redact_sheet.hpp"
 #include "app/sheets/retake_sheet.hpp"
 #include "app/sheets/shortcuts_sheet.hpp"
+#include "app/sheets/tighten_sheet.hpp"
+#include "app/sheets/transcript_sheet.hpp"
 #include "core/settings/app_settings.hpp"
 #include "editor/editor_document.hpp"
 
@@ -35,16 +39,16 @@ QDialog* makeEditorSheet(const std::string& key, EditorWindow& window) {
     if (key == "guide") return new GuideSheet(window.document().shared_from_this(), &window);
 
     // -- crop ----------------------------------------------------------------------------
-    if (key == "crop") return nullptr;
+    if (key == "crop") return new CropSheet(window.document(), &window);
 
     // -- transcript ----------------------------------------------------------------------
-    if (key == "transcript") return nullptr;
+    if (key == "transcript") return new TranscriptSheet(window.document(), &window);
 
     // -- tighten -------------------------------------------------------------------------
-    if (key == "tighten") return nullptr;
+    if (key == "tighten") return new TightenSheet(window.document(), &window);
 
     // -- redact --------------------------------------------------------------------------
-    if (key == "redact") return nullptr;
+    if (key == "redact") return new RedactSheet(window.document(), &window);
 
     // -- retake --------------------------------------------------------------------------
     if (key == "retake") return new RetakeSheet(window);

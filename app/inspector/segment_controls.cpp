@@ -1,0 +1,270 @@
+#include "app/inspector/segment_controls.hpp"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+#include "app/inspector/inspector_view.hpp"
+#include "app/shell/theme.hpp"
+#include "editor/inspector_controls.hpp"
+
+namespace qm {
+
+namespace {
+
+class ResetLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void()> onDoubleClick;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (onDoubleClick) onDoubleClick();
+        e->accept();
+    }
+};
+
+class SwitchBox : public QCheckBox {
+public:
+    SwitchBox() {
+        setFixedSize(32, 18);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    bool hitButton(const QPoint&) const override { return true; }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const bool on = isChecked();
+        p.setPen(Qt::NoPen);
+        p.setBrush(on ? Theme::accent : QColor(70, 72, 78));
+        p.drawRoundedRect(QRectF(0, 0, width(), height()), height() / 2.0, height() / 2.0);
+        const double d = height() - 4;
+        p.setBrush(QColor(250, 250, 250));
+        p.drawEllipse(QRectF(on ? width() - d - 2 : 2, 2, d, d));
+    }
+};
+
+}  // namespace
+
+QVBoxLayout* ControlPage::section(const QString& title, const std::optional<QString>& subtitle, QLabel** subtitleLabel) {
+    auto* frame = new QFrame;
+    frame->setObjectName("section");
+    auto* inner = new QVBoxLayout(frame);
+    inner->setContentsMargins(14, 14, 14, 14);
+    inner->setSpacing(10);
+    auto* t = new QLabel(title.toUpper());
+    t->setObjectName("sectionTitle");
+    inner->addWidget(t);
+    if (subtitle) {
+        auto* s = new QLabel(*subtitle);
+        s->setObjectName("sectionSubtitle");
+        s->setWordWrap(true);
+        inner->addWidget(s);
+        if (subtitleLabel) *subtitleLabel = s;
+    }
+    root_->addWidget(frame);
+    return inner;
+}
+
+QWidget* ControlPage::slider(QBoxLayout* into, Slider spec) {
+    auto* box = new QWidget;
+    box->setAttribute(Qt::WA_TranslucentBackground);
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    auto* top = new QHBoxLayout;
+    auto* title = new ResetLabel(spec.title);
+    title->setObjectName("rowTitle");
+    auto* value = new QLabel;
+    value->setObjectName("valueLabel");
+    top->addWidget(title);
+    top->addStretch(1);
+    top->addWidget(value);
+    v->addLayout(top);
+    auto* slider = new QSlider(Qt::Horizontal);
+    const SliderScale scale{spec.lower, spec.upper, 1000};
+    slider->setRange(0, scale.ticks);
+    v->addWidget(slider);
+    into->addWidget(box);
+
+    auto format = spec.format ? spec.format : percentText;
+    auto get = spec.get;
+    auto set = spec.set;
+    auto show = [slider, value, scale, format, get] {
+        const double current = get();
+        value->setText(QString::fromStdString(format(current)));
+        if (!slider->isSliderDown()) {
+            QSignalBlocker block(slider);
+            slider->setValue(scale.toTick(current));
+        }
+    };
+    QObject::connect(slider, &QSlider::valueChanged, slider, [scale, set, value, format](int tick) {
+        const double v = scale.fromTick(tick);
+        value->setText(QString::fromStdString(format(v)));
+        set(v);
+    });
+    if (spec.reset) {
+        const double reset = *spec.reset;
+        title->setToolTip("Double-click to reset");
+        title->onDoubleClick = [set, reset] { set(reset); };
+    }
+    // A slider left after a drag shows the stored value again.
+    QObject::connect(slider, &QSlider::sliderReleased, slider, show);
+    show();
+    updaters_.push_back(show);
+    return box;
+}
+
+QWidget* ControlPage::chips(QBoxLayout* into, const std::vector<QString>& labels, std::function<int()> selected,
+                            std::function<void(int)> pick, int perRow) {
+    auto* frame = new QFrame;
+    frame->setObjectName("segments");
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(3, 3, 3, 3);
+    grid->setSpacing(3);
+    std::vector<QPushButton*> buttons;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        auto* b = new QPushButton(labels[i]);
+        b->setObjectName("segment");
+        b->setCheckable(true);
+        b->setCursor(Qt::PointingHandCursor);
+        const int row = perRow > 0 ? int(i) / perRow : 0;
+        const int col = perRow > 0 ? int(i) % perRow : int(i);
+        grid->addWidget(b, row, col);
+        const int index = int(i);
+        QObject::connect(b, &QPushButton::clicked, b, [pick, index] { pick(index); });
+        buttons.push_back(b);
+    }
+    into->addWidget(frame);
+    auto show = [buttons, selected] {
+        const int chosen = selected();
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            QSignalBlocker block(buttons[i]);
+            buttons[i]->setChecked(int(i) == chosen);
+        }
+    };
+    show();
+    updaters_.push_back(show);
+    return frame;
+}
+
+QWidget* ControlPage::toggle(QBoxLayout* into, const QString& title, const std::optional<QString>& subtitle,
+                             std::function<bool()> get, std::function<void(bool)> set) {
+    auto* box = new QWidget;
+    box->setAttribute(Qt::WA_TranslucentBackground);
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(0, 2, 0, 2);
+    h->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto* t = new QLabel(title);
+    t->setObjectName("toggleTitle");
+    t->setWordWrap(true);
+    texts->addWidget(t);
+    if (subtitle) {
+        auto* s = new QLabel(*subtitle);
+        s->setObjectName("toggleSubtitle");
+        s->setWordWrap(true);
+        texts->addWidget(s);
+    }
+    h->addLayout(texts, 1);
+    auto* sw = new SwitchBox;
+    sw->setAccessibleName(title);
+    h->addWidget(sw, 0, Qt::AlignTop);
+    into->addWidget(box);
+    QObject::connect(sw, &QCheckBox::toggled, sw, [set](bool on) { set(on); });
+    auto show = [sw, get] {
+        QSignalBlocker block(sw);
+        sw->setChecked(get());
+        sw->update();
+    };
+    show();
+    updaters_.push_back(show);
+    return box;
+}
+
+QPushButton* ControlPage::button(QBoxLayout* into, const QString& text, std::function<void()> action, const QString& role) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(role == "plain" ? "plainAction" : "action");
+    b->setCursor(Qt::PointingHandCursor);
+    if (role == "plain")
+        b->setStyleSheet("QPushButton { background: transparent; color: rgba(255,255,255,0.6); border: none; "
+                         "font-size: 12px; padding: 4px 0; } QPushButton:hover { color: white; }");
+    if (role == "destructive")
+        b->setStyleSheet(QString("QPushButton { color: %1; } QPushButton:disabled { color: %2; }")
+                             .arg(Theme::record.name(), QColor(Theme::record.red(), Theme::record.green(),
+                                                               Theme::record.blue(), 90)
+                                                            .name(QColor::HexArgb)));
+    QObject::connect(b, &QPushButton::clicked, b, [action] { action(); });
+    if (into) into->addWidget(b);
+    return b;
+}
+
+QLabel* ControlPage::text(QBoxLayout* into, const QString& text, const QString& css) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setStyleSheet(css);
+    into->addWidget(label);
+    return label;
+}
+
+void ControlPage::refresh() {
+    for (auto& fn : updaters_) fn();
+}
+
+QString sheetControlsStyle() {
+    // The inspector's look, with the segmented choices lifted off the sheet's darker surface.
+    return InspectorView::styleSheet() +
+           QString("#segments { background: %1; } QPushButton#segment { background: transparent; }"
+                   "QPushButton#segment:checked { background: %2; color: white; }")
+               .arg(Theme::background.name(), Theme::control.lighter(135).name());
+}
+
+QWidget* segmentHeader(const QString& title, const QString& detail, std::function<void()> close) {
+    auto* box = new QWidget;
+    box->setAttribute(Qt::WA_TranslucentBackground);
+    auto* h = new QHBoxLayout(box);
+    h->setContentsMargins(0, 8, 0, 8);
+    h->setSpacing(8);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* t = new QLabel(title);
+    t->setObjectName("pageTitle");
+    texts->addWidget(t);
+    auto* d = new QLabel(detail);
+    d->setObjectName("segmentDetail");
+    d->setStyleSheet(QString("color: %1; font-family: monospace; font-size: 9pt;")
+                         .arg(Theme::textSecondary.name(QColor::HexArgb)));
+    texts->addWidget(d);
+    h->addLayout(texts, 1);
+    auto* x = new QToolButton;
+    x->setObjectName("closeEditor");
+    x->setText(QString::fromUtf8("\u2715"));
+    x->setToolTip("Close");
+    x->setAccessibleName("Close");
+    x->setCursor(Qt::PointingHandCursor);
+    x->setFixedSize(26, 26);
+    x->setStyleSheet(QString("QToolButton { background: %1; color: %2; border: none; border-radius: 13px; }"
+                             "QToolButton:hover { background: %3; }")
+                         .arg(Theme::control.name(), Theme::textSecondary.name(QColor::HexArgb),
+                              Theme::control.lighter(130).name()));
+    QObject::connect(x, &QToolButton::clicked, x, [close] { close(); });
+    h->addWidget(x, 0, Qt::AlignTop);
+    return box;
+}
+
+}  // namespace qm

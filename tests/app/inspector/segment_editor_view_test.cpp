@@ -1,0 +1,300 @@
+// The segment editors in the inspector over the sample project: selecting a timeline item
+// shows its editor, its controls edit the project and follow undo, and each editor is saved
+// as a picture to look at.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyleFactory>
+#include <QToolButton>
+
+#include "app/inspector/inspector_view.hpp"
+#include "app/inspector/segment_editor_view.hpp"
+#include "app/inspector/segment_frame_view.hpp"
+#include "editor/editor_document.hpp"
+#include "editor/editor_fixture.hpp"
+#include "editor/qt_editor_services.hpp"
+#include "editor/segment_editors.hpp"
+#include "editor/still_preview.hpp"
+#include "generated/sample_project.hpp"
+
+using namespace qm;
+using namespace qm::testing;
+
+namespace {
+
+std::filesystem::path outputFolder() {
+    const auto out = std::filesystem::path(QApplication::applicationDirPath().toStdString()).parent_path() /
+                     "test-output" / "segment-editors";
+    std::filesystem::create_directories(out);
+    return out;
+}
+
+template <class Pred>
+bool waitFor(Pred pred, int ms = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!pred() && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return pred();
+}
+
+QPushButton* buttonNamed(QWidget* root, const QString& text) {
+    for (auto* b : root->findChildren<QPushButton*>())
+        if (b->text() == text && b->isVisibleTo(root)) return b;
+    return nullptr;
+}
+
+bool showsText(QWidget* root, const QString& text) {
+    for (QLabel* l : root->findChildren<QLabel*>())
+        if (l->text() == text && l->isVisibleTo(root)) return true;
+    return false;
+}
+
+QSlider* sliderTitled(QWidget* root, const QString& title) {
+    for (QLabel* label : root->findChildren<QLabel*>())
+        if (label->text() == title && label->isVisibleTo(root))
+            if (auto* s = label->parentWidget()->findChild<QSlider*>()) return s;
+    return nullptr;
+}
+
+struct SampleEditors {
+    EditorTempFolder folder;
+    std::shared_ptr<EditorDocument> doc;
+    std::unique_ptr<InspectorView> view;
+    SampleEditors() {
+        QApplication::setStyle(QStyleFactory::create("Fusion"));
+        DemoProjectOptions options;
+        options.duration = 8.0;
+        options.width = 320;
+        options.height = 200;
+        options.fps = 10;
+        const ProjectPackage package = DemoProjectFactory::create(folder.path() / "Sample.qmproj", options);
+        auto env = qtEditorEnvironment(std::make_shared<MemoryEditorSettings>());
+        env.makePreview = [](std::shared_ptr<const RecordingAssets> assets) {
+            return std::make_unique<StillPreview>(assets);
+        };
+        doc = EditorDocument::open(package, env);
+        view = std::make_unique<InspectorView>(doc);
+        view->resize(66 + 319, 1000);
+        view->show();
+        QApplication::processEvents();
+    }
+    // The views carry no meta-object of their own, so they are found by their C++ type.
+    SegmentEditorView* editor() const {
+        for (QWidget* w : view->findChildren<QWidget*>())
+            if (auto* e = dynamic_cast<SegmentEditorView*>(w)) return e;
+        return nullptr;
+    }
+    void save(const std::string& name) {
+        QApplication::processEvents();
+        EXPECT_TRUE(view->grab().save(QString::fromStdString((outputFolder() / (name + ".png")).string())));
+    }
+};
+
+}  // namespace
+
+TEST(SegmentEditorView, TheClipEditorEditsTheSelectedClipAndClosesBackToThePanel) {
+    SampleEditors s;
+    const Uuid id = s.doc->project().clips.front().id;
+    s.doc->setSelection(Selection::clip(id));
+    ASSERT_NE(s.editor(), nullptr);
+    EXPECT_TRUE(showsText(s.view.get(), "Clip"));
+    EXPECT_TRUE(showsText(s.view.get(), "0:00.00 \u2013 0:08.00"));
+
+    buttonNamed(s.view.get(), "2x")->click();
+    EXPECT_DOUBLE_EQ(s.doc->project().clips.front().speed, 2);
+    EXPECT_TRUE(buttonNamed(s.view.get(), "2x")->isChecked());
+    EXPECT_TRUE(showsText(s.view.get(), "0:00.00 \u2013 0:04.00"));
+    EXPECT_TRUE(showsText(s.view.get(), "2x"));  // the Custom slider's label
+    EXPECT_FALSE(buttonNamed(s.view.get(), "Remove clip")->isEnabled());  // the only clip
+    buttonNamed(s.view.get(), "Mute")->click();
+    EXPECT_EQ(s.doc->project().clips.front().volume, 0);
+    s.save("clip");
+
+    s.doc->undo();
+    s.doc->undo();
+    EXPECT_TRUE(buttonNamed(s.view.get(), "1x")->isChecked());
+    EXPECT_TRUE(buttonNamed(s.view.get(), "100%")->isChecked());
+
+    s.view->findChild<QToolButton*>("closeEditor")->click();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(s.doc->selection.kind, Selection::Kind::none);
+    EXPECT_EQ(s.editor(), nullptr);
+    EXPECT_TRUE(showsText(s.view.get(), QString::fromStdString(tabInfo(s.doc->inspectorTab).title)));  // the panel again
+}
+
+TEST(SegmentEditorView, ZoomAndLayoutEditorsFollowTheirSegment) {
+    SampleEditors s;
+    s.doc->edit("Clear", std::nullopt, [](Project& p) { p.zooms.clear(); });
+    s.doc->addZoom(ZoomStyle::classic, 2.0);
+    ASSERT_EQ(s.doc->selection.kind, Selection::Kind::zoom);
+    const Uuid zoom = s.doc->selection.id;
+    ASSERT_NE(s.editor(), nullptr);
+    buttonNamed(s.view.get(), QString::fromUtf8("\u2295  Manual"))->click();
+    EXPECT_EQ(SegmentEditors::findZoom(s.doc->project(), zoom)->mode, ZoomMode::manual);
+    EXPECT_EQ(s.doc->undoManager().undoActionName(), "Zoom Position");
+    SegmentFrameView* aim = s.editor()->frameView();
+    ASSERT_NE(aim, nullptr);
+    EXPECT_TRUE(waitFor([&] { return aim->hasImage(); }));
+    QSlider* area = sliderTitled(s.view.get(), "Zoom area");
+    ASSERT_NE(area, nullptr);
+    area->setValue(area->maximum());
+    EXPECT_DOUBLE_EQ(SegmentEditors::findZoom(s.doc->project(), zoom)->level, 1.1);
+    s.save("zoom-manual");
+
+    buttonNamed(s.view.get(), QString::fromUtf8("\u25ce  Lens"))->click();
+    EXPECT_TRUE(showsText(s.view.get(), "Lens zoom"));
+    QSlider* magnification = sliderTitled(s.view.get(), "Magnification");
+    ASSERT_NE(magnification, nullptr);
+    magnification->setValue(magnification->maximum() / 2);
+    EXPECT_NEAR(SegmentEditors::findZoom(s.doc->project(), zoom)->level, 3.55, 0.01);
+    s.save("zoom-lens");
+    buttonNamed(s.view.get(), "Disable")->click();
+    EXPECT_NE(buttonNamed(s.view.get(), "Enable"), nullptr);
+
+    s.doc->addLayout(5.0);
+    ASSERT_EQ(s.doc->selection.kind, Selection::Kind::layout);
+    EXPECT_EQ(sliderTitled(s.view.get(), "Camera share"), nullptr);
+    buttonNamed(s.view.get(), "Split screen")->click();
+    EXPECT_EQ(s.doc->undoManager().undoActionName(), "Layout");
+    QSlider* share = sliderTitled(s.view.get(), "Camera share");
+    ASSERT_NE(share, nullptr);
+    s.save("layout");
+    buttonNamed(s.view.get(), "Remove")->click();
+    EXPECT_TRUE(s.doc->project().layouts.empty());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(s.editor(), nullptr);
+}
+
+TEST(SegmentEditorView, TheMaskEditorMovesThePlayheadIntoTheMaskAndShowsItsArea) {
+    SampleEditors s;
+    s.doc->addMask(MaskKind::highlight, 4.0);
+    ASSERT_EQ(s.doc->selection.kind, Selection::Kind::mask);
+    const MaskSegment mask = s.doc->project().masks.front();
+    // Selecting again from elsewhere with the playhead outside moves it in.
+    s.doc->setSelection(Selection::none());
+    static_cast<StillPreview&>(s.doc->preview()).setCurrentTime(0.2);
+    s.doc->setSelection(Selection::mask(mask.id));
+    EXPECT_DOUBLE_EQ(s.doc->preview().currentTime(), *SegmentEditors::seekTarget(s.doc->project(), mask.start, mask.end, 0.2));
+    EXPECT_TRUE(showsText(s.view.get(), "Highlight"));
+    EXPECT_NE(sliderTitled(s.view.get(), "Dim"), nullptr);
+    EXPECT_EQ(sliderTitled(s.view.get(), "Strength"), nullptr);
+    ASSERT_TRUE(waitFor([&] { return s.editor()->frameView()->hasImage(); }));
+    s.save("mask-highlight");
+
+    // Dragging the area moves it, and the whole drag is one undo step.
+    SegmentFrameView* aim = s.editor()->frameView();
+    const QRectF frame = aim->frameRect();
+    const QPointF from(frame.x() + (mask.rect.x + mask.rect.width / 2) * frame.width(),
+                       frame.y() + (mask.rect.y + mask.rect.height / 2) * frame.height());
+    const auto steps = s.doc->undoManager().undoCount();
+    QMouseEvent press(QEvent::MouseButtonPress, from, aim->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(aim, &press);
+    for (int i = 1; i <= 4; ++i) {
+        const QPointF at = from + QPointF(-6.0 * i, -3.0 * i);
+        QMouseEvent move(QEvent::MouseMove, at, aim->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(aim, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, from, aim->mapToGlobal(from), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(aim, &release);
+    EXPECT_LT(s.doc->project().masks.front().rect.x, mask.rect.x);
+    EXPECT_EQ(s.doc->project().masks.front().rect.width, mask.rect.width);
+    EXPECT_EQ(s.doc->undoManager().undoCount(), steps + 1);
+    EXPECT_EQ(s.doc->undoManager().undoActionName(), "Mask Area");
+
+    buttonNamed(s.view.get(), "Blur")->click();
+    EXPECT_TRUE(showsText(s.view.get(), "Mask"));
+    EXPECT_TRUE(showsText(s.view.get(), "20"));  // the strength in thousandths
+    EXPECT_TRUE(waitFor([&] { return s.editor()->frameView()->hasImage(); }));
+
+    s.doc->edit("Regions", std::nullopt, [&](Project& p) {
+        p.updateMask(mask.id, [](MaskSegment& m) {
+            m.regions = {MaskRegion({{4, Rect2{0.1, 0.1, 0.2, 0.2}}}, "Email address"),
+                         MaskRegion({{4, Rect2{0.5, 0.4, 0.1, 0.3}}, {5, Rect2{0.3, 0.3, 0.1, 0.1}}})};
+            m.isAutoRedaction = true;
+        });
+    });
+    EXPECT_TRUE(showsText(s.view.get(), "FOUND ON SCREEN"));
+    EXPECT_TRUE(showsText(s.view.get(), "2 positions"));
+    s.save("mask-moving");
+    buttonNamed(s.view.get(), "Use one fixed area instead")->click();
+    EXPECT_FALSE(showsText(s.view.get(), "FOUND ON SCREEN"));
+    EXPECT_EQ(s.doc->project().masks.front().rect, (Rect2{0.1, 0.1, 0.5, 0.6}));
+}
+
+TEST(SegmentEditorView, TheTypingEditorSpeedsUpTheStretchWithTheChosenSpeed) {
+    EditorTempFolder folder;
+    DocumentRig rig;
+    PackageSpec spec;
+    spec.duration = 40;
+    addTyping(spec.keys, 10, 6);
+    addTyping(spec.keys, 25, 6);
+    rig.open(writePackage(folder.path(), spec));
+    rig.settle();
+    ASSERT_EQ(rig.doc->typingSuggestions().size(), 2u);
+    const TypingSuggestion typing = rig.doc->typingSuggestions().front();
+    rig.doc->setSelection(Selection::typing(0));
+    SegmentEditorView view(rig.doc);
+    view.setStyleSheet(InspectorView::styleSheet());
+    view.resize(319, 700);
+    view.show();
+    EXPECT_TRUE(showsText(&view, "Typing"));
+    EXPECT_TRUE(showsText(&view, QString::fromStdString(SegmentEditors::typingSubtitle(typing))));
+    QSlider* speed = sliderTitled(&view, "Speed");
+    ASSERT_NE(speed, nullptr);
+    speed->setValue(speed->maximum());
+    EXPECT_FALSE(rig.doc->undoManager().canUndo());  // the slider alone edits nothing
+    EXPECT_TRUE(showsText(&view, "8x"));
+    QApplication::processEvents();
+    EXPECT_TRUE(view.grab().save(QString::fromStdString((outputFolder() / "typing.png").string())));
+    buttonNamed(&view, "Apply suggestion")->click();
+    EXPECT_EQ(rig.doc->undoManager().undoActionName(), "Speed Up Typing");
+    EXPECT_EQ(rig.doc->selection.kind, Selection::Kind::none);
+    int sped = 0;
+    for (const Clip& c : rig.doc->project().clips) sped += c.isTypingSpeedup && c.speed == 8;
+    EXPECT_EQ(sped, 1);
+}
+
+TEST(SegmentEditorView, AnAutomaticZoomSaysWhatItFollows) {
+    EditorTempFolder folder;
+    DocumentRig rig;
+    PackageSpec spec;
+    spec.duration = 40;
+    spec.cursor = {clickAt(11, 300, 200)};
+    rig.open(writePackage(folder.path(), spec));
+    rig.settle();
+    EditorDocument& doc = *rig.doc;
+    doc.edit("Clear", std::nullopt, [](Project& p) { p.zooms.clear(); });
+    doc.addZoom(ZoomStyle::classic, 10);
+    doc.addZoom(ZoomStyle::classic, 30);
+    ASSERT_EQ(doc.project().zooms.size(), 2u);
+    const ZoomSegment clicked = doc.project().zooms[0], quiet = doc.project().zooms[1];
+    doc.edit("Aim", std::nullopt, [&](Project& p) {
+        for (auto& z : p.zooms) {
+            z.mode = ZoomMode::automatic;
+            if (z.id == clicked.id) z.elementRect = Rect2{0.2, 0.2, 0.1, 0.05};
+        }
+    });
+
+    doc.setSelection(Selection::zoom(clicked.id));
+    SegmentEditorView view(rig.doc);
+    view.setStyleSheet(InspectorView::styleSheet());
+    view.resize(319, 900);
+    view.show();
+    EXPECT_TRUE(showsText(&view, "Framed to the control you clicked."));
+    buttonNamed(&view, "Aim at the pointer instead")->click();
+    EXPECT_EQ(doc.undoManager().undoActionName(), "Aim at Pointer");
+    EXPECT_FALSE(SegmentEditors::findZoom(doc.project(), clicked.id)->elementRect);
+    EXPECT_TRUE(showsText(&view, "Follows your clicks and the cursor."));
+
+    doc.setSelection(Selection::zoom(quiet.id));
+    EXPECT_TRUE(showsText(&view,
+                          "There are no clicks in this zoom, so it has nothing to follow. Switch to Manual to choose an area."));
+    QApplication::processEvents();
+    EXPECT_TRUE(view.grab().save(QString::fromStdString((outputFolder() / "zoom-no-clicks.png").string())));
+}
