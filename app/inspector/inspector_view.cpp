@@ -344,7 +344,8 @@ void InspectorView::replacePage(QWidget* page) {
     if (QWidget* old = scroll_->takeWidget()) {
         old->hide();
         // A segment editor stops following the document at once.
-        for (SegmentEditorView* editor : old->findChildren<SegmentEditorView*>()) editor->retire();
+        for (QWidget* child : old->findChildren<QWidget*>())
+            if (auto* editor = dynamic_cast<SegmentEditorView*>(child)) editor->retire();
         for (QObject* child : old->findChildren<QObject*>()) child->blockSignals(true);
         old->deleteLater();
     }
