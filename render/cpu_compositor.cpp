@@ -87,9 +87,6 @@ PixelRect intersect(const PixelRect& a, const PixelRect& b) {
     return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
 }
 
-bool contains(const std::optional<PixelRect>& r, int x, int y) {
-    return r && x >= r->x && x < r->x + r->width && y >= r->y && y < r->y + r->height;
-}
 
 int usableCores() {
     cpu_set_t set;
@@ -236,101 +233,262 @@ RecordingDraw planRecording(const FramePlan& plan, const PixelBuffer& recording)
     return d;
 }
 
-// The recording filtered along each row, kept for the few source rows a band needs at a time.
+// The recording filtered along each row, kept for the few source rows a band needs at a
+// time: R, G, B, A floats (0 to 255) per column. The bicubic filter keeps three passes (the
+// outer taps, which fall on texel centres, and the middle one); the averaging filters one,
+// the mean of their taps.
 class RowCache {
 public:
     RowCache(const RecordingDraw& d, const PixelBuffer& recording)
         : d_(d), recording_(recording), width_(d.area.width),
           rows_(std::size_t(d.sets) * std::size_t(d.ring) * std::size_t(width_) * 4),
-          tags_(std::size_t(d.sets) * std::size_t(d.ring), -1) {}
+          tags_(std::size_t(d.sets) * std::size_t(d.ring), -1) {
+        // Per pass, per tap, per column: the two texels' byte offsets and their weights.
+        const int taps = d.mode == 2 ? 1 : d.columns.empty() ? 1 : d.columns.front().count;
+        taps_ = taps;
+        for (int set = 0; set < d.sets; ++set) {
+            for (int k = 0; k < taps; ++k) {
+                Pass pass;
+                pass.first.resize(std::size_t(width_));
+                pass.second.resize(std::size_t(width_));
+                pass.w0.resize(std::size_t(width_));
+                pass.w1.resize(std::size_t(width_));
+                bool exact = true;
+                for (int x = 0; x < width_; ++x) {
+                    const AxisTaps& a = d.columns[std::size_t(x)];
+                    const Tap& t = a.tap[d.mode == 2 ? set : k];
+                    const float share = d.mode == 2 ? 1.0f : 1.0f / float(a.count);
+                    pass.first[std::size_t(x)] = t.i0 * 4;
+                    pass.second[std::size_t(x)] = t.i1 * 4;
+                    pass.w0[std::size_t(x)] = (1.0f - t.f) * share;
+                    pass.w1[std::size_t(x)] = t.f * share;
+                    exact = exact && t.f == 0.0f && share == 1.0f;
+                }
+                pass.exact = exact;
+                passes_.push_back(std::move(pass));
+            }
+        }
+    }
 
-    // Source row `y` filtered along the row by pass `set`: B, G, R, A floats per column.
+    // Source row `y` filtered along the row by pass `set`.
     const float* row(int set, int y) {
         const std::size_t slot = std::size_t(set) * std::size_t(d_.ring) + std::size_t(y % d_.ring);
         float* out = rows_.data() + slot * std::size_t(width_) * 4;
         if (tags_[slot] == y) return out;
         tags_[slot] = y;
         const std::uint8_t* src = recording_.row(y);
-        for (int x = 0; x < width_; ++x) {
-            const AxisTaps& a = d_.columns[std::size_t(x)];
-            float acc[4] = {0, 0, 0, 0};
-            if (d_.mode == 2) {
-                lerp(src, a.tap[set], acc, 1.0f);
-            } else {
-                const float share = 1.0f / float(a.count);
-                for (int i = 0; i < a.count; ++i) lerp(src, a.tap[i], acc, share);
+        for (int k = 0; k < taps_; ++k) {
+            const Pass& p = passes_[std::size_t(set * taps_ + k)];
+            const int* first = p.first.data();
+            if (p.exact) {
+                // On texel centres: the texels themselves.
+                for (int x = 0; x < width_; ++x) {
+                    const std::uint8_t* t = src + first[x];
+                    float* o = out + std::size_t(x) * 4;
+                    o[0] = float(t[2]);
+                    o[1] = float(t[1]);
+                    o[2] = float(t[0]);
+                    o[3] = float(t[3]);
+                }
+                continue;
             }
-            std::memcpy(out + std::size_t(x) * 4, acc, sizeof acc);
+            const int* second = p.second.data();
+            const float* w0 = p.w0.data();
+            const float* w1 = p.w1.data();
+            for (int x = 0; x < width_; ++x) {
+                const std::uint8_t* t0 = src + first[x];
+                const std::uint8_t* t1 = src + second[x];
+                const float a = w0[x], b = w1[x];
+                float* o = out + std::size_t(x) * 4;
+                const float v0 = a * float(t0[2]) + b * float(t1[2]);
+                const float v1 = a * float(t0[1]) + b * float(t1[1]);
+                const float v2 = a * float(t0[0]) + b * float(t1[0]);
+                const float v3 = a * float(t0[3]) + b * float(t1[3]);
+                if (k == 0) {
+                    o[0] = v0, o[1] = v1, o[2] = v2, o[3] = v3;
+                } else {
+                    o[0] += v0, o[1] += v1, o[2] += v2, o[3] += v3;
+                }
+            }
         }
         return out;
     }
 
 private:
-    static void lerp(const std::uint8_t* src, const Tap& t, float (&acc)[4], float share) {
-        const std::uint8_t* p0 = src + std::size_t(t.i0) * 4;
-        const std::uint8_t* p1 = src + std::size_t(t.i1) * 4;
-        const float b = t.f * share, a = share - b;
-        for (int c = 0; c < 4; ++c) acc[c] += a * float(p0[c]) + b * float(p1[c]);
-    }
-
+    struct Pass {
+        std::vector<int> first, second;
+        std::vector<float> w0, w1;
+        bool exact = false;
+    };
     const RecordingDraw& d_;
     const PixelBuffer& recording_;
     int width_;
+    int taps_ = 1;
+    std::vector<Pass> passes_;
     std::vector<float> rows_;
     std::vector<int> tags_;
 };
 
-// The recording's picture at column x of output row `y` (both from the area's corner), from
-// the rows filtered along the row: B, G, R, A, 0 to 255, premultiplied.
-void pictureRow(const RecordingDraw& d, RowCache& cache, int y, float* out) {
-    const AxisTaps& r = d.rows[std::size_t(y)];
-    const int width = d.area.width;
-    auto lerpRows = [&](int set, const Tap& t, float* dst, float share) {
-        const float* a = cache.row(set, t.i0);
-        const float* b = cache.row(set, t.i1);
+// The bilinear filter in whole numbers, for the common case: 8-bit weights as a GPU's
+// texture unit uses, rows filtered along the row kept as 16-bit R, G, B, A.
+class BilinearRows {
+public:
+    BilinearRows(const RecordingDraw& d, const PixelBuffer& recording)
+        : d_(d), recording_(recording), width_(d.area.width), offsets_(std::size_t(width_) * 2),
+          weights_(std::size_t(width_)), rows_(std::size_t(d.ring) * std::size_t(width_) * 4),
+          tags_(std::size_t(d.ring), -1) {
+        for (int x = 0; x < width_; ++x) {
+            const Tap& t = d.columns[std::size_t(x)].tap[0];
+            offsets_[std::size_t(x) * 2] = t.i0 * 4;
+            offsets_[std::size_t(x) * 2 + 1] = t.i1 * 4;
+            weights_[std::size_t(x)] = static_cast<std::uint16_t>(std::lround(t.f * 256.0f));
+        }
+    }
+
+    const std::uint16_t* row(int y) {
+        const std::size_t slot = std::size_t(y % d_.ring);
+        std::uint16_t* out = rows_.data() + slot * std::size_t(width_) * 4;
+        if (tags_[slot] == y) return out;
+        tags_[slot] = y;
+        const std::uint8_t* src = recording_.row(y);
+        for (int x = 0; x < width_; ++x) {
+            const std::uint8_t* p0 = src + offsets_[std::size_t(x) * 2];
+            const std::uint8_t* p1 = src + offsets_[std::size_t(x) * 2 + 1];
+            const unsigned b = weights_[std::size_t(x)], a = 256 - b;
+            std::uint16_t* o = out + std::size_t(x) * 4;
+            // B, G, R, A in, R, G, B, A out.
+            o[0] = static_cast<std::uint16_t>(p0[2] * a + p1[2] * b);
+            o[1] = static_cast<std::uint16_t>(p0[1] * a + p1[1] * b);
+            o[2] = static_cast<std::uint16_t>(p0[0] * a + p1[0] * b);
+            o[3] = static_cast<std::uint16_t>(p0[3] * a + p1[3] * b);
+        }
+        return out;
+    }
+
+    // Output row `y` (from the area's top) as R, G, B, A bytes.
+    void picture(int y, std::uint8_t* out) {
+        const Tap& t = d_.rows[std::size_t(y)].tap[0];
+        const std::uint16_t* a = row(t.i0);
+        const std::uint16_t* b = row(t.i1);
+        const std::uint32_t wb = static_cast<std::uint32_t>(std::lround(t.f * 256.0f)), wa = 256 - wb;
+        const int n = width_ * 4;
+        for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>((a[i] * wa + b[i] * wb + 32768u) >> 16);
+    }
+
+private:
+    const RecordingDraw& d_;
+    const PixelBuffer& recording_;
+    int width_;
+    std::vector<int> offsets_;
+    std::vector<std::uint16_t> weights_;
+    std::vector<std::uint16_t> rows_;
+    std::vector<int> tags_;
+};
+
+// The averaging and bicubic filters in floating point, each step a plain loop over a row's
+// R, G, B, A values that the compiler vectorises.
+class FilteredRows {
+public:
+    FilteredRows(const RecordingDraw& d, const PixelBuffer& recording)
+        : d_(d), cache_(d, recording), n_(d.area.width * 4), scratch_(std::size_t(n_) * 6) {
+        if (d.mode != 2) return;
+        // The column weights, one per value.
+        w0_.resize(std::size_t(n_));
+        w12_.resize(std::size_t(n_));
+        w3_.resize(std::size_t(n_));
+        for (int i = 0; i < n_; ++i) {
+            const AxisTaps& c = d.columns[std::size_t(i / 4)];
+            w0_[std::size_t(i)] = c.w[0];
+            w12_[std::size_t(i)] = c.w[1];
+            w3_[std::size_t(i)] = c.w[2];
+        }
+    }
+
+    // Output row `y` (from the area's top) as R, G, B, A bytes.
+    void picture(int y, std::uint8_t* bytes) {
+        const AxisTaps& r = d_.rows[std::size_t(y)];
+        float* out = scratch_.data();
+        if (d_.mode != 2) {
+            std::fill(out, out + n_, 0.0f);
+            const float share = 1.0f / float(r.count);
+            for (int j = 0; j < r.count; ++j) addRows(0, r.tap[j], out, share);
+        } else {
+            bicubic(r, out);
+        }
+        for (int i = 0; i < n_; ++i) bytes[i] = static_cast<std::uint8_t>(std::min(std::max(out[i], 0.0f), 255.0f) + 0.5f);
+    }
+
+private:
+    void addRows(int set, const Tap& t, float* dst, float share) {
+        const float* a = cache_.row(set, t.i0);
+        const float* b = cache_.row(set, t.i1);
         const float wb = t.f * share, wa = share - wb;
-        for (int i = 0; i < width * 4; ++i) dst[i] += wa * a[i] + wb * b[i];
-    };
-    std::fill(out, out + std::size_t(width) * 4, 0.0f);
-    if (d.mode != 2) {
-        const float share = 1.0f / float(r.count);
-        for (int j = 0; j < r.count; ++j) lerpRows(0, r.tap[j], out, share);
-        return;
+        for (int i = 0; i < n_; ++i) dst[i] += wa * a[i] + wb * b[i];
     }
-    // Bicubic: the middle, top and bottom taps from the middle pass, the left and right from
-    // the outer passes, as the shader's five taps.
-    thread_local std::vector<float> scratch;
-    scratch.assign(std::size_t(width) * 4 * 4, 0.0f);
-    float* top = scratch.data();
-    float* bottom = top + width * 4;
-    float* left = bottom + width * 4;
-    float* right = left + width * 4;
-    lerpRows(1, r.tap[1], out, 1.0f);
-    lerpRows(1, r.tap[0], top, 1.0f);
-    lerpRows(1, r.tap[2], bottom, 1.0f);
-    lerpRows(0, r.tap[1], left, 1.0f);
-    lerpRows(2, r.tap[1], right, 1.0f);
-    for (int x = 0; x < width; ++x) {
-        const AxisTaps& c = d.columns[std::size_t(x)];
-        const float wM = c.w[1] * r.w[1], wT = c.w[1] * r.w[0], wB = c.w[1] * r.w[2];
-        const float wL = c.w[0] * r.w[1], wR = c.w[2] * r.w[1];
-        const float norm = 1.0f / (wM + wT + wB + wL + wR);
-        float* o = out + x * 4;
-        const float *t = top + x * 4, *b = bottom + x * 4, *l = left + x * 4, *rt = right + x * 4;
-        float v[4];
-        for (int k = 0; k < 4; ++k) {
-            v[k] = std::max((o[k] * wM + t[k] * wT + b[k] * wB + l[k] * wL + rt[k] * wR) * norm, 0.0f);
-        }
-        if (d.sharpen > 0.0f) {
-            for (int k = 0; k < 4; ++k) {
-                const float around = 0.25f * (t[k] + b[k] + l[k] + rt[k]);
-                v[k] = std::clamp(v[k] + (v[k] - around) * d.sharpen, 0.0f, v[3]);
+    void lerpRows(int set, const Tap& t, float* dst) {
+        const float* a = cache_.row(set, t.i0);
+        const float* b = cache_.row(set, t.i1);
+        const float wb = t.f, wa = 1.0f - wb;
+        for (int i = 0; i < n_; ++i) dst[i] = wa * a[i] + wb * b[i];
+    }
+    // The shader's five taps: the middle, top and bottom ones from the middle pass, the left
+    // and right ones from the outer passes.
+    void bicubic(const AxisTaps& r, float* out) {
+        float* top = out + n_;
+        float* bottom = top + n_;
+        float* left = bottom + n_;
+        float* right = left + n_;
+        lerpRows(1, r.tap[1], out);
+        lerpRows(1, r.tap[0], top);
+        lerpRows(1, r.tap[2], bottom);
+        lerpRows(0, r.tap[1], left);
+        lerpRows(2, r.tap[1], right);
+        const float r0 = r.w[0], r12 = r.w[1], r3 = r.w[2], rows = r0 + r12 + r3;
+        const float* w0 = w0_.data();
+        const float* w12 = w12_.data();
+        const float* w3 = w3_.data();
+        if (d_.sharpen > 0.0f) {
+            // The unsharp mask, bounded by each pixel's alpha: rare, and done pixel by pixel.
+            for (int x = 0; x < n_; x += 4) {
+                float v[4];
+                for (int k = 0; k < 4; ++k) {
+                    const int i = x + k;
+                    const float vertical = out[i] * r12 + top[i] * r0 + bottom[i] * r3;
+                    v[k] = std::max((w12[i] * vertical + r12 * (w0[i] * left[i] + w3[i] * right[i])) /
+                                        (w12[i] * rows + r12 * (w0[i] + w3[i])),
+                                    0.0f);
+                }
+                for (int k = 0; k < 4; ++k) {
+                    const int i = x + k;
+                    const float around = 0.25f * (top[i] + bottom[i] + left[i] + right[i]);
+                    out[i] = std::clamp(v[k] + (v[k] - around) * d_.sharpen, 0.0f, v[3]);
+                }
             }
-            v[3] = std::clamp(v[3], 0.0f, v[3]);
+            return;
         }
-        std::memcpy(o, v, sizeof v);
+        // One division per pixel, not per value.
+        const int width = n_ / 4;
+        float* inverse = right + n_;
+        for (int x = 0; x < width; ++x) {
+            const int i = x * 4;
+            inverse[x] = 1.0f / (w12[i] * rows + r12 * (w0[i] + w3[i]));
+        }
+        for (int x = 0; x < width; ++x) {
+            const float k = inverse[x];
+            for (int c = 0; c < 4; ++c) {
+                const int i = x * 4 + c;
+                const float vertical = out[i] * r12 + top[i] * r0 + bottom[i] * r3;
+                out[i] = (w12[i] * vertical + r12 * (w0[i] * left[i] + w3[i] * right[i])) * k;
+            }
+        }
     }
-}
+
+    const RecordingDraw& d_;
+    RowCache cache_;
+    int n_;
+    std::vector<float> scratch_;
+    std::vector<float> w0_, w12_, w3_;
+};
 
 // Puts a B, G, R, A colour (0 to 255) into an R, G, B, A pixel, over what is there.
 void blendOver(std::uint8_t* dst, const float* bgra) {
@@ -341,40 +499,37 @@ void blendOver(std::uint8_t* dst, const float* bgra) {
     dst[3] = toByte(bgra[3] + dst[3] * keep);
 }
 
-// The recording's pixels of output row `y` of the canvas.
-void drawRecordingRow(const RecordingDraw& d, RowCache& cache, int y, std::uint8_t* outRow, std::vector<float>& picture) {
-    const int row = y - d.area.y;
-    pictureRow(d, cache, row, picture.data());
+// The recording's pixels of output row `y` of the canvas, from its picture row (R, G, B, A
+// bytes for the area's columns).
+void drawRecordingRow(const RecordingDraw& d, int y, const std::uint8_t* picture, std::uint8_t* outRow) {
     const bool inRows = d.interior && y >= d.interior->y && y < d.interior->y + d.interior->height;
-    const int ix0 = inRows ? d.interior->x : 0, ix1 = inRows ? d.interior->x + d.interior->width : 0;
-    const float py = float(y) + 0.5f;
-    for (int x = 0; x < d.area.width; ++x) {
-        const int cx = d.area.x + x;
-        const float* c = picture.data() + x * 4;
-        std::uint8_t* dst = outRow + std::size_t(cx) * 4;
-        if (cx >= ix0 && cx < ix1) {
-            // Wholly inside the picture, at full opacity.
-            dst[0] = toByte(c[2]);
-            dst[1] = toByte(c[1]);
-            dst[2] = toByte(c[0]);
-            dst[3] = toByte(c[3]);
-            continue;
-        }
-        const float px = float(cx) + 0.5f;
-        const float outer = roundedBoxDistance(px, py, d.ox, d.oy, d.w, d.h, d.radius);
-        if (outer > 0.5f) continue;
-        float colour[4];
-        if (d.inset > 0.0f) {
-            const float inner = roundedBoxDistance(px, py, d.ix, d.iy, d.iw, d.ih, d.innerRadius);
-            const float k = edgeCoverage(inner);
-            for (int i = 0; i < 4; ++i) colour[i] = d.insetColor[i] + (c[i] - d.insetColor[i]) * k;
-        } else {
-            std::memcpy(colour, c, sizeof colour);
-        }
-        const float cover = edgeCoverage(outer) * d.alpha;
-        for (float& v : colour) v *= cover;
-        blendOver(dst, colour);
+    int ix0 = inRows ? std::max(d.interior->x, d.area.x) : d.area.x;
+    int ix1 = inRows ? std::min(d.interior->x + d.interior->width, d.area.x + d.area.width) : d.area.x;
+    if (ix1 < ix0) ix1 = ix0;
+    // Wholly inside the picture, at full opacity: the picture itself.
+    if (ix1 > ix0) {
+        std::memcpy(outRow + std::size_t(ix0) * 4, picture + std::size_t(ix0 - d.area.x) * 4, std::size_t(ix1 - ix0) * 4);
     }
+    const float py = float(y) + 0.5f;
+    auto edge = [&](int from, int to) {
+        for (int cx = from; cx < to; ++cx) {
+            const std::uint8_t* p = picture + std::size_t(cx - d.area.x) * 4;
+            const float px = float(cx) + 0.5f;
+            const float outer = roundedBoxDistance(px, py, d.ox, d.oy, d.w, d.h, d.radius);
+            if (outer > 0.5f) continue;
+            float colour[4] = {float(p[2]), float(p[1]), float(p[0]), float(p[3])};  // B, G, R, A
+            if (d.inset > 0.0f) {
+                const float inner = roundedBoxDistance(px, py, d.ix, d.iy, d.iw, d.ih, d.innerRadius);
+                const float k = edgeCoverage(inner);
+                for (int i = 0; i < 4; ++i) colour[i] = d.insetColor[i] + (colour[i] - d.insetColor[i]) * k;
+            }
+            const float cover = edgeCoverage(outer) * d.alpha;
+            for (float& v : colour) v *= cover;
+            blendOver(outRow + std::size_t(cx) * 4, colour);
+        }
+    };
+    edge(d.area.x, ix0);
+    edge(ix1, d.area.x + d.area.width);
 }
 
 }  // namespace
@@ -409,49 +564,69 @@ void CpuCompositor::forBands(int top, int bottom, const Fn& fn) {
     }
 }
 
+namespace {
+
+// The part of a shadow the layer shows: its pixels within the canvas and scissor; none when
+// the opaque recording hides all of it.
+std::optional<PixelRect> visibleShadow(const FramePlan& plan, const std::optional<PixelRect>& hole) {
+    if (!plan.shadowQuad) return std::nullopt;
+    PixelRect area = intersect(pixelsOf(*plan.shadowQuad), {0, 0, plan.W, plan.H});
+    if (plan.scissor) area = intersect(area, *plan.scissor);
+    if (area.width <= 0 || area.height <= 0) return std::nullopt;
+    if (hole && intersect(area, *hole) == area) return std::nullopt;
+    return area;
+}
+
+}  // namespace
+
 void CpuCompositor::makeLayer(const FramePlan& plan, const QImage& background, const std::optional<PixelRect>& hole) {
     const int W = plan.W, H = plan.H;
     if (layer_.width != W || layer_.height != H) layer_ = PixelBuffer(W, H);
     const bool hasBackground = !background.isNull() && background.width() == W && background.height() == H &&
                                background.format() == QImage::Format_ARGB32_Premultiplied;
-    PixelRect shadowArea{0, 0, 0, 0};
-    if (plan.shadowQuad) {
-        shadowArea = intersect(pixelsOf(*plan.shadowQuad), {0, 0, W, H});
-        if (plan.scissor) shadowArea = intersect(shadowArea, *plan.scissor);
-    }
+    const std::optional<PixelRect> shadowArea = visibleShadow(plan, hole);
     const ShadowRecord& s = plan.shadow;
     const float sigma = std::max(s.blurRadius * 0.5f, 0.25f);
+    const float spread = 1.0f / (sigma * 1.41421356f);
+    // One stretch of a row outside the hole: the picture over black, then the shadow.
+    auto stretch = [&](int y, int x0, int x1) {
+        std::uint8_t* row = layer_.row(y);
+        if (hasBackground) {
+            const uchar* bg = background.constScanLine(y);
+            for (int x = x0; x < x1; ++x) {
+                const uchar* b = bg + std::size_t(x) * 4;
+                std::uint8_t* p = row + std::size_t(x) * 4;
+                p[0] = b[2];
+                p[1] = b[1];
+                p[2] = b[0];
+                p[3] = 255;  // over opaque black
+            }
+        } else {
+            for (int x = x0; x < x1; ++x) {
+                std::uint8_t* p = row + std::size_t(x) * 4;
+                p[0] = p[1] = p[2] = 0;
+                p[3] = 255;
+            }
+        }
+        if (!shadowArea || y < shadowArea->y || y >= shadowArea->y + shadowArea->height) return;
+        const int from = std::max(x0, shadowArea->x), to = std::min(x1, shadowArea->x + shadowArea->width);
+        const float py = float(y) + 0.5f;
+        for (int x = from; x < to; ++x) {
+            const float d =
+                roundedBoxDistance(float(x) + 0.5f, py, s.origin[0], s.origin[1], s.size[0], s.size[1], s.cornerRadius);
+            const float strength = 0.5f - 0.5f * erfApprox(d * spread);
+            const float colour[4] = {s.color[2] * strength * 255.0f, s.color[1] * strength * 255.0f,
+                                     s.color[0] * strength * 255.0f, s.color[3] * strength * 255.0f};
+            blendOver(row + std::size_t(x) * 4, colour);
+        }
+    };
     forBands(0, H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            std::uint8_t* row = layer_.row(y);
-            const uchar* bg = hasBackground ? background.constScanLine(y) : nullptr;
-            const bool shadowRow = y >= shadowArea.y && y < shadowArea.y + shadowArea.height;
-            for (int x = 0; x < W; ++x) {
-                if (contains(hole, x, y)) {
-                    x = hole->x + hole->width - 1;
-                    continue;
-                }
-                std::uint8_t* p = row + std::size_t(x) * 4;
-                // Black, then the picture over it.
-                if (bg) {
-                    const uchar* b = bg + std::size_t(x) * 4;
-                    const float keep = 1.0f - b[3] / 255.0f;
-                    p[0] = toByte(b[2]);
-                    p[1] = toByte(b[1]);
-                    p[2] = toByte(b[0]);
-                    p[3] = toByte(b[3] + 255.0f * keep);
-                } else {
-                    p[0] = p[1] = p[2] = 0;
-                    p[3] = 255;
-                }
-                if (shadowRow && x >= shadowArea.x && x < shadowArea.x + shadowArea.width) {
-                    const float d = roundedBoxDistance(float(x) + 0.5f, float(y) + 0.5f, s.origin[0], s.origin[1],
-                                                       s.size[0], s.size[1], s.cornerRadius);
-                    const float strength = 0.5f - 0.5f * erfApprox(d / (sigma * 1.41421356f));
-                    const float colour[4] = {s.color[2] * strength * 255.0f, s.color[1] * strength * 255.0f,
-                                             s.color[0] * strength * 255.0f, s.color[3] * strength * 255.0f};
-                    blendOver(p, colour);
-                }
+            if (hole && y >= hole->y && y < hole->y + hole->height) {
+                stretch(y, 0, hole->x);
+                stretch(y, hole->x + hole->width, W);
+            } else {
+                stretch(y, 0, W);
             }
         }
     });
@@ -468,7 +643,8 @@ void CpuCompositor::drawBase(PixelBuffer& out, const FramePlan& plan, const QIma
     key.background = background.isNull() ? 0 : background.cacheKey();
     key.W = W;
     key.H = H;
-    if (plan.shadowQuad) {
+    // A shadow the recording hides wholly changes nothing that shows.
+    if (visibleShadow(plan, hole)) {
         key.shadowPixels = pixelsOf(*plan.shadowQuad);
         const float* v = reinterpret_cast<const float*>(&plan.shadow);
         key.shadow.assign(v, v + sizeof plan.shadow / sizeof(float));
@@ -498,9 +674,20 @@ void CpuCompositor::drawBase(PixelBuffer& out, const FramePlan& plan, const QIma
         if (!drawsRecording) return;
         const int r0 = std::max(y0, d.area.y), r1 = std::min(y1, d.area.y + d.area.height);
         if (r0 >= r1 || d.area.width <= 0) return;
-        RowCache cache(d, recording);
-        std::vector<float> picture(std::size_t(d.area.width) * 4);
-        for (int y = r0; y < r1; ++y) drawRecordingRow(d, cache, y, out.row(y), picture);
+        std::vector<std::uint8_t> bytes(std::size_t(d.area.width) * 4);
+        if (d.mode == 0) {
+            BilinearRows rows(d, recording);
+            for (int y = r0; y < r1; ++y) {
+                rows.picture(y - d.area.y, bytes.data());
+                drawRecordingRow(d, y, bytes.data(), out.row(y));
+            }
+            return;
+        }
+        FilteredRows rows(d, recording);
+        for (int y = r0; y < r1; ++y) {
+            rows.picture(y - d.area.y, bytes.data());
+            drawRecordingRow(d, y, bytes.data(), out.row(y));
+        }
     });
 }
 
