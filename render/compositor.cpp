@@ -56,6 +56,10 @@ bool Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
                                      std::to_string(camera->height) + " pixels) could not be loaded into the GPU.");
         }
         std::shared_ptr<gpu::Texture> maskTexture = textures_.texture(cameraMask, gpu::PixelFormat::r8, FrameSlot::cameraMask);
+        if (cameraMask && cameraMask->width > 0 && cameraMask->height > 0 && !maskTexture) {
+            throw std::runtime_error("The camera's person mask (" + std::to_string(cameraMask->width) + " x " +
+                                     std::to_string(cameraMask->height) + " pixels) could not be loaded into the GPU.");
+        }
 
         if (hasScreen) {
             const FramePlan plan = planFrame(scene, time, target.width(), target.height(), settings_,

@@ -107,6 +107,38 @@ TEST(CpuCompositing, MatchesTheShadersOnFramesOfTheSample) {
     EXPECT_EQ(filters, (std::set<int>{-1, 0, 1, 2, 3}));
 }
 
+// On the GPU path a recording wider than the GPU's largest texture is not drawn as a
+// placeholder: the frame is refused with a sentence. The CPU path draws it.
+TEST(CpuCompositing, ARecordingTheGpuRefusesFailsTheFrameWithASentence) {
+    QM_REQUIRE_GPU();
+    testing::TempFolder folder;
+    DemoProjectOptions options;
+    options.duration = 1;
+    options.width = 160;
+    options.height = 100;
+    options.includeCamera = false;
+    options.includeMic = false;
+    options.includeSystemAudio = false;
+    const ProjectPackage package = DemoProjectFactory::create(folder.path() / "Wide.qmproj", options);
+    auto assets = std::make_shared<const RecordingAssets>(package);
+    const auto scene = SceneBuilder::build(package.loadProject(), assets, nullptr, {}, {});
+    ASSERT_TRUE(scene);
+    auto wide = std::make_shared<PixelBuffer>(20000, 100);
+    for (auto& byte : wide->bytes) byte = 200;
+    for (const CompositingPath path : {CompositingPath::gpu, CompositingPath::cpu}) {
+        Compositor compositor(testing::context(), RenderQuality::quality, std::nullopt);
+        compositor.setCompositingPath(path);
+        const auto image = compositor.renderImage(*scene, 0.5, 320, 180, wide);
+        if (path == CompositingPath::gpu) {
+            EXPECT_FALSE(image);
+            EXPECT_EQ(compositor.lastError(), "The recording's picture (20000 x 100 pixels) could not be loaded into the GPU.");
+        } else {
+            ASSERT_TRUE(image);
+            EXPECT_TRUE(compositor.lastError().empty());
+        }
+    }
+}
+
 TEST(CpuCompositing, FramesGoToTheCpuOnlyWhenTheyOnlyScaleAndMove) {
     FramePlan still;
     still.screenQuad = gpu::QuadRecord{0, 0, 10, 10, 10, 10};
