@@ -25,6 +25,13 @@ gpu::QuadRecord quadOf(const PixelRect& rect, const FramePlan& plan) {
     return {float(rect.x), float(rect.y), float(rect.width), float(rect.height), float(plan.W), float(plan.H)};
 }
 
+// A picture with a size and all of its rows: one the GPU should take.
+bool whole(const PixelBufferRef& picture, std::size_t bytesPerPixel) {
+    if (!picture || picture->width <= 0 || picture->height <= 0) return false;
+    return picture->bytesPerRow >= std::size_t(picture->width) * bytesPerPixel &&
+           picture->bytes.size() >= picture->bytesPerRow * std::size_t(picture->height);
+}
+
 }  // namespace
 
 Compositor::Compositor(const GpuContext& context, RenderQuality quality,
@@ -46,8 +53,8 @@ bool Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
     lastError_.clear();
     try {
         const LookSettings& look = scene.project.look;
-        const bool hasScreen = screen && screen->width > 0 && screen->height > 0;
-        const bool hasCamera = camera && camera->width > 0 && camera->height > 0;
+        const bool hasScreen = whole(screen, 4);
+        const bool hasCamera = whole(camera, 4);
         // The camera's pictures are drawn on the GPU on either path.
         std::shared_ptr<gpu::Texture> cameraTexture =
             textures_.texture(camera, gpu::PixelFormat::bgra8, FrameSlot::camera);
@@ -56,7 +63,7 @@ bool Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
                                      std::to_string(camera->height) + " pixels) could not be loaded into the GPU.");
         }
         std::shared_ptr<gpu::Texture> maskTexture = textures_.texture(cameraMask, gpu::PixelFormat::r8, FrameSlot::cameraMask);
-        if (cameraMask && cameraMask->width > 0 && cameraMask->height > 0 && !maskTexture) {
+        if (whole(cameraMask, 1) && !maskTexture) {
             throw std::runtime_error("The camera's person mask (" + std::to_string(cameraMask->width) + " x " +
                                      std::to_string(cameraMask->height) + " pixels) could not be loaded into the GPU.");
         }
