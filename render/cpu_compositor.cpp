@@ -534,7 +534,7 @@ void drawRecordingRow(const RecordingDraw& d, int y, const std::uint8_t* picture
 
 }  // namespace
 
-CpuCompositor::CpuCompositor(int threads) : threads_(threads > 0 ? threads : std::min(usableCores(), 4)) {}
+CpuCompositor::CpuCompositor(int threads) : threads_(threads > 0 ? threads : std::min(usableCores(), 8)) {}
 
 template <typename Fn>
 void CpuCompositor::forBands(int top, int bottom, const Fn& fn) {

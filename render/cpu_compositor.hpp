@@ -42,7 +42,7 @@ bool drawsBaseOnCpu(CompositingPath path, bool softwareGpu, const FramePlan& pla
 
 class CpuCompositor {
 public:
-    // `threads` bands are drawn at once; 0 takes the cores this process may run on, at most 4.
+    // `threads` bands are drawn at once; 0 takes the cores this process may run on, at most 8.
     explicit CpuCompositor(int threads = 0);
 
     // Draws the background, shadow and recording of `plan` into `out` (made plan.W × plan.H
