@@ -241,7 +241,8 @@ int main(int argc, char** argv) {
         // the rule it applies to each frame's plan.
         const auto scene = qm::SceneBuilder::build(project, assets, nullptr, {}, {});
         const auto path = qm::compositingPathFromEnvironment();
-        const bool software = qm::isSoftwareRenderer(qm::GpuContext::shared()->device().renderer());
+        const bool software = qm::cpuPathPreferred(qm::isSoftwareRenderer(qm::GpuContext::shared()->device().renderer()),
+                                                   qm::usableCoreCount());
         const qm::Size2 screenSize{double(assets->manifest().source.pixelSize.width),
                                    double(assets->manifest().source.pixelSize.height)};
         std::int64_t onCpu = 0;

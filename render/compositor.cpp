@@ -41,7 +41,7 @@ Compositor::Compositor(const GpuContext& context, RenderQuality quality,
       backgrounds_(context, std::move(projectDirectory)),
       text_(context, TextSpriteCache::defaultCapacity),
       overlays_(context, OverlaySpriteCache::defaultCapacity),
-      softwareGpu_(isSoftwareRenderer(context.device().renderer())) {}
+      cpuPreferred_(cpuPathPreferred(isSoftwareRenderer(context.device().renderer()), usableCoreCount())) {}
 
 std::shared_ptr<gpu::Texture> Compositor::placeholder() {
     if (!fallbackBlack_) fallbackBlack_ = solidTexture({placeholderBlue, placeholderGreen, placeholderRed, 255}, 2);
@@ -71,7 +71,7 @@ bool Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
         if (hasScreen) {
             const FramePlan plan = planFrame(scene, time, target.width(), target.height(), settings_,
                                              Size2{double(screen->width), double(screen->height)});
-            if (drawsBaseOnCpu(path_, softwareGpu_, plan)) {
+            if (drawsBaseOnCpu(path_, cpuPreferred_, plan)) {
                 // Background, shadow and recording on the CPU, the layers above on the GPU.
                 cpu_.drawBase(cpuFrame_, plan, backgrounds_.image(look.background, plan.W, plan.H), *screen);
                 target.replaceWithRGBA(cpuFrame_.bytes.data(), static_cast<int>(cpuFrame_.bytesPerRow));

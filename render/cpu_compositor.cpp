@@ -39,14 +39,16 @@ bool cpuCanDrawBase(const FramePlan& plan) {
     return plan.screenVariant == screenMotionBlurVariant && plan.screen.sampleCount <= 1;
 }
 
-bool drawsBaseOnCpu(CompositingPath path, bool softwareGpu, const FramePlan& plan) {
+bool cpuPathPreferred(bool softwareGpu, int cores) { return softwareGpu && cores <= 4; }
+
+bool drawsBaseOnCpu(CompositingPath path, bool cpuPreferred, const FramePlan& plan) {
     switch (path) {
         case CompositingPath::gpu:
             return false;
         case CompositingPath::cpu:
             return cpuCanDrawBase(plan);
         case CompositingPath::automatic:
-            return softwareGpu && cpuCanDrawBase(plan);
+            return cpuPreferred && cpuCanDrawBase(plan);
     }
     return false;
 }
@@ -533,6 +535,8 @@ void drawRecordingRow(const RecordingDraw& d, int y, const std::uint8_t* picture
 }
 
 }  // namespace
+
+int usableCoreCount() { return usableCores(); }
 
 CpuCompositor::CpuCompositor(int threads) : threads_(threads > 0 ? threads : std::min(usableCores(), 8)) {}
 

@@ -19,7 +19,7 @@ namespace qm {
 
 // Where the base layers of a frame are drawn.
 enum class CompositingPath {
-    automatic,  // on the CPU when the GPU is a software renderer and the frame allows it
+    automatic,  // on the CPU when it is preferred (see cpuPathPreferred) and the frame allows it
     gpu,        // always on the GPU
     cpu,        // on the CPU whenever the frame allows it
 };
@@ -36,9 +36,17 @@ bool isSoftwareRenderer(std::string_view renderer);
 // and no mask or lens reads the recording.
 bool cpuCanDrawBase(const FramePlan& plan);
 
+// Whether the automatic path prefers the CPU: with a software GPU on a process that may run
+// on at most 4 cores, where processor time limits the export. With more cores the software
+// rasteriser's own threads draw these layers sooner (measured by bench/export), so the GPU
+// keeps them there.
+bool cpuPathPreferred(bool softwareGpu, int cores);
+// The cores this process may run on.
+int usableCoreCount();
+
 // The choice for one frame: never on the GPU path, whenever possible on the CPU path, and
-// on the automatic path whenever possible with a software GPU.
-bool drawsBaseOnCpu(CompositingPath path, bool softwareGpu, const FramePlan& plan);
+// on the automatic path whenever possible when the CPU is preferred.
+bool drawsBaseOnCpu(CompositingPath path, bool cpuPreferred, const FramePlan& plan);
 
 class CpuCompositor {
 public:
