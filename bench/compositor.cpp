@@ -15,6 +15,7 @@
 #include "core/model/uuid.hpp"
 #include "platform/gpu/gpu_render_pass.hpp"
 #include "render/compositor.hpp"
+#include "render/cpu_compositor.hpp"
 #include "render/gpu_context.hpp"
 #include "generated/sample_project.hpp"
 #include "render/scene_builder.hpp"
@@ -41,6 +42,7 @@ struct SampleFixture {
         if (QGuiApplication::instance() == nullptr) new QGuiApplication(argc, argv);
 
         folder = std::filesystem::temp_directory_path() / ("qm-bench-" + Uuid::random().toString());
+        std::filesystem::create_directories(folder);
         DemoProjectOptions options;
         options.duration = 4;
         options.includeCamera = false;
@@ -72,7 +74,8 @@ SampleFixture& fixture() {
     return made;
 }
 
-void composeFrames(benchmark::State& state, RenderQuality quality) {
+void composeFrames(benchmark::State& state, RenderQuality quality, CompositingPath path = CompositingPath::gpu,
+                   bool onlyCpuFrames = false) {
     GpuContext* context = GpuContext::shared();
     if (context == nullptr) {
         state.SkipWithError("no GPU context");
@@ -80,21 +83,74 @@ void composeFrames(benchmark::State& state, RenderQuality quality) {
     }
     SampleFixture& sample = fixture();
     Compositor compositor(*context, quality, std::nullopt);
+    compositor.setCompositingPath(path);
     gpu::Texture target(sample.width, sample.height, gpu::PixelFormat::bgra8);
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(sample.width) * sample.height * 4);
-    int i = 0;
+    // With `onlyFrames`, the frames the CPU can draw and no others.
+    std::vector<int> order;
+    for (int k = 0; k < kFrames; ++k) {
+        const auto& f = *sample.frames[std::size_t(k)];
+        const FramePlan plan = planFrame(*sample.scene, sample.times[std::size_t(k)], sample.width, sample.height, {},
+                                         Size2{double(f.width), double(f.height)});
+        if (!onlyCpuFrames || cpuCanDrawBase(plan)) order.push_back(k);
+    }
+    std::size_t next = 0;
     for (auto _ : state) {
+        const int i = order[next];
+        next = (next + 1) % order.size();
         compositor.render(target, *sample.scene, sample.times[i], sample.frames[i]);
         target.readPixels(pixels.data(), sample.width * 4);
         benchmark::DoNotOptimize(pixels.data());
-        i = (i + 1) % kFrames;
     }
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(std::to_string(sample.width) + "x" + std::to_string(sample.height) + " on " +
-                   context->device().renderer());
+                   context->device().renderer() + ", " + std::to_string(compositor.cpuFrameCount()) + " of " +
+                   std::to_string(state.iterations()) + " on the CPU");
 }
 
 void BM_CompositorBaseFrame(benchmark::State& state) { composeFrames(state, RenderQuality::quality); }
+// The same frames with the first layers drawn on the CPU wherever the frame allows it.
+void BM_CompositorBaseFrameCpuPath(benchmark::State& state) {
+    composeFrames(state, RenderQuality::quality, CompositingPath::cpu);
+}
+// Only the frames the CPU can draw, on either path.
+void BM_CpuDrawableFramesOnGpu(benchmark::State& state) {
+    composeFrames(state, RenderQuality::quality, CompositingPath::gpu, true);
+}
+void BM_CpuDrawableFramesOnCpu(benchmark::State& state) {
+    composeFrames(state, RenderQuality::quality, CompositingPath::cpu, true);
+}
+// The CPU's layers alone, for the frames it draws, on one thread.
+void BM_CpuBaseLayers(benchmark::State& state) {
+    GpuContext* context = GpuContext::shared();
+    if (context == nullptr) {
+        state.SkipWithError("no GPU context");
+        return;
+    }
+    SampleFixture& sample = fixture();
+    Compositor compositor(*context, RenderQuality::quality, std::nullopt);
+    CpuCompositor cpu(1);
+    PixelBuffer out;
+    std::vector<FramePlan> plans;
+    std::vector<int> frames;
+    for (int i = 0; i < kFrames; ++i) {
+        const auto& f = *sample.frames[std::size_t(i)];
+        FramePlan plan = planFrame(*sample.scene, sample.times[std::size_t(i)], sample.width, sample.height, {},
+                                   Size2{double(f.width), double(f.height)});
+        if (!cpuCanDrawBase(plan)) continue;
+        plans.push_back(std::move(plan));
+        frames.push_back(i);
+    }
+    const QImage& background =
+        compositor.backgrounds().image(sample.scene->project.look.background, sample.width, sample.height);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        cpu.drawBase(out, plans[i], background, *sample.frames[std::size_t(frames[i])]);
+        i = (i + 1) % plans.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 void BM_CompositorBaseFramePerformance(benchmark::State& state) { composeFrames(state, RenderQuality::performance); }
 
 void BM_UploadCopyReadback(benchmark::State& state) {
@@ -124,6 +180,10 @@ void BM_UploadCopyReadback(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CompositorBaseFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompositorBaseFrameCpuPath)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CpuDrawableFramesOnGpu)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CpuDrawableFramesOnCpu)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CpuBaseLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompositorBaseFramePerformance)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UploadCopyReadback)->Unit(benchmark::kMillisecond)->UseRealTime();
 

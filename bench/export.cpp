@@ -32,6 +32,8 @@
 #include "export/bounded_queue.hpp"
 #include "export/export_engine.hpp"
 #include "render/compositor.hpp"
+#include "render/cpu_compositor.hpp"
+#include "render/frame_plan.hpp"
 #include "render/gpu_context.hpp"
 #include "render/scene_builder.hpp"
 #include "render/sequential_frame_reader.hpp"
@@ -234,6 +236,24 @@ int main(int argc, char** argv) {
                 static_cast<long long>(plan.frameCount), video.width, video.height, static_cast<long long>(plan.fps),
                 plan.codec == qm::ExportCodec::hevc ? "HEVC" : "H.264", video.speedPreset.c_str(),
                 std::thread::hardware_concurrency(), usable);
+    {
+        // Which frames the compositor draws on the CPU (background, shadow and recording), by
+        // the rule it applies to each frame's plan.
+        const auto scene = qm::SceneBuilder::build(project, assets, nullptr, {}, {});
+        const auto path = qm::compositingPathFromEnvironment();
+        const bool software = qm::cpuPathPreferred(qm::isSoftwareRenderer(qm::GpuContext::shared()->device().renderer()),
+                                                   qm::usableCoreCount());
+        const qm::Size2 screenSize{double(assets->manifest().source.pixelSize.width),
+                                   double(assets->manifest().source.pixelSize.height)};
+        std::int64_t onCpu = 0;
+        for (std::int64_t i = 0; i < plan.frameCount; ++i) {
+            const auto framePlan = qm::planFrame(*scene, double(i) / double(plan.fps), video.width, video.height, {}, screenSize);
+            onCpu += qm::drawsBaseOnCpu(path, software, framePlan) ? 1 : 0;
+        }
+        std::printf("renderer %s; first layers of %lld of %lld frames drawn on the CPU (QM_COMPOSITOR=%s)\n",
+                    qm::GpuContext::shared()->device().renderer().c_str(), static_cast<long long>(onCpu),
+                    static_cast<long long>(plan.frameCount), std::getenv("QM_COMPOSITOR") ? std::getenv("QM_COMPOSITOR") : "");
+    }
     std::vector<double> ratios, cpuRatios, exportTimes;
     for (int round = 0; round < rounds; ++round) {
         // Alternate which run goes first, so a change of load favours neither.

@@ -141,7 +141,10 @@ void ExportEngine::runGIF(const std::filesystem::path& target, const ProgressCal
         if (gifFrameNeedsRender(scene, t, facts, previous, renderedAny)) {
             const auto image = compositor.renderImage(scene, t, width, height, facts.screen, camera);
             // A frame that cannot be drawn fails the export rather than leaving a hole in it.
-            if (!image) throw ExportError::writerFailed("Could not render a frame.");
+            if (!image) {
+                throw ExportError::writerFailed(compositor.lastError().empty() ? "Could not render a frame."
+                                                                               : compositor.lastError());
+            }
             step.image = bgraImage(*image);
             renderedAny = true;
         }

@@ -328,7 +328,9 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                     if (cutout && frame->camera) mask = cameraMaskProvider(frame->camera);
                     Slot& slot = inFlight[next];
                     try {
-                        compositor.render(*slot.target, scene, frame->time, frame->screen, frame->camera, mask);
+                        if (!compositor.render(*slot.target, scene, frame->time, frame->screen, frame->camera, mask)) {
+                            throw ExportError::writerFailed(compositor.lastError());
+                        }
                         slot.readback->start(*slot.target);
                     } catch (const gpu::GpuError& e) {
                         throw ExportError::writerFailed(e.what());

@@ -44,13 +44,27 @@ std::shared_ptr<gpu::Texture> BackgroundProvider::texture(const BackgroundSettin
     Key key{settings, width, height};
     if (cached_ && cachedKey_ && *cachedKey_ == key) return cached_;
     (void)context_;
-    ++paints_;
-    const QImage picture = paint(settings, width, height, projectDirectory_);
+    // The picture drawn on the CPU, when it is there, is the same one.
+    const bool painted = imageKey_ && *imageKey_ == key;
+    if (!painted) ++paints_;
+    const QImage picture = painted ? image_ : paint(settings, width, height, projectDirectory_);
     std::shared_ptr<gpu::Texture> made = makeTexture(picture);
     if (!made) return cached_;
     cached_ = std::move(made);
     cachedKey_ = std::move(key);
     return cached_;
+}
+
+const QImage& BackgroundProvider::image(const BackgroundSettings& settings, int width, int height) {
+    Key key{settings, width, height};
+    if (imageKey_ && *imageKey_ == key) return image_;
+    ++paints_;
+    image_ = paint(settings, width, height, projectDirectory_);
+    if (!image_.isNull() && image_.format() != QImage::Format_ARGB32_Premultiplied) {
+        image_ = image_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    imageKey_ = std::move(key);
+    return image_;
 }
 
 QImage BackgroundProvider::paint(const BackgroundSettings& settings, int width, int height,

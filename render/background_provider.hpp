@@ -24,6 +24,10 @@ public:
     // fails (possibly of other settings, or none).
     std::shared_ptr<gpu::Texture> texture(const BackgroundSettings& settings, int width, int height);
 
+    // The same picture as a premultiplied ARGB32 image, for drawing on the CPU: painted once
+    // per change of settings or size and kept; a null image when it cannot be made.
+    const QImage& image(const BackgroundSettings& settings, int width, int height);
+
     // The picture itself, painted on the CPU; a null image when it cannot be made.
     static QImage paint(const BackgroundSettings& settings, int width, int height,
                         const std::optional<std::filesystem::path>& projectDirectory = std::nullopt);
@@ -43,6 +47,8 @@ private:
     const GpuContext& context_;
     std::optional<Key> cachedKey_;
     std::shared_ptr<gpu::Texture> cached_;
+    std::optional<Key> imageKey_;
+    QImage image_;
     std::optional<std::filesystem::path> projectDirectory_;
     int paints_ = 0;
 };

@@ -1,6 +1,8 @@
 #include "render/compositor.hpp"
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "core/model/log.hpp"
 #include "platform/gpu/gpu_device.hpp"
@@ -23,6 +25,13 @@ gpu::QuadRecord quadOf(const PixelRect& rect, const FramePlan& plan) {
     return {float(rect.x), float(rect.y), float(rect.width), float(rect.height), float(plan.W), float(plan.H)};
 }
 
+// A picture with a size and all of its rows: one the GPU should take.
+bool whole(const PixelBufferRef& picture, std::size_t bytesPerPixel) {
+    if (!picture || picture->width <= 0 || picture->height <= 0) return false;
+    return picture->bytesPerRow >= std::size_t(picture->width) * bytesPerPixel &&
+           picture->bytes.size() >= picture->bytesPerRow * std::size_t(picture->height);
+}
+
 }  // namespace
 
 Compositor::Compositor(const GpuContext& context, RenderQuality quality,
@@ -31,27 +40,59 @@ Compositor::Compositor(const GpuContext& context, RenderQuality quality,
       settings_{quality, false, false},
       backgrounds_(context, std::move(projectDirectory)),
       text_(context, TextSpriteCache::defaultCapacity),
-      overlays_(context, OverlaySpriteCache::defaultCapacity) {}
+      overlays_(context, OverlaySpriteCache::defaultCapacity),
+      cpuPreferred_(cpuPathPreferred(isSoftwareRenderer(context.device().renderer()), usableCoreCount())) {}
 
 std::shared_ptr<gpu::Texture> Compositor::placeholder() {
     if (!fallbackBlack_) fallbackBlack_ = solidTexture({placeholderBlue, placeholderGreen, placeholderRed, 255}, 2);
     return fallbackBlack_;
 }
 
-void Compositor::render(gpu::Texture& target, const RenderScene& scene, double time, const PixelBufferRef& screen,
+bool Compositor::render(gpu::Texture& target, const RenderScene& scene, double time, const PixelBufferRef& screen,
                         const PixelBufferRef& camera, const PixelBufferRef& cameraMask) {
+    lastError_.clear();
     try {
-        // Textures of this frame's inputs; they stay referenced until the frame is drawn.
-        std::shared_ptr<gpu::Texture> recording = textures_.texture(screen, gpu::PixelFormat::bgra8, FrameSlot::screen);
-        if (!recording) recording = placeholder();
+        const LookSettings& look = scene.project.look;
+        const bool hasScreen = whole(screen, 4);
+        const bool hasCamera = whole(camera, 4);
+        // The camera's pictures are drawn on the GPU on either path.
         std::shared_ptr<gpu::Texture> cameraTexture =
             textures_.texture(camera, gpu::PixelFormat::bgra8, FrameSlot::camera);
+        if (hasCamera && !cameraTexture) {
+            throw std::runtime_error("The camera's picture (" + std::to_string(camera->width) + " x " +
+                                     std::to_string(camera->height) + " pixels) could not be loaded into the GPU.");
+        }
         std::shared_ptr<gpu::Texture> maskTexture = textures_.texture(cameraMask, gpu::PixelFormat::r8, FrameSlot::cameraMask);
+        if (whole(cameraMask, 1) && !maskTexture) {
+            throw std::runtime_error("The camera's person mask (" + std::to_string(cameraMask->width) + " x " +
+                                     std::to_string(cameraMask->height) + " pixels) could not be loaded into the GPU.");
+        }
+
+        if (hasScreen) {
+            const FramePlan plan = planFrame(scene, time, target.width(), target.height(), settings_,
+                                             Size2{double(screen->width), double(screen->height)});
+            if (drawsBaseOnCpu(path_, cpuPreferred_, plan)) {
+                // Background, shadow and recording on the CPU, the layers above on the GPU.
+                cpu_.drawBase(cpuFrame_, plan, backgrounds_.image(look.background, plan.W, plan.H), *screen);
+                target.replaceWithRGBA(cpuFrame_.bytes.data(), static_cast<int>(cpuFrame_.bytesPerRow));
+                gpu::RenderPass pass(target, std::nullopt);
+                drawUpperLayers(pass, scene, plan, time, cameraTexture, maskTexture);
+                ++cpuFrames_;
+                return true;
+            }
+        }
+
+        // Textures of this frame's inputs; they stay referenced until the frame is drawn.
+        std::shared_ptr<gpu::Texture> recording = textures_.texture(screen, gpu::PixelFormat::bgra8, FrameSlot::screen);
+        if (hasScreen && !recording) {
+            throw std::runtime_error("The recording's picture (" + std::to_string(screen->width) + " x " +
+                                     std::to_string(screen->height) + " pixels) could not be loaded into the GPU.");
+        }
+        if (!recording) recording = placeholder();
         std::optional<Size2> recordingSize;
         if (recording) recordingSize = Size2{double(recording->width()), double(recording->height())};
 
         const FramePlan plan = planFrame(scene, time, target.width(), target.height(), settings_, recordingSize);
-        const LookSettings& look = scene.project.look;
 
         // The blur masks' copy is made before the frame's pass, with the first active blur mask.
         if (recording) blurScreen(scene, plan, *recording);
@@ -77,19 +118,30 @@ void Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
         if (recording && (plan.screenQuad || plan.drawsFrameOverlays())) {
             drawMasks(pass, scene, plan, time, recording, !plan.drawsFrameOverlays());
         }
-        if (plan.drawsFrameOverlays()) {
-            drawCallouts(pass, scene, plan, time);
-            drawPointer(pass, scene, plan, time);
-        }
         pass.resetScissor();
-        // Then the camera bubble, captions, keystroke labels and brand overlays, over
-        // everything.
-        drawCamera(pass, scene, plan, cameraTexture, maskTexture);
-        drawTextAndBrand(pass, scene, plan, time);
+        drawUpperLayers(pass, scene, plan, time, cameraTexture, maskTexture);
+        return true;
     } catch (const std::exception& error) {
-        // A frame that cannot be drawn stays as it is; the next one tries again.
-        logError("render", std::string("A frame could not be drawn: ") + error.what());
+        // A frame that cannot be drawn is reported; the next one tries again.
+        lastError_ = error.what();
+        if (lastError_.empty()) lastError_ = "A frame could not be drawn.";
+        logError("render", std::string("A frame could not be drawn: ") + lastError_);
+        return false;
     }
+}
+
+void Compositor::drawUpperLayers(gpu::RenderPass& pass, const RenderScene& scene, const FramePlan& plan, double time,
+                                 const std::shared_ptr<gpu::Texture>& camera, const std::shared_ptr<gpu::Texture>& mask) {
+    if (plan.drawsFrameOverlays()) {
+        if (plan.scissor) pass.setScissor(plan.scissor->x, plan.scissor->y, plan.scissor->width, plan.scissor->height);
+        drawCallouts(pass, scene, plan, time);
+        drawPointer(pass, scene, plan, time);
+        pass.resetScissor();
+    }
+    // Then the camera bubble, captions, keystroke labels and brand overlays, over
+    // everything.
+    drawCamera(pass, scene, plan, camera, mask);
+    drawTextAndBrand(pass, scene, plan, time);
 }
 
 void Compositor::drawRecording(gpu::RenderPass& pass, const FramePlan& plan, const gpu::Texture& recording) {
@@ -133,7 +185,7 @@ std::optional<QImage> Compositor::renderImage(const RenderScene& scene, double t
     } catch (const gpu::GpuError&) {
         return std::nullopt;
     }
-    render(*target, scene, time, screen, camera, cameraMask);
+    if (!render(*target, scene, time, screen, camera, cameraMask)) return std::nullopt;
     QImage image = readTexture(*target);
     if (image.isNull()) return std::nullopt;
     return image;

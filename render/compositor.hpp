@@ -3,17 +3,21 @@
 // camera and person-mask frames: background, window shadow and the cropped, rounded,
 // zoomed recording with motion blur, in a fixed order (see render()). The live preview,
 // snapshots, the video export and the GIF export each own one; all share the process-wide
-// GPU context. Used by one thread at a time; nothing here throws.
+// GPU context. With a software GPU on few cores the first layers of frames that only scale
+// and move the recording are drawn on the CPU instead (render/cpu_compositor.hpp). Used by one thread at
+// a time; nothing here throws: a frame that cannot be drawn is reported by render().
 #include <QImage>
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/gpu/gpu_texture.hpp"
 #include "platform/media/pixel_buffer.hpp"
 #include "render/background_provider.hpp"
+#include "render/cpu_compositor.hpp"
 #include "render/cursor_sprite_store.hpp"
 #include "render/frame_plan.hpp"
 #include "render/frame_textures.hpp"
@@ -43,17 +47,28 @@ public:
     bool forceRestCamera() const { return settings_.forceRestCamera; }
     void setForceRestCamera(bool rest) { settings_.forceRestCamera = rest; }
 
+    // Where the background, shadow and recording are drawn; at first from $QM_COMPOSITOR.
+    CompositingPath compositingPath() const { return path_; }
+    void setCompositingPath(CompositingPath path) { path_ = path; }
+    // How many frames had their first layers drawn on the CPU (for checks and figures).
+    std::int64_t cpuFrameCount() const { return cpuFrames_; }
+
     // Draws the frame at output time `time` into `target` (bgra8), replacing its contents.
     // Without a screen frame the recording is a dark grey placeholder; the camera and mask
-    // frames are for the camera layer.
-    void render(gpu::Texture& target, const RenderScene& scene, double time, const PixelBufferRef& screen = {},
+    // frames are for the camera layer. False, with the reason in lastError() (and the log),
+    // when the frame could not be drawn: a picture the GPU would not take, a target it
+    // cannot draw into.
+    bool render(gpu::Texture& target, const RenderScene& scene, double time, const PixelBufferRef& screen = {},
                 const PixelBufferRef& camera = {}, const PixelBufferRef& cameraMask = {});
 
     // Renders one frame of the given size and waits for it; none when the target cannot be
-    // made or read back.
+    // made, drawn or read back.
     std::optional<QImage> renderImage(const RenderScene& scene, double time, int width, int height,
                                       const PixelBufferRef& screen = {}, const PixelBufferRef& camera = {},
                                       const PixelBufferRef& cameraMask = {});
+
+    // Why the last frame could not be drawn: one sentence; empty after a frame that was.
+    const std::string& lastError() const { return lastError_; }
 
     const GpuContext& context() const { return context_; }
     FrameTextures& textures() { return textures_; }
@@ -66,6 +81,10 @@ public:
 
 private:
     std::shared_ptr<gpu::Texture> placeholder();
+    // The layers over the recording that need not read it: callouts, click rings and cursor
+    // within the scissor, then the camera bubble, captions, keystrokes and brand overlays.
+    void drawUpperLayers(gpu::RenderPass& pass, const RenderScene& scene, const FramePlan& plan, double time,
+                         const std::shared_ptr<gpu::Texture>& camera, const std::shared_ptr<gpu::Texture>& mask);
     void drawBackground(gpu::RenderPass& pass, const FramePlan& plan, const LookSettings& look);
     void drawRecording(gpu::RenderPass& pass, const FramePlan& plan, const gpu::Texture& recording);
 
@@ -95,6 +114,12 @@ private:
     MaskBlur maskBlur_;    // the blurred copy of the recording that blur masks show
     bool blurReady_ = false;  // the copy was made for this frame
     std::shared_ptr<gpu::Texture> black_;  // stands in for a missing background under masks
+    CompositingPath path_ = compositingPathFromEnvironment();
+    bool cpuPreferred_ = false;  // by the automatic path
+    CpuCompositor cpu_;
+    PixelBuffer cpuFrame_;  // the CPU's layers of the frame, R, G, B, A
+    std::int64_t cpuFrames_ = 0;
+    std::string lastError_;
 };
 
 }  // namespace qm

@@ -22,8 +22,8 @@ OverlaySpriteSource overlaySource(OverlaySpriteCache& cache) {
 }
 
 TextSpriteSource textSource(TextSpriteCache& cache) {
-    return [&cache](const std::string& text, TextSpriteCache::Style style, double px) {
-        return cache.sprite(text, style, px);
+    return [&cache](const std::string& text, TextSpriteCache::Style style, double px, double maxWidth) {
+        return cache.sprite(text, style, px, maxWidth);
     };
 }
 

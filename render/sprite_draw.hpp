@@ -14,8 +14,9 @@
 namespace qm {
 
 using OverlaySpriteSource = std::function<std::optional<OverlaySpriteCache::Sprite>(const OverlaySpriteCache::Kind&)>;
+// A text's sprite: the text, its style, the font size and the widest it may be (0: any).
 using TextSpriteSource =
-    std::function<std::optional<TextSpriteCache::Sprite>(const std::string&, TextSpriteCache::Style, double)>;
+    std::function<std::optional<TextSpriteCache::Sprite>(const std::string&, TextSpriteCache::Style, double, double)>;
 
 // sprite_fs over `rect` (the whole sprite, stretched to the rectangle) at an opacity.
 LayerDraw spriteDraw(const std::shared_ptr<gpu::Texture>& texture, const Rect2& rect, double opacity, int W, int H);

@@ -35,8 +35,16 @@ std::optional<CaptionPlan> captionPlan(const RenderScene& scene, const FramePlan
 
     const double W = plan.W, H = plan.H, S = plan.S;
     const double fontPx = 0.042 * S * settings.size;
-    std::optional<TextSpriteCache::Sprite> sprite = text(line->text, style, fontPx);
-    if (sprite && sprite->width > 0.92 * W) sprite = text(line->text, style, fontPx * (0.92 * W / sprite->width));
+    // A line a little too wide is made smaller to fit; one far too wide (a run-on word, a
+    // pasted block) shows its beginning at the normal size, ended by an ellipsis, rather than
+    // shrinking to a hairline.
+    const double room = 0.92 * W;
+    std::optional<TextSpriteCache::Sprite> sprite = text(line->text, style, fontPx, 0);
+    if (sprite && sprite->width > room) {
+        const double fit = room / sprite->width;
+        sprite = fit >= smallestCaptionScale ? text(line->text, style, fontPx * fit, 0)
+                                             : text(line->text, style, fontPx, room);
+    }
     if (!sprite) return std::nullopt;
     const double w = sprite->width, h = sprite->height;
 
@@ -76,7 +84,7 @@ std::optional<LayerDraw> keystrokeDraw(const RenderScene& scene, const FramePlan
     if (!(f > 0)) return std::nullopt;
 
     const double S = plan.S, W = plan.W, H = plan.H;
-    const auto sprite = text(keystrokeText(*entry), TextSpriteCache::Style::keycap(), 0.04 * S * settings.size);
+    const auto sprite = text(keystrokeText(*entry), TextSpriteCache::Style::keycap(), 0.04 * S * settings.size, 0);
     if (!sprite) return std::nullopt;
     const double w = sprite->width, h = sprite->height;
     double y = 0.86 * H - h;

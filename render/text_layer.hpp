@@ -25,6 +25,10 @@ struct CaptionPlan {
 // The line showing at an output time: the last one that has started, while it lasts.
 const CaptionLine* captionLineAt(const std::vector<CaptionLine>& lines, double time);
 
+// The smallest a caption line is made to fit the canvas, against its normal size; a line
+// that would need less is cut instead.
+inline constexpr double smallestCaptionScale = 0.6;
+
 // The caption of the frame; none when captions are off or no line shows.
 std::optional<CaptionPlan> captionPlan(const RenderScene& scene, const FramePlan& plan, double time,
                                        const TextSpriteSource& text);

@@ -53,11 +53,13 @@ std::optional<std::pair<int, int>> wordRange(const QString& text, int index) {
 TextSpriteCache::TextSpriteCache(const GpuContext& context, std::size_t capacity)
     : context_(context), cache_(capacity) {}
 
-std::optional<TextSpriteCache::Sprite> TextSpriteCache::sprite(const std::string& text, Style style, double fontPx) {
+std::optional<TextSpriteCache::Sprite> TextSpriteCache::sprite(const std::string& text, Style style, double fontPx,
+                                                               double maxWidth) {
     // Halves away from zero; callers pass finite sizes well inside the integer range.
     const long long rounded = std::isfinite(fontPx) ? std::llround(fontPx) : 0;
+    const long long widest = std::isfinite(maxWidth) && maxWidth > 0 ? std::min(std::llround(maxWidth), 1LL << 20) : 0;
     if (style.kind != Style::Kind::captionHighlight) style.activeWord = 0;
-    Key key{text, style, rounded};
+    Key key{text, style, rounded, widest};
     if (const Sprite* hit = cache_.find(key)) {
         if (!hit->texture) return std::nullopt;  // it failed before; it would again
         return *hit;
@@ -65,7 +67,7 @@ std::optional<TextSpriteCache::Sprite> TextSpriteCache::sprite(const std::string
     (void)context_;
     if (rounded <= 0 || rounded > 4096) return std::nullopt;
     ++paints_;
-    const QImage picture = rasterize(text, style, static_cast<int>(rounded));
+    const QImage picture = rasterize(text, style, static_cast<int>(rounded), static_cast<int>(widest));
     std::shared_ptr<gpu::Texture> texture = picture.isNull() ? nullptr : makeTexture(picture);
     if (!texture) {
         cache_.insert(std::move(key), Sprite{});
@@ -74,7 +76,7 @@ std::optional<TextSpriteCache::Sprite> TextSpriteCache::sprite(const std::string
     return cache_.insert(std::move(key), Sprite{std::move(texture), double(picture.width()), double(picture.height())});
 }
 
-QImage TextSpriteCache::rasterize(const std::string& text, Style style, int fontPx) {
+QImage TextSpriteCache::rasterize(const std::string& text, Style style, int fontPx, int maxWidth) {
     const StyleLook look = lookOf(style.kind);
     const double s = fontPx;
     const QFont font = designFont(FontDesign::rounded, s, look.weight);
@@ -119,17 +121,27 @@ QImage TextSpriteCache::rasterize(const std::string& text, Style style, int font
         layout.endLayout();
     };
     layOut();
-    const double room = largestSide - 2 * hpad - 2;
+    const QString ellipsis = QString::fromUtf8("\u2026");
+    const double largest = maxWidth > 0 ? std::min(maxWidth, largestSide) : largestSide;
+    double room = largest - 2 * hpad - 2;
+    // Cut to a width asked for, the line ends in an ellipsis that says so.
+    const bool marked = maxWidth > 0 && textLine.isValid() && textLine.naturalTextWidth() > room;
+    if (marked) room -= QFontMetricsF(font).horizontalAdvance(ellipsis);
     if (textLine.isValid() && textLine.naturalTextWidth() > room) {
-        // Keep the characters that fit the largest picture.
+        // Keep the characters that fit the picture.
         qsizetype cut = std::max(0, textLine.xToCursor(std::max(0.0, room), QTextLine::CursorOnCharacter));
         while (cut > 0) {
+            if (line[cut - 1].isHighSurrogate()) --cut;  // never half a character
             line.truncate(cut);
             layOut();
             if (!textLine.isValid() || textLine.naturalTextWidth() <= room) break;
             // Still too wide (kerning, shaping): shorten in proportion, at least by one.
             cut = std::min(cut - 1, static_cast<qsizetype>(cut * room / textLine.naturalTextWidth()));
         }
+    }
+    if (marked) {
+        line += ellipsis;
+        layOut();
     }
 
     const QFontMetricsF metrics(font);

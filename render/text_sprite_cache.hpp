@@ -43,12 +43,14 @@ public:
     explicit TextSpriteCache(const GpuContext& context, std::size_t capacity = defaultCapacity);
 
     // The sprite of a text at a font size in pixels (rounded to whole pixels, halves away
-    // from zero); none when it cannot be painted. Failures are remembered like sprites.
-    std::optional<Sprite> sprite(const std::string& text, Style style, double fontPx);
+    // from zero); none when it cannot be painted. Failures are remembered like sprites. With
+    // a `maxWidth` (pixels, rounded like the size) a longer line keeps the characters that
+    // fit, followed by an ellipsis, so the sprite is no wider.
+    std::optional<Sprite> sprite(const std::string& text, Style style, double fontPx, double maxWidth = 0);
 
-    // The picture of a sprite, painted on the CPU at a whole font size; a null image when the
-    // line has no size.
-    static QImage rasterize(const std::string& text, Style style, int fontPx);
+    // The picture of a sprite, painted on the CPU at a whole font size (and cut to
+    // `maxWidth` when one is given); a null image when the line has no size.
+    static QImage rasterize(const std::string& text, Style style, int fontPx, int maxWidth = 0);
 
     // How many sprites were painted so far (for checks).
     int paintCount() const { return paints_; }
@@ -58,6 +60,7 @@ private:
         std::string text;
         Style style;
         long long fontPx = 0;
+        long long maxWidth = 0;
         friend bool operator==(const Key&, const Key&) = default;
     };
 

@@ -107,6 +107,17 @@ void Texture::upload(const void* pixels, int bytesPerRow) {
     detail::checkGlError("upload pixels into a texture");
 }
 
+void Texture::replaceWithRGBA(const void* pixels, int bytesPerRow) {
+    if (format_ != PixelFormat::bgra8 || uploaded_) throw GpuError("Only a colour texture that is drawn into takes RGBA rows.");
+    detail::currentThread();
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, bytesPerRow / 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    detail::checkGlError("replace the pixels of a texture");
+}
+
 void Texture::generateMipmaps() {
     if (levels_ <= 1) return;
     detail::currentThread();

@@ -30,6 +30,9 @@ public:
     // ARGB32_Premultiplied in memory), one byte for r8. `bytesPerRow` may exceed the width.
     // A colour texture filled this way is for sampling and reading back, never drawn into.
     void upload(const void* pixels, int bytesPerRow);
+    // Replaces level 0 of a colour texture that is drawn into with top-down rows of R, G, B, A
+    // bytes (premultiplied), a plain copy for any GPU; the texture stays a target to draw over.
+    void replaceWithRGBA(const void* pixels, int bytesPerRow);
     // Whether pixels were uploaded into this texture.
     bool isUploaded() const { return uploaded_; }
     // Fills every smaller level from level 0.

@@ -153,5 +153,34 @@ TEST(ExportVideo, AFailureInTheFrameLoopStopsEverythingAndKeepsThePreviousFile) 
     EXPECT_EQ(testing::strayFiles(folder.path(), {"copy.qmproj", "out.mp4"}), 0);
 }
 
+// A picture the GPU will not take (wider than its largest texture) mid-export is never
+// drawn as a black or stale frame: the export ends with the reason and keeps what was there.
+TEST(ExportVideo, APictureTheGpuRefusesEndsTheExportWithASentence) {
+    QM_REQUIRE_GPU();
+    TempFolder folder;
+    const auto package = testing::copyOfFixture(folder.path());
+    const auto out = folder.path() / "out.mp4";
+    writeFileAtomically(out, "the previous export");
+    ProjectPackage p(package);
+    Project project = p.loadProject();
+    project.look.camera.cutout = true;
+    project.look.camera.hidden = false;
+    p.saveProject(project);
+    auto engine = makeEngine(package);
+    auto tooWide = std::make_shared<PixelBuffer>(20000, 4);
+    for (auto& byte : tooWide->bytes) byte = 255;
+    engine->cameraMaskProvider = [&](const std::shared_ptr<const PixelBuffer>&) -> std::shared_ptr<const PixelBuffer> {
+        return tooWide;
+    };
+    try {
+        engine->run(out, {});
+        FAIL() << "no error";
+    } catch (const ExportError& e) {
+        EXPECT_NE(std::string(e.what()).find("could not be loaded into the GPU"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readWholeFile(out), "the previous export");
+    EXPECT_EQ(testing::strayFiles(folder.path(), {"copy.qmproj", "out.mp4"}), 0);
+}
+
 }  // namespace
 }  // namespace qm

@@ -444,7 +444,9 @@ TEST_F(CompositorTest, LeavingOutWhatTheRecordingCoversChangesNoPixel) {
             planFrame(*scene, c.time, W, H, {}, Size2{double(c.pictureWidth), double(c.pictureWidth * 9 / 16)});
         ASSERT_TRUE(plan.opaqueRecording) << c.name;
         ASSERT_TRUE(plan.screenQuad) << c.name;
+        // The shaders' own drawing, on any GPU.
         Compositor compositor(testing::context(), RenderQuality::quality, std::nullopt);
+        compositor.setCompositingPath(CompositingPath::gpu);
         auto image = compositor.renderImage(*scene, c.time, W, H, picture);
         ASSERT_TRUE(image) << c.name;
         const QImage expected = fullyLayeredBase(compositor, compositor.backgrounds(), *scene, plan, picture);

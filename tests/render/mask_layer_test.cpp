@@ -198,7 +198,9 @@ protected:
     static constexpr int W = 320, H = 180;
 
     QImage render(const RenderScene& scene, double time, const PixelBufferRef& screen) {
+        // Frames with and without masks compared pixel for pixel: both drawn by the shaders.
         Compositor compositor(testing::context(), RenderQuality::performance, std::nullopt);
+        compositor.setCompositingPath(CompositingPath::gpu);
         auto image = compositor.renderImage(scene, time, W, H, screen);
         EXPECT_TRUE(image);
         return image ? *image : QImage();

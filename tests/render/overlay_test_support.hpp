@@ -161,7 +161,7 @@ inline OverlaySpriteSource fixedOverlaySprites(double width, double height) {
     };
 }
 inline TextSpriteSource fixedTextSprites(double width, double height) {
-    return [=](const std::string&, TextSpriteCache::Style, double) {
+    return [=](const std::string&, TextSpriteCache::Style, double, double) {
         return std::optional<TextSpriteCache::Sprite>(TextSpriteCache::Sprite{nullptr, width, height});
     };
 }

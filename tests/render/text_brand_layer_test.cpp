@@ -70,16 +70,29 @@ TEST_F(TextPlanTest, CaptionsFadeInHighlightAndShrinkToFit) {
     // Bottom of the landscape canvas: its bottom edge at 92 % of the height, centred.
     EXPECT_NEAR(caption->rect.maxY(), 0.92 * 300, 1e-9);
     EXPECT_NEAR(caption->rect.x, 100, 1e-9);
-    // A line wider than 92 % of the canvas is asked for again, smaller.
-    std::vector<double> sizes;
-    auto proportional = [&](const std::string&, TextSpriteCache::Style, double px) {
-        sizes.push_back(px);
-        return std::optional<TextSpriteCache::Sprite>(TextSpriteCache::Sprite{nullptr, 40 * px, px});
-    };
-    caption = captionPlan(scene, plan, 2, proportional);
-    ASSERT_EQ(sizes.size(), 2u);
-    EXPECT_NEAR(sizes[0], 0.042 * 300, 1e-9);
-    EXPECT_NEAR(caption->rect.width, 0.92 * 400, 1e-9);
+    // A line a little wider than 92 % of the canvas is asked for again, smaller; one far
+    // wider is asked for at its normal size, cut to the room there is.
+    for (const double perPixel : {40.0, 400.0}) {
+        std::vector<std::pair<double, double>> asked;  // size, widest
+        auto proportional = [&](const std::string&, TextSpriteCache::Style, double px, double widest) {
+            asked.emplace_back(px, widest);
+            const double width = widest > 0 ? std::min(perPixel * px, widest) : perPixel * px;
+            return std::optional<TextSpriteCache::Sprite>(TextSpriteCache::Sprite{nullptr, width, px});
+        };
+        caption = captionPlan(scene, plan, 2, proportional);
+        ASSERT_TRUE(caption);
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_NEAR(asked[0].first, 0.042 * 300, 1e-9);
+        EXPECT_EQ(asked[0].second, 0);
+        EXPECT_NEAR(caption->rect.width, 0.92 * 400, 1e-9);
+        if (perPixel == 40.0) {
+            EXPECT_EQ(asked[1].second, 0) << "shrunk";
+            EXPECT_LT(caption->rect.height, 0.042 * 300);
+        } else {
+            EXPECT_NEAR(asked[1].second, 0.92 * 400, 1e-9) << "cut";
+            EXPECT_NEAR(caption->rect.height, 0.042 * 300, 1e-9);
+        }
+    }
 }
 
 TEST_F(TextPlanTest, PortraitCaptionsSitHighUnlessTheBubbleIsThere) {

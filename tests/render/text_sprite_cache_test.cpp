@@ -114,5 +114,37 @@ TEST(TextSpriteCache, AHugeLineIsCutToWhatCanShow) {
     EXPECT_EQ(cut.copy(0, 0, whole.width() / 2, whole.height()), whole.copy(0, 0, whole.width() / 2, whole.height()));
 }
 
+// Cut to a width, a 200,000-character word keeps its normal line height and shows its
+// leading characters, ended by an ellipsis; a line that fits is left whole.
+TEST(TextSpriteCache, ALineCutToAWidthKeepsItsSizeAndBeginning) {
+    QM_REQUIRE_GPU();
+    std::string huge;
+    for (int i = 0; i < 20000; ++i) huge += "Quillmere ";
+    huge.resize(200000);
+    const QImage cut = TextSpriteCache::rasterize(huge, Style::captionPill(), 40, 800);
+    const QImage start = TextSpriteCache::rasterize("Quillmere Quill", Style::captionPill(), 40);
+    ASSERT_FALSE(cut.isNull());
+    EXPECT_LE(cut.width(), 800);
+    EXPECT_GT(cut.width(), 700);
+    EXPECT_EQ(cut.height(), start.height());
+    // The first word is drawn as it is on its own (left of the pill's rounded end).
+    const int from = 30, span = start.width() / 2 - from;
+    EXPECT_EQ(cut.copy(from, 0, span, cut.height()), start.copy(from, 0, span, start.height()));
+    // The ellipsis: the right end of the cut line is not a copy of a plain line's.
+    const QImage plain = TextSpriteCache::rasterize(huge.substr(0, 60), Style::captionPill(), 40);
+    EXPECT_NE(cut.copy(cut.width() - 60, 0, 40, cut.height()), plain.copy(cut.width() - 60, 0, 40, plain.height()));
+
+    EXPECT_EQ(TextSpriteCache::rasterize("Short", Style::captionPill(), 40, 800),
+              TextSpriteCache::rasterize("Short", Style::captionPill(), 40));
+
+    TextSpriteCache cache(testing::context());
+    const auto sprite = cache.sprite(huge, Style::captionPill(), 40, 800);
+    ASSERT_TRUE(sprite);
+    EXPECT_LE(sprite->width, 800);
+    EXPECT_EQ(sprite->height, start.height());
+    EXPECT_TRUE(cache.sprite(huge, Style::captionPill(), 40, 800));
+    EXPECT_EQ(cache.paintCount(), 1);
+}
+
 }  // namespace
 }  // namespace qm

@@ -1,0 +1,698 @@
+#include "render/cpu_compositor.hpp"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "render/shader_records.hpp"
+
+namespace qm {
+
+CompositingPath parseCompositingPath(std::string_view text) {
+    if (text == "gpu") return CompositingPath::gpu;
+    if (text == "cpu") return CompositingPath::cpu;
+    return CompositingPath::automatic;
+}
+
+CompositingPath compositingPathFromEnvironment() {
+    const char* value = std::getenv("QM_COMPOSITOR");
+    return value ? parseCompositingPath(value) : CompositingPath::automatic;
+}
+
+bool isSoftwareRenderer(std::string_view renderer) {
+    for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "lavapipe"}) {
+        if (renderer.find(name) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+bool cpuCanDrawBase(const FramePlan& plan) {
+    if (!plan.screenQuad) return false;
+    if (!plan.activeMasks.empty() || plan.sample.lensAmount > 0.01f) return false;
+    if (plan.screenVariant >= 0 && plan.screenVariant < screenMotionBlurVariant) return true;
+    return plan.screenVariant == screenMotionBlurVariant && plan.screen.sampleCount <= 1;
+}
+
+bool cpuPathPreferred(bool softwareGpu, int cores) { return softwareGpu && cores <= 4; }
+
+bool drawsBaseOnCpu(CompositingPath path, bool cpuPreferred, const FramePlan& plan) {
+    switch (path) {
+        case CompositingPath::gpu:
+            return false;
+        case CompositingPath::cpu:
+            return cpuCanDrawBase(plan);
+        case CompositingPath::automatic:
+            return cpuPreferred && cpuCanDrawBase(plan);
+    }
+    return false;
+}
+
+namespace {
+
+// The shaders' helpers, in the same single precision.
+float roundedBoxDistance(float px, float py, float ox, float oy, float w, float h, float radius) {
+    const float hw = w * 0.5f, hh = h * 0.5f;
+    const float r = std::clamp(radius, 0.0f, std::min(hw, hh));
+    const float qx = std::abs(px - (ox + hw)) - hw + r;
+    const float qy = std::abs(py - (oy + hh)) - hh + r;
+    const float mx = std::max(qx, 0.0f), my = std::max(qy, 0.0f);
+    return std::sqrt(mx * mx + my * my) + std::min(std::max(qx, qy), 0.0f) - r;
+}
+
+float edgeCoverage(float distance) { return std::clamp(0.5f - distance, 0.0f, 1.0f); }
+
+float erfApprox(float x) {
+    const float s = x < 0 ? -1.0f : (x > 0 ? 1.0f : 0.0f);
+    const float a = std::abs(x);
+    float t = 1.0f + (0.278393f + (0.230389f + (0.000972f + 0.078108f * a) * a) * a) * a;
+    t *= t;
+    return s - s / (t * t);
+}
+
+std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
+
+PixelRect pixelsOf(const gpu::QuadRecord& q) {
+    const int x0 = int(std::ceil(q.originX - 0.5f)), y0 = int(std::ceil(q.originY - 0.5f));
+    const int x1 = int(std::ceil(q.originX + q.width - 0.5f)), y1 = int(std::ceil(q.originY + q.height - 0.5f));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect intersect(const PixelRect& a, const PixelRect& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+
+
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
+    return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
+}
+
+// One bilinear tap along an axis: two texels and the weight of the second.
+struct Tap {
+    int i0 = 0;
+    int i1 = 0;
+    float f = 0;
+};
+
+Tap tapAt(double coord, int size) {
+    const double t = coord * size - 0.5;
+    const double fl = std::floor(t);
+    const int i = static_cast<int>(std::clamp(fl, -1.0, double(size)));
+    return {std::clamp(i, 0, size - 1), std::clamp(i + 1, 0, size - 1), static_cast<float>(t - fl)};
+}
+
+// The taps of one output column or row. Averaging filters use `count` taps of equal weight;
+// the bicubic one three (the outer taps at 0 and 2, the middle at 1) with their weights.
+struct AxisTaps {
+    Tap tap[4];
+    int count = 1;
+    float w[3] = {0, 1, 0};
+};
+
+AxisTaps axisTaps(int mode, double coord, double footprint, int size) {
+    AxisTaps a;
+    switch (mode) {
+        case 1:
+            a.count = 2;
+            a.tap[0] = tapAt(coord - footprint * 0.25, size);
+            a.tap[1] = tapAt(coord + footprint * 0.25, size);
+            break;
+        case 3:
+            a.count = 4;
+            for (int i = 0; i < 4; ++i) a.tap[i] = tapAt(coord + (i - 1.5) * 0.25 * footprint, size);
+            break;
+        case 2: {
+            // Catmull-Rom from three bilinear taps per axis, as the shader places them.
+            const float position = static_cast<float>(coord * size);
+            const float centre = std::floor(position - 0.5f) + 0.5f;
+            const float f = position - centre;
+            const float w0 = f * (-0.5f + f * (1.0f - 0.5f * f));
+            const float w1 = 1.0f + f * f * (-2.5f + 1.5f * f);
+            const float w2 = f * (0.5f + f * (2.0f - 1.5f * f));
+            const float w3 = f * f * (-0.5f + 0.5f * f);
+            const float w12 = w1 + w2;
+            a.count = 3;
+            a.tap[0] = tapAt((centre - 1.0f) / size, size);
+            a.tap[1] = tapAt((centre + w2 / w12) / size, size);
+            a.tap[2] = tapAt((centre + 2.0f) / size, size);
+            a.w[0] = w0;
+            a.w[1] = w12;
+            a.w[2] = w3;
+            break;
+        }
+        default:
+            a.tap[0] = tapAt(coord, size);
+            break;
+    }
+    return a;
+}
+
+// What the recording's draw needs, read once from the plan.
+struct RecordingDraw {
+    int mode = 0;  // the filter: 0 bilinear, 1 and 3 averaging, 2 bicubic
+    float sharpen = 0;
+    float ox = 0, oy = 0, w = 0, h = 0;  // the drawn rectangle
+    float radius = 0, inset = 0;
+    float ix = 0, iy = 0, iw = 0, ih = 0;  // inside the inset
+    float innerRadius = 0;
+    float insetColor[4] = {0, 0, 0, 0};  // premultiplied, 0 to 255, B, G, R, A
+    float alpha = 1;
+    PixelRect area;  // the pixels drawn
+    std::optional<PixelRect> interior;
+    std::vector<AxisTaps> columns;  // from area.x
+    std::vector<AxisTaps> rows;     // from area.y
+    int sets = 1;                   // horizontal passes kept per source row
+    int ring = 2;                   // source rows kept per pass
+};
+
+RecordingDraw planRecording(const FramePlan& plan, const PixelBuffer& recording) {
+    const ScreenRecord& r = plan.screen;
+    RecordingDraw d;
+    const bool smear = plan.screenVariant == screenMotionBlurVariant;
+    d.mode = smear ? 0 : std::clamp(int(r.filter), 0, 3);
+    d.sharpen = smear ? 0.0f : r.sharpen;
+    if (smear) {
+        // A shutter of one moment: the frame halfway between its two rectangles.
+        d.ox = 0.5f * (r.rectAOrigin[0] + r.rectBOrigin[0]);
+        d.oy = 0.5f * (r.rectAOrigin[1] + r.rectBOrigin[1]);
+        d.w = 0.5f * (r.rectASize[0] + r.rectBSize[0]);
+        d.h = 0.5f * (r.rectASize[1] + r.rectBSize[1]);
+    } else {
+        d.ox = r.zOrigin[0];
+        d.oy = r.zOrigin[1];
+        d.w = r.zSize[0];
+        d.h = r.zSize[1];
+    }
+    const float scale = d.w / std::max(r.zSize[0], 1.0f);
+    d.radius = r.cornerRadius * scale;
+    d.inset = std::min(r.insetWidth * scale, 0.5f * std::min(d.w, d.h));
+    d.ix = d.ox + d.inset;
+    d.iy = d.oy + d.inset;
+    d.iw = std::max(d.w - 2.0f * d.inset, 1.0f);
+    d.ih = std::max(d.h - 2.0f * d.inset, 1.0f);
+    d.innerRadius = std::max(d.radius - d.inset, 0.0f);
+    const float order[4] = {r.insetColor[2], r.insetColor[1], r.insetColor[0], r.insetColor[3]};
+    for (int c = 0; c < 4; ++c) d.insetColor[c] = order[c] * 255.0f;
+    d.alpha = r.frameAlpha;
+
+    d.area = intersect(pixelsOf(*plan.screenQuad), {0, 0, plan.W, plan.H});
+    if (plan.scissor) d.area = intersect(d.area, *plan.scissor);
+    d.interior = plan.opaqueRecording;
+
+    const double footX = double(r.cropSize[0]) / d.iw, footY = double(r.cropSize[1]) / d.ih;
+    d.columns.resize(static_cast<std::size_t>(d.area.width));
+    for (int x = 0; x < d.area.width; ++x) {
+        const double px = d.area.x + x + 0.5;
+        const double coord = r.cropOrigin[0] + (px - d.ix) / d.iw * r.cropSize[0];
+        d.columns[std::size_t(x)] = axisTaps(d.mode, coord, footX, recording.width);
+    }
+    d.rows.resize(static_cast<std::size_t>(d.area.height));
+    int span = 1;
+    for (int y = 0; y < d.area.height; ++y) {
+        const double py = d.area.y + y + 0.5;
+        const double coord = r.cropOrigin[1] + (py - d.iy) / d.ih * r.cropSize[1];
+        AxisTaps& a = d.rows[std::size_t(y)];
+        a = axisTaps(d.mode, coord, footY, recording.height);
+        int lo = a.tap[0].i0, hi = a.tap[0].i1;
+        for (int i = 0; i < a.count; ++i) {
+            lo = std::min(lo, a.tap[i].i0);
+            hi = std::max(hi, a.tap[i].i1);
+        }
+        span = std::max(span, hi - lo + 1);
+    }
+    d.sets = d.mode == 2 ? 3 : 1;
+    d.ring = span + 1;
+    return d;
+}
+
+// The recording filtered along each row, kept for the few source rows a band needs at a
+// time: R, G, B, A floats (0 to 255) per column. The bicubic filter keeps three passes (the
+// outer taps, which fall on texel centres, and the middle one); the averaging filters one,
+// the mean of their taps.
+class RowCache {
+public:
+    RowCache(const RecordingDraw& d, const PixelBuffer& recording)
+        : d_(d), recording_(recording), width_(d.area.width),
+          rows_(std::size_t(d.sets) * std::size_t(d.ring) * std::size_t(width_) * 4),
+          tags_(std::size_t(d.sets) * std::size_t(d.ring), -1) {
+        // Per pass, per tap, per column: the two texels' byte offsets and their weights.
+        const int taps = d.mode == 2 ? 1 : d.columns.empty() ? 1 : d.columns.front().count;
+        taps_ = taps;
+        for (int set = 0; set < d.sets; ++set) {
+            for (int k = 0; k < taps; ++k) {
+                Pass pass;
+                pass.first.resize(std::size_t(width_));
+                pass.second.resize(std::size_t(width_));
+                pass.w0.resize(std::size_t(width_));
+                pass.w1.resize(std::size_t(width_));
+                bool exact = true;
+                for (int x = 0; x < width_; ++x) {
+                    const AxisTaps& a = d.columns[std::size_t(x)];
+                    const Tap& t = a.tap[d.mode == 2 ? set : k];
+                    const float share = d.mode == 2 ? 1.0f : 1.0f / float(a.count);
+                    pass.first[std::size_t(x)] = t.i0 * 4;
+                    pass.second[std::size_t(x)] = t.i1 * 4;
+                    pass.w0[std::size_t(x)] = (1.0f - t.f) * share;
+                    pass.w1[std::size_t(x)] = t.f * share;
+                    exact = exact && t.f == 0.0f && share == 1.0f;
+                }
+                pass.exact = exact;
+                passes_.push_back(std::move(pass));
+            }
+        }
+    }
+
+    // Source row `y` filtered along the row by pass `set`.
+    const float* row(int set, int y) {
+        const std::size_t slot = std::size_t(set) * std::size_t(d_.ring) + std::size_t(y % d_.ring);
+        float* out = rows_.data() + slot * std::size_t(width_) * 4;
+        if (tags_[slot] == y) return out;
+        tags_[slot] = y;
+        const std::uint8_t* src = recording_.row(y);
+        for (int k = 0; k < taps_; ++k) {
+            const Pass& p = passes_[std::size_t(set * taps_ + k)];
+            const int* first = p.first.data();
+            if (p.exact) {
+                // On texel centres: the texels themselves.
+                for (int x = 0; x < width_; ++x) {
+                    const std::uint8_t* t = src + first[x];
+                    float* o = out + std::size_t(x) * 4;
+                    o[0] = float(t[2]);
+                    o[1] = float(t[1]);
+                    o[2] = float(t[0]);
+                    o[3] = float(t[3]);
+                }
+                continue;
+            }
+            const int* second = p.second.data();
+            const float* w0 = p.w0.data();
+            const float* w1 = p.w1.data();
+            for (int x = 0; x < width_; ++x) {
+                const std::uint8_t* t0 = src + first[x];
+                const std::uint8_t* t1 = src + second[x];
+                const float a = w0[x], b = w1[x];
+                float* o = out + std::size_t(x) * 4;
+                const float v0 = a * float(t0[2]) + b * float(t1[2]);
+                const float v1 = a * float(t0[1]) + b * float(t1[1]);
+                const float v2 = a * float(t0[0]) + b * float(t1[0]);
+                const float v3 = a * float(t0[3]) + b * float(t1[3]);
+                if (k == 0) {
+                    o[0] = v0, o[1] = v1, o[2] = v2, o[3] = v3;
+                } else {
+                    o[0] += v0, o[1] += v1, o[2] += v2, o[3] += v3;
+                }
+            }
+        }
+        return out;
+    }
+
+private:
+    struct Pass {
+        std::vector<int> first, second;
+        std::vector<float> w0, w1;
+        bool exact = false;
+    };
+    const RecordingDraw& d_;
+    const PixelBuffer& recording_;
+    int width_;
+    int taps_ = 1;
+    std::vector<Pass> passes_;
+    std::vector<float> rows_;
+    std::vector<int> tags_;
+};
+
+// The bilinear filter in whole numbers, for the common case: 8-bit weights as a GPU's
+// texture unit uses, rows filtered along the row kept as 16-bit R, G, B, A.
+class BilinearRows {
+public:
+    BilinearRows(const RecordingDraw& d, const PixelBuffer& recording)
+        : d_(d), recording_(recording), width_(d.area.width), offsets_(std::size_t(width_) * 2),
+          weights_(std::size_t(width_)), rows_(std::size_t(d.ring) * std::size_t(width_) * 4),
+          tags_(std::size_t(d.ring), -1) {
+        for (int x = 0; x < width_; ++x) {
+            const Tap& t = d.columns[std::size_t(x)].tap[0];
+            offsets_[std::size_t(x) * 2] = t.i0 * 4;
+            offsets_[std::size_t(x) * 2 + 1] = t.i1 * 4;
+            weights_[std::size_t(x)] = static_cast<std::uint16_t>(std::lround(t.f * 256.0f));
+        }
+    }
+
+    const std::uint16_t* row(int y) {
+        const std::size_t slot = std::size_t(y % d_.ring);
+        std::uint16_t* out = rows_.data() + slot * std::size_t(width_) * 4;
+        if (tags_[slot] == y) return out;
+        tags_[slot] = y;
+        const std::uint8_t* src = recording_.row(y);
+        for (int x = 0; x < width_; ++x) {
+            const std::uint8_t* p0 = src + offsets_[std::size_t(x) * 2];
+            const std::uint8_t* p1 = src + offsets_[std::size_t(x) * 2 + 1];
+            const unsigned b = weights_[std::size_t(x)], a = 256 - b;
+            std::uint16_t* o = out + std::size_t(x) * 4;
+            // B, G, R, A in, R, G, B, A out.
+            o[0] = static_cast<std::uint16_t>(p0[2] * a + p1[2] * b);
+            o[1] = static_cast<std::uint16_t>(p0[1] * a + p1[1] * b);
+            o[2] = static_cast<std::uint16_t>(p0[0] * a + p1[0] * b);
+            o[3] = static_cast<std::uint16_t>(p0[3] * a + p1[3] * b);
+        }
+        return out;
+    }
+
+    // Output row `y` (from the area's top) as R, G, B, A bytes.
+    void picture(int y, std::uint8_t* out) {
+        const Tap& t = d_.rows[std::size_t(y)].tap[0];
+        const std::uint16_t* a = row(t.i0);
+        const std::uint16_t* b = row(t.i1);
+        const std::uint32_t wb = static_cast<std::uint32_t>(std::lround(t.f * 256.0f)), wa = 256 - wb;
+        const int n = width_ * 4;
+        for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>((a[i] * wa + b[i] * wb + 32768u) >> 16);
+    }
+
+private:
+    const RecordingDraw& d_;
+    const PixelBuffer& recording_;
+    int width_;
+    std::vector<int> offsets_;
+    std::vector<std::uint16_t> weights_;
+    std::vector<std::uint16_t> rows_;
+    std::vector<int> tags_;
+};
+
+// The averaging and bicubic filters in floating point, each step a plain loop over a row's
+// R, G, B, A values that the compiler vectorises.
+class FilteredRows {
+public:
+    FilteredRows(const RecordingDraw& d, const PixelBuffer& recording)
+        : d_(d), cache_(d, recording), n_(d.area.width * 4), scratch_(std::size_t(n_) * 6) {
+        if (d.mode != 2) return;
+        // The column weights, one per value.
+        w0_.resize(std::size_t(n_));
+        w12_.resize(std::size_t(n_));
+        w3_.resize(std::size_t(n_));
+        for (int i = 0; i < n_; ++i) {
+            const AxisTaps& c = d.columns[std::size_t(i / 4)];
+            w0_[std::size_t(i)] = c.w[0];
+            w12_[std::size_t(i)] = c.w[1];
+            w3_[std::size_t(i)] = c.w[2];
+        }
+    }
+
+    // Output row `y` (from the area's top) as R, G, B, A bytes.
+    void picture(int y, std::uint8_t* bytes) {
+        const AxisTaps& r = d_.rows[std::size_t(y)];
+        float* out = scratch_.data();
+        if (d_.mode != 2) {
+            std::fill(out, out + n_, 0.0f);
+            const float share = 1.0f / float(r.count);
+            for (int j = 0; j < r.count; ++j) addRows(0, r.tap[j], out, share);
+        } else {
+            bicubic(r, out);
+        }
+        for (int i = 0; i < n_; ++i) bytes[i] = static_cast<std::uint8_t>(std::min(std::max(out[i], 0.0f), 255.0f) + 0.5f);
+    }
+
+private:
+    void addRows(int set, const Tap& t, float* dst, float share) {
+        const float* a = cache_.row(set, t.i0);
+        const float* b = cache_.row(set, t.i1);
+        const float wb = t.f * share, wa = share - wb;
+        for (int i = 0; i < n_; ++i) dst[i] += wa * a[i] + wb * b[i];
+    }
+    void lerpRows(int set, const Tap& t, float* dst) {
+        const float* a = cache_.row(set, t.i0);
+        const float* b = cache_.row(set, t.i1);
+        const float wb = t.f, wa = 1.0f - wb;
+        for (int i = 0; i < n_; ++i) dst[i] = wa * a[i] + wb * b[i];
+    }
+    // The shader's five taps: the middle, top and bottom ones from the middle pass, the left
+    // and right ones from the outer passes.
+    void bicubic(const AxisTaps& r, float* out) {
+        float* top = out + n_;
+        float* bottom = top + n_;
+        float* left = bottom + n_;
+        float* right = left + n_;
+        lerpRows(1, r.tap[1], out);
+        lerpRows(1, r.tap[0], top);
+        lerpRows(1, r.tap[2], bottom);
+        lerpRows(0, r.tap[1], left);
+        lerpRows(2, r.tap[1], right);
+        const float r0 = r.w[0], r12 = r.w[1], r3 = r.w[2], rows = r0 + r12 + r3;
+        const float* w0 = w0_.data();
+        const float* w12 = w12_.data();
+        const float* w3 = w3_.data();
+        if (d_.sharpen > 0.0f) {
+            // The unsharp mask, bounded by each pixel's alpha: rare, and done pixel by pixel.
+            for (int x = 0; x < n_; x += 4) {
+                float v[4];
+                for (int k = 0; k < 4; ++k) {
+                    const int i = x + k;
+                    const float vertical = out[i] * r12 + top[i] * r0 + bottom[i] * r3;
+                    v[k] = std::max((w12[i] * vertical + r12 * (w0[i] * left[i] + w3[i] * right[i])) /
+                                        (w12[i] * rows + r12 * (w0[i] + w3[i])),
+                                    0.0f);
+                }
+                for (int k = 0; k < 4; ++k) {
+                    const int i = x + k;
+                    const float around = 0.25f * (top[i] + bottom[i] + left[i] + right[i]);
+                    out[i] = std::clamp(v[k] + (v[k] - around) * d_.sharpen, 0.0f, v[3]);
+                }
+            }
+            return;
+        }
+        // One division per pixel, not per value.
+        const int width = n_ / 4;
+        float* inverse = right + n_;
+        for (int x = 0; x < width; ++x) {
+            const int i = x * 4;
+            inverse[x] = 1.0f / (w12[i] * rows + r12 * (w0[i] + w3[i]));
+        }
+        for (int x = 0; x < width; ++x) {
+            const float k = inverse[x];
+            for (int c = 0; c < 4; ++c) {
+                const int i = x * 4 + c;
+                const float vertical = out[i] * r12 + top[i] * r0 + bottom[i] * r3;
+                out[i] = (w12[i] * vertical + r12 * (w0[i] * left[i] + w3[i] * right[i])) * k;
+            }
+        }
+    }
+
+    const RecordingDraw& d_;
+    RowCache cache_;
+    int n_;
+    std::vector<float> scratch_;
+    std::vector<float> w0_, w12_, w3_;
+};
+
+// Puts a B, G, R, A colour (0 to 255) into an R, G, B, A pixel, over what is there.
+void blendOver(std::uint8_t* dst, const float* bgra) {
+    const float keep = 1.0f - bgra[3] / 255.0f;
+    dst[0] = toByte(bgra[2] + dst[0] * keep);
+    dst[1] = toByte(bgra[1] + dst[1] * keep);
+    dst[2] = toByte(bgra[0] + dst[2] * keep);
+    dst[3] = toByte(bgra[3] + dst[3] * keep);
+}
+
+// The recording's pixels of output row `y` of the canvas, from its picture row (R, G, B, A
+// bytes for the area's columns).
+void drawRecordingRow(const RecordingDraw& d, int y, const std::uint8_t* picture, std::uint8_t* outRow) {
+    const bool inRows = d.interior && y >= d.interior->y && y < d.interior->y + d.interior->height;
+    int ix0 = inRows ? std::max(d.interior->x, d.area.x) : d.area.x;
+    int ix1 = inRows ? std::min(d.interior->x + d.interior->width, d.area.x + d.area.width) : d.area.x;
+    if (ix1 < ix0) ix1 = ix0;
+    // Wholly inside the picture, at full opacity: the picture itself.
+    if (ix1 > ix0) {
+        std::memcpy(outRow + std::size_t(ix0) * 4, picture + std::size_t(ix0 - d.area.x) * 4, std::size_t(ix1 - ix0) * 4);
+    }
+    const float py = float(y) + 0.5f;
+    auto edge = [&](int from, int to) {
+        for (int cx = from; cx < to; ++cx) {
+            const std::uint8_t* p = picture + std::size_t(cx - d.area.x) * 4;
+            const float px = float(cx) + 0.5f;
+            const float outer = roundedBoxDistance(px, py, d.ox, d.oy, d.w, d.h, d.radius);
+            if (outer > 0.5f) continue;
+            float colour[4] = {float(p[2]), float(p[1]), float(p[0]), float(p[3])};  // B, G, R, A
+            if (d.inset > 0.0f) {
+                const float inner = roundedBoxDistance(px, py, d.ix, d.iy, d.iw, d.ih, d.innerRadius);
+                const float k = edgeCoverage(inner);
+                for (int i = 0; i < 4; ++i) colour[i] = d.insetColor[i] + (colour[i] - d.insetColor[i]) * k;
+            }
+            const float cover = edgeCoverage(outer) * d.alpha;
+            for (float& v : colour) v *= cover;
+            blendOver(outRow + std::size_t(cx) * 4, colour);
+        }
+    };
+    edge(d.area.x, ix0);
+    edge(ix1, d.area.x + d.area.width);
+}
+
+}  // namespace
+
+int usableCoreCount() { return usableCores(); }
+
+CpuCompositor::CpuCompositor(int threads) : threads_(threads > 0 ? threads : std::min(usableCores(), 8)) {}
+
+template <typename Fn>
+void CpuCompositor::forBands(int top, int bottom, const Fn& fn) {
+    const int total = bottom - top;
+    if (total <= 0) return;
+    const int bands = std::clamp(std::min(threads_, total / 16), 1, threads_);
+    std::vector<std::thread> workers;
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(bands));
+    auto run = [&](int band) {
+        try {
+            fn(top + total * band / bands, top + total * (band + 1) / bands);
+        } catch (...) {
+            errors[std::size_t(band)] = std::current_exception();
+        }
+    };
+    for (int band = 1; band < bands; ++band) {
+        try {
+            workers.emplace_back(run, band);
+        } catch (const std::system_error&) {
+            run(band);  // no thread to spare: drawn here
+        }
+    }
+    run(0);
+    for (auto& w : workers) w.join();
+    for (auto& e : errors) {
+        if (e) std::rethrow_exception(e);
+    }
+}
+
+namespace {
+
+// The part of a shadow the layer shows: its pixels within the canvas and scissor; none when
+// the opaque recording hides all of it.
+std::optional<PixelRect> visibleShadow(const FramePlan& plan, const std::optional<PixelRect>& hole) {
+    if (!plan.shadowQuad) return std::nullopt;
+    PixelRect area = intersect(pixelsOf(*plan.shadowQuad), {0, 0, plan.W, plan.H});
+    if (plan.scissor) area = intersect(area, *plan.scissor);
+    if (area.width <= 0 || area.height <= 0) return std::nullopt;
+    if (hole && intersect(area, *hole) == area) return std::nullopt;
+    return area;
+}
+
+}  // namespace
+
+void CpuCompositor::makeLayer(const FramePlan& plan, const QImage& background, const std::optional<PixelRect>& hole) {
+    const int W = plan.W, H = plan.H;
+    if (layer_.width != W || layer_.height != H) layer_ = PixelBuffer(W, H);
+    const bool hasBackground = !background.isNull() && background.width() == W && background.height() == H &&
+                               background.format() == QImage::Format_ARGB32_Premultiplied;
+    const std::optional<PixelRect> shadowArea = visibleShadow(plan, hole);
+    const ShadowRecord& s = plan.shadow;
+    const float sigma = std::max(s.blurRadius * 0.5f, 0.25f);
+    const float spread = 1.0f / (sigma * 1.41421356f);
+    // One stretch of a row outside the hole: the picture over black, then the shadow.
+    auto stretch = [&](int y, int x0, int x1) {
+        std::uint8_t* row = layer_.row(y);
+        if (hasBackground) {
+            const uchar* bg = background.constScanLine(y);
+            for (int x = x0; x < x1; ++x) {
+                const uchar* b = bg + std::size_t(x) * 4;
+                std::uint8_t* p = row + std::size_t(x) * 4;
+                p[0] = b[2];
+                p[1] = b[1];
+                p[2] = b[0];
+                p[3] = 255;  // over opaque black
+            }
+        } else {
+            for (int x = x0; x < x1; ++x) {
+                std::uint8_t* p = row + std::size_t(x) * 4;
+                p[0] = p[1] = p[2] = 0;
+                p[3] = 255;
+            }
+        }
+        if (!shadowArea || y < shadowArea->y || y >= shadowArea->y + shadowArea->height) return;
+        const int from = std::max(x0, shadowArea->x), to = std::min(x1, shadowArea->x + shadowArea->width);
+        const float py = float(y) + 0.5f;
+        for (int x = from; x < to; ++x) {
+            const float d =
+                roundedBoxDistance(float(x) + 0.5f, py, s.origin[0], s.origin[1], s.size[0], s.size[1], s.cornerRadius);
+            const float strength = 0.5f - 0.5f * erfApprox(d * spread);
+            const float colour[4] = {s.color[2] * strength * 255.0f, s.color[1] * strength * 255.0f,
+                                     s.color[0] * strength * 255.0f, s.color[3] * strength * 255.0f};
+            blendOver(row + std::size_t(x) * 4, colour);
+        }
+    };
+    forBands(0, H, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            if (hole && y >= hole->y && y < hole->y + hole->height) {
+                stretch(y, 0, hole->x);
+                stretch(y, hole->x + hole->width, W);
+            } else {
+                stretch(y, 0, W);
+            }
+        }
+    });
+    ++layers_;
+}
+
+void CpuCompositor::drawBase(PixelBuffer& out, const FramePlan& plan, const QImage& background,
+                             const PixelBuffer& recording) {
+    const int W = plan.W, H = plan.H;
+    if (out.width != W || out.height != H) out = PixelBuffer(W, H);
+    const std::optional<PixelRect> hole = plan.opaqueRecording;
+
+    LayerKey key;
+    key.background = background.isNull() ? 0 : background.cacheKey();
+    key.W = W;
+    key.H = H;
+    // A shadow the recording hides wholly changes nothing that shows.
+    if (visibleShadow(plan, hole)) {
+        key.shadowPixels = pixelsOf(*plan.shadowQuad);
+        const float* v = reinterpret_cast<const float*>(&plan.shadow);
+        key.shadow.assign(v, v + sizeof plan.shadow / sizeof(float));
+    }
+    key.scissor = plan.scissor;
+    key.hole = hole;
+    if (!layerKey_ || !(*layerKey_ == key)) {
+        makeLayer(plan, background, hole);
+        layerKey_ = std::move(key);
+    }
+
+    const bool drawsRecording = plan.screenQuad && recording.width > 0 && recording.height > 0;
+    const RecordingDraw d = drawsRecording ? planRecording(plan, recording) : RecordingDraw{};
+    forBands(0, H, [&](int y0, int y1) {
+        const std::size_t rowBytes = std::size_t(W) * 4;
+        for (int y = y0; y < y1; ++y) {
+            std::uint8_t* dst = out.row(y);
+            const std::uint8_t* src = layer_.row(y);
+            if (hole && y >= hole->y && y < hole->y + hole->height) {
+                std::memcpy(dst, src, std::size_t(hole->x) * 4);
+                const std::size_t right = std::size_t(hole->x + hole->width) * 4;
+                std::memcpy(dst + right, src + right, rowBytes - right);
+            } else {
+                std::memcpy(dst, src, rowBytes);
+            }
+        }
+        if (!drawsRecording) return;
+        const int r0 = std::max(y0, d.area.y), r1 = std::min(y1, d.area.y + d.area.height);
+        if (r0 >= r1 || d.area.width <= 0) return;
+        std::vector<std::uint8_t> bytes(std::size_t(d.area.width) * 4);
+        if (d.mode == 0) {
+            BilinearRows rows(d, recording);
+            for (int y = r0; y < r1; ++y) {
+                rows.picture(y - d.area.y, bytes.data());
+                drawRecordingRow(d, y, bytes.data(), out.row(y));
+            }
+            return;
+        }
+        FilteredRows rows(d, recording);
+        for (int y = r0; y < r1; ++y) {
+            rows.picture(y - d.area.y, bytes.data());
+            drawRecordingRow(d, y, bytes.data(), out.row(y));
+        }
+    });
+}
+
+}  // namespace qm

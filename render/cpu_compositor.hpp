@@ -1,0 +1,87 @@
+#pragma once
+// The first layers of a frame — background, window shadow and the cropped, rounded, scaled
+// recording — drawn on the CPU the way the compositor's shaders draw them. A software GPU
+// spends most of a frame shading these full-canvas layers; for frames where the recording
+// only scales and moves (no smear, no masks or lens reading it) the CPU draws them in a
+// fraction of the time, and the GPU adds the small layers above (cursor, callouts, camera,
+// captions). On a hardware GPU every frame stays on the GPU unless asked otherwise.
+#include <QImage>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "platform/media/pixel_buffer.hpp"
+#include "render/frame_plan.hpp"
+
+namespace qm {
+
+// Where the base layers of a frame are drawn.
+enum class CompositingPath {
+    automatic,  // on the CPU when it is preferred (see cpuPathPreferred) and the frame allows it
+    gpu,        // always on the GPU
+    cpu,        // on the CPU whenever the frame allows it
+};
+
+// The path named by $QM_COMPOSITOR ("gpu", "cpu"; anything else or unset is automatic).
+CompositingPath compositingPathFromEnvironment();
+CompositingPath parseCompositingPath(std::string_view text);
+
+// Whether a GL renderer string names a renderer that runs on the CPU.
+bool isSoftwareRenderer(std::string_view renderer);
+
+// Whether the CPU draws this frame's base layers exactly as the shaders would: the recording
+// is drawn and holds still during the exposure (a still filter, or a shutter of one moment),
+// and no mask or lens reads the recording.
+bool cpuCanDrawBase(const FramePlan& plan);
+
+// Whether the automatic path prefers the CPU: with a software GPU on a process that may run
+// on at most 4 cores, where processor time limits the export. With more cores the software
+// rasteriser's own threads draw these layers sooner (measured by bench/export), so the GPU
+// keeps them there.
+bool cpuPathPreferred(bool softwareGpu, int cores);
+// The cores this process may run on.
+int usableCoreCount();
+
+// The choice for one frame: never on the GPU path, whenever possible on the CPU path, and
+// on the automatic path whenever possible when the CPU is preferred.
+bool drawsBaseOnCpu(CompositingPath path, bool cpuPreferred, const FramePlan& plan);
+
+class CpuCompositor {
+public:
+    // `threads` bands are drawn at once; 0 takes the cores this process may run on, at most 8.
+    explicit CpuCompositor(int threads = 0);
+
+    // Draws the background, shadow and recording of `plan` into `out` (made plan.W × plan.H
+    // when it is not), as R, G, B, A bytes with premultiplied alpha. `background` is the
+    // canvas-sized picture (premultiplied ARGB32; null draws black), `recording` the screen
+    // frame (B, G, R, A). The background with its shadow is kept between frames and made
+    // again only when it changes.
+    void drawBase(PixelBuffer& out, const FramePlan& plan, const QImage& background, const PixelBuffer& recording);
+
+    // How many times the background with its shadow was made (for checks).
+    int layerCount() const { return layers_; }
+
+private:
+    struct LayerKey {
+        qint64 background = 0;
+        int W = 0, H = 0;
+        std::optional<PixelRect> shadowPixels;
+        std::vector<float> shadow;  // the shadow record's values
+        std::optional<PixelRect> scissor;
+        std::optional<PixelRect> hole;
+        friend bool operator==(const LayerKey&, const LayerKey&) = default;
+    };
+    void makeLayer(const FramePlan& plan, const QImage& background, const std::optional<PixelRect>& hole);
+    // Runs fn(y0, y1) over bands of [top, bottom).
+    template <typename Fn>
+    void forBands(int top, int bottom, const Fn& fn);
+
+    int threads_ = 1;
+    PixelBuffer layer_;  // background and shadow, R, G, B, A; undefined inside the hole
+    std::optional<LayerKey> layerKey_;
+    int layers_ = 0;
+};
+
+}  // namespace qm

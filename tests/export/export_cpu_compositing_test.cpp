@@ -1,0 +1,183 @@
+// The two ways of drawing a frame's background, shadow and recording — the shaders, and the
+// CPU for frames that only scale and move the recording — give the same frame within
+// encoder noise on real frames of the sample project: at rest (reduced, rounded corners and
+// the shadow's edge on the wallpaper) and zoomed in (enlarged and sharpened). The choice of
+// path is a rule on the frame's plan.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <set>
+
+#include "generated/sample_project.hpp"
+#include "render/compositor.hpp"
+#include "render/cpu_compositor.hpp"
+#include "render/scene_builder.hpp"
+#include "render/sequential_frame_reader.hpp"
+#include "support/render_test_support.hpp"
+
+namespace qm {
+namespace {
+
+// PSNR over the colour channels of a region of two images of one size.
+double psnr(const QImage& a, const QImage& b, const QRect& region) {
+    double sum = 0;
+    const QRect r = region.intersected(a.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto* pa = reinterpret_cast<const std::uint8_t*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const std::uint8_t*>(b.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const double d = double(pa[x * 4 + c]) - double(pb[x * 4 + c]);
+                sum += d * d;
+            }
+        }
+    }
+    const double mse = sum / (3.0 * r.width() * r.height());
+    return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+TEST(CpuCompositing, MatchesTheShadersOnFramesOfTheSample) {
+    QM_REQUIRE_GPU();
+    testing::TempFolder folder;
+    DemoProjectOptions options;
+    options.duration = 8;
+    options.width = 800;
+    options.height = 500;
+    options.includeMic = false;
+    options.includeSystemAudio = false;
+    const ProjectPackage package = DemoProjectFactory::create(folder.path() / "Sample.qmproj", options);
+    auto assets = std::make_shared<const RecordingAssets>(package);
+    const Project project = package.loadProject();
+    // The sample as it is (zoomed frames drift, so they take the shutter's single moment),
+    // then without motion blur (zoomed frames enlarged with the sharpened bicubic filter) and
+    // at canvases small enough for the two averaging reductions.
+    struct Case {
+        bool motionBlur;
+        int W, H;
+        double step;
+    };
+    std::set<int> filters;
+    for (const Case& k : {Case{true, 864, 540, 0.5}, Case{false, 864, 540, 1.25}, Case{false, 432, 270, 2.5},
+                          Case{false, 288, 180, 2.5}}) {
+        Project look = project;
+        look.look.animation.motionBlurEnabled = k.motionBlur;
+        auto scene = SceneBuilder::build(look, assets, nullptr, {}, {});
+        ASSERT_TRUE(scene);
+        SequentialFrameReader screen(*assets->urlForVideo(assets->manifest().tracks.screen));
+        SequentialFrameReader camera(*assets->urlForVideo(assets->manifest().tracks.camera));
+        Compositor gpu(testing::context(), RenderQuality::quality, package.url);
+        gpu.setCompositingPath(CompositingPath::gpu);
+        Compositor cpu(testing::context(), RenderQuality::quality, package.url);
+        cpu.setCompositingPath(CompositingPath::cpu);
+        int compared = 0;
+        for (double t = 0.25; t < scene->mapper.outputDuration(); t += k.step) {
+            const double source = scene->mapper.sourceAtOutput(t).time;
+            auto s = screen.frameAtOrBefore(source);
+            auto c = camera.frameAtOrBefore(source);
+            ASSERT_TRUE(s);
+            const FramePlan plan =
+                planFrame(*scene, t, k.W, k.H, {}, Size2{double(s->pixels->width), double(s->pixels->height)});
+            const auto before = cpu.cpuFrameCount();
+            auto drawn = cpu.renderImage(*scene, t, k.W, k.H, s->pixels, c ? c->pixels : nullptr);
+            auto reference = gpu.renderImage(*scene, t, k.W, k.H, s->pixels, c ? c->pixels : nullptr);
+            ASSERT_TRUE(drawn && reference);
+            EXPECT_EQ(cpu.cpuFrameCount() - before, cpuCanDrawBase(plan) ? 1 : 0) << t;
+            if (!cpuCanDrawBase(plan)) continue;
+            ++compared;
+            filters.insert(plan.screenVariant == screenMotionBlurVariant ? -1 : plan.screen.filter);
+            const std::string where = std::to_string(k.W) + " wide at " + std::to_string(t) + " s, filter " +
+                                      std::to_string(plan.screen.filter) + ", variant " + std::to_string(plan.screenVariant);
+            EXPECT_GE(psnr(*drawn, *reference, drawn->rect()), 40.0) << where;
+            // The top-left corner of the recording with its rounded edge, and the shadow's
+            // edge below the frame, where they are on the canvas.
+            const Rect2 Z = plan.Z;
+            const int side = k.W / 20;
+            for (const QRect& part : {QRect(int(Z.x) - side / 4, int(Z.y) - side / 4, side, side),
+                                      QRect(int(Z.x), int(Z.maxY()) - side / 4, int(Z.width), side)}) {
+                if (part.intersected(drawn->rect()).isEmpty()) continue;
+                EXPECT_GE(psnr(*drawn, *reference, part), 40.0) << where;
+            }
+        }
+        EXPECT_GE(compared, 3) << k.W;
+    }
+    // Every filter was compared: the shutter's single moment (-1), bilinear, both reductions
+    // and the bicubic enlargement.
+    EXPECT_EQ(filters, (std::set<int>{-1, 0, 1, 2, 3}));
+}
+
+// On the GPU path a recording wider than the GPU's largest texture is not drawn as a
+// placeholder: the frame is refused with a sentence. The CPU path draws it.
+TEST(CpuCompositing, ARecordingTheGpuRefusesFailsTheFrameWithASentence) {
+    QM_REQUIRE_GPU();
+    testing::TempFolder folder;
+    DemoProjectOptions options;
+    options.duration = 1;
+    options.width = 160;
+    options.height = 100;
+    options.includeCamera = false;
+    options.includeMic = false;
+    options.includeSystemAudio = false;
+    const ProjectPackage package = DemoProjectFactory::create(folder.path() / "Wide.qmproj", options);
+    auto assets = std::make_shared<const RecordingAssets>(package);
+    const auto scene = SceneBuilder::build(package.loadProject(), assets, nullptr, {}, {});
+    ASSERT_TRUE(scene);
+    auto wide = std::make_shared<PixelBuffer>(20000, 100);
+    for (auto& byte : wide->bytes) byte = 200;
+    for (const CompositingPath path : {CompositingPath::gpu, CompositingPath::cpu}) {
+        Compositor compositor(testing::context(), RenderQuality::quality, std::nullopt);
+        compositor.setCompositingPath(path);
+        const auto image = compositor.renderImage(*scene, 0.5, 320, 180, wide);
+        if (path == CompositingPath::gpu) {
+            EXPECT_FALSE(image);
+            EXPECT_EQ(compositor.lastError(), "The recording's picture (20000 x 100 pixels) could not be loaded into the GPU.");
+        } else {
+            ASSERT_TRUE(image);
+            EXPECT_TRUE(compositor.lastError().empty());
+        }
+    }
+}
+
+TEST(CpuCompositing, FramesGoToTheCpuOnlyWhenTheyOnlyScaleAndMove) {
+    FramePlan still;
+    still.screenQuad = gpu::QuadRecord{0, 0, 10, 10, 10, 10};
+    still.screenVariant = 2;
+    FramePlan oneMoment = still;
+    oneMoment.screenVariant = screenMotionBlurVariant;
+    oneMoment.screen.sampleCount = 1;
+    FramePlan smeared = oneMoment;
+    smeared.screen.sampleCount = 3;
+    FramePlan masked = still;
+    masked.activeMasks = {0};
+    FramePlan lens = still;
+    lens.sample.lensAmount = 0.5f;
+    FramePlan hidden = still;
+    hidden.screenQuad.reset();
+    struct Case {
+        const char* name;
+        const FramePlan& plan;
+        bool possible;
+    };
+    for (const Case& c : {Case{"still", still, true}, Case{"one moment", oneMoment, true}, Case{"smeared", smeared, false},
+                          Case{"masked", masked, false}, Case{"lens", lens, false}, Case{"no recording", hidden, false}}) {
+        EXPECT_EQ(cpuCanDrawBase(c.plan), c.possible) << c.name;
+        EXPECT_FALSE(drawsBaseOnCpu(CompositingPath::gpu, true, c.plan)) << c.name;
+        EXPECT_EQ(drawsBaseOnCpu(CompositingPath::cpu, false, c.plan), c.possible) << c.name;
+        EXPECT_EQ(drawsBaseOnCpu(CompositingPath::automatic, true, c.plan), c.possible) << c.name;
+        EXPECT_FALSE(drawsBaseOnCpu(CompositingPath::automatic, false, c.plan)) << c.name;
+    }
+    // The CPU is preferred with a software GPU on few cores only.
+    EXPECT_TRUE(cpuPathPreferred(true, 2));
+    EXPECT_TRUE(cpuPathPreferred(true, 4));
+    EXPECT_FALSE(cpuPathPreferred(true, 8));
+    EXPECT_FALSE(cpuPathPreferred(false, 2));
+    EXPECT_TRUE(isSoftwareRenderer("llvmpipe (LLVM 15.0.6, 256 bits)"));
+    EXPECT_FALSE(isSoftwareRenderer("AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)"));
+    EXPECT_EQ(parseCompositingPath("gpu"), CompositingPath::gpu);
+    EXPECT_EQ(parseCompositingPath("cpu"), CompositingPath::cpu);
+    EXPECT_EQ(parseCompositingPath("fast"), CompositingPath::automatic);
+}
+
+}  // namespace
+}  // namespace qm
