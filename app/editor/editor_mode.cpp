@@ -18,12 +18,11 @@
 
 namespace qm {
 
-void applyDarkStyle(QApplication& app) {
-    app.setStyle(QStyleFactory::create("Fusion"));
+QPalette darkPalette(const QColor& window, const QColor& base) {
     QPalette p;
-    p.setColor(QPalette::Window, Theme::background);
+    p.setColor(QPalette::Window, window);
     p.setColor(QPalette::WindowText, Theme::textPrimary);
-    p.setColor(QPalette::Base, Theme::surface);
+    p.setColor(QPalette::Base, base);
     p.setColor(QPalette::AlternateBase, Theme::elevated);
     p.setColor(QPalette::ToolTipBase, Theme::elevated);
     p.setColor(QPalette::ToolTipText, Theme::textPrimary);
@@ -36,7 +35,12 @@ void applyDarkStyle(QApplication& app) {
     p.setColor(QPalette::Disabled, QPalette::Text, Theme::textTertiary);
     p.setColor(QPalette::Disabled, QPalette::ButtonText, Theme::textTertiary);
     p.setColor(QPalette::Disabled, QPalette::WindowText, Theme::textTertiary);
-    app.setPalette(p);
+    return p;
+}
+
+void applyDarkStyle(QApplication& app) {
+    app.setStyle(QStyleFactory::create("Fusion"));
+    app.setPalette(darkPalette(Theme::background, Theme::surface));
     applyEditorStyle(app);
 }
 

@@ -7,11 +7,16 @@
 #include <vector>
 
 class QApplication;
+class QColor;
+class QPalette;
 
 namespace qm {
 
 class ProjectOpener;
 
+// The program's dark colours with `window` behind the widgets and `base` under text fields
+// and lists, whatever the desktop's appearance.
+QPalette darkPalette(const QColor& window, const QColor& base);
 // The dark Fusion look of every window of the program, with the editor's style sheet.
 void applyDarkStyle(QApplication& app);
 // Only the editor's style sheet (menus, tooltips, buttons and sliders of the editor).

@@ -67,12 +67,14 @@ void FrameAimView::setCircleMode(std::function<Point2()> getCenter, std::functio
     update();
 }
 
-QRectF FrameAimView::frameRect() const {
+QRectF fittedFrameRect(const std::optional<QImage>& image, QSize size) {
     std::optional<Size2> pixels;
-    if (image_ && !image_->isNull()) pixels = Size2{double(image_->width()), double(image_->height())};
-    const Rect2 r = FrameAim::fitFrame(pixels, Size2{double(width()), double(height())});
+    if (image && !image->isNull()) pixels = Size2{double(image->width()), double(image->height())};
+    const Rect2 r = FrameAim::fitFrame(pixels, Size2{double(size.width()), double(size.height())});
     return {r.x, r.y, r.width, r.height};
 }
+
+QRectF FrameAimView::frameRect() const { return fittedFrameRect(image_, size()); }
 
 void FrameAimView::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -12,6 +12,10 @@
 
 namespace qm {
 
+// Where a still frame is drawn in a view of `size`: the frame's proportions fitted and
+// centred (16:9 while there is no picture).
+QRectF fittedFrameRect(const std::optional<QImage>& image, QSize size);
+
 class FrameAimView : public QWidget {
 public:
     enum class Mode { point, rect, area, circle };

@@ -55,19 +55,6 @@ namespace {
 
 QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 
-// A label that runs an action on a double click (the slider's reset).
-class TitleLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    std::function<void()> onDoubleClick;
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent* e) override {
-        if (onDoubleClick) onDoubleClick();
-        e->accept();
-    }
-};
-
 // A glyph for each tab's icon tile.
 QString tabGlyph(InspectorTab tab) {
     switch (tab) {
@@ -396,24 +383,14 @@ void InspectorView::rebuildPage() {
         auto row = std::make_unique<Row>();
         row->spec = std::move(spec);
         if (row->spec.kind == ControlSpec::Kind::section) {
-            auto* frame = new QFrame;
-            frame->setObjectName("section");
-            auto* inner = new QVBoxLayout(frame);
-            inner->setContentsMargins(14, 14, 14, 14);
-            inner->setSpacing(10);
-            auto* t = new QLabel(QString::fromStdString(row->spec.title).toUpper());
-            t->setObjectName("sectionTitle");
-            inner->addWidget(t);
-            if (row->spec.subtitle || row->spec.subtitleText) {
-                auto* s = new QLabel(QString::fromStdString(row->spec.subtitle.value_or("")));
-                s->setObjectName("sectionSubtitle");
-                s->setWordWrap(true);
-                inner->addWidget(s);
-                row->subtitle = s;
-            }
-            row->container = frame;
-            layout->addWidget(frame);
-            into = inner;
+            std::optional<QString> subtitle;
+            if (row->spec.subtitle || row->spec.subtitleText)
+                subtitle = QString::fromStdString(row->spec.subtitle.value_or(""));
+            const Section section = makeSection(QString::fromStdString(row->spec.title), subtitle);
+            row->subtitle = section.subtitle;
+            row->container = section.frame;
+            layout->addWidget(section.frame);
+            into = section.content;
         } else if (row->spec.kind == ControlSpec::Kind::note ||
                    (row->spec.kind == ControlSpec::Kind::custom && row->spec.subtitle == "page")) {
             buildRow(*row, layout);
@@ -444,8 +421,9 @@ QWidget* InspectorView::buildRow(Row& row, QVBoxLayout* into) {
         case K::toggle: {
             delete box;
             Switch* sw = nullptr;
-            box = makeToggleRow(QString::fromStdString(spec.title), QString::fromStdString(spec.subtitle.value_or("")),
-                                &sw);
+            std::optional<QString> subtitle;
+            if (spec.subtitle && !spec.subtitle->empty()) subtitle = QString::fromStdString(*spec.subtitle);
+            box = makeToggleRow(QString::fromStdString(spec.title), subtitle, &sw);
             row.toggle = sw;
             connect(row.toggle, &QCheckBox::toggled, this, [doc, s](bool on) { writeFlag(*doc, *s, on); });
             break;
@@ -455,7 +433,7 @@ QWidget* InspectorView::buildRow(Row& row, QVBoxLayout* into) {
             v->setContentsMargins(0, 2, 0, 2);
             v->setSpacing(5);
             auto* header = new QHBoxLayout;
-            auto* t = new TitleLabel(QString::fromStdString(spec.title));
+            auto* t = new ResetLabel(QString::fromStdString(spec.title));
             t->setObjectName("rowTitle");
             if (spec.reset) {
                 t->setToolTip("Double-click to reset");

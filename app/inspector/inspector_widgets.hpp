@@ -1,11 +1,13 @@
 #pragma once
-// The small widgets the inspector's pages and item editors share: the switch, the titled
-// section frame, the header of an item editor with its back button, and colour conversion.
+// The small widgets the inspector's pages, item editors, segment editors and task sheets
+// share: the switch, the titled section frame, the switch row, the row title that resets on a
+// double click, the header of an item editor with its back button, and colour conversion.
 #include <QCheckBox>
 #include <QColor>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
 #include <QLayout>
@@ -67,7 +69,9 @@ struct Section {
     QVBoxLayout* content = nullptr;
     QLabel* subtitle = nullptr;
 };
-inline Section makeSection(const QString& title, const QString& subtitle = {}) {
+// The subtitle line is there whenever a subtitle is given, even an empty one, so a page can
+// fill it in later.
+inline Section makeSection(const QString& title, const std::optional<QString>& subtitle = std::nullopt) {
     Section s;
     s.frame = new QFrame;
     s.frame->setObjectName("section");
@@ -77,8 +81,8 @@ inline Section makeSection(const QString& title, const QString& subtitle = {}) {
     auto* t = new QLabel(title.toUpper());
     t->setObjectName("sectionTitle");
     s.content->addWidget(t);
-    if (!subtitle.isEmpty()) {
-        s.subtitle = new QLabel(subtitle);
+    if (subtitle) {
+        s.subtitle = new QLabel(*subtitle);
         s.subtitle->setObjectName("sectionSubtitle");
         s.subtitle->setWordWrap(true);
         s.content->addWidget(s.subtitle);
@@ -87,7 +91,7 @@ inline Section makeSection(const QString& title, const QString& subtitle = {}) {
 }
 
 // A switch row: title, optional subtitle, the switch at the trailing edge.
-inline QWidget* makeToggleRow(const QString& title, const QString& subtitle, Switch** out) {
+inline QWidget* makeToggleRow(const QString& title, const std::optional<QString>& subtitle, Switch** out) {
     auto* box = new QWidget;
     auto* h = new QHBoxLayout(box);
     h->setContentsMargins(0, 2, 0, 2);
@@ -98,8 +102,8 @@ inline QWidget* makeToggleRow(const QString& title, const QString& subtitle, Swi
     t->setObjectName("toggleTitle");
     t->setWordWrap(true);
     texts->addWidget(t);
-    if (!subtitle.isEmpty()) {
-        auto* sub = new QLabel(subtitle);
+    if (subtitle) {
+        auto* sub = new QLabel(*subtitle);
         sub->setObjectName("toggleSubtitle");
         sub->setWordWrap(true);
         texts->addWidget(sub);
@@ -109,6 +113,19 @@ inline QWidget* makeToggleRow(const QString& title, const QString& subtitle, Swi
     h->addWidget(*out, 0, Qt::AlignTop);
     return box;
 }
+
+// A row title that runs an action on a double click (a slider's reset).
+class ResetLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::function<void()> onDoubleClick;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        if (onDoubleClick) onDoubleClick();
+        e->accept();
+    }
+};
 
 // The header of an item editor: a round back button, the item's title and its time span.
 inline QWidget* makeCloseEditorButton(const QString& title, QLabel** titleLabel, QLabel** detailLabel,

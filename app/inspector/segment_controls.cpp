@@ -17,67 +17,20 @@
 #include <cmath>
 
 #include "app/inspector/inspector_view.hpp"
+#include "app/inspector/inspector_widgets.hpp"
 #include "app/shell/theme.hpp"
 #include "editor/inspector_controls.hpp"
 
 namespace qm {
 
-namespace {
-
-class ResetLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    std::function<void()> onDoubleClick;
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent* e) override {
-        if (onDoubleClick) onDoubleClick();
-        e->accept();
-    }
-};
-
-class SwitchBox : public QCheckBox {
-public:
-    SwitchBox() {
-        setFixedSize(32, 18);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    bool hitButton(const QPoint&) const override { return true; }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const bool on = isChecked();
-        p.setPen(Qt::NoPen);
-        p.setBrush(on ? Theme::accent : QColor(70, 72, 78));
-        p.drawRoundedRect(QRectF(0, 0, width(), height()), height() / 2.0, height() / 2.0);
-        const double d = height() - 4;
-        p.setBrush(QColor(250, 250, 250));
-        p.drawEllipse(QRectF(on ? width() - d - 2 : 2, 2, d, d));
-    }
-};
-
-}  // namespace
+using inspector::ResetLabel;
+using inspector::Switch;
 
 QVBoxLayout* ControlPage::section(const QString& title, const std::optional<QString>& subtitle, QLabel** subtitleLabel) {
-    auto* frame = new QFrame;
-    frame->setObjectName("section");
-    auto* inner = new QVBoxLayout(frame);
-    inner->setContentsMargins(14, 14, 14, 14);
-    inner->setSpacing(10);
-    auto* t = new QLabel(title.toUpper());
-    t->setObjectName("sectionTitle");
-    inner->addWidget(t);
-    if (subtitle) {
-        auto* s = new QLabel(*subtitle);
-        s->setObjectName("sectionSubtitle");
-        s->setWordWrap(true);
-        inner->addWidget(s);
-        if (subtitleLabel) *subtitleLabel = s;
-    }
-    root_->addWidget(frame);
-    return inner;
+    const inspector::Section s = inspector::makeSection(title, subtitle);
+    if (subtitleLabel && s.subtitle) *subtitleLabel = s.subtitle;
+    root_->addWidget(s.frame);
+    return s.content;
 }
 
 QWidget* ControlPage::slider(QBoxLayout* into, Slider spec) {
@@ -164,27 +117,10 @@ QWidget* ControlPage::chips(QBoxLayout* into, const std::vector<QString>& labels
 
 QWidget* ControlPage::toggle(QBoxLayout* into, const QString& title, const std::optional<QString>& subtitle,
                              std::function<bool()> get, std::function<void(bool)> set) {
-    auto* box = new QWidget;
+    Switch* sw = nullptr;
+    auto* box = inspector::makeToggleRow(title, subtitle, &sw);
     box->setAttribute(Qt::WA_TranslucentBackground);
-    auto* h = new QHBoxLayout(box);
-    h->setContentsMargins(0, 2, 0, 2);
-    h->setSpacing(12);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    auto* t = new QLabel(title);
-    t->setObjectName("toggleTitle");
-    t->setWordWrap(true);
-    texts->addWidget(t);
-    if (subtitle) {
-        auto* s = new QLabel(*subtitle);
-        s->setObjectName("toggleSubtitle");
-        s->setWordWrap(true);
-        texts->addWidget(s);
-    }
-    h->addLayout(texts, 1);
-    auto* sw = new SwitchBox;
     sw->setAccessibleName(title);
-    h->addWidget(sw, 0, Qt::AlignTop);
     into->addWidget(box);
     QObject::connect(sw, &QCheckBox::toggled, sw, [set](bool on) { set(on); });
     auto show = [sw, get] {

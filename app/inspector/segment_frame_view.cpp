@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/inspector/frame_aim_view.hpp"
 #include "app/shell/theme.hpp"
 #include "editor/frame_aim.hpp"
 
@@ -28,12 +29,7 @@ void SegmentFrameView::setInactive(bool inactive) {
     update();
 }
 
-QRectF SegmentFrameView::frameRect() const {
-    std::optional<Size2> pixels;
-    if (image_ && !image_->isNull()) pixels = Size2{double(image_->width()), double(image_->height())};
-    const Rect2 r = FrameAim::fitFrame(pixels, Size2{double(width()), double(height())});
-    return {r.x, r.y, r.width, r.height};
-}
+QRectF SegmentFrameView::frameRect() const { return fittedFrameRect(image_, size()); }
 
 QRectF SegmentFrameView::aimRect(const QRectF& frame) const {
     const Size2 size{frame.width(), frame.height()};

@@ -6,32 +6,12 @@
 #include <QPalette>
 #include <QPushButton>
 
+#include "app/editor/editor_mode.hpp"
 #include "app/shell/theme.hpp"
 
 namespace qm {
 
 namespace {
-
-// The dark scheme for everything inside a sheet, whatever the desktop's appearance.
-QPalette darkPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, Theme::surface);
-    p.setColor(QPalette::WindowText, Theme::textPrimary);
-    p.setColor(QPalette::Base, Theme::background);
-    p.setColor(QPalette::AlternateBase, Theme::elevated);
-    p.setColor(QPalette::Text, Theme::textPrimary);
-    p.setColor(QPalette::Button, Theme::control);
-    p.setColor(QPalette::ButtonText, Theme::textPrimary);
-    p.setColor(QPalette::Highlight, Theme::accent);
-    p.setColor(QPalette::HighlightedText, Theme::onAccent);
-    p.setColor(QPalette::PlaceholderText, Theme::textTertiary);
-    p.setColor(QPalette::ToolTipBase, Theme::elevated);
-    p.setColor(QPalette::ToolTipText, Theme::textPrimary);
-    p.setColor(QPalette::Disabled, QPalette::WindowText, Theme::textTertiary);
-    p.setColor(QPalette::Disabled, QPalette::Text, Theme::textTertiary);
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, Theme::textTertiary);
-    return p;
-}
 
 QString rgba(const QColor& c) {
     return QString("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
@@ -44,7 +24,8 @@ SheetFrame::SheetFrame(const QString& title, const QString& subtitle, QWidget* p
     setWindowModality(Qt::WindowModal);
     setObjectName("sheetFrame");
     setAttribute(Qt::WA_StyledBackground);
-    setPalette(darkPalette());
+    // The dark scheme for everything inside a sheet, whatever the desktop's appearance.
+    setPalette(darkPalette(Theme::surface, Theme::background));
     setAutoFillBackground(true);
     setFixedWidth(sheetWidth);
     setStyleSheet(QString("QDialog#sheetFrame { background: %1; }"

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "app/settings/shortcuts_pane.hpp"
 #include "app/shell/theme.hpp"
 #include "core/model/json_coding.hpp"
 #include "core/settings/app_settings.hpp"
@@ -49,17 +50,8 @@ QWidget* keyRow(const QString& title, const QString& value, bool keyCap, QWidget
 
 }  // namespace
 
-std::string hotkeyActionLabel(HotkeyAction action) {
-    switch (action) {
-    case HotkeyAction::startStop: return "Start / finish recording";
-    case HotkeyAction::showPicker: return "Show recording picker";
-    case HotkeyAction::pauseResume: return "Pause / resume";
-    case HotkeyAction::restart: return "Restart recording";
-    case HotkeyAction::flag: return "Create recording flag";
-    case HotkeyAction::prompter: return "Start / stop speaker notes";
-    }
-    return "";
-}
+// The names the Shortcuts settings give the actions.
+std::string hotkeyActionLabel(HotkeyAction action) { return ShortcutsPane::label(action); }
 
 std::vector<std::pair<std::string, std::string>> hotkeyRows(const AppSettings& settings) {
     std::vector<std::pair<std::string, std::string>> rows;

@@ -17,46 +17,17 @@
 
 #include "app/controls/picker_panels.hpp"
 #include "../shell/shell_fakes.hpp"
+#include "support/screen_check.hpp"
 
 namespace qm {
 namespace {
 
-std::filesystem::path screenshotFolder() {
-    const char* bin = std::getenv("QM_BIN_DIR");
-    std::filesystem::path folder = bin ? std::filesystem::path(bin).parent_path() / "screenshots"
-                                       : std::filesystem::temp_directory_path() / "qm-screenshots";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
-void pump(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-// Pumps events until `done` holds or `ms` pass; answers whether it held.
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-
-QImage screenshot(const std::string& name) {
-    QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    image.save(QString::fromStdString((screenshotFolder() / name).string()));
-    return image;
-}
-
-QPoint centreOf(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
-
-std::string at(const QPoint& p) { return std::to_string(p.x()) + " " + std::to_string(p.y()); }
+using test::at;
+using test::centreOf;
+using test::pump;
+using test::screenshot;
+using test::waitFor;
+using test::xdotool;
 
 int brightness(const QImage& image, QPoint p) { return qGray(image.pixel(p)); }
 

@@ -19,6 +19,7 @@
 #include "app/shell/controller_take.hpp"
 #include "platform/media/video_reader.hpp"
 #include "core/settings/app_settings.hpp"
+#include "support/screen_check.hpp"
 
 namespace qm {
 namespace {
@@ -29,40 +30,14 @@ std::filesystem::path& testHome() {
     return home;
 }
 
-std::filesystem::path screenshotFolder() {
-    const char* bin = std::getenv("QM_BIN_DIR");
-    std::filesystem::path folder = bin ? std::filesystem::path(bin).parent_path() / "screenshots"
-                                       : std::filesystem::temp_directory_path() / "qm-screenshots";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
-bool waitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void pump(int ms) {
-    waitFor([] { return false; }, ms);
-}
-
-void xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-
-QImage screen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32); }
-
-QImage screenshot(const std::string& name) {
-    QImage image = screen();
-    image.save(QString::fromStdString((screenshotFolder() / name).string()));
-    return image;
-}
-
-std::string at(const QPoint& p) { return std::to_string(p.x()) + " " + std::to_string(p.y()); }
-QPoint centreOf(const QWidget* w) { return w->mapToGlobal(w->rect().center()); }
+using test::at;
+using test::centreOf;
+using test::pump;
+using test::screen;
+using test::screenshot;
+using test::screenshotFolder;
+using test::waitFor;
+using test::xdotool;
 
 // A bright desktop with a grid, so the dark controls stand out.
 class Backdrop : public QWidget {

@@ -22,6 +22,7 @@
 #include "editor/qt_editor_services.hpp"
 #include "editor/still_preview.hpp"
 #include "generated/sample_project.hpp"
+#include "support/sample_document.hpp"
 
 using namespace qm;
 using namespace qm::testing;
@@ -59,12 +60,7 @@ void press(QWidget* w, QEvent::Type type, QPointF at, Qt::KeyboardModifiers modi
     QApplication::sendEvent(w, &e);
 }
 
-std::filesystem::path outputFolder() {
-    const auto out = std::filesystem::path(QApplication::applicationDirPath().toStdString()).parent_path() /
-                     "test-output" / "inspector";
-    std::filesystem::create_directories(out);
-    return out;
-}
+std::filesystem::path outputFolder() { return test::testOutputFolder("inspector"); }
 
 }  // namespace
 
@@ -151,17 +147,8 @@ TEST(CalloutEditing, BoundChangesCoalescePerCalloutAndActionsAreStepsOfTheirOwn)
 }
 
 TEST(CalloutEditorView, ShowsTheSelectedCalloutAndAimsItsPointAndBox) {
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
     EditorTempFolder folder;
-    DemoProjectOptions options;
-    options.duration = 3.0;
-    options.width = 320;
-    options.height = 200;
-    options.fps = 10;
-    const ProjectPackage package = DemoProjectFactory::create(folder.path() / "Sample.qmproj", options);
-    auto env = qtEditorEnvironment(std::make_shared<MemoryEditorSettings>());
-    env.makePreview = [](std::shared_ptr<const RecordingAssets> assets) { return std::make_unique<StillPreview>(assets); };
-    auto doc = EditorDocument::open(package, env);
+    auto doc = test::openSampleDocument(folder.path(), 3.0);
     doc->edit("Setup", std::nullopt, [](Project& p) {
         p.callouts = {callout(0.5, 1.5, CalloutKind::badge, 2), callout(1.6, 2.8, CalloutKind::box)};
     });

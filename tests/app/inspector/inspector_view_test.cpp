@@ -19,43 +19,23 @@
 #include "editor/qt_editor_services.hpp"
 #include "editor/still_preview.hpp"
 #include "generated/sample_project.hpp"
+#include "support/sample_document.hpp"
 
 using namespace qm;
 using namespace qm::testing;
 
 namespace {
 
-std::filesystem::path outputFolder() {
-    const auto out = std::filesystem::path(QApplication::applicationDirPath().toStdString()).parent_path() /
-                     "test-output" / "inspector";
-    std::filesystem::create_directories(out);
-    return out;
-}
+using test::sliderTitled;
 
-QSlider* sliderTitled(QWidget* root, const QString& title) {
-    for (QLabel* label : root->findChildren<QLabel*>())
-        if (label->text() == title && label->isVisibleTo(root))
-            if (auto* s = label->parentWidget()->findChild<QSlider*>()) return s;
-    return nullptr;
-}
+std::filesystem::path outputFolder() { return test::testOutputFolder("inspector"); }
 
 struct SampleInspector {
     EditorTempFolder folder;
     std::shared_ptr<EditorDocument> doc;
     std::unique_ptr<InspectorView> view;
     SampleInspector() {
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-        DemoProjectOptions options;
-        options.duration = 3.0;
-        options.width = 320;
-        options.height = 200;
-        options.fps = 10;
-        const ProjectPackage package = DemoProjectFactory::create(folder.path() / "Sample.qmproj", options);
-        auto env = qtEditorEnvironment(std::make_shared<MemoryEditorSettings>());
-        env.makePreview = [](std::shared_ptr<const RecordingAssets> assets) {
-            return std::make_unique<StillPreview>(assets);
-        };
-        doc = EditorDocument::open(package, env);
+        doc = test::openSampleDocument(folder.path(), 3.0);
         view = std::make_unique<InspectorView>(doc);
         view->resize(66 + 319, 900);
         view->show();

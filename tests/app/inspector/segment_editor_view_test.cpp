@@ -21,18 +21,17 @@
 #include "editor/segment_editors.hpp"
 #include "editor/still_preview.hpp"
 #include "generated/sample_project.hpp"
+#include "support/sample_document.hpp"
 
 using namespace qm;
 using namespace qm::testing;
 
 namespace {
 
-std::filesystem::path outputFolder() {
-    const auto out = std::filesystem::path(QApplication::applicationDirPath().toStdString()).parent_path() /
-                     "test-output" / "segment-editors";
-    std::filesystem::create_directories(out);
-    return out;
-}
+using test::buttonNamed;
+using test::sliderTitled;
+
+std::filesystem::path outputFolder() { return test::testOutputFolder("segment-editors"); }
 
 template <class Pred>
 bool waitFor(Pred pred, int ms = 5000) {
@@ -42,23 +41,10 @@ bool waitFor(Pred pred, int ms = 5000) {
     return pred();
 }
 
-QPushButton* buttonNamed(QWidget* root, const QString& text) {
-    for (auto* b : root->findChildren<QPushButton*>())
-        if (b->text() == text && b->isVisibleTo(root)) return b;
-    return nullptr;
-}
-
 bool showsText(QWidget* root, const QString& text) {
     for (QLabel* l : root->findChildren<QLabel*>())
         if (l->text() == text && l->isVisibleTo(root)) return true;
     return false;
-}
-
-QSlider* sliderTitled(QWidget* root, const QString& title) {
-    for (QLabel* label : root->findChildren<QLabel*>())
-        if (label->text() == title && label->isVisibleTo(root))
-            if (auto* s = label->parentWidget()->findChild<QSlider*>()) return s;
-    return nullptr;
 }
 
 struct SampleEditors {
@@ -66,18 +52,7 @@ struct SampleEditors {
     std::shared_ptr<EditorDocument> doc;
     std::unique_ptr<InspectorView> view;
     SampleEditors() {
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-        DemoProjectOptions options;
-        options.duration = 8.0;
-        options.width = 320;
-        options.height = 200;
-        options.fps = 10;
-        const ProjectPackage package = DemoProjectFactory::create(folder.path() / "Sample.qmproj", options);
-        auto env = qtEditorEnvironment(std::make_shared<MemoryEditorSettings>());
-        env.makePreview = [](std::shared_ptr<const RecordingAssets> assets) {
-            return std::make_unique<StillPreview>(assets);
-        };
-        doc = EditorDocument::open(package, env);
+        doc = test::openSampleDocument(folder.path(), 8.0);
         view = std::make_unique<InspectorView>(doc);
         view->resize(66 + 319, 1000);
         view->show();

@@ -34,30 +34,16 @@
 #include "platform/input/hotkey_grabber.hpp"
 #include "platform/input/hotkey_manager.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/screen_check.hpp"
 
 namespace qm {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path screenshotFolder() {
-    const char* bin = std::getenv("QM_BIN_DIR");
-    fs::path folder = bin ? fs::path(bin).parent_path() / "screenshots" : fs::temp_directory_path() / "qm-screenshots";
-    fs::create_directories(folder);
-    return folder;
-}
-
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-void pump(int ms) { waitFor([] { return false; }, ms); }
+using test::pump;
+using test::screenshotFolder;
+using test::waitFor;
 
 int run(const std::string& command) { return std::system(command.c_str()); }
 
@@ -65,10 +51,7 @@ void screenshot(const std::string& name) {
     QGuiApplication::primaryScreen()->grabWindow(0).toImage().save(QString::fromStdString((screenshotFolder() / name).string()));
 }
 
-std::string at(const QWidget* widget) {
-    const QPoint p = widget->mapToGlobal(widget->rect().center());
-    return std::to_string(p.x()) + " " + std::to_string(p.y());
-}
+std::string at(const QWidget* widget) { return test::at(test::centreOf(widget)); }
 
 // Another X client that holds one key combination on the root window, as a desktop's own
 // shortcut does.

@@ -22,18 +22,16 @@
 #include "editor/qt_editor_services.hpp"
 #include "editor/still_preview.hpp"
 #include "generated/sample_project.hpp"
+#include "support/sample_document.hpp"
 
 using namespace qm;
 using namespace qm::testing;
 
 namespace {
 
-std::filesystem::path outputFolder() {
-    const auto out = std::filesystem::path(QApplication::applicationDirPath().toStdString()).parent_path() /
-                     "test-output" / "sheets";
-    std::filesystem::create_directories(out);
-    return out;
-}
+using test::buttonNamed;
+
+std::filesystem::path outputFolder() { return test::testOutputFolder("sheets"); }
 
 template <class Pred>
 bool waitFor(Pred pred, int ms = 10000) {
@@ -47,12 +45,6 @@ bool showsText(QWidget* root, const QString& text) {
     for (QLabel* l : root->findChildren<QLabel*>())
         if (l->text().contains(text) && l->isVisibleTo(root)) return true;
     return false;
-}
-
-QPushButton* buttonNamed(QWidget* root, const QString& text) {
-    for (auto* b : root->findChildren<QPushButton*>())
-        if (b->text() == text && b->isVisibleTo(root)) return b;
-    return nullptr;
 }
 
 void save(QWidget* sheet, const std::string& name) {
@@ -76,18 +68,7 @@ struct Sample {
     std::shared_ptr<EditorDocument> doc;
     QWidget parent;
     Sample() {
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-        DemoProjectOptions options;
-        options.duration = 8.0;
-        options.width = 320;
-        options.height = 200;
-        options.fps = 10;
-        const ProjectPackage package = DemoProjectFactory::create(folder.path() / "Sample.qmproj", options);
-        auto env = qtEditorEnvironment(std::make_shared<MemoryEditorSettings>());
-        env.makePreview = [](std::shared_ptr<const RecordingAssets> assets) {
-            return std::make_unique<StillPreview>(assets);
-        };
-        doc = EditorDocument::open(package, env);
+        doc = test::openSampleDocument(folder.path(), 8.0);
     }
 };
 

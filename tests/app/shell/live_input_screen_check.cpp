@@ -28,41 +28,16 @@
 #include "live_input_fakes.hpp"
 #include "platform/audio/sound_server.hpp"
 #include "shell_fakes.hpp"
+#include "support/screen_check.hpp"
 
 namespace qm {
 namespace {
 
-std::filesystem::path screenshotFolder() {
-    const char* bin = std::getenv("QM_BIN_DIR");
-    std::filesystem::path folder = bin ? std::filesystem::path(bin).parent_path() / "screenshots"
-                                       : std::filesystem::temp_directory_path() / "qm-screenshots";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
-void pump(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-QImage screenshot(const std::string& name) {
-    QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    image.save(QString::fromStdString((screenshotFolder() / name).string()));
-    return image;
-}
-
-std::string at(const QPoint& p) { return std::to_string(p.x()) + " " + std::to_string(p.y()); }
+using test::at;
+using test::pump;
+using test::screenshot;
+using test::screenshotFolder;
+using test::waitFor;
 
 // A 440 Hz tone played into the null sink whose monitor is the default input, for as long
 // as the object lives.

@@ -1,0 +1,63 @@
+#pragma once
+// What the checks on a real X display share: waiting on the event loop, driving the pointer
+// and keyboard with xdotool, and screenshots of the whole screen saved to build/screenshots
+// (or a temporary folder when run by hand) for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QScreen>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace qm::test {
+
+inline std::filesystem::path screenshotFolder() {
+    const char* bin = std::getenv("QM_BIN_DIR");
+    std::filesystem::path folder = bin ? std::filesystem::path(bin).parent_path() / "screenshots"
+                                       : std::filesystem::temp_directory_path() / "qm-screenshots";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// Pumps events until `done` holds or `ms` pass; answers whether it held.
+inline bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// Pumps events for `ms`.
+inline void pump(int ms) {
+    waitFor([] { return false; }, ms);
+}
+
+inline void xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+
+// The whole screen as it is now.
+inline QImage screen() {
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The whole screen, also saved as `name` in the screenshot folder.
+inline QImage screenshot(const std::string& name) {
+    QImage image = screen();
+    image.save(QString::fromStdString((screenshotFolder() / name).string()));
+    return image;
+}
+
+inline QPoint centreOf(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+
+// A point as xdotool takes it: "x y".
+inline std::string at(const QPoint& p) { return std::to_string(p.x()) + " " + std::to_string(p.y()); }
+
+}  // namespace qm::test
