@@ -18,6 +18,7 @@
 
 #include "app/editor/ai_magic_command.hpp"
 #include "app/editor/app_editor_settings.hpp"
+#include "app/editor/editor_mode.hpp"
 #include "app/settings/settings_form.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/app_delegate.hpp"
@@ -107,17 +108,7 @@ SettingsWindow::SettingsWindow(AppSettings& settings, SettingsWindowServices ser
     setWindowTitle("Settings");
     setObjectName("settingsWindow");
     // The dark look whatever the application's palette is.
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Theme::surface);
-    pal.setColor(QPalette::WindowText, Theme::textPrimary);
-    pal.setColor(QPalette::Base, Theme::control);
-    pal.setColor(QPalette::AlternateBase, Theme::elevated);
-    pal.setColor(QPalette::Text, Theme::textPrimary);
-    pal.setColor(QPalette::Button, Theme::control);
-    pal.setColor(QPalette::ButtonText, Theme::textPrimary);
-    pal.setColor(QPalette::Highlight, Theme::accent);
-    pal.setColor(QPalette::HighlightedText, Theme::onAccent);
-    setPalette(pal);
+    setPalette(darkPalette(Theme::surface, Theme::control));
     menu_ = new MainMenu(menuBar(), [] {
         AppDelegate* delegate = AppDelegate::current();
         return delegate ? delegate->activeEditor() : nullptr;
