@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/inspector/segment_frame_view.hpp"
+#include "app/sheets/sheet_frame.hpp"
 #include "app/shell/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/sheet_actions.hpp"
@@ -43,11 +44,7 @@ CropSheet::CropSheet(EditorDocument& document, QWidget* parent) : QDialog(parent
     v->setSpacing(14);
 
     auto* header = new QHBoxLayout;
-    auto* title = new QLabel("Crop");
-    QFont f = title->font();
-    f.setPixelSize(20);
-    f.setWeight(QFont::DemiBold);
-    title->setFont(f);
+    auto* title = sheetTitle("Crop");
     header->addWidget(title);
     header->addStretch(1);
     auto* ratioLabel = new QLabel("Ratio");

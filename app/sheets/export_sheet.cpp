@@ -22,6 +22,7 @@
 #include "app/sheets/destination_picker.hpp"
 #include "app/sheets/export_sheet_model.hpp"
 #include "app/sheets/sheet_controls.hpp"
+#include "app/sheets/sheet_frame.hpp"
 #include "app/shell/theme.hpp"
 #include "core/package/file_io.hpp"
 #include "core/story/destinations.hpp"
@@ -110,11 +111,7 @@ ExportSheet::ExportSheet(std::shared_ptr<EditorDocument> document, bool toClipbo
     outer_->setContentsMargins(padding, padding, padding, padding);
     outer_->setSpacing(18);
     outer_->setSizeConstraint(QLayout::SetFixedSize);
-    auto* title = new QLabel(toClipboard ? "Copy to Clipboard" : "Export", this);
-    QFont f = title->font();
-    f.setPixelSize(20);
-    f.setWeight(QFont::DemiBold);
-    title->setFont(f);
+    auto* title = sheetTitle(toClipboard ? "Copy to Clipboard" : "Export", this);
     outer_->addWidget(title);
     // The project's stored defaults are where every opening starts.
     settings_ = document_->project().exportDefaults;

@@ -52,12 +52,8 @@ SheetFrame::SheetFrame(const QString& title, const QString& subtitle, QWidget* p
 
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
-    title_ = new QLabel(title, this);
+    title_ = sheetTitle(title, this);
     title_->setObjectName("sheetTitle");
-    QFont titleFont = title_->font();
-    titleFont.setPixelSize(20);
-    titleFont.setWeight(QFont::DemiBold);
-    title_->setFont(titleFont);
     header->addWidget(title_);
     subtitle_ = sheetNote(subtitle, this);
     subtitle_->setObjectName("sheetSubtitle");
@@ -110,6 +106,15 @@ void SheetFrame::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+QLabel* sheetTitle(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(20);
+    font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    return label;
 }
 
 QLabel* sheetNote(const QString& text, QWidget* parent) {

@@ -53,6 +53,9 @@ private:
     QPushButton* main_ = nullptr;
 };
 
+// The title of a sheet: 20 px, semibold.
+QLabel* sheetTitle(const QString& text, QWidget* parent = nullptr);
+
 // A label in the sheets' secondary text style, wrapping within the sheet.
 QLabel* sheetNote(const QString& text, QWidget* parent);
 

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 
 #include "app/settings/shortcuts_pane.hpp"
+#include "app/sheets/sheet_frame.hpp"
 #include "app/shell/theme.hpp"
 #include "core/model/json_coding.hpp"
 #include "core/settings/app_settings.hpp"
@@ -92,11 +93,7 @@ ShortcutsSheet::ShortcutsSheet(const std::vector<EditorCommand>& commands, const
     outer->setSpacing(14);
 
     auto* header = new QHBoxLayout;
-    auto* title = new QLabel("Keyboard Shortcuts", this);
-    QFont tf = title->font();
-    tf.setPixelSize(20);
-    tf.setWeight(QFont::DemiBold);
-    title->setFont(tf);
+    auto* title = sheetTitle("Keyboard Shortcuts", this);
     title->setStyleSheet("color: rgba(255,255,255,240);");
     header->addWidget(title);
     header->addStretch(1);

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/sheets/sheet_frame.hpp"
 #include "app/shell/theme.hpp"
 #include "core/story/filler_words.hpp"
 #include "editor/editor_document.hpp"
@@ -133,11 +134,7 @@ TranscriptSheet::TranscriptSheet(EditorDocument& document, QWidget* parent) : QD
     v->setSpacing(14);
 
     auto* header = new QHBoxLayout;
-    auto* title = new QLabel("Transcript");
-    QFont f = title->font();
-    f.setPixelSize(20);
-    f.setWeight(QFont::DemiBold);
-    title->setFont(f);
+    auto* title = sheetTitle("Transcript");
     header->addWidget(title);
     header->addStretch(1);
     auto* done = new QPushButton("Done");
