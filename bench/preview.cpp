@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "bench/bench_folder.hpp"
 #include "editor/preview_engine.hpp"
 #include "generated/sample_project.hpp"
 #include "render/compositor.hpp"
@@ -54,15 +55,8 @@ private:
 };
 
 struct Sample {
-    std::filesystem::path folder;
-    ProjectPackage package;
-    Sample()
-        : folder(std::filesystem::temp_directory_path() / "qm-bench-preview"),
-          package(DemoProjectFactory::create(folder / "Sample Project.qmproj")) {}
-    ~Sample() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    BenchFolder folder{"qm-bench-preview"};
+    ProjectPackage package{DemoProjectFactory::create(folder / "Sample Project.qmproj")};
 };
 
 Sample& sample() {

@@ -1,5 +1,6 @@
 #include "render/cpu_compositor.hpp"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -548,6 +549,7 @@ void CpuCompositor::forBands(int top, int bottom, const Fn& fn) {
     std::vector<std::thread> workers;
     std::vector<std::exception_ptr> errors(static_cast<std::size_t>(bands));
     auto run = [&](int band) {
+        if (band > 0) pthread_setname_np(pthread_self(), "qm-bands");
         try {
             fn(top + total * band / bands, top + total * (band + 1) / bands);
         } catch (...) {
