@@ -265,6 +265,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                 VideoProgressMeter meter(plan.frameCount, now());
                 while (auto frame = rendered.pop()) {
                     const std::int64_t index = frame->index;
+                    if (pictureObserver) pictureObserver(index, *frame->pixels);
                     try {
                         writer->appendVideoFrame(*frame->pixels, index);
                     } catch (const MediaError& e) {
