@@ -118,6 +118,11 @@ private:
     bool cpuPreferred_ = false;  // by the automatic path
     CpuCompositor cpu_;
     PixelBuffer cpuFrame_;  // the CPU's layers of the frame, R, G, B, A
+    // What cpuFrame_ shows: its screen picture (held, so it cannot be refilled with another)
+    // and the plan's first layers. A frame with the same draws it again as it is.
+    PixelBufferRef cpuFrameScreen_;
+    std::optional<BaseLayers> cpuFrameLayers_;
+    qint64 cpuFrameBackground_ = 0;
     std::int64_t cpuFrames_ = 0;
     std::string lastError_;
 };

@@ -1,8 +1,9 @@
 // What the MPEG-4 export hands its encoder is what the compositor draws: every picture of a
 // short export of the sample — zooming in with motion blur, a blur mask, captions, the
 // cursor with its click rings and the camera bubble — matches the compositor's own frame at
-// the same time within 45 dB, whatever the export does to draw frames sooner. The sound does
-// not depend on how the pictures were drawn.
+// the same time, drawn on its own, within 45 dB, whatever the export does to draw frames
+// sooner (frames drawn again from the last one's layers among them). The sound does not
+// depend on how the pictures were drawn.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -110,7 +111,12 @@ TEST(ExportFrames, TheEncoderGetsTheCompositorsFramesAndTheSameSound) {
     settings.fps = 30;
     settings.embedChapters = false;
 
+    // The CPU draws the first layers of the frames it can on any machine, as it does where
+    // processor time is short.
+    std::optional<ScopedEnvironment> cpuWherePossible;
+    cpuWherePossible.emplace("QM_COMPOSITOR", "cpu");
     const Exported exported = exportOf(project, assets, settings, folder.path() / "frames.mp4");
+    cpuWherePossible.reset();
     const ExportPlan plan = ExportEngine::plan(project, *assets, settings);
     ASSERT_EQ(std::int64_t(exported.pictures.size()), (plan.frameCount + 2) / 3);
 
@@ -120,6 +126,7 @@ TEST(ExportFrames, TheEncoderGetsTheCompositorsFramesAndTheSameSound) {
     ASSERT_FALSE(scene->masks.empty());
     ASSERT_FALSE(scene->captions.empty());
     Compositor compositor(testing::context(), RenderQuality::quality, package.url);
+    compositor.setCompositingPath(CompositingPath::cpu);
     SequentialFrameReader screen(*assets->urlForVideo(assets->manifest().tracks.screen));
     SequentialFrameReader camera(*assets->urlForVideo(assets->manifest().tracks.camera));
     bool zoomed = false, smeared = false;
