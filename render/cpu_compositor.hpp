@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "render/frame_plan.hpp"
 
 namespace qm {
+
+class BandPool;
 
 // Where the base layers of a frame are drawn.
 enum class CompositingPath {
@@ -52,6 +55,9 @@ class CpuCompositor {
 public:
     // `threads` bands are drawn at once; 0 takes the cores this process may run on, at most 8.
     explicit CpuCompositor(int threads = 0);
+    ~CpuCompositor();
+    CpuCompositor(CpuCompositor&&) noexcept;
+    CpuCompositor& operator=(CpuCompositor&&) noexcept;
 
     // Draws the background, shadow and recording of `plan` into `out` (made plan.W × plan.H
     // when it is not), as R, G, B, A bytes with premultiplied alpha. `background` is the
@@ -79,6 +85,7 @@ private:
     void forBands(int top, int bottom, const Fn& fn);
 
     int threads_ = 1;
+    std::unique_ptr<BandPool> bands_;  // the helpers drawing bands beside the calling thread
     PixelBuffer layer_;  // background and shadow, R, G, B, A; undefined inside the hole
     std::optional<LayerKey> layerKey_;
     int layers_ = 0;
