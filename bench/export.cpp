@@ -207,14 +207,19 @@ private:
 // The process's peak resident memory since the last reset, in MB (VmHWM). Resetting makes
 // the next figure the peak of what runs after it alone.
 void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double peakMemoryMB() {
+double statusMB(const char* field) {
     std::ifstream status("/proc/self/status");
     std::string line;
+    const std::size_t length = std::strlen(field);
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
+        if (line.compare(0, length, field) == 0) return std::atof(line.c_str() + length) / 1024.0;
     }
     return 0;
 }
+double peakMemoryMB() { return statusMB("VmHWM:"); }
+// Resident memory now: what the process holds before the export starts (Qt, the GPU
+// driver's compiled shaders, the sample's data).
+double residentMemoryMB() { return statusMB("VmRSS:"); }
 
 // What an export is measured against from outside: one ffmpeg filter graph that makes the
 // static base of the same composition (the look's gradient, the screen scaled into its
@@ -511,14 +516,13 @@ int main(int argc, char** argv) {
         // Which frames the compositor draws on the CPU (background, shadow and recording), by
         // the rule it applies to each frame's plan.
         const auto path = qm::compositingPathFromEnvironment();
-        const bool software = qm::cpuPathPreferred(qm::isSoftwareRenderer(qm::GpuContext::shared()->device().renderer()),
-                                                   qm::usableCoreCount());
+        const bool preferred = qm::cpuPathPreferred(qm::isSoftwareRenderer(qm::GpuContext::shared()->device().renderer()));
         const qm::Size2 screenSize{double(assets->manifest().source.pixelSize.width),
                                    double(assets->manifest().source.pixelSize.height)};
         std::int64_t onCpu = 0;
         for (std::int64_t i = 0; i < plan.frameCount; ++i) {
             const auto framePlan = qm::planFrame(*scene, double(i) / double(plan.fps), video.width, video.height, {}, screenSize);
-            onCpu += qm::drawsBaseOnCpu(path, software, framePlan) ? 1 : 0;
+            onCpu += qm::drawsBaseOnCpu(path, preferred, framePlan) ? 1 : 0;
         }
         std::printf("renderer %s; first layers of %lld of %lld frames drawn on the CPU (QM_COMPOSITOR=%s)\n",
                     qm::GpuContext::shared()->device().renderer().c_str(), static_cast<long long>(onCpu),
@@ -530,10 +534,12 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         // The three runs go in turns, each round starting with another, so a change of load
         // favours none of them.
-        double exportSeconds = 0, bareSeconds = 0, exportCPU = 0, bareCPU = 0, peak = 0, ownSeconds = 0, ownCPUSeconds = 0;
+        double exportSeconds = 0, bareSeconds = 0, exportCPU = 0, bareCPU = 0, peak = 0, ownSeconds = 0, ownCPUSeconds = 0,
+               resident = 0, barePeak = 0;
         ReferenceRun reference;
         auto runExport = [&] {
             resetPeakMemory();
+            resident = residentMemoryMB();
             StageSampler sampler;
             const auto start = std::chrono::steady_clock::now();
             const double cpu = cpuSeconds();
@@ -549,9 +555,12 @@ int main(int argc, char** argv) {
             ownCPUSeconds = cpuSeconds() - ownCPU;
         };
         auto runBare = [&] {
+            resetPeakMemory();
+            const double before = residentMemoryMB();
             const double cpu = cpuSeconds();
             bareSeconds = barePipeline(screenMovie, folder / "bare.mp4", video, plan.frameCount);
             bareCPU = cpuSeconds() - cpu;
+            barePeak = peakMemoryMB() - before;
         };
         auto runGraph = [&] { reference = runReference(graph); };
         const std::function<void()> runs[3] = {runExport, runBare, runGraph};
@@ -560,10 +569,11 @@ int main(int argc, char** argv) {
         ratios.push_back(exportSeconds / bareSeconds);
         cpuRatios.push_back(exportCPU / bareCPU);
         peaks.push_back(peak);
-        std::printf("round %d: export %.2f s (%.1f frames/s, %.1f s CPU, peak %.0f MB), bare decode + encode %.2f s (%.1f "
-                    "frames/s, %.1f s CPU), ratio %.2f, CPU ratio %.2f\n",
-                    round + 1, exportSeconds, static_cast<double>(plan.frameCount) / exportSeconds, exportCPU, peak,
-                    bareSeconds, static_cast<double>(plan.frameCount) / bareSeconds, bareCPU, ratios.back(), cpuRatios.back());
+        std::printf("round %d: export %.2f s (%.1f frames/s, %.1f s CPU, peak %.0f MB from %.0f MB), bare decode + encode "
+                    "%.2f s (%.1f frames/s, %.1f s CPU, %.0f MB over what was held), ratio %.2f, CPU ratio %.2f\n",
+                    round + 1, exportSeconds, static_cast<double>(plan.frameCount) / exportSeconds, exportCPU, peak, resident,
+                    bareSeconds, static_cast<double>(plan.frameCount) / bareSeconds, bareCPU, barePeak, ratios.back(),
+                    cpuRatios.back());
         ownRatios.push_back(exportSeconds / ownSeconds);
         std::printf("         the export's own pictures decoded and encoded bare %.2f s (%.1f s CPU): ratio %.2f\n",
                     ownSeconds, ownCPUSeconds, ownRatios.back());

@@ -41,7 +41,7 @@ Compositor::Compositor(const GpuContext& context, RenderQuality quality,
       backgrounds_(context, std::move(projectDirectory)),
       text_(context, TextSpriteCache::defaultCapacity),
       overlays_(context, OverlaySpriteCache::defaultCapacity),
-      cpuPreferred_(cpuPathPreferred(isSoftwareRenderer(context.device().renderer()), usableCoreCount())) {}
+      cpuPreferred_(cpuPathPreferred(isSoftwareRenderer(context.device().renderer()))) {}
 
 std::shared_ptr<gpu::Texture> Compositor::placeholder() {
     if (!fallbackBlack_) fallbackBlack_ = solidTexture({placeholderBlue, placeholderGreen, placeholderRed, 255}, 2);

@@ -3,8 +3,8 @@
 // camera and person-mask frames: background, window shadow and the cropped, rounded,
 // zoomed recording with motion blur, in a fixed order (see render()). The live preview,
 // snapshots, the video export and the GIF export each own one; all share the process-wide
-// GPU context. With a software GPU on few cores the first layers of frames that only scale
-// and move the recording are drawn on the CPU instead (render/cpu_compositor.hpp). Used by one thread at
+// GPU context. With a software GPU the first layers of frames that only scale and move the
+// recording are drawn on the CPU instead (render/cpu_compositor.hpp). Used by one thread at
 // a time; nothing here throws: a frame that cannot be drawn is reported by render().
 #include <QImage>
 

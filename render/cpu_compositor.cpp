@@ -40,7 +40,7 @@ bool cpuCanDrawBase(const FramePlan& plan) {
     return plan.screenVariant == screenMotionBlurVariant && plan.screen.sampleCount <= 1;
 }
 
-bool cpuPathPreferred(bool softwareGpu, int cores) { return softwareGpu && cores <= 4; }
+bool cpuPathPreferred(bool softwareGpu) { return softwareGpu; }
 
 bool drawsBaseOnCpu(CompositingPath path, bool cpuPreferred, const FramePlan& plan) {
     switch (path) {
@@ -536,8 +536,6 @@ void drawRecordingRow(const RecordingDraw& d, int y, const std::uint8_t* picture
 }
 
 }  // namespace
-
-int usableCoreCount() { return usableCores(); }
 
 CpuCompositor::CpuCompositor(int threads)
     : threads_(threads > 0 ? threads : std::min(usableCores(), 8)), bands_(std::make_unique<BandPool>(threads_)) {}

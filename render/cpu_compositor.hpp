@@ -39,13 +39,11 @@ bool isSoftwareRenderer(std::string_view renderer);
 // and no mask or lens reads the recording.
 bool cpuCanDrawBase(const FramePlan& plan);
 
-// Whether the automatic path prefers the CPU: with a software GPU on a process that may run
-// on at most 4 cores, where processor time limits the export. With more cores the software
-// rasteriser's own threads draw these layers sooner (measured by bench/export), so the GPU
-// keeps them there.
-bool cpuPathPreferred(bool softwareGpu, int cores);
-// The cores this process may run on.
-int usableCoreCount();
+// Whether the automatic path prefers the CPU: with a software GPU, on any number of cores.
+// The CPU draws these layers for less processor time than the software rasteriser, and with
+// its band helpers kept between frames and unchanged frames drawn once, sooner on 8 cores too
+// (measured by bench/export).
+bool cpuPathPreferred(bool softwareGpu);
 
 // The choice for one frame: never on the GPU path, whenever possible on the CPU path, and
 // on the automatic path whenever possible when the CPU is preferred.

@@ -210,11 +210,9 @@ TEST(CpuCompositing, FramesGoToTheCpuOnlyWhenTheyOnlyScaleAndMove) {
         EXPECT_EQ(drawsBaseOnCpu(CompositingPath::automatic, true, c.plan), c.possible) << c.name;
         EXPECT_FALSE(drawsBaseOnCpu(CompositingPath::automatic, false, c.plan)) << c.name;
     }
-    // The CPU is preferred with a software GPU on few cores only.
-    EXPECT_TRUE(cpuPathPreferred(true, 2));
-    EXPECT_TRUE(cpuPathPreferred(true, 4));
-    EXPECT_FALSE(cpuPathPreferred(true, 8));
-    EXPECT_FALSE(cpuPathPreferred(false, 2));
+    // The CPU is preferred with a software GPU only.
+    EXPECT_TRUE(cpuPathPreferred(true));
+    EXPECT_FALSE(cpuPathPreferred(false));
     EXPECT_TRUE(isSoftwareRenderer("llvmpipe (LLVM 15.0.6, 256 bits)"));
     EXPECT_FALSE(isSoftwareRenderer("AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)"));
     EXPECT_EQ(parseCompositingPath("gpu"), CompositingPath::gpu);
