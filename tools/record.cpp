@@ -151,9 +151,10 @@ int main(int argc, char** argv) {
             controller->cancel();
             throw;
         }
-        controller->begin();
+        // The package exists from start() on: a folder missing from then on was deleted.
         const std::filesystem::path packageFolder = controller->package().url;
         const auto identity = folderIdentity(packageFolder);
+        controller->begin();
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         auto nextCheck = std::chrono::steady_clock::now();
         bool folderGone = false;
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
             nextCheck = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
             if ((folderGone = folderIdentity(packageFolder) != identity)) break;
         }
-        if (folderGone || folderIdentity(packageFolder) != identity) {
+        if (folderGone || !identity || folderIdentity(packageFolder) != identity) {
             controller->cancel();
             std::fprintf(stderr, "qm-record: the take's folder %s was deleted or replaced while recording, so the take "
                                  "stopped and nothing was kept.\n", packageFolder.c_str());
