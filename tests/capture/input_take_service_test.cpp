@@ -359,8 +359,9 @@ struct RecorderRun {
     fs::path output;
 };
 
-// qm-record recording the display into `folder` for 30 s, its standard output in a file.
+// qm-record recording the display into `folder`/takes for 30 s, its standard output in a file.
 RecorderRun startRecorder(const fs::path& folder) {
+    fs::create_directories(folder / "takes");
     RecorderRun run{::fork(), folder / "stdout.txt"};
     if (run.pid == 0) {
         std::FILE* out = std::fopen(run.output.c_str(), "w");
@@ -370,6 +371,13 @@ RecorderRun startRecorder(const fs::path& folder) {
         ::_exit(127);
     }
     return run;
+}
+
+// Waits for the recorder to end: its exit status, or -1 when a signal ended it.
+int exitStatus(const RecorderRun& run) {
+    int status = 0;
+    ::waitpid(run.pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Waits (up to a minute) for the take's package, then for `ready` of it.
@@ -389,7 +397,6 @@ std::optional<fs::path> waitForTake(const fs::path& folder, const std::function<
 // frames come at the take's rate.
 TEST(InputTakeService, TheToolsTakeIsWrittenInHalfSecondFragments) {
     testing::ScratchFolder scratch;
-    fs::create_directories(scratch.path() / "takes");
     std::atomic<bool> painting{true};
     std::thread painter([&] {
         testing::X11TestClient x;
@@ -420,7 +427,6 @@ TEST(InputTakeService, TheToolsTakeIsWrittenInHalfSecondFragments) {
 // SIGHUP (a closed terminal) finishes the take like SIGTERM: a complete package, status 0.
 TEST(InputTakeService, HangingUpFinishesTheToolsTake) {
     testing::ScratchFolder scratch;
-    fs::create_directories(scratch.path() / "takes");
     RecorderRun run = startRecorder(scratch.path());
     ASSERT_GT(run.pid, 0);
     const auto package = waitForTake(scratch.path(), [](const fs::path& p) {
@@ -430,11 +436,8 @@ TEST(InputTakeService, HangingUpFinishesTheToolsTake) {
                testing::readableFrameTimes(p / "recording" / "screen.mov").back() >= 1.0;
     });
     ::kill(run.pid, SIGHUP);
-    int status = 0;
-    ::waitpid(run.pid, &status, 0);
+    EXPECT_EQ(exitStatus(run), 0) << "ended by the signal";
     ASSERT_TRUE(package);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ProjectPackage(*package).loadManifest().state, RecordingManifest::State::finished);
     EXPECT_FALSE(fs::exists(*package / ".recording.lock"));
 }
@@ -443,7 +446,6 @@ TEST(InputTakeService, HangingUpFinishesTheToolsTake) {
 // and prints no package path.
 TEST(InputTakeService, DeletingTheTakesFolderStopsTheToolWithAnError) {
     testing::ScratchFolder scratch;
-    fs::create_directories(scratch.path() / "takes");
     RecorderRun run = startRecorder(scratch.path());
     ASSERT_GT(run.pid, 0);
     const auto package = waitForTake(scratch.path(), [](const fs::path& p) {
@@ -452,10 +454,7 @@ TEST(InputTakeService, DeletingTheTakesFolderStopsTheToolWithAnError) {
     });
     ASSERT_TRUE(package);
     fs::remove_all(*package);
-    int status = 0;
-    ::waitpid(run.pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(exitStatus(run), 1);
     EXPECT_EQ(readWholeFile(run.output), "");
 }
 #endif
