@@ -18,6 +18,7 @@
 #include "core/capture/capture_error.hpp"
 #include "core/model/log.hpp"
 #include "core/package/file_io.hpp"
+#include "platform/capture/capture_backend.hpp"
 
 namespace qm {
 
@@ -44,6 +45,7 @@ std::optional<std::uint64_t> availableBytes(const std::filesystem::path& path) {
 }
 
 CaptureEnvironment CaptureEnvironment::standard() {
+    if (sessionCaptureBackend() == CaptureBackend::portal) return portal(TakeSettings::shared());
     CaptureEnvironment env;
     try {
         env.screen = openX11Screen();

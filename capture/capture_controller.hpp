@@ -48,7 +48,11 @@ struct CaptureEnvironment {
     // The program's recording-control windows, always left out; called from any thread.
     std::function<std::set<std::uint32_t>()> controlWindows;
 
+    // This session's screen: X11, or on a Wayland desktop (or with QM_CAPTURE=portal) the
+    // desktop's screen-cast portal.
     static CaptureEnvironment standard();
+    // The screen-cast portal, its restore token kept in `settings`.
+    static CaptureEnvironment portal(TakeSettings settings);
 };
 
 // The free space for ordinary files on the volume holding `path`.
