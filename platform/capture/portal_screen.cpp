@@ -356,6 +356,7 @@ private:
     }
 
     void stopStream() {
+        stopping_ = true;
         if (loop_) pw_thread_loop_stop(loop_);
         if (pwStream_) pw_stream_destroy(pwStream_);
         if (core_) pw_core_disconnect(core_);
@@ -371,6 +372,7 @@ private:
 
     void stateChanged(pw_stream_state state, const char* error) {
         if (state == PW_STREAM_STATE_STREAMING) streamed_ = true;
+        if (stopping_) return;
         if (state == PW_STREAM_STATE_ERROR || (streamed_ && state == PW_STREAM_STATE_UNCONNECTED)) {
             logMessage(LogLevel::error, "capture",
                        std::string("The screen stream ended: ") + (error ? error : pw_stream_state_as_string(state)));
@@ -403,7 +405,8 @@ private:
         params[2] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
             &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Cursor),
             SPA_PARAM_META_size,
-            SPA_POD_CHOICE_RANGE_Int(static_cast<int>(cursorMetaSize(64, 64)), static_cast<int>(cursorMetaSize(1, 1)),
+            SPA_POD_CHOICE_RANGE_Int(static_cast<int>(cursorMetaSize(largestCursor, largestCursor)),
+                                     static_cast<int>(cursorMetaSize(1, 1)),
                                      static_cast<int>(cursorMetaSize(largestCursor, largestCursor)))));
         pw_stream_update_params(pwStream_, params, cursorEmbedded_ ? 2 : 3);
     }
@@ -515,6 +518,7 @@ private:
     std::uint32_t format_ = SPA_VIDEO_FORMAT_BGRx;
     int width_ = 0, height_ = 0;
     bool streamed_ = false;
+    std::atomic<bool> stopping_{false};
     std::atomic<std::uint64_t> received_{0};
 
     std::mutex frameLock_;

@@ -1,5 +1,6 @@
 // A Wayland client that keeps the screen changing: a full-screen window repainted 30 times a
-// second in tiles of shifting colour. Creates the file named by its argument once the first
+// second in tiles of shifting colour, its pointer switching between an arrow and a cross every
+// half second. Creates the file named by its argument once the first
 // picture is on screen, and runs until killed.
 #include <QFile>
 #include <QGuiApplication>
@@ -15,6 +16,8 @@ public:
         QTimer* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [this] {
             ++frame_;
+            // The pointer's shape changes now and then, so its image travels with the stream.
+            if (frame_ % 15 == 0) setCursor(frame_ % 30 == 0 ? Qt::ArrowCursor : Qt::CrossCursor);
             update();
         });
         timer->start(33);
