@@ -4,7 +4,8 @@
 #
 #   scripts/with-wayland.sh [--size WxH] -- COMMAND [ARGS...]
 #
-# Started in order, each waited for: a D-Bus session bus, PipeWire, WirePlumber, mutter
+# Started in order, each waited for: a D-Bus session bus, PipeWire, WirePlumber, PipeWire's
+# PulseAudio server (PULSE_SERVER; a null sink "rec_sink" is the default sink), mutter
 # (headless, one virtual monitor of --size, 1280x720 by default), the GNOME portal backend and
 # the desktop portal. Everything lives in a fresh 0700 runtime folder that also serves as HOME
 # and the XDG folders, so nothing touches the user's own files.
@@ -37,7 +38,7 @@ export XDG_RUNTIME_DIR=$runtime HOME=$runtime/home XDG_CONFIG_HOME=$runtime/conf
   XDG_CACHE_HOME=$runtime/cache XDG_STATE_HOME=$runtime/state
 export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland GSETTINGS_BACKEND=memory GSK_RENDERER=cairo
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus" PIPEWIRE_RUNTIME_DIR=$runtime
-unset DISPLAY WAYLAND_DISPLAY PULSE_SERVER
+unset DISPLAY WAYLAND_DISPLAY PULSE_SERVER PULSE_RUNTIME_PATH
 pids=() names=()
 
 stop_services() {
@@ -89,6 +90,18 @@ start pipewire pipewire
 wait_for 20 test -S "$runtime/pipewire-0" || fail "PipeWire did not start"
 start wireplumber wireplumber
 wait_for 30 sh -c 'pw-cli ls Client | grep -qi wireplumber' || fail "WirePlumber did not start"
+
+# PipeWire's PulseAudio server, as Wayland desktops run it: a null sink "rec_sink" is the default
+# sink (what programs play can be recorded from its monitor), "mic_sink.monitor" the default source.
+start pipewire-pulse pipewire-pulse
+export PULSE_SERVER="unix:$runtime/pulse/native"
+wait_for 30 pactl info || fail "PipeWire's PulseAudio server did not start"
+pactl load-module module-null-sink sink_name=rec_sink sink_properties=device.description=Recording >/dev/null &&
+  pactl load-module module-null-sink sink_name=mic_sink sink_properties=device.description=Microphone >/dev/null ||
+  fail "the null sinks could not be made"
+wait_for 20 sh -c 'pactl list short sinks | grep -q rec_sink && pactl list short sources | grep -q mic_sink.monitor' ||
+  fail "the null sinks did not appear"
+pactl set-default-sink rec_sink && pactl set-default-source mic_sink.monitor || fail "the default devices could not be set"
 
 display=wayland-qm
 start mutter mutter --headless --wayland --no-x11 --virtual-monitor "$size" --wayland-display=$display

@@ -215,8 +215,29 @@ public:
 
     std::unique_ptr<AudioStream> recordSystem(int channels, AudioBlockHandler handler) override {
         LoopLock lock(loop_);
+        // The default output's monitor, named: PipeWire's PulseAudio server (what Wayland desktops
+        // run) answers "@DEFAULT_MONITOR@" with silence when the default input is a monitor.
+        std::string sink;
+        run(pa_context_get_server_info(
+            context_,
+            [](pa_context*, const pa_server_info* info, void* user) {
+                auto* self = static_cast<Collect<std::string>*>(user);
+                if (info && info->default_sink_name) self->value = info->default_sink_name;
+                self->done();
+            },
+            collect(sink)));
+        std::string monitor;
+        if (!sink.empty())
+            run(pa_context_get_sink_info_by_name(
+                context_, sink.c_str(),
+                [](pa_context*, const pa_sink_info* info, int eol, void* user) {
+                    auto* self = static_cast<Collect<std::string>*>(user);
+                    if (eol) return self->done();
+                    if (info->monitor_source_name) self->value = info->monitor_source_name;
+                },
+                collect(monitor)));
         auto stream = std::make_unique<PulseStream>(loop_, context_, channels, true, std::move(handler));
-        stream->connect("@DEFAULT_MONITOR@", std::nullopt);
+        stream->connect(monitor.empty() ? "@DEFAULT_MONITOR@" : monitor.c_str(), std::nullopt);
         return stream;
     }
 

@@ -6,6 +6,7 @@
 #include <spa/buffer/meta.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +35,8 @@ constexpr std::uint32_t monitorSource = 1, windowSource = 2;
 // Cursor metadata must allow bitmaps this large: a smaller maximum makes the compositor leave
 // the metadata out altogether.
 constexpr int largestCursor = 384;
+// The serial of the theme's arrow, apart from those of pictures the stream sends (1, 2, ...).
+constexpr std::uint32_t themeArrowSerial = 0xffffffffu;
 constexpr std::size_t cursorMetaSize(int w, int h) {
     return sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap) + static_cast<std::size_t>(w) * h * 4;
 }
@@ -48,6 +51,28 @@ struct GErrorText {
 
 GVariant* dictionaryValue(GVariant* dict, const char* key, const GVariantType* type) {
     return dict ? g_variant_lookup_value(dict, key, type) : nullptr;
+}
+
+// The arrow of the user's cursor theme (XCURSOR_THEME and XCURSOR_SIZE, as Wayland desktops
+// set them), read from its files: no display is needed.
+std::optional<CursorImage> themeArrow() {
+    const char* theme = std::getenv("XCURSOR_THEME");
+    const char* sizeText = std::getenv("XCURSOR_SIZE");
+    const int size = sizeText && std::atoi(sizeText) > 0 ? std::atoi(sizeText) : 24;
+    for (const char* name : {"default", "left_ptr"}) {
+        XcursorImage* image = XcursorLibraryLoadImage(name, theme && *theme ? theme : nullptr, size);
+        if (!image) continue;
+        CursorImage arrow;
+        arrow.serial = themeArrowSerial;
+        arrow.width = static_cast<int>(image->width);
+        arrow.height = static_cast<int>(image->height);
+        arrow.hotspotX = static_cast<int>(image->xhot);
+        arrow.hotspotY = static_cast<int>(image->yhot);
+        arrow.argb.assign(image->pixels, image->pixels + static_cast<std::size_t>(image->width) * image->height);
+        XcursorImageDestroy(image);
+        return arrow;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -221,10 +246,15 @@ public:
         return Point2{stream_->x + pointer_->x, stream_->y + pointer_->y};
     }
 
+    // The picture the stream last sent; until it sends one (a compositor sends it only when the
+    // pointer's shape changes), the cursor theme's arrow, which is what the desktop shows where
+    // no program chose another pointer.
     std::optional<CursorImage> cursorImage() {
         std::lock_guard guard(cursorLock_);
-        if (!cursor_) return std::nullopt;
-        return cursor_;
+        if (cursor_) return cursor_;
+        if (!pointer_) return std::nullopt;
+        static const std::optional<CursorImage> arrow = themeArrow();
+        return arrow;
     }
 
 private:

@@ -48,7 +48,9 @@ public:
     std::unique_ptr<FrameSource> openFrames(const ResolvedTarget& target) override;
 
     // The pointer in global coordinates and the cursor image, as the stream's metadata last
-    // gave them; they answer nothing until the stream runs.
+    // gave them; they answer nothing until the stream runs. Until the stream sends a picture
+    // of the pointer (compositors send one when its shape changes), the image is the cursor
+    // theme's arrow.
     std::unique_ptr<PointerReader> pointer();
     std::unique_ptr<CursorImageReader> cursorImages();
     // Whether the desktop draws the cursor into the frames (no cursor metadata offered).

@@ -1,8 +1,9 @@
 // Whole takes on a headless GNOME Wayland desktop (scripts/with-wayland.sh): the picture comes
 // through the screen-cast portal and PipeWire while a Wayland client repaints the screen, the
 // pointer is moved through the compositor's remote-desktop interface, and the cursor log and
-// cursor images come from the stream's metadata. The take is then exported, and the program
-// itself records a take with the restore token the first take left in its settings.
+// cursor images come from the stream's metadata, while a program's tone is recorded through
+// PipeWire's PulseAudio server. The take is then exported, and the program itself records a
+// take with the restore token the first take left in its settings.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,10 +14,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "capture/capture_controller.hpp"
 #include "capture_test_support.hpp"
+#include "platform/audio/sound_server.hpp"
 #include "platform/capture/portal_screen.hpp"
 #include "platform/media/media_probe.hpp"
 
@@ -138,6 +141,7 @@ struct PortalTake {
         settings.screenCastRestoreToken = [token] { return token; };
         settings.setScreenCastRestoreToken = [this](const std::string& next) { restoreToken = next; };
         CaptureEnvironment env = CaptureEnvironment::portal(std::move(settings));
+        env.sound = connectSoundServer();
         pointer = env.cursorInputs().pointer;
         controller = std::make_unique<CaptureController>(request, nullptr, nullptr, env);
         controller->start();
@@ -152,6 +156,10 @@ TEST(WaylandTake, DisplayTakeThroughThePortalKeepsPictureCursorAndExports) {
     const fs::path ready = scratch.path() / "painter-ready";
     Child painter({binDir() + "/capture_wayland_painter", ready.string()}, {"QT_QPA_PLATFORM=wayland"});
     ASSERT_TRUE(waitUntil([&] { return fs::exists(ready); })) << "the painting client did not show";
+    // A program plays a 440 Hz tone through PipeWire's PulseAudio server.
+    const fs::path tone = scratch.path() / "tone.wav";
+    ASSERT_EQ(std::system(("sox -q -n -r 48000 -c 2 '" + tone.string() + "' synth 30 sine 440 vol 0.5").c_str()), 0);
+    Child player({"/usr/bin/pacat", "--playback", "--file-format=wav", tone.string()});
     RemoteDesktop input;
     ASSERT_TRUE(input.ready());
     // A headless compositor shows a pointer only once it has moved.
@@ -160,6 +168,7 @@ TEST(WaylandTake, DisplayTakeThroughThePortalKeepsPictureCursorAndExports) {
     CaptureRequest request;
     request.target = CaptureTarget::display(PortalScreen::streamDisplayID);
     request.frameRate = 30;
+    request.systemAudio.kind = SystemAudioChoice::Kind::allApps;
     PortalTake take(request, scratch.path(), token);
     // The pointer known from the stream, then moved in ten steps of (+20, +10).
     ASSERT_TRUE(waitUntil([&] { return take.pointer->position().has_value(); }));
@@ -197,6 +206,28 @@ TEST(WaylandTake, DisplayTakeThroughThePortalKeepsPictureCursorAndExports) {
     // of a still screen.
     EXPECT_GT(info.video->frameCount, static_cast<std::int64_t>(manifest.duration * 3));
 
+    // The sound of all programs came through PipeWire's PulseAudio server.
+    const std::vector<float> heard = testing::readMono(kept->recordingURL() / "system.mov");
+    EXPECT_NEAR(static_cast<double>(heard.size()) / 48000.0, manifest.duration, 0.3);
+    EXPECT_NEAR(testing::dominantFrequency(heard), 440, 5);
+    EXPECT_GT(testing::soundingShare(heard), 0.9);
+
+    // The picture is the painting client's tiles, not a black screen.
+    const auto picture = testing::firstFrame(kept->recordingURL() / "screen.mov");
+    ASSERT_TRUE(picture && picture->pixels);
+    std::set<std::uint32_t> colours;
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < picture->pixels->height; ++y)
+        for (int x = 0; x < picture->pixels->width; ++x) {
+            const std::uint8_t* p = picture->pixels->pixel(x, y);
+            if (x % 40 == 20 && y % 40 == 20) colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+            rgba.insert(rgba.end(), {p[2], p[1], p[0], 255});
+        }
+    EXPECT_GT(colours.size(), 20u);
+    const fs::path shots = fs::path(QM_TEST_OUTPUT_DIR);
+    fs::create_directories(shots);
+    writeRGBAPNG((shots / "wayland-take-first-frame.png").string(), picture->pixels->width, picture->pixels->height, rgba);
+
     // The log follows the injected motion: its first and last places lie 200 × 100 apart.
     const std::vector<CursorEvent> events = kept->loadCursorLog().events;
     ASSERT_GE(events.size(), 2u);
@@ -213,7 +244,13 @@ TEST(WaylandTake, DisplayTakeThroughThePortalKeepsPictureCursorAndExports) {
     // The cursor's image came with the stream.
     const CursorCatalog catalog = kept->loadCursorCatalog();
     EXPECT_FALSE(catalog.entries.empty());
-    EXPECT_TRUE(fs::exists(kept->cursorsURL() / (std::to_string(first.cursorID) + ".png")));
+    EXPECT_TRUE(fs::exists(kept->cursorsURL() / (std::to_string(last.cursorID) + ".png")));
+    for (const auto& entry : catalog.entries) {
+        EXPECT_GT(entry.pointSize.width, 0);
+        std::error_code ignored;
+        fs::copy_file(kept->cursorsURL() / entry.file, shots / ("wayland-cursor-" + entry.file),
+                      fs::copy_options::overwrite_existing, ignored);
+    }
 
     // The take exports like any other.
     const fs::path movie = scratch.path() / "take.mp4";
