@@ -147,6 +147,8 @@ void CaptureController::start() {
         env_.screen->openFrames(*resolved_), request_.frameRate, choice, screenWriter_,
         audioKind == SystemAudioChoice::Kind::allApps ? systemWriter_ : nullptr, clock_,
         [this](const std::string& reason) { streamEnded(reason); }, opener);
+    if (env_.screenNotice && onWarning)
+        if (auto notice = env_.screenNotice()) onWarning(*notice);
     if (audioKind == SystemAudioChoice::Kind::apps && env_.sound)
         appAudio_ = std::make_unique<AppAudioCapturer>(env_.sound, request_.systemAudio.apps, systemWriter_, clock_);
 

@@ -47,6 +47,9 @@ struct CaptureEnvironment {
     std::function<void(const std::filesystem::path&)> trash;  // moves a package away
     // The program's recording-control windows, always left out; called from any thread.
     std::function<std::set<std::uint32_t>()> controlWindows;
+    // Something the user should know about this take's picture once its stream runs (a
+    // desktop that draws the cursor into the frames); none when all is as usual.
+    std::function<std::optional<std::string>()> screenNotice;
 
     // This session's screen: X11, or on a Wayland desktop (or with QM_CAPTURE=portal) the
     // desktop's screen-cast portal.

@@ -19,10 +19,16 @@ CaptureEnvironment CaptureEnvironment::portal(TakeSettings settings) {
     env.cursorInputs = [screen] {
         CursorInputs inputs;
         inputs.pointer = screen->pointer();
-        inputs.images = screen->cursorImages();
+        // A pointer drawn into the frames needs no second picture on top.
+        if (!screen->cursorEmbedded()) inputs.images = screen->cursorImages();
         return inputs;
     };
     env.keyInputAvailable = [] { return false; };
+    env.screenNotice = [screen]() -> std::optional<std::string> {
+        if (!screen->cursorEmbedded()) return std::nullopt;
+        return "This desktop draws the pointer into the picture, so this recording's cursor cannot be restyled "
+               "or hidden.";
+    };
     env.freeSpace = availableBytes;
     env.trash = [](const std::filesystem::path& path) { moveToTrash(path); };
     return env;
