@@ -196,15 +196,7 @@ public:
         LoopLock lock(loop_);
         // Monitors of outputs are left out, except the one made the default input: someone
         // routed a sound there to be recorded as the microphone.
-        std::string defaultSource;
-        run(pa_context_get_server_info(
-            context_,
-            [](pa_context*, const pa_server_info* info, void* user) {
-                auto* self = static_cast<Collect<std::string>*>(user);
-                if (info && info->default_source_name) self->value = info->default_source_name;
-                self->done();
-            },
-            collect(defaultSource)));
+        const std::string defaultSource = defaultDevicesLocked().second;
         std::vector<CaptureDeviceInfo> list;
         for (auto& source : sourcesLocked(true)) {
             const bool input = !source.second;
@@ -217,15 +209,7 @@ public:
         LoopLock lock(loop_);
         // The default output's monitor, named: PipeWire's PulseAudio server (what Wayland desktops
         // run) answers "@DEFAULT_MONITOR@" with silence when the default input is a monitor.
-        std::string sink;
-        run(pa_context_get_server_info(
-            context_,
-            [](pa_context*, const pa_server_info* info, void* user) {
-                auto* self = static_cast<Collect<std::string>*>(user);
-                if (info && info->default_sink_name) self->value = info->default_sink_name;
-                self->done();
-            },
-            collect(sink)));
+        const std::string sink = defaultDevicesLocked().first;
         std::string monitor;
         if (!sink.empty())
             run(pa_context_get_sink_info_by_name(
@@ -302,6 +286,21 @@ public:
     }
 
 private:
+    // The server's default output and input names (empty when it has none); lock held.
+    std::pair<std::string, std::string> defaultDevicesLocked() {
+        std::pair<std::string, std::string> names;
+        run(pa_context_get_server_info(
+            context_,
+            [](pa_context*, const pa_server_info* info, void* user) {
+                auto* self = static_cast<Collect<std::pair<std::string, std::string>>*>(user);
+                if (info && info->default_sink_name) self->value.first = info->default_sink_name;
+                if (info && info->default_source_name) self->value.second = info->default_source_name;
+                self->done();
+            },
+            collect(names)));
+        return names;
+    }
+
     template <typename T>
     struct Collect {
         T& value;
