@@ -609,13 +609,12 @@ ShareableContent PortalScreen::loadShareableContent() {
     display.frame = Rect2{window ? 0.0 : stream.x, window ? 0.0 : stream.y, static_cast<double>(stream.width),
                           static_cast<double>(stream.height)};
     content.displays.push_back(display);
-    if (window) {
-        ShareableWindow shared;
-        shared.windowID = streamWindowID;
-        shared.title = "Shared window";
-        shared.frame = display.frame;
-        content.windows.push_back(shared);
-    }
+    // The same stream as a window, so that a window take records what the user shared too.
+    ShareableWindow shared;
+    shared.windowID = streamWindowID;
+    shared.title = display.name;
+    shared.frame = display.frame;
+    content.windows.push_back(shared);
     return content;
 }
 

@@ -8,9 +8,9 @@
 //
 // One PortalScreen is one screen-cast session: the first loadShareableContent() shows the
 // desktop's dialog (or, with a restore token the portal still knows, nothing at all) and the
-// content is then the one chosen stream: display `streamDisplayID`, and when a window was
-// chosen also window `streamWindowID`, both as large as the stream. An area is a crop of the
-// stream. Other programs' windows, clicks, scrolls and keys are not available on Wayland.
+// content is then the one chosen stream, both as display `streamDisplayID` and as window
+// `streamWindowID` (whichever the user picked in the dialog, a screen or a window), as large
+// as the stream. An area is a crop of the stream. Other programs' windows, clicks, scrolls and keys are not available on Wayland.
 #include <functional>
 #include <memory>
 #include <string>

@@ -263,6 +263,25 @@ TEST(WaylandTake, DisplayTakeThroughThePortalKeepsPictureCursorAndExports) {
     ASSERT_TRUE(exported.video);
     EXPECT_NEAR(exported.duration, manifest.duration, 0.3);
 
+    // An area is a crop of the shared screen; the pointer's places are fractions of the area.
+    {
+        CaptureRequest areaRequest;
+        areaRequest.target = CaptureTarget::area(PortalScreen::streamDisplayID, Rect2{100, 50, 640, 360});
+        areaRequest.frameRate = 30;
+        PortalTake area(areaRequest, scratch.path(), take.restoreToken);
+        ASSERT_TRUE(waitUntil([&] { return area.controller->clock().elapsed() >= 1.0; }));
+        const auto areaKept = area.controller->stop();
+        ASSERT_TRUE(areaKept);
+        const MediaInfo areaInfo = probeMedia(areaKept->recordingURL() / "screen.mov");
+        ASSERT_TRUE(areaInfo.video);
+        EXPECT_EQ(areaInfo.video->width, 640);
+        EXPECT_EQ(areaInfo.video->height, 360);
+        const std::vector<CursorEvent> areaEvents = areaKept->loadCursorLog().events;
+        ASSERT_FALSE(areaEvents.empty());
+        EXPECT_NEAR(areaEvents.back().x * 640.0 + 100, end.x, 0.5);
+        EXPECT_NEAR(areaEvents.back().y * 360.0 + 50, end.y, 0.5);
+    }
+
     // With the token the first take left in the settings, the program records at once.
     const fs::path config = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
     ASSERT_FALSE(config.empty());
