@@ -28,6 +28,7 @@
 #include "core/capture/capture_request.hpp"
 #include "core/capture/capture_target.hpp"
 #include "core/package/recording_lock.hpp"
+#include "platform/capture/portal_screen.hpp"
 #include "platform/capture/screen_source.hpp"
 
 namespace qm {
@@ -54,8 +55,8 @@ struct CaptureEnvironment {
     // This session's screen: X11, or on a Wayland desktop (or with QM_CAPTURE=portal) the
     // desktop's screen-cast portal.
     static CaptureEnvironment standard();
-    // The screen-cast portal, its restore token kept in `settings`.
-    static CaptureEnvironment portal(TakeSettings settings);
+    // The screen-cast portal, its restore token kept in `settings`; `options` give the rest.
+    static CaptureEnvironment portal(TakeSettings settings, PortalOptions options = {});
 };
 
 // The free space for ordinary files on the volume holding `path`.

@@ -7,8 +7,7 @@
 
 namespace qm {
 
-CaptureEnvironment CaptureEnvironment::portal(TakeSettings settings) {
-    PortalOptions options;
+CaptureEnvironment CaptureEnvironment::portal(TakeSettings settings, PortalOptions options) {
     if (settings.screenCastRestoreToken) options.restoreToken = settings.screenCastRestoreToken();
     options.restoreTokenChanged = settings.setScreenCastRestoreToken;
     auto screen = std::make_shared<PortalScreen>(std::move(options));

@@ -109,7 +109,7 @@ public:
 
         const std::uint32_t cursorModes = property("AvailableCursorModes");
         const std::uint32_t sourceTypes = property("AvailableSourceTypes");
-        cursorEmbedded_ = (cursorModes & cursorMetadataMode) == 0;
+        cursorEmbedded_ = options_.embedCursor || (cursorModes & cursorMetadataMode) == 0;
         if (cursorEmbedded_)
             logMessage(LogLevel::warning, "capture",
                        "The desktop cannot send the cursor apart from the picture: it is drawn into the frames.");

@@ -28,6 +28,9 @@ struct PortalOptions {
     std::function<void(const std::string&)> restoreTokenChanged;
     // How long the user may take in the desktop's dialog.
     int dialogTimeoutSeconds = 600;
+    // Asks the desktop to draw the pointer into the frames even where it could send it apart
+    // (what a desktop without cursor metadata does anyway).
+    bool embedCursor = false;
 };
 
 class PortalSession;

@@ -134,16 +134,20 @@ struct PortalTake {
     std::unique_ptr<CaptureController> controller;
     std::unique_ptr<PointerReader> pointer;  // the same stream's pointer, for waiting on it
 
-    PortalTake(const CaptureRequest& request, const fs::path& folder, const std::string& token) {
+    std::vector<std::string> warnings;
+
+    PortalTake(const CaptureRequest& request, const fs::path& folder, const std::string& token,
+               PortalOptions options = {}) {
         TakeSettings settings;
         settings.projectsFolder = [folder] { return folder.string(); };
         settings.setActiveRecordingPath = [](const std::optional<std::string>&) {};
         settings.screenCastRestoreToken = [token] { return token; };
         settings.setScreenCastRestoreToken = [this](const std::string& next) { restoreToken = next; };
-        CaptureEnvironment env = CaptureEnvironment::portal(std::move(settings));
+        CaptureEnvironment env = CaptureEnvironment::portal(std::move(settings), std::move(options));
         env.sound = connectSoundServer();
         pointer = env.cursorInputs().pointer;
         controller = std::make_unique<CaptureController>(request, nullptr, nullptr, env);
+        controller->onWarning = [this](const std::string& text) { warnings.push_back(text); };
         controller->start();
         controller->begin();
     }
@@ -280,6 +284,23 @@ TEST(WaylandTake, DisplayTakeThroughThePortalKeepsPictureCursorAndExports) {
         ASSERT_FALSE(areaEvents.empty());
         EXPECT_NEAR(areaEvents.back().x * 640.0 + 100, end.x, 0.5);
         EXPECT_NEAR(areaEvents.back().y * 360.0 + 50, end.y, 0.5);
+    }
+
+    // A desktop that draws the pointer into the picture: the take says its cursor cannot be
+    // restyled, and keeps no cursor pictures of its own.
+    {
+        CaptureRequest embeddedRequest;
+        embeddedRequest.target = CaptureTarget::display(PortalScreen::streamDisplayID);
+        embeddedRequest.frameRate = 30;
+        PortalOptions options;
+        options.embedCursor = true;
+        PortalTake embedded(embeddedRequest, scratch.path(), take.restoreToken, options);
+        ASSERT_EQ(embedded.warnings.size(), 1u);
+        EXPECT_NE(embedded.warnings[0].find("cannot be restyled"), std::string::npos);
+        ASSERT_TRUE(waitUntil([&] { return embedded.controller->clock().elapsed() >= 1.0; }));
+        const auto embeddedKept = embedded.controller->stop();
+        ASSERT_TRUE(embeddedKept);
+        EXPECT_TRUE(embeddedKept->loadCursorCatalog().entries.empty());
     }
 
     // With the token the first take left in the settings, the program records at once.
