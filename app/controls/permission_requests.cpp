@@ -60,9 +60,7 @@ PermissionState permissionState(PrivacyPane pane, const PermissionProbes& probes
     switch (pane) {
     case PrivacyPane::screenCapture:
         if (sessionCaptureBackend() == CaptureBackend::portal)
-            return check(probes.xSession, true,
-                         "This desktop offers no screen sharing: install xdg-desktop-portal and your desktop's portal "
-                         "(xdg-desktop-portal-gnome on GNOME, xdg-desktop-portal-kde on KDE), then log in again.");
+            return check(probes.xSession, true, portalMissingSentence);
         return check(probes.xSession, true, "There is no X session to record: start Quillmere inside a desktop session.");
     case PrivacyPane::microphone:
         return check(probes.soundServer, true, "No PulseAudio server is running, so no microphone can be heard.");

@@ -36,9 +36,8 @@ namespace {
 // What a Wayland desktop withholds, said once where the input logs are set.
 const QString waylandNote =
     "On Wayland the desktop lets no program see the clicks, scrolls or keys of other programs, so recordings "
-    "have none of them and no zooms are made from clicks. Hot keys work only while a Quillmere window is in front; "
-    "this desktop offers no global shortcuts to programs, so start and stop recordings from the tray menu or the "
-    "recording bar.";
+    "have none of them and no zooms are made from clicks. Hot keys work only while a Quillmere window is in front: "
+    "start and stop recordings from the tray menu or the recording bar.";
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 

@@ -107,8 +107,10 @@ public:
             ~Pop() { g_main_context_pop_thread_default(c); }
         } pop{context_};
 
-        const std::uint32_t cursorModes = property("AvailableCursorModes");
         const std::uint32_t sourceTypes = property("AvailableSourceTypes");
+        // A portal without a backend that can share screens offers no source types.
+        if ((sourceTypes & (monitorSource | windowSource)) == 0) throw CaptureError::noContent(portalMissingSentence);
+        const std::uint32_t cursorModes = property("AvailableCursorModes");
         cursorEmbedded_ = options_.embedCursor || (cursorModes & cursorMetadataMode) == 0;
         if (cursorEmbedded_)
             logMessage(LogLevel::warning, "capture",
@@ -126,7 +128,7 @@ public:
         if (sessionPath_.empty()) throw CaptureError::noContent("The desktop did not open a screen-sharing session.");
 
         GVariant* selected = request("SelectSources", [&](GVariantBuilder* options) {
-            const std::uint32_t types = (monitorSource | windowSource) & (sourceTypes ? sourceTypes : monitorSource);
+            const std::uint32_t types = (monitorSource | windowSource) & sourceTypes;
             g_variant_builder_add(options, "{sv}", "types", g_variant_new_uint32(types));
             g_variant_builder_add(options, "{sv}", "multiple", g_variant_new_boolean(FALSE));
             g_variant_builder_add(options, "{sv}", "cursor_mode",
@@ -262,7 +264,7 @@ private:
         if (connection_) return;
         GErrorText e;
         gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &e.error);
-        if (!address) throw CaptureError::permissionDenied();
+        if (!address) throw CaptureError::noContent(portalMissingSentence);
         context_ = g_main_context_new();
         connection_ = g_dbus_connection_new_for_address_sync(
             address,
@@ -272,7 +274,7 @@ private:
         g_free(address);
         if (!connection_) {
             logMessage(LogLevel::error, "capture", "No session bus for the screen-cast portal: " + e.text());
-            throw CaptureError::permissionDenied();
+            throw CaptureError::noContent(portalMissingSentence);
         }
         // The unique name becomes part of every request's object path.
         std::string sender = g_dbus_connection_get_unique_name(connection_);
@@ -288,7 +290,7 @@ private:
                                                       G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &e.error);
         if (!reply) {
             logMessage(LogLevel::error, "capture", "The screen-cast portal does not answer: " + e.text());
-            throw CaptureError::permissionDenied();
+            throw CaptureError::noContent(portalMissingSentence);
         }
         GVariant* value = nullptr;
         g_variant_get(reply, "(v)", &value);
@@ -647,8 +649,12 @@ bool portalScreenCastAvailable() {
                                                   G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
     g_object_unref(bus);
     if (!reply) return false;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool offered = g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32) && g_variant_get_uint32(value) != 0;
+    g_variant_unref(value);
     g_variant_unref(reply);
-    return true;
+    return offered;
 }
 
 }  // namespace qm

@@ -43,8 +43,8 @@ public:
     explicit PortalScreen(PortalOptions options);
     ~PortalScreen() override;
 
-    // The chosen stream. Throws CaptureError permissionDenied without a portal and noContent
-    // when the user declines the dialog.
+    // The chosen stream. Throws CaptureError noContent without a portal (portalMissingSentence),
+    // and when the user declines the dialog.
     ShareableContent loadShareableContent() override;
     // The program's own windows cannot be listed on Wayland.
     std::set<std::uint32_t> ownOnScreenWindowNumbers(std::int64_t pid) override;
@@ -68,5 +68,10 @@ private:
 
 // Whether the session bus has a desktop portal offering screen casts.
 bool portalScreenCastAvailable();
+
+// What to do when it has none.
+inline constexpr const char* portalMissingSentence =
+    "This desktop offers no screen sharing: install xdg-desktop-portal and your desktop's portal "
+    "(xdg-desktop-portal-gnome on GNOME, xdg-desktop-portal-kde on KDE), then log in again.";
 
 }  // namespace qm
