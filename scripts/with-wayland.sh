@@ -12,9 +12,11 @@
 #
 # The screen-cast chooser cannot be answered here, so a restore token for the virtual monitor
 # is seeded into the portal's permission store; the command finds it in QM_PORTAL_RESTORE_TOKEN
-# (a token is used up by the call that presents it). The command also gets WAYLAND_DISPLAY,
-# XDG_SESSION_TYPE=wayland, XDG_CURRENT_DESKTOP=GNOME, DBUS_SESSION_BUS_ADDRESS and
-# PIPEWIRE_RUNTIME_DIR.
+# (the monitor's name in QM_WAYLAND_MONITOR). The portal hands back a token for the next
+# session (persist mode 2), so a command may chain sessions without a dialog; a session asked
+# for without a token the portal knows would wait on a dialog nobody answers. The command also
+# gets WAYLAND_DISPLAY, XDG_SESSION_TYPE=wayland, XDG_CURRENT_DESKTOP=GNOME,
+# DBUS_SESSION_BUS_ADDRESS and PIPEWIRE_RUNTIME_DIR.
 set -uo pipefail
 
 size=1280x720
@@ -79,9 +81,10 @@ start() { # start NAME COMMAND...: runs a service in the background, its output 
   names+=("$name")
 }
 
-has_name() { busctl --user --list 2>/dev/null | grep -q "^$1 " || \
+has_name() { # has_name NAME: the name has an owner on the session bus
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'; }
+    org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
+}
 
 start dbus dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS"
 wait_for 20 has_name org.freedesktop.DBus || fail "D-Bus did not start"
