@@ -181,6 +181,7 @@ public:
         if (!stream_) throw CaptureError::noContent("The desktop shared nothing to record.");
         crop_ = crop;
         const int fd = openRemote();
+        inhibitIdle();
         pw_init(nullptr, nullptr);
         loop_ = pw_thread_loop_new("qm-screencast", nullptr);
         pwContext_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
@@ -380,7 +381,31 @@ private:
         return fd;
     }
 
+    // Keeps the desktop from blanking the screen or locking while the take runs, as the X11
+    // capture holds the screen saver; ends with the session. Nothing happens where the desktop
+    // cannot do it.
+    void inhibitIdle() {
+        const std::string token = newToken();
+        GVariantBuilder options;
+        g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+        g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
+        g_variant_builder_add(&options, "{sv}", "reason", g_variant_new_string("Recording the screen"));
+        constexpr std::uint32_t idle = 8;
+        GVariant* reply = g_dbus_connection_call_sync(connection_, portalName, portalPath, "org.freedesktop.portal.Inhibit",
+                                                      "Inhibit", g_variant_new("(sua{sv})", "", idle, &options),
+                                                      G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        if (!reply) return;
+        const gchar* handle = nullptr;
+        g_variant_get(reply, "(&o)", &handle);
+        inhibitPath_ = handle;
+        g_variant_unref(reply);
+    }
+
     void closeSession() {
+        if (connection_ && !inhibitPath_.empty())
+            g_dbus_connection_call_sync(connection_, portalName, inhibitPath_.c_str(), "org.freedesktop.portal.Request",
+                                        "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        inhibitPath_.clear();
         if (!connection_ || sessionPath_.empty()) return;
         g_dbus_connection_call_sync(connection_, portalName, sessionPath_.c_str(), "org.freedesktop.portal.Session",
                                     "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
@@ -536,6 +561,7 @@ private:
     GDBusConnection* connection_ = nullptr;
     std::string sender_;
     std::string sessionPath_;
+    std::string inhibitPath_;
     unsigned tokens_ = 0;
     std::optional<Stream> stream_;
     std::atomic<bool> cursorEmbedded_{false};
