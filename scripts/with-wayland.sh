@@ -2,8 +2,9 @@
 # Runs one command inside a private headless GNOME Wayland desktop and stops that desktop again
 # by its process ids, whatever the command's outcome.
 #
-#   scripts/with-wayland.sh [--size WxH] -- COMMAND [ARGS...]
+#   scripts/with-wayland.sh [--size WxH] [--xwayland] -- COMMAND [ARGS...]
 #
+#   --xwayland   mutter also runs XWayland, as desktops do: DISPLAY and XAUTHORITY are set too
 # Started in order, each waited for: a D-Bus session bus, PipeWire, WirePlumber, PipeWire's
 # PulseAudio server (PULSE_SERVER; a null sink "rec_sink" is the default sink), mutter
 # (headless, one virtual monitor of --size, 1280x720 by default), the GNOME portal backend and
@@ -19,10 +20,11 @@
 # DBUS_SESSION_BUS_ADDRESS and PIPEWIRE_RUNTIME_DIR.
 set -uo pipefail
 
-size=1280x720
+size=1280x720 xwayland=0
 while (($#)); do
   case "$1" in
     --size) size=$2; shift ;;
+    --xwayland) xwayland=1 ;;
     --) shift; break ;;
     *) echo "with-wayland: unknown option $1" >&2; exit 2 ;;
   esac
@@ -107,10 +109,20 @@ wait_for 20 sh -c 'pactl list short sinks | grep -q rec_sink && pactl list short
 pactl set-default-sink rec_sink && pactl set-default-source mic_sink.monitor || fail "the default devices could not be set"
 
 display=wayland-qm
-start mutter mutter --headless --wayland --no-x11 --virtual-monitor "$size" --wayland-display=$display
+x11_option=--no-x11
+((xwayland)) && x11_option=""
+start mutter mutter --headless --wayland $x11_option --virtual-monitor "$size" --wayland-display=$display
 wait_for 60 has_name org.gnome.Mutter.ScreenCast || fail "mutter did not start"
 wait_for 20 test -S "$runtime/$display" || fail "mutter's Wayland socket did not appear"
 export WAYLAND_DISPLAY=$display
+if ((xwayland)); then
+  # mutter names the display in its log and writes the cookie file when XWayland is up.
+  wait_for 60 sh -c "ls '$runtime'/.mutter-Xwaylandauth.* && grep -q 'Using public X11 display' '$runtime/mutter.log'" ||
+    fail "XWayland did not start"
+  export XAUTHORITY=$(ls "$runtime"/.mutter-Xwaylandauth.* | head -n 1)
+  export DISPLAY=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$runtime/mutter.log" | head -n 1)
+  [[ -n "$DISPLAY" ]] || fail "XWayland's display number is unknown"
+fi
 
 start portal-gnome /usr/libexec/xdg-desktop-portal-gnome
 wait_for 30 has_name org.freedesktop.impl.portal.desktop.gnome || fail "the GNOME portal backend did not start"
