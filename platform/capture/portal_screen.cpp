@@ -20,6 +20,7 @@
 
 #include "core/capture/capture_error.hpp"
 #include "core/model/log.hpp"
+#include "platform/capture/stream_pixels.hpp"
 
 namespace qm {
 
@@ -35,6 +36,16 @@ constexpr std::uint32_t monitorSource = 1, windowSource = 2;
 // Cursor metadata must allow bitmaps this large: a smaller maximum makes the compositor leave
 // the metadata out altogether.
 constexpr int largestCursor = 384;
+std::optional<StreamPixelFormat> streamPixelFormat(std::uint32_t format) {
+    switch (format) {
+    case SPA_VIDEO_FORMAT_BGRx: return StreamPixelFormat::bgrx;
+    case SPA_VIDEO_FORMAT_BGRA: return StreamPixelFormat::bgra;
+    case SPA_VIDEO_FORMAT_RGBx: return StreamPixelFormat::rgbx;
+    case SPA_VIDEO_FORMAT_RGBA: return StreamPixelFormat::rgba;
+    default: return std::nullopt;
+    }
+}
+
 // The serial of the theme's arrow, apart from those of pictures the stream sends (1, 2, ...).
 constexpr std::uint32_t themeArrowSerial = 0xffffffffu;
 constexpr std::size_t cursorMetaSize(int w, int h) {
@@ -491,13 +502,22 @@ private:
     }
 
     void readCursor(spa_buffer* buffer) {
-        auto* cursor = static_cast<spa_meta_cursor*>(spa_buffer_find_meta_data(buffer, SPA_META_Cursor, sizeof(spa_meta_cursor)));
-        if (!cursor || !spa_meta_cursor_is_valid(cursor)) return;
+        spa_meta* meta = spa_buffer_find_meta(buffer, SPA_META_Cursor);
+        if (!meta || meta->size < sizeof(spa_meta_cursor)) return;
+        auto* cursor = static_cast<spa_meta_cursor*>(meta->data);
+        if (!spa_meta_cursor_is_valid(cursor)) return;
         std::lock_guard guard(cursorLock_);
         pointer_ = Point2{static_cast<double>(cursor->position.x), static_cast<double>(cursor->position.y)};
-        if (cursor->bitmap_offset < sizeof(spa_meta_cursor)) return;
+        if (cursor->bitmap_offset < sizeof(spa_meta_cursor) ||
+            std::size_t(cursor->bitmap_offset) + sizeof(spa_meta_bitmap) > meta->size)
+            return;
         auto* bitmap = SPA_PTROFF(cursor, cursor->bitmap_offset, spa_meta_bitmap);
         if (bitmap->size.width == 0 || bitmap->size.height == 0 || bitmap->offset < sizeof(spa_meta_bitmap)) return;
+        // The picture must lie inside the metadata the buffer carries.
+        const std::size_t rowBytes = bitmap->stride > 0 ? std::size_t(bitmap->stride) : std::size_t(bitmap->size.width) * 4;
+        if (rowBytes < std::size_t(bitmap->size.width) * 4 ||
+            std::size_t(cursor->bitmap_offset) + bitmap->offset + rowBytes * bitmap->size.height > meta->size)
+            return;
         const auto* pixels = SPA_PTROFF(bitmap, bitmap->offset, const std::uint8_t);
         CursorImage image;
         image.serial = ++cursorSerial_;
@@ -505,54 +525,19 @@ private:
         image.height = static_cast<int>(bitmap->size.height);
         image.hotspotX = cursor->hotspot.x;
         image.hotspotY = cursor->hotspot.y;
-        image.argb.resize(static_cast<std::size_t>(image.width) * image.height);
-        const bool bgr = bitmap->format == SPA_VIDEO_FORMAT_BGRA || bitmap->format == SPA_VIDEO_FORMAT_BGRx;
-        const bool opaque = bitmap->format == SPA_VIDEO_FORMAT_BGRx || bitmap->format == SPA_VIDEO_FORMAT_RGBx;
-        const int stride = bitmap->stride > 0 ? bitmap->stride : image.width * 4;
-        for (int y = 0; y < image.height; ++y) {
-            const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * stride;
-            for (int x = 0; x < image.width; ++x) {
-                const std::uint8_t* p = row + x * 4;
-                const std::uint32_t r = bgr ? p[2] : p[0], g = p[1], bl = bgr ? p[0] : p[2], a = opaque ? 255 : p[3];
-                image.argb[static_cast<std::size_t>(y) * image.width + x] = a << 24 | r << 16 | g << 8 | bl;
-            }
-        }
+        const auto format = streamPixelFormat(bitmap->format);
+        if (!format) return;
+        image.argb = cursorPixels(pixels, static_cast<int>(rowBytes), image.width, image.height, *format);
         cursor_ = std::move(image);
     }
 
     std::shared_ptr<PixelBuffer> copyFrame(spa_buffer* buffer) {
         const spa_data& data = buffer->datas[0];
-        if (!data.data || width_ <= 0 || height_ <= 0) return nullptr;
+        const auto format = streamPixelFormat(format_);
+        if (!data.data || !data.chunk || !format || data.chunk->offset > data.maxsize) return nullptr;
         const int stride = data.chunk->stride > 0 ? data.chunk->stride : width_ * 4;
-        const auto* base = static_cast<const std::uint8_t*>(data.data) + data.chunk->offset;
-        int x0 = 0, y0 = 0, w = width_, h = height_;
-        if (crop_) {
-            x0 = std::clamp(static_cast<int>(crop_->x), 0, width_ - 1);
-            y0 = std::clamp(static_cast<int>(crop_->y), 0, height_ - 1);
-            w = std::clamp(static_cast<int>(crop_->width), 1, width_ - x0);
-            h = std::clamp(static_cast<int>(crop_->height), 1, height_ - y0);
-        }
-        if (static_cast<std::size_t>(stride) * (y0 + h) > data.maxsize) return nullptr;
-        const bool rgb = format_ == SPA_VIDEO_FORMAT_RGBx || format_ == SPA_VIDEO_FORMAT_RGBA;
-        const bool alpha = format_ == SPA_VIDEO_FORMAT_BGRA || format_ == SPA_VIDEO_FORMAT_RGBA;
-        auto frame = std::make_shared<PixelBuffer>(w, h);
-        for (int y = 0; y < h; ++y) {
-            const std::uint8_t* in = base + static_cast<std::size_t>(y0 + y) * stride + static_cast<std::size_t>(x0) * 4;
-            std::uint8_t* out = frame->row(y);
-            if (!rgb) {
-                std::memcpy(out, in, static_cast<std::size_t>(w) * 4);
-                if (!alpha)
-                    for (int x = 0; x < w; ++x) out[x * 4 + 3] = 255;
-            } else {
-                for (int x = 0; x < w; ++x) {
-                    out[x * 4] = in[x * 4 + 2];
-                    out[x * 4 + 1] = in[x * 4 + 1];
-                    out[x * 4 + 2] = in[x * 4];
-                    out[x * 4 + 3] = alpha ? in[x * 4 + 3] : 255;
-                }
-            }
-        }
-        return frame;
+        return streamPicture(static_cast<const std::uint8_t*>(data.data) + data.chunk->offset,
+                             data.maxsize - data.chunk->offset, stride, width_, height_, *format, crop_);
     }
 
     PortalOptions options_;
