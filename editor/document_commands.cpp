@@ -24,8 +24,7 @@ void EditorDocument::addZoom(ZoomStyle style, std::optional<double> at) {
     edit(style == ZoomStyle::lens ? "Add Lens" : "Add Zoom", std::nullopt,
          [&](Project& p) { id = p.addZoomAtOutput(t, clicks, style); });
     if (id) {
-        selection = Selection::zoom(*id);
-        publish(Field::selection);
+        setSelection(Selection::zoom(*id));
     } else {
         setNotice("There's no room for a zoom here. Zooms can't overlap.");
     }
@@ -36,11 +35,9 @@ void EditorDocument::addMask(MaskKind kind, std::optional<double> at) {
     std::optional<Uuid> id;
     edit(kind == MaskKind::highlight ? "Add Highlight" : "Add Mask", std::nullopt,
          [&](Project& p) { id = p.addMaskAtOutput(t, kind); });
-    visibleTracks.insert(ExtraTrack::masks);
-    publish(Field::visibleTracks);
+    setTrackVisible(ExtraTrack::masks, true);
     if (id) {
-        selection = Selection::mask(*id);
-        publish(Field::selection);
+        setSelection(Selection::mask(*id));
     } else {
         setNotice("Masks and highlights can't overlap in time.");
     }
@@ -50,17 +47,15 @@ void EditorDocument::addLayout(std::optional<double> at) {
     const double t = at.value_or(preview_->currentTime());
     std::optional<Uuid> id;
     edit("Add Layout", std::nullopt, [&](Project& p) { id = p.addLayoutAtOutput(t); });
-    visibleTracks.insert(ExtraTrack::layouts);
-    publish(Field::visibleTracks);
+    setTrackVisible(ExtraTrack::layouts, true);
     if (id) {
-        selection = Selection::layout(*id);
-        publish(Field::selection);
+        setSelection(Selection::layout(*id));
     }
 }
 
 void EditorDocument::deleteSelection() {
-    const Uuid id = selection.id;
-    switch (selection.kind) {
+    const Uuid id = selection_.id;
+    switch (selection_.kind) {
         case Selection::Kind::clip:
             edit("Remove Clip", std::nullopt, [&](Project& p) { p.removeClip(id); });
             break;
@@ -80,8 +75,7 @@ void EditorDocument::deleteSelection() {
         case Selection::Kind::none:
             return;
     }
-    selection = Selection::none();
-    publish(Field::selection);
+    setSelection(Selection::none());
 }
 
 AutoZoomParameters EditorDocument::regenerateParameters() {
@@ -119,8 +113,7 @@ void EditorDocument::speedUpAllTyping(double speed) {
 }
 
 void EditorDocument::toggleTrack(ExtraTrack track) {
-    if (!visibleTracks.erase(track)) visibleTracks.insert(track);
-    publish(Field::visibleTracks);
+    setTrackVisible(track, visibleTracks_.count(track) == 0);
 }
 
 void EditorDocument::applyPreset(const Preset& preset) {
@@ -166,8 +159,7 @@ void EditorDocument::numberEveryClick() {
         return;
     }
     edit("Number Every Click", std::nullopt, [&](Project& p) { p.addStepBadges(clicks, elements_); });
-    visibleTracks.insert(ExtraTrack::callouts);
-    publish(Field::visibleTracks);
+    setTrackVisible(ExtraTrack::callouts, true);
     const auto n = std::count_if(project_.callouts.begin(), project_.callouts.end(),
                                  [](const CalloutSegment& c) { return c.kind == CalloutKind::badge; });
     setNotice("Added " + plural(n, "step badge") + ". Undo with Ctrl+Z.");
@@ -194,13 +186,11 @@ void EditorDocument::addCallout(CalloutKind kind, std::optional<double> at) {
     const char* name = names[static_cast<int>(kind)];
     std::optional<Uuid> id;
     edit(std::string("Add ") + name, std::nullopt, [&](Project& p) { id = p.addCalloutAtOutput(t, kind, point); });
-    visibleTracks.insert(ExtraTrack::callouts);
-    publish(Field::visibleTracks);
+    setTrackVisible(ExtraTrack::callouts, true);
     if (!id) {
         setNotice("There's no room for a callout here. Callouts can't overlap.");
     } else {
-        selection = Selection::callout(*id);
-        publish(Field::selection);
+        setSelection(Selection::callout(*id));
     }
 }
 

@@ -98,10 +98,10 @@ std::shared_ptr<EditorDocument> EditorDocument::open(ProjectPackage package, Edi
     if (!doc->preview_) doc->preview_ = std::make_unique<NoPreview>();
     doc->typingSuggestions_ = TypingDetector::detect(doc->assets_->keyEvents());
     const Project& p = doc->project_;
-    if (!p.layouts.empty()) doc->visibleTracks.insert(ExtraTrack::layouts);
-    if (!p.masks.empty()) doc->visibleTracks.insert(ExtraTrack::masks);
-    if (!p.callouts.empty()) doc->visibleTracks.insert(ExtraTrack::callouts);
-    if (p.keystrokes.showTimeline) doc->visibleTracks.insert(ExtraTrack::keystrokes);
+    if (!p.layouts.empty()) doc->visibleTracks_.insert(ExtraTrack::layouts);
+    if (!p.masks.empty()) doc->visibleTracks_.insert(ExtraTrack::masks);
+    if (!p.callouts.empty()) doc->visibleTracks_.insert(ExtraTrack::callouts);
+    if (p.keystrokes.showTimeline) doc->visibleTracks_.insert(ExtraTrack::keystrokes);
     doc->handOverToPreview(false);
     doc->startOpeningTask();
     return doc;
@@ -153,6 +153,18 @@ void EditorDocument::publish(Field field) {
     }
 }
 
+void EditorDocument::setTrackVisible(ExtraTrack track, bool shown) {
+    if (shown)
+        visibleTracks_.insert(track);
+    else
+        visibleTracks_.erase(track);
+    publish(Field::visibleTracks);
+}
+
+void EditorDocument::undo() { undo_.undo(); }
+
+void EditorDocument::redo() { undo_.redo(); }
+
 void EditorDocument::setNotice(std::optional<std::string> text) {
     notice_ = std::move(text);
     publish(Field::notice);
@@ -189,10 +201,10 @@ void EditorDocument::commit(const Project& p) {
     project_ = p;
     isDirty_ = true;
     auto gone = [&](const auto& items) {
-        return std::none_of(items.begin(), items.end(), [&](const auto& item) { return item.id == selection.id; });
+        return std::none_of(items.begin(), items.end(), [&](const auto& item) { return item.id == selection_.id; });
     };
     bool pruned = false;
-    switch (selection.kind) {
+    switch (selection_.kind) {
         case Selection::Kind::zoom:
             pruned = gone(p.zooms);
             break;
@@ -212,7 +224,7 @@ void EditorDocument::commit(const Project& p) {
         case Selection::Kind::none:
             break;
     }
-    if (pruned) selection = Selection::none();
+    if (pruned) selection_ = Selection::none();
     publish(Field::project);
     publish(Field::isDirty);
     if (pruned) publish(Field::selection);
@@ -222,9 +234,10 @@ void EditorDocument::commit(const Project& p) {
 }
 
 void EditorDocument::restore(const Project& saved, const std::string& actionName) {
-    Project current = project_;
+    // The opposite step is in the history before the commit publishes, so every view that
+    // answers the new project sees the Undo and Redo it will offer.
+    registerRestoreStep(project_, actionName);
     commit(saved);
-    registerRestoreStep(current, actionName);
     // A keyed edit right after an undo or redo starts a step of its own.
     lastCoalesce_.reset();
 }

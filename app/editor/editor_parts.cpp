@@ -97,7 +97,7 @@ EditorTopBar::EditorTopBar(EditorDocument& document, TopBarActions actions, QWid
     row->addWidget(redo_);
     auto* palette = iconButton(EditorIcon::command, "Command menu (Ctrl+K)", this);
     connect(palette, &QAbstractButton::clicked, this, [this] {
-        document_.showCommandMenu = !document_.showCommandMenu;
+        document_.setFlag(EditorDocument::Flag::showCommandMenu, !document_.showCommandMenu());
         if (actions_.flagsChanged) actions_.flagsChanged();
     });
     row->addWidget(palette);
@@ -135,7 +135,7 @@ EditorTopBar::EditorTopBar(EditorDocument& document, TopBarActions actions, QWid
     copy->setCursor(Qt::PointingHandCursor);
     copy->setToolTip("Export and copy to the clipboard");
     connect(copy, &QPushButton::clicked, this, [this] {
-        document_.exportToClipboardRequested = true;
+        document_.setFlag(EditorDocument::Flag::exportToClipboardRequested, true);
         if (actions_.flagsChanged) actions_.flagsChanged();
     });
     row->addWidget(copy);
@@ -148,7 +148,7 @@ EditorTopBar::EditorTopBar(EditorDocument& document, TopBarActions actions, QWid
     exportButton->setColors(Theme::onAccent, Theme::onAccent);
     exportButton->setBackground(Theme::accent, {}, 8);
     connect(exportButton, &QAbstractButton::clicked, this, [this] {
-        document_.showExport = true;
+        document_.setFlag(EditorDocument::Flag::showExport, true);
         if (actions_.flagsChanged) actions_.flagsChanged();
     });
     row->addWidget(exportButton);

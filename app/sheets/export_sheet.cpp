@@ -367,9 +367,9 @@ void ExportSheet::customize() {
 
 void ExportSheet::openGuideInstead() {
     std::weak_ptr<EditorDocument> weak = document_;
-    document_->setFlag(&EditorDocument::showExport, false);
+    document_->setFlag(EditorDocument::Flag::showExport, false);
     QTimer::singleShot(300, qApp, [weak] {
-        if (auto d = weak.lock()) d->setFlag(&EditorDocument::showGuide, true);
+        if (auto d = weak.lock()) d->setFlag(EditorDocument::Flag::showGuide, true);
     });
 }
 

@@ -266,12 +266,12 @@ TEST_F(EditorWindowChecks, TheExportSheetOpensFromTheLaunchSwitchAfterAMoment) {
     auto sheet = [&] { return window->findChild<QDialog*>("sheet-export"); };
     // Opening the window took some time already; the sheet follows 0.6 s after it was built.
     EXPECT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }, 2));
-    EXPECT_TRUE(window->document().showExport);
+    EXPECT_TRUE(window->document().showExport());
     pump(0.3);
     saveScreen("window-export-sheet.png");
     sheet()->reject();
     pump(0.1);
-    EXPECT_FALSE(window->document().showExport) << "closing the sheet clears its flag";
+    EXPECT_FALSE(window->document().showExport()) << "closing the sheet clears its flag";
 }
 
 TEST_F(EditorWindowChecks, ButtonsOpenTheirSheets) {
@@ -289,8 +289,8 @@ TEST_F(EditorWindowChecks, ButtonsOpenTheirSheets) {
         window->findChild<QDialog*>(c.sheet)->reject();
         pump(0.1);
     }
-    EXPECT_FALSE(window->document().showExport);
-    EXPECT_FALSE(window->document().exportToClipboardRequested);
+    EXPECT_FALSE(window->document().showExport());
+    EXPECT_FALSE(window->document().exportToClipboardRequested());
 }
 
 TEST_F(EditorWindowChecks, TheNoticeShowsAndGoesAwayByItself) {
@@ -428,8 +428,8 @@ TEST_F(EditorWindowChecks, TheSeedSwitchFillsTheProjectAsOneStep) {
     EXPECT_EQ(project.masks[0].regions.size(), 1u);
     EXPECT_TRUE(project.brand.lowerThirdEnabled);
     EXPECT_EQ(window->undoAction()->text(), "Undo Seed");
-    EXPECT_TRUE(window->document().visibleTracks.count(ExtraTrack::masks));
-    EXPECT_EQ(window->document().inspectorTab, InspectorTab::captions);
+    EXPECT_TRUE(window->document().visibleTracks().count(ExtraTrack::masks));
+    EXPECT_EQ(window->document().inspectorTab(), InspectorTab::captions);
     EXPECT_TRUE(waitUntil([&] { return std::abs(window->preview().currentTime() - 4.5) < 1e-9; }, 3));
     pump(0.5);
     save(window, "window-seeded.png");
@@ -577,7 +577,7 @@ TEST_F(EditorWindowChecks, TheAIMagicButtonRunsTheCommandAndReportsItsEnd) {
     QTest::mouseClick(button->childAt(pill.center()), Qt::LeftButton);
     EXPECT_TRUE(button->model().working());
     save(window, "ai-magic-working.png");
-    ASSERT_TRUE(waitUntil([&] { return !window->document().aiStatus.has_value(); }, 20));
+    ASSERT_TRUE(waitUntil([&] { return !window->document().aiStatus().has_value(); }, 20));
     EXPECT_FALSE(button->model().working());
     ASSERT_TRUE(window->document().notice().has_value());
     EXPECT_FALSE(window->document().notice()->empty());

@@ -57,7 +57,7 @@ TEST(InspectorView, EveryPageOfTheSampleProjectIsSavedAsAPicture) {
         ASSERT_NE(button, nullptr) << info.shortLabel;
         button->click();
         QApplication::processEvents();
-        EXPECT_EQ(s.doc->inspectorTab, info.tab);
+        EXPECT_EQ(s.doc->inspectorTab(), info.tab);
         EXPECT_TRUE(button->isChecked());
         bool titled = false;
         for (QLabel* l : s.view->findChildren<QLabel*>())
@@ -111,7 +111,7 @@ TEST(InspectorView, ControlsWriteThroughTheDocumentAndFollowUndo) {
     s.doc->setSelection(Selection::clip(s.doc->project().clips.front().id));
     EXPECT_FALSE(s.tabButton("Frame")->isChecked());
     s.tabButton("Frame")->click();
-    EXPECT_EQ(s.doc->selection.kind, Selection::Kind::none);
+    EXPECT_EQ(s.doc->selection().kind, Selection::Kind::none);
     EXPECT_TRUE(s.tabButton("Frame")->isChecked());
 }
 
