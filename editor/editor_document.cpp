@@ -255,6 +255,17 @@ void EditorDocument::endInteractiveEdit(const std::string& actionName) {
     handOverToPreview(false);
 }
 
+void EditorDocument::cancelInteractiveEdit() {
+    if (!interactiveBefore_) return;
+    Project snapshot = std::move(*interactiveBefore_);
+    interactiveBefore_.reset();
+    lastCoalesce_.reset();
+    if (!(snapshot == project_))
+        commit(snapshot);
+    else
+        handOverToPreview(false);
+}
+
 void EditorDocument::handOverToPreview(bool deferComposition) {
     preview_->setProject(project_, derivatives_, cameraHiddenRanges_, faceTrack_, deferComposition);
 }

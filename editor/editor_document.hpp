@@ -193,6 +193,8 @@ public:
     void redo();
     void beginInteractiveEdit();
     void endInteractiveEdit(const std::string& actionName);
+    // Puts back the project from before the interactive edit began, leaving no undo step.
+    void cancelInteractiveEdit();
     // Cuts the clip under the playhead ("Cut").
     void splitAtPlayhead();
     // The recorded flags that the project does not hide.

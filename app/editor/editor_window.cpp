@@ -82,6 +82,9 @@ private:
     ProjectOpening& opener_;
 };
 
+// The user defaults key of the last editor window's size and place.
+constexpr const char* frameKey = "editorWindowFrame";
+
 bool isTextInput(QWidget* widget) {
     return qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget) ||
            qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget);
@@ -202,10 +205,14 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     });
     qApp->installEventFilter(this);
 
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        resize(std::min(1440, area.width()), std::min(900, area.height()));
-        move(area.center() - rect().center());
+    // Where the last editor window was, or 1440 × 900 in the middle of the screen.
+    const auto frame = UserDefaults::standard().text(frameKey);
+    if (!frame || !restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*frame)))) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            resize(std::min(1440, area.width()), std::min(900, area.height()));
+            move(area.center() - rect().center());
+        }
     }
     documentChanged();
     banner_->refresh();
@@ -438,7 +445,19 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     if (event->type() != QEvent::KeyPress) return false;
-    if (isTextInput(QApplication::focusWidget())) return false;
+    if (isTextInput(QApplication::focusWidget())) {
+        // A field writes through to the project as it is typed in, so its undo is the
+        // document's: the field's own history would write old text back as a new step.
+        if (key->matches(QKeySequence::Undo)) {
+            document_->undo();
+            return true;
+        }
+        if (key->matches(QKeySequence::Redo)) {
+            document_->redo();
+            return true;
+        }
+        return false;
+    }
     // A key travels up through the widgets until one takes it; a command takes it at the
     // first, and a key that is no command passes on everywhere.
     return runKeyCommand(editorKeyCommand(key->key(), key->modifiers(), key->text(), anyOverlayOpen()));
@@ -492,6 +511,7 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
 void EditorWindow::cleanUp() {
     if (cleanedUp_) return;
     cleanedUp_ = true;
+    UserDefaults::standard().set(frameKey, saveGeometry().toBase64().toStdString());
     // A plan that arrives after the window closed is dropped with its command.
     aiMagic_.reset();
     aiDocument_.reset();
@@ -539,8 +559,6 @@ void EditorWindow::openSheet(const std::string& name) {
     else if (name == "retake") d.setFlag(EditorDocument::Flag::showRetake, true);
     else if (name == "guide") d.setFlag(EditorDocument::Flag::showGuide, true);
     else if (name == "export") d.setFlag(EditorDocument::Flag::showExport, true);
-    else if (name == "crop") d.setFlag(EditorDocument::Flag::showCrop, true);
-    else if (name == "transcript") d.setFlag(EditorDocument::Flag::showTranscript, true);
     else return;
     showSheets();
 }

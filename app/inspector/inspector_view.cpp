@@ -498,12 +498,8 @@ QWidget* InspectorView::buildRow(Row& row, QVBoxLayout* into) {
             row.swatch->setCursor(Qt::PointingHandCursor);
             h->addWidget(row.swatch);
             connect(row.swatch, &QPushButton::clicked, this, [this, doc, s] {
-                QColorDialog dialog(toQColor(s->getColor(doc->project())), this);
-                dialog.setOption(QColorDialog::ShowAlphaChannel);
-                dialog.setWindowTitle(QString::fromStdString(s->title));
-                connect(&dialog, &QColorDialog::currentColorChanged, this,
-                        [doc, s](const QColor& c) { writeColor(*doc, *s, fromQColor(c)); });
-                dialog.exec();
+                pickColour(*doc, this, QString::fromStdString(s->title), toQColor(s->getColor(doc->project())),
+                           s->setColor, s->undoName);
             });
             break;
         }

@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -29,6 +31,7 @@
 #include "app/timeline/timeline_widget.hpp"
 #include "app/editor/preview_stage.hpp"
 #include "app/editor/timeline_toolbar.hpp"
+#include "app/inspector/inspector_view.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "app/shell/project_opener.hpp"
 #include "editor/editor_document.hpp"
@@ -229,14 +232,62 @@ TEST_F(EditorWindowChecks, KeysEditThePlayheadAndTheProject) {
     pump(0.2);
     EXPECT_EQ(window->timeline()->height(), timelineBefore);
 
+    // Alt reaches the timeline the moment it is pressed and released, without a pointer move.
+    QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_TRUE(window->timeline()->controller().optionHeld);
+    QTest::keyRelease(target, Qt::Key_Alt, Qt::NoModifier);
+    EXPECT_FALSE(window->timeline()->controller().optionHeld);
+
     // Space plays and pauses.
     QTest::keyClick(target, Qt::Key_Space);
     EXPECT_TRUE(preview.isPlaying());
     QTest::keyClick(target, Qt::Key_Space);
     EXPECT_FALSE(preview.isPlaying());
 
-    // Typing into a text field never reaches the commands.
+    // Typing into a text field never reaches the commands, and Ctrl+Z there undoes the
+    // document's step (the field writes through as it is typed in).
+    InspectorView* inspector = nullptr;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (auto* view = dynamic_cast<InspectorView*>(w)) inspector = view;
+    ASSERT_NE(inspector, nullptr);
+    for (auto* b : inspector->findChildren<QToolButton*>("railButton"))
+        if (b->text() == "Publish") b->click();
+    pump(0.1);
+    QLineEdit* field = nullptr;
+    for (auto* f : inspector->findChildren<QLineEdit*>())  // the video title: the project's name shows
+        if (f->isVisible() && f->placeholderText().toStdString() == document.project().name) field = f;
+    ASSERT_NE(field, nullptr);
+    const std::string titleBefore = document.project().publishing.title;
+    const std::size_t zooms = document.project().zooms.size();
+    field->setFocus();
+    QTest::keyClicks(field, "zc");
+    pump(0.1);
+    EXPECT_EQ(document.project().zooms.size(), zooms) << "z typed into a field adds no zoom";
+    EXPECT_NE(document.project().publishing.title, titleBefore);
+    const std::string typed = document.project().publishing.title;
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    pump(0.1);
+    EXPECT_EQ(document.project().publishing.title, titleBefore) << "Ctrl+Z in the field undoes the typing step";
+    EXPECT_EQ(field->text().toStdString(), titleBefore);
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    pump(0.1);
+    EXPECT_EQ(document.project().publishing.title, typed);
     save(window, "window-keys.png");
+}
+
+TEST_F(EditorWindowChecks, AWindowOpensWithTheSizeAndPlaceTheLastOneClosedWith) {
+    EditorWindow* first = open(freshPackage("Frame"));
+    ASSERT_NE(first, nullptr);
+    first->setGeometry(60, 50, 1180, 720);
+    pump(0.3);
+    const QRect closedAt = first->geometry();
+    first->closeQuietly();
+    pump(0.2);
+    opener_->openProject(freshPackage("Frame 2"));
+    auto* second = dynamic_cast<EditorWindow*>(opener_->editors().back());
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
+    EXPECT_EQ(second->geometry(), closedAt);
 }
 
 TEST_F(EditorWindowChecks, LayoutOfTheStageAndTheCompactToolbar) {
@@ -430,6 +481,11 @@ TEST_F(EditorWindowChecks, TheSeedSwitchFillsTheProjectAsOneStep) {
     EXPECT_EQ(window->undoAction()->text(), "Undo Seed");
     EXPECT_TRUE(window->document().visibleTracks().count(ExtraTrack::masks));
     EXPECT_EQ(window->document().inspectorTab(), InspectorTab::captions);
+    // The inspector shows that tab: its rail button is the checked one.
+    std::vector<std::string> checked;
+    for (auto* b : window->findChildren<QToolButton*>("railButton"))
+        if (b->isChecked()) checked.push_back(b->text().toStdString());
+    EXPECT_EQ(checked, std::vector<std::string>{"Captions"});
     EXPECT_TRUE(waitUntil([&] { return std::abs(window->preview().currentTime() - 4.5) < 1e-9; }, 3));
     pump(0.5);
     save(window, "window-seeded.png");
