@@ -271,7 +271,11 @@ NoticeBanner::~NoticeBanner() = default;
 
 void NoticeBanner::refresh() {
     const auto& notice = document_.notice();
-    timer_->noticeChanged();
+    // Seen once its window is on screen with no modal sheet over it; the window calls refresh()
+    // again when it shows and when a sheet closes.
+    const QWidget* modal = QApplication::activeModalWidget();
+    const bool canBeSeen = window()->isVisible() && !window()->isMinimized() && (!modal || modal == window());
+    timer_->noticeChanged(canBeSeen);
     if (!notice) {
         hide();
         return;

@@ -380,6 +380,10 @@ void EditorWindow::showSheets() {
                 sheets_.erase(sheet.key);
                 document_->setFlag(sheet.flag, false);
                 dialog->deleteLater();
+                // A notice raised while the sheet covered the window starts its time now.
+                QTimer::singleShot(0, this, [this, alive] {
+                    if (alive.lock()) banner_->refresh();
+                });
             });
             dialog->open();
         } else if (!wanted && it != sheets_.end()) {
@@ -461,6 +465,12 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
     // A key travels up through the widgets until one takes it; a command takes it at the
     // first, and a key that is no command passes on everywhere.
     return runKeyCommand(editorKeyCommand(key->key(), key->modifiers(), key->text(), anyOverlayOpen()));
+}
+
+void EditorWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // A notice set while the window was being made starts its five seconds now.
+    if (banner_) banner_->refresh();
 }
 
 void EditorWindow::resizeEvent(QResizeEvent* event) {

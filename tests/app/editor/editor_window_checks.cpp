@@ -359,6 +359,21 @@ TEST_F(EditorWindowChecks, TheNoticeShowsAndGoesAwayByItself) {
     EXPECT_FALSE(banner->isVisible());
 }
 
+TEST_F(EditorWindowChecks, ANoticeRaisedUnderASheetWaitsForTheSheetToClose) {
+    EditorWindow* window = open(freshPackage("Notice under sheet"));
+    ASSERT_NE(window, nullptr);
+    window->openSheet("export");
+    QDialog* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = window->findChild<QDialog*>("sheet-export")) && sheet->isVisible(); }, 5));
+    window->document().setNotice("Removed 3 filler words.");
+    pump(6);  // longer than a notice lasts
+    EXPECT_EQ(window->document().notice(), "Removed 3 filler words.") << "no time passes while the sheet covers it";
+    sheet->reject();
+    pump(0.3);
+    EXPECT_TRUE(window->noticeBanner()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !window->document().notice(); }, 30)) << "then it goes by itself";
+}
+
 TEST_F(EditorWindowChecks, KeepingWritesAThumbnailOfTheEditedVideo) {
     const auto package = freshPackage("Thumbnail");
     EditorWindow* window = open(package);
