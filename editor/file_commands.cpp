@@ -46,28 +46,54 @@ std::optional<fs::path> saveProjectAs(EditorDocument& document) {
     if (!env.dialogs) return std::nullopt;
     const fs::path source = document.package().url;
     auto name = source.filename().empty() ? source.parent_path().filename() : source.filename();
-    const auto target = env.dialogs->chooseSaveFile("Save Project As", env.settings->projectsFolderPath(),
-                                                    name.string(), {{"Quillmere projects", {"*.qmproj"}}});
+    // The panel starts in the projects folder, made when it is not there yet.
+    const fs::path projects = env.settings->projectsFolderPath();
+    std::error_code ec;
+    if (!projects.empty()) fs::create_directories(projects, ec);
+    const auto target =
+        env.dialogs->chooseSaveFile("Save Project As", projects, name.string(), {{"Quillmere projects", {"*.qmproj"}}});
     if (!target) return std::nullopt;
     if (isWithin(*target, source)) {
         env.dialogs->showError(
             "A project can't be saved as itself or into its own folder. Choose another name or place.");
         return std::nullopt;
     }
+    const bool replacing = fs::exists(fs::symlink_status(*target, ec));
+    if (replacing && env.dialogs->ask("\u201C" + target->filename().string() + "\u201D already exists. Do you want to replace it?",
+                                      "The project there is replaced by this one.", {"Replace", "Cancel"}) != 0)
+        return std::nullopt;
     document.keep();
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(*target, ec))) {
-        fs::remove_all(*target, ec);
+    // The copy is made beside the target and takes its place only when complete, so a failed
+    // copy leaves what was there.
+    const fs::path parent = target->parent_path();
+    const fs::path partial = parent / ("." + target->filename().string() + ".saving");
+    const fs::path aside = parent / ("." + target->filename().string() + ".replaced");
+    fs::remove_all(partial, ec);
+    fs::copy(source, partial, fs::copy_options::recursive, ec);
+    if (ec) {
+        fs::remove_all(partial, ec);
+        env.dialogs->showError("The project couldn't be copied. " + ec.message());
+        return std::nullopt;
+    }
+    if (replacing) {
+        fs::remove_all(aside, ec);
+        fs::rename(*target, aside, ec);
         if (ec) {
+            std::error_code ignored;
+            fs::remove_all(partial, ignored);
             env.dialogs->showError("The existing item couldn't be replaced. " + ec.message());
             return std::nullopt;
         }
     }
-    fs::copy(source, *target, fs::copy_options::recursive, ec);
+    fs::rename(partial, *target, ec);
     if (ec) {
+        std::error_code ignored;
+        if (replacing) fs::rename(aside, *target, ignored);
+        fs::remove_all(partial, ignored);
         env.dialogs->showError("The project couldn't be copied. " + ec.message());
         return std::nullopt;
     }
+    if (replacing) fs::remove_all(aside, ec);
     if (env.coordinator) {
         env.coordinator->closeEditor(document.package());
         env.coordinator->openProject(ProjectPackage(*target));

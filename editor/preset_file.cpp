@@ -18,8 +18,9 @@ void exportPreset(const Preset& preset, EditorDialogs& dialogs) {
     if (!url) return;
     try {
         writeFileAtomically(*url, presetFileText(preset));
-    } catch (const std::exception&) {
-        // Dropped, as the user asked for nothing more than the file.
+    } catch (const std::exception& e) {
+        // Said, so that nobody relies on a file that is not there.
+        dialogs.showError(std::string("The preset couldn't be exported. ") + e.what());
     }
 }
 

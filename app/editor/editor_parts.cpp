@@ -23,6 +23,8 @@
 #include "core/settings/app_settings.hpp"
 #include "core/settings/preset_store.hpp"
 #include "editor/editor_document.hpp"
+#include "editor/editor_services.hpp"
+#include "editor/preset_file.hpp"
 #include "editor/preview_engine.hpp"
 #include "editor/preview_layout.hpp"
 
@@ -53,6 +55,12 @@ IconButton* iconButton(EditorIcon icon, const QString& tip, QWidget* parent) {
     b->setFixedSize(30, 30);
     return b;
 }
+
+// Imported presets go to the store of the run.
+class SharedPresetStore : public PresetSink {
+public:
+    void save(const Preset& preset) override { PresetStore::shared().save(preset); }
+};
 
 }  // namespace
 
@@ -199,6 +207,7 @@ void EditorTopBar::rebuildPresetsMenu() {
     if (!presets.empty()) {
         QMenu* update = presetsMenu_->addMenu("Update");
         QMenu* forNew = presetsMenu_->addMenu("Use for new recordings");
+        QMenu* exportMenu = presetsMenu_->addMenu("Export");
         QMenu* remove = presetsMenu_->addMenu("Delete");
         forNew->addAction("None", this, [] { AppSettings::shared().setDefaultPresetID(std::nullopt); });
         for (const Preset& preset : presets) {
@@ -210,9 +219,18 @@ void EditorTopBar::rebuildPresetsMenu() {
             });
             forNew->addAction(title, this,
                               [preset] { AppSettings::shared().setDefaultPresetID(preset.id.toString()); });
+            exportMenu->addAction(title, this, [this, preset] {
+                if (auto dialogs = document_.environment().dialogs) exportPreset(preset, *dialogs);
+            });
             remove->addAction(title, this, [preset] { PresetStore::shared().deletePreset(preset.id); });
         }
     }
+    presetsMenu_->addAction("Import…", this, [this] {
+        auto dialogs = document_.environment().dialogs;
+        if (!dialogs) return;
+        SharedPresetStore store;
+        importPreset(store, *dialogs);
+    });
 }
 
 void EditorTopBar::paintEvent(QPaintEvent*) {
