@@ -206,18 +206,31 @@ void EditorDocument::analyzeScreenActivity(std::function<void(std::vector<TimeRa
     }
     auto finder = env_.analyses.screenActivity;
     const double duration = assets_->manifest().duration;
+    const std::uint64_t run = ++activityRun_;
+    if (activityCancel_) *activityCancel_ = true;  // a run still going is replaced
+    activityCancel_ = makeCancelFlag();
     background<std::vector<TimeRange>>(
-        [finder, url = *url, duration] { return finder->activeRanges(url, duration, 4.0, 0.0035, [](double) {}); },
-        [done](EditorDocument& doc, std::vector<TimeRange> ranges) {
+        [finder, url = *url, duration, cancel = activityCancel_] {
+            return finder->activeRanges(url, duration, 4.0, 0.0035, [](double) {}, cancel);
+        },
+        [done, run](EditorDocument& doc, std::vector<TimeRange> ranges) {
+            if (run != doc.activityRun_) return;
             doc.screenActivity_ = ranges;
             doc.publish(Field::screenActivity);
             if (done) done(std::move(ranges));
         },
-        [done](EditorDocument& doc, std::exception_ptr) {
+        [done, run](EditorDocument& doc, std::exception_ptr) {
+            if (run != doc.activityRun_) return;  // cancelled or replaced: nothing is kept
             doc.screenActivity_ = std::vector<TimeRange>{};
             doc.publish(Field::screenActivity);
             if (done) done({});
         });
+}
+
+void EditorDocument::cancelScreenActivity() {
+    if (screenActivity_ || !activityCancel_) return;
+    *activityCancel_ = true;
+    ++activityRun_;
 }
 
 std::vector<TimeRange> EditorDocument::deadTimeRanges(const std::vector<TimeRange>& activity, double minimum,

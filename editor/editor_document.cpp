@@ -82,6 +82,8 @@ EditorDocument::EditorDocument(ProjectPackage package, EditorEnvironment environ
 
 EditorDocument::~EditorDocument() {
     *alive_ = false;
+    *closing_ = true;
+    if (activityCancel_) *activityCancel_ = true;
     if (autosaveWork_ && env_.scheduler) env_.scheduler->cancel(*autosaveWork_);
 }
 

@@ -247,6 +247,9 @@ public:
     void setDirectCursorPaths(bool on);
     void addCallout(CalloutKind kind, std::optional<double> at = std::nullopt);
     void analyzeScreenActivity(std::function<void(std::vector<TimeRange>)> done);
+    // Stops a running screen-activity analysis (its sheet was closed); its result is dropped
+    // and the next request starts afresh.
+    void cancelScreenActivity();
     std::vector<TimeRange> deadTimeRanges(const std::vector<TimeRange>& activity, double minimum, double keep) const;
     void tighten(const std::vector<TimeRange>& ranges, const TightenMode& mode);
 
@@ -336,6 +339,10 @@ private:
     std::uint64_t scanRun_ = 0;
     std::uint64_t chapterRun_ = 0;
     bool faceTrackRunning_ = false;
+    // Set when the document closes: long analyses stop at their next sampled frame.
+    CancelFlag closing_ = makeCancelFlag();
+    std::uint64_t activityRun_ = 0;
+    CancelFlag activityCancel_;
     // Set when project.json exists but could not be read and could not be moved aside: the
     // document then never writes over it.
     bool writeBlocked_ = false;

@@ -253,9 +253,11 @@ class FakeActivity : public ScreenActivityFinder {
 public:
     int runs = 0;
     bool fail = false;
+    CancelFlag cancel;
     std::vector<TimeRange> activeRanges(const std::filesystem::path&, double, double rate, double threshold,
-                                        const ProgressFn&) override {
+                                        const ProgressFn&, const CancelFlag& flag) override {
         ++runs;
+        cancel = flag;
         EXPECT_EQ(rate, 4.0);
         EXPECT_EQ(threshold, 0.0035);
         if (fail) throw std::runtime_error("no");
@@ -280,6 +282,27 @@ TEST_F(DocumentCommands, ScreenActivityIsAnalysedOnceAndAFailureIsCachedEmpty) {
         const std::vector<TimeRange> expected = fail ? std::vector<TimeRange>{} : std::vector<TimeRange>{{1, 2}};
         EXPECT_EQ(results, (std::vector<std::vector<TimeRange>>{expected, expected}));
     }
+}
+
+TEST_F(DocumentCommands, AClosedSheetStopsTheScreenActivityRunAndKeepsNothing) {
+    DocumentRig r;
+    EditorTempFolder f;
+    auto finder = std::make_shared<FakeActivity>();
+    r.analyses.screenActivity = finder;
+    auto& doc = r.open(writePackage(f.path(), {}));
+    int answers = 0;
+    doc.analyzeScreenActivity([&](std::vector<TimeRange>) { ++answers; });
+    doc.cancelScreenActivity();
+    r.settle();
+    ASSERT_TRUE(finder->cancel);
+    EXPECT_TRUE(*finder->cancel) << "the run sees its stop";
+    EXPECT_EQ(answers, 0);
+    EXPECT_FALSE(doc.screenActivity()) << "nothing cached from a stopped run";
+    doc.analyzeScreenActivity([&](std::vector<TimeRange>) { ++answers; });
+    r.settle();
+    EXPECT_FALSE(*finder->cancel) << "the next run starts afresh";
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(doc.screenActivity(), (std::vector<TimeRange>{{1, 2}}));
 }
 
 }  // namespace
