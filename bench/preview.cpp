@@ -6,12 +6,17 @@
 
 #include <QGuiApplication>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "editor/preview_engine.hpp"
+#include "editor/qt_editor_services.hpp"
 #include "generated/sample_project.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu_context.hpp"
@@ -24,17 +29,29 @@ using namespace qm;
 constexpr int width = 1280, height = 720;
 constexpr double frameStep = 1.0 / 30;
 
-// A clock the benchmark moves by hand; posted work runs at once.
+// A clock the benchmark moves by hand; posted work runs at once, or, for work that other
+// threads post, at the next step.
 class SteppedScheduler : public EditorScheduler {
 public:
+    bool deferPosts = false;
     double now() const override { return now_; }
     TimerId after(double seconds, std::function<void()> fn) override {
         timers_[++next_] = {now_ + seconds, std::move(fn)};
         return next_;
     }
     void cancel(TimerId id) override { timers_.erase(id); }
-    void post(std::function<void()> fn) override { fn(); }
+    void post(std::function<void()> fn) override {
+        if (!deferPosts) return fn();
+        std::lock_guard lock(mutex_);
+        posted_.push_back(std::move(fn));
+    }
     void step(double seconds) {
+        std::vector<std::function<void()>> posted;
+        {
+            std::lock_guard lock(mutex_);
+            posted.swap(posted_);
+        }
+        for (auto& fn : posted) fn();
         now_ += seconds;
         for (auto it = timers_.begin(); it != timers_.end();) {
             if (it->second.first <= now_) {
@@ -50,6 +67,8 @@ public:
 private:
     double now_ = 0;
     TimerId next_ = 0;
+    std::mutex mutex_;
+    std::vector<std::function<void()>> posted_;
     std::map<TimerId, std::pair<double, std::function<void()>>> timers_;
 };
 
@@ -57,8 +76,12 @@ struct Sample {
     std::filesystem::path folder;
     ProjectPackage package;
     Sample()
-        : folder(std::filesystem::temp_directory_path() / "qm-bench-preview"),
+        : folder(made(std::filesystem::temp_directory_path() / ("qm-bench-preview-" + std::to_string(::getpid())))),
           package(DemoProjectFactory::create(folder / "Sample Project.qmproj")) {}
+    static std::filesystem::path made(const std::filesystem::path& path) {
+        std::filesystem::create_directories(path);
+        return path;
+    }
     ~Sample() {
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
@@ -73,18 +96,23 @@ Sample& sample() {
 struct EngineRig {
     std::shared_ptr<SteppedScheduler> scheduler = std::make_shared<SteppedScheduler>();
     std::unique_ptr<PreviewEngine> engine;
-    EngineRig() {
+    // `cutout`: the camera bubble cuts the person out, its masks made on a worker thread.
+    explicit EngineRig(bool cutout = false) {
         auto assets = std::make_shared<const RecordingAssets>(sample().package);
         PreviewEngineServices services;
         services.scheduler = scheduler;
+        if (cutout) services.maskQueue = std::make_shared<ThreadSerialQueue>();
         engine = std::make_unique<PreviewEngine>(assets, services);
-        engine->setProject(sample().package.loadProject(), {}, {}, {}, false);
+        Project project = sample().package.loadProject();
+        project.look.camera.cutout = cutout;
+        engine->setProject(project, {}, {}, {}, false);
         engine->setDrawableSize(width, height);
+        scheduler->deferPosts = cutout;
     }
 };
 
 void BM_PreviewLoopPlaying(benchmark::State& state) {
-    EngineRig rig;
+    EngineRig rig(state.range(0) != 0);
     rig.engine->play();
     for (auto _ : state) {
         rig.scheduler->step(frameStep);
@@ -96,7 +124,8 @@ void BM_PreviewLoopPlaying(benchmark::State& state) {
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_PreviewLoopPlaying)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+// Argument 1: with the camera cut-out on (its masks made on a worker, as in the editor).
+BENCHMARK(BM_PreviewLoopPlaying)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 
 void BM_CompositorAloneSameFrames(benchmark::State& state) {
     EngineRig rig;

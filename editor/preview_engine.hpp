@@ -28,6 +28,7 @@ namespace qm {
 
 class Compositor;
 class PreviewFrameSource;
+class PreviewCameraMasks;
 
 // The player of the playable composition: an output clock that runs at a rate, seeks, and
 // says when it reaches the end of its item.
@@ -86,6 +87,7 @@ private:
 struct PreviewEngineServices {
     std::shared_ptr<EditorScheduler> scheduler;       // required
     std::shared_ptr<SerialQueue> sceneQueue;          // absent: builds run at once
+    std::shared_ptr<SerialQueue> maskQueue;           // the camera cut-out's masks; absent: made at once
     std::shared_ptr<PreviewPlayer> player;            // absent: a ClockPlayer
     bool performanceMode = false;                     // the first render quality
     std::function<bool()> powerSaving;                // read on every refresh
@@ -169,6 +171,7 @@ private:
     std::shared_ptr<PreviewPlayer> player_;
     std::unique_ptr<PreviewFrameSource> frames_;
     std::unique_ptr<Compositor> compositor_;
+    std::unique_ptr<PreviewCameraMasks> masks_;  // made when the cut-out is first drawn
     bool compositorTried_ = false;
 
     double currentTime_ = 0;

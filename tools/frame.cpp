@@ -11,6 +11,7 @@
 #include <exception>
 #include <string>
 
+#include "analysis/camera_export_inputs.hpp"
 #include "core/motion/canvas.hpp"
 #include "core/package/file_io.hpp"
 #include "export/export_checks.hpp"
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
         // is not there.
         qm::fitToRecordedMedia(project, *assets);
 
-        auto scene = qm::SceneBuilder::build(project, assets, nullptr, {}, {});
+        // The camera as the export draws it: following the face, the person cut out.
+        auto scene = qm::SceneBuilder::build(project, assets, nullptr, {}, qm::faceTrackForExport(*assets, project));
         if (!scene) throw std::runtime_error("The scene could not be built.");
 
         const double ratio = qm::CanvasSpec::ratio(project.look.aspect, scene->cropAspect);
@@ -83,7 +85,9 @@ int main(int argc, char** argv) {
 
         std::unique_ptr<qm::GpuContext> context = qm::GpuContext::make();
         qm::Compositor compositor(*context, qm::RenderQuality::quality, package.url);
-        std::optional<QImage> image = compositor.renderImage(*scene, time, w, h, screen, camera);
+        const auto masks = qm::personMasksForExport(project);
+        const qm::PixelBufferRef mask = masks ? masks->maskFor(camera) : nullptr;
+        std::optional<QImage> image = compositor.renderImage(*scene, time, w, h, screen, camera, mask);
         if (!image) throw std::runtime_error("The frame could not be rendered.");
         // Encoded in memory, then written beside the target and renamed over it: a failed
         // write (a full disk) leaves the previous picture as it was.

@@ -125,6 +125,7 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
         PreviewEngineServices services;
         services.scheduler = scheduler;
         services.sceneQueue = std::make_shared<ThreadSerialQueue>();
+        services.maskQueue = std::make_shared<ThreadSerialQueue>();
         services.performanceMode = AppSettings::shared().previewPerformanceMode();
         services.powerSaving = [] { return AppSettings::shared().powerSaving(); };
         services.player = std::make_shared<SoundPlayer>(scheduler, assets);
