@@ -8,6 +8,7 @@
 #include "core/motion/canvas.hpp"
 #include "core/motion/motion_track.hpp"
 #include "core/motion/timeline_mapper.hpp"
+#include "analysis/camera_export_inputs.hpp"
 #include "analysis/person_segmenter.hpp"
 #include "editor/preview_camera_masks.hpp"
 #include "editor/preview_layout.hpp"
@@ -350,14 +351,20 @@ bool PreviewEngine::renderFrame() {
         if (!masks_) {
             // The balanced segmenter, off this thread: the person is cut out as in the export.
             auto segmenter = std::make_shared<PersonSegmenter>(false);
+            maskGate_ = std::make_shared<PersonMaskGate>(
+                [segmenter](const PixelBuffer& frame) { return segmenter->maskForFrame(frame); });
             std::weak_ptr<bool> alive = alive_;
             masks_ = std::make_unique<PreviewCameraMasks>(
-                [segmenter](const PixelBuffer& frame) { return segmenter->maskForFrame(frame); }, services_.maskQueue,
+                [gate = maskGate_](const PixelBuffer& frame) { return gate->maskFor(frame); }, services_.maskQueue,
                 services_.scheduler, [this, alive] {
                     if (alive.lock()) dirty = true;
                 });
         }
         mask = masks_->maskFor(camera);
+        if (maskGate_->foundNobody() && !toldNoPerson_) {
+            toldNoPerson_ = true;
+            publish(Change::noPersonFound);
+        }
     }
     auto image = drawer->renderImage(*scene_, t, drawableWidth_, drawableHeight_, screen, camera, mask);
     if (!image) return false;

@@ -29,6 +29,7 @@ namespace qm {
 class Compositor;
 class PreviewFrameSource;
 class PreviewCameraMasks;
+class PersonMaskGate;
 
 // The player of the playable composition: an output clock that runs at a rate, seeks, and
 // says when it reaches the end of its item.
@@ -96,7 +97,9 @@ struct PreviewEngineServices {
 
 class PreviewEngine : public DocumentPreview {
 public:
-    enum class Change { currentTime, isPlaying, duration, playbackRate, canvasAspect, isReady, frame };
+    // noPersonFound: the camera cut-out found nobody in the first camera frames and stopped
+    // looking (published once).
+    enum class Change { currentTime, isPlaying, duration, playbackRate, canvasAspect, isReady, frame, noPersonFound };
     using Observer = std::function<void(Change)>;
 
     PreviewEngine(std::shared_ptr<const RecordingAssets> assets, PreviewEngineServices services);
@@ -172,6 +175,8 @@ private:
     std::unique_ptr<PreviewFrameSource> frames_;
     std::unique_ptr<Compositor> compositor_;
     std::unique_ptr<PreviewCameraMasks> masks_;  // made when the cut-out is first drawn
+    std::shared_ptr<PersonMaskGate> maskGate_;
+    bool toldNoPerson_ = false;
     bool compositorTried_ = false;
 
     double currentTime_ = 0;

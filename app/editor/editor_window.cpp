@@ -328,12 +328,15 @@ void EditorWindow::previewChanged(int change) {
     case PreviewEngine::Change::canvasAspect: stage_->view()->update(); break;
     case PreviewEngine::Change::isReady:
     case PreviewEngine::Change::frame: break;
+    case PreviewEngine::Change::noPersonFound:
+        document_->setNotice("No person found in the camera; showing the whole picture");
+        break;
     }
 }
 
 void EditorWindow::fitTimelineHeight() {
     timeline_->setFixedHeight(
-        static_cast<int>(PreviewLayout::timelineHeight(static_cast<int>(document_->visibleTracks().size()))));
+        static_cast<int>(PreviewLayout::timelineHeight(static_cast<int>(timeline_->controller().rows().size()))));
 }
 
 bool EditorWindow::anyOverlayOpen() const {

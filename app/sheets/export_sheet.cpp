@@ -406,7 +406,7 @@ void ExportSheet::startExport() {
     auto engine = std::make_shared<ExportEngine>(prepared, document_->sharedAssets(), settings, document_->derivatives(),
                                                  document_->cameraHiddenRanges(), document_->faceTrack());
     personMasks_ = personMasksForExport(project);
-    engine->cameraMaskProvider = ExportPersonMasks::provider(personMasks_);
+    engine->cameraMaskProvider = PersonMaskGate::provider(personMasks_);
     engine_ = engine;
     error_.reset();
     progress_ = ExportProgress{0, 0, 1, 0, 0};

@@ -374,6 +374,33 @@ TEST_F(EditorWindowChecks, ANoticeRaisedUnderASheetWaitsForTheSheetToClose) {
     EXPECT_TRUE(waitUntil([&] { return !window->document().notice(); }, 30)) << "then it goes by itself";
 }
 
+TEST_F(EditorWindowChecks, TheCutOutTellsOnceWhenTheCameraShowsNobody) {
+    // The sample's drawn presenter is no face the detector knows: the cut-out finds nobody.
+    EditorWindow* window = open(freshPackage("Cut-out"));
+    ASSERT_NE(window, nullptr);
+    EditorDocument& document = window->document();
+    document.edit("Remove Background", std::nullopt, [](Project& p) { p.look.camera.cutout = true; });
+    const std::string text = "No person found in the camera; showing the whole picture";
+    PreviewEngine& preview = window->preview();
+    const bool told = waitUntil(
+        [&] {
+            if (!preview.isPlaying()) {
+                preview.seek(0);
+                preview.play();
+            }
+            return document.notice() == text;
+        },
+        180);
+    preview.pause();
+    EXPECT_TRUE(told);
+    document.setNotice(std::nullopt);
+    preview.seek(0);
+    preview.play();
+    pump(3);
+    preview.pause();
+    EXPECT_NE(document.notice(), text) << "told once";
+}
+
 TEST_F(EditorWindowChecks, KeepingWritesAThumbnailOfTheEditedVideo) {
     const auto package = freshPackage("Thumbnail");
     EditorWindow* window = open(package);
