@@ -38,21 +38,14 @@
 #include "editor/editor_document.hpp"
 #include "editor/preview_engine.hpp"
 #include "generated/sample_project.hpp"
+#include "window_wait.hpp"
 
 namespace qm {
 namespace {
 
 const std::filesystem::path outputDir = QM_TEST_OUTPUT_DIR;
 
-bool waitUntil(const std::function<bool()>& done, double seconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > seconds * 1000) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using test::waitUntil;
 
 // Lets queued calls, deferred deletes and repaints of the last step run.
 void settle() {

@@ -42,22 +42,14 @@
 #include "render/compositor.hpp"
 #include "render/gpu_context.hpp"
 #include "render/sequential_frame_reader.hpp"
+#include "window_wait.hpp"
 
 namespace qm {
 namespace {
 
 const std::filesystem::path outputDir = QM_TEST_OUTPUT_DIR;
 
-bool waitUntil(const std::function<bool()>& done, double seconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > seconds * 1000) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using test::waitUntil;
 
 void pump(double seconds) {
     waitUntil([] { return false; }, seconds);
