@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -186,14 +185,14 @@ void EditorTopBar::rebuildPresetsMenu() {
     }
     if (!presets.empty()) presetsMenu_->addSeparator();
     presetsMenu_->addAction("Create new preset…", this, [this] {
-        bool ok = false;
-        const QString text = QInputDialog::getText(window(), "New preset",
-                                                   "Saves the background, frame, cursor, camera and animation "
-                                                   "settings of this project.",
-                                                   QLineEdit::Normal, QString(), &ok);
-        if (!ok) return;
+        auto dialogs = document_.environment().dialogs;
+        if (!dialogs) return;
+        const auto text = dialogs->askText(
+            "New preset", "Saves the background, frame, cursor, camera and animation settings of this project.",
+            "Preset name", {"Create", "Cancel"});
+        if (!text) return;
         PresetStore& store = PresetStore::shared();
-        std::string name = text.trimmed().toStdString();
+        std::string name = QString::fromStdString(*text).trimmed().toStdString();
         if (name.empty()) name = "Preset " + std::to_string(store.presets().size() + 1);
         Preset preset;
         preset.id = Uuid::random();
