@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -391,6 +392,55 @@ TEST_F(EditorWindowChecks, TheCutOutTellsOnceWhenTheCameraShowsNobody) {
     pump(3);
     preview.pause();
     EXPECT_NE(document.notice(), text) << "told once";
+}
+
+TEST_F(EditorWindowChecks, ThePresetsMenuCreatesExportsAndImportsPresets) {
+    EditorWindow* window = open(freshPackage("Presets"));
+    ASSERT_NE(window, nullptr);
+    QAbstractButton* presets = nullptr;
+    for (auto* b : window->findChildren<QAbstractButton*>())
+        if (b->text() == "Presets") presets = b;
+    ASSERT_NE(presets, nullptr);
+    auto openMenu = [&]() -> QMenu* {
+        QTest::mouseClick(presets, Qt::LeftButton);
+        QMenu* menu = nullptr;
+        waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 5);
+        return menu;
+    };
+    auto titles = [](QMenu* menu) {
+        std::vector<std::string> out;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) out.push_back(a->text().toStdString());
+        return out;
+    };
+    QMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(titles(menu), (std::vector<std::string>{"Create new preset\u2026", "Import\u2026"}));
+    // "Create new preset…" asks for a name with "Create" and "Cancel".
+    std::vector<std::string> buttons;
+    QTimer::singleShot(0, [&] {
+        waitUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5);
+        QWidget* prompt = QApplication::activeModalWidget();
+        ASSERT_NE(prompt, nullptr);
+        auto* field = prompt->findChild<QLineEdit*>("textField");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->placeholderText(), "Preset name");
+        field->setText("Window check look");
+        for (auto* b : prompt->findChildren<QPushButton*>()) buttons.push_back(b->text().toStdString());
+        for (auto* b : prompt->findChildren<QPushButton*>())
+            if (b->text() == "Create") b->click();
+    });
+    for (QAction* a : menu->actions())
+        if (a->text() == "Create new preset\u2026") a->trigger();
+    menu->close();
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Create", "Cancel"}));
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    const auto withPreset = titles(menu);
+    menu->close();
+    EXPECT_NE(std::find(withPreset.begin(), withPreset.end(), "Window check look"), withPreset.end());
+    EXPECT_NE(std::find(withPreset.begin(), withPreset.end(), "Export"), withPreset.end());
+    EXPECT_EQ(withPreset.back(), "Import\u2026");
 }
 
 TEST_F(EditorWindowChecks, KeepingWritesAThumbnailOfTheEditedVideo) {
