@@ -373,6 +373,13 @@ TEST(GuideSheetView, ListsEightOfTwelveStepsAndProposesANameAfterTheTitle) {
     EXPECT_EQ(sheet.format(), GuideExporter::Format::pdf);
     savePicture(sheet, "guide-sheet.png");
 
+    // The open sheet follows the project: cutting away the footage after 10 s leaves 5 steps,
+    // and an undo brings the twelve back.
+    rig.doc->edit("Cut", std::nullopt, [](Project& p) { p.clips.front().sourceEnd = 10; });
+    EXPECT_TRUE(visibleTexts(&sheet).contains("5 steps"));
+    rig.doc->undo();
+    EXPECT_TRUE(visibleTexts(&sheet).contains("12 steps"));
+
     // Markdown proposes a folder name; a cancelled dialog changes nothing.
     rig.doc->edit("Title", std::nullopt, [](Project& p) { p.publishing.title = "Onboarding"; });
     sheet.setFormat(GuideExporter::Format::markdown);
