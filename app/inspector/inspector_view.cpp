@@ -34,6 +34,7 @@
 #include "app/inspector/callout_editor.hpp"
 #include "app/inspector/inspector_widgets.hpp"
 #include "app/inspector/segment_editor_view.hpp"
+#include "app/look/icons.hpp"
 #include "app/shell/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/inspector_imports.hpp"
@@ -55,41 +56,24 @@ namespace {
 
 QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 
-// A glyph for each tab's icon tile.
-QString tabGlyph(InspectorTab tab) {
+// The symbol of each tab.
+Icon tabSymbol(InspectorTab tab) {
     switch (tab) {
-        case InspectorTab::background: return QString::fromUtf8("▣");
-        case InspectorTab::cursor: return QString::fromUtf8("➤");
-        case InspectorTab::camera: return QString::fromUtf8("◉");
-        case InspectorTab::captions: return QString::fromUtf8("☰");
-        case InspectorTab::audio: return QString::fromUtf8("♫");
-        case InspectorTab::keystrokes: return QString::fromUtf8("⌘");
-        case InspectorTab::animation: return QString::fromUtf8("≋");
-        case InspectorTab::brand: return QString::fromUtf8("✦");
-        case InspectorTab::publish: return QString::fromUtf8("☷");
+        case InspectorTab::background: return Icon::background;
+        case InspectorTab::cursor: return Icon::cursor;
+        case InspectorTab::camera: return Icon::camera;
+        case InspectorTab::captions: return Icon::captions;
+        case InspectorTab::audio: return Icon::music;
+        case InspectorTab::keystrokes: return Icon::keyboard;
+        case InspectorTab::animation: return Icon::animation;
+        case InspectorTab::brand: return Icon::sparkle;
+        case InspectorTab::publish: return Icon::publish;
     }
-    return {};
+    return Icon::info;
 }
 
-// The tab's glyph as an icon: secondary text colour, accent when the tab is chosen.
-QIcon tabIcon(InspectorTab tab) {
-    QIcon icon;
-    for (bool on : {false, true}) {
-        QPixmap pixmap(QSize(36, 24) * 2);
-        pixmap.setDevicePixelRatio(2);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        QFont f = p.font();
-        f.setPointSizeF(15);
-        p.setFont(f);
-        p.setPen(on ? Theme::accent : Theme::textSecondary);
-        p.drawText(QRectF(0, 0, 36, 24), Qt::AlignCenter, tabGlyph(tab));
-        p.end();
-        icon.addPixmap(pixmap, QIcon::Normal, on ? QIcon::On : QIcon::Off);
-    }
-    return icon;
-}
+// The tab's symbol as an icon: secondary text colour, accent when the tab is chosen.
+QIcon tabIcon(InspectorTab tab) { return twoStateIcon(tabSymbol(tab), QSize(36, 24), Theme::textSecondary, Theme::accent); }
 
 }  // namespace
 
@@ -368,7 +352,7 @@ void InspectorView::rebuildPage() {
     const TabInfo& info = tabInfo(shownTab_);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    auto* glyph = new QLabel(tabGlyph(shownTab_));
+    auto* glyph = iconLabel(tabSymbol(shownTab_), 18, Theme::accent);
     glyph->setObjectName("pageGlyph");
     auto* title = new QLabel(QString::fromStdString(info.title));
     title->setObjectName("pageTitle");
@@ -559,9 +543,7 @@ QWidget* InspectorView::buildRow(Row& row, QVBoxLayout* into) {
             auto* h = new QHBoxLayout(box);
             h->setContentsMargins(14, 14, 14, 14);
             h->setSpacing(10);
-            auto* icon = new QLabel(QString::fromUtf8("ⓘ"));
-            icon->setObjectName("noteText");
-            h->addWidget(icon, 0, Qt::AlignTop);
+            h->addWidget(iconLabel(Icon::info, 15, Theme::textSecondary), 0, Qt::AlignTop);
             auto* text = new QLabel(QString::fromStdString(spec.title));
             text->setObjectName("noteText");
             text->setWordWrap(true);

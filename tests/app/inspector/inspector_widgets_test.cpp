@@ -50,7 +50,7 @@ TEST(InspectorWidgets, ChipsAndCardsReportAClickAndShowOnlyTheCallersSelection) 
     chips.setSelection("b");
     EXPECT_TRUE(chips.chips()[1]->isChecked());
 
-    CardPicker cards({{"x", "X", "1"}, {"y", "Y", "2"}}, [&](const std::string& v) { clicked.push_back(v); });
+    CardPicker cards({{"x", "X", Icon::quote}, {"y", "Y", Icon::arrowUpLeft}}, [&](const std::string& v) { clicked.push_back(v); });
     cards.setSelection("x");
     cards.cards()[1]->click();
     EXPECT_EQ(clicked.back(), "y");
