@@ -3,10 +3,15 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
+
+// The palette still lives with the shell; it joins this room with the rest of the look.
+#include "app/shell/theme.hpp"
 
 namespace qm {
 
@@ -415,6 +420,36 @@ QIcon twoStateIcon(Icon icon, QSize size, const QColor& off, const QColor& on) {
         out.addPixmap(pixmap, QIcon::Normal, checked ? QIcon::On : QIcon::Off);
     }
     return out;
+}
+
+QString iconFile(Icon icon, int size, const QColor& color) {
+    static QTemporaryDir folder;
+    static std::map<QString, QString> written;
+    const QString name = QStringLiteral("icon-%1-%2-%3.png").arg(static_cast<int>(icon)).arg(size).arg(color.rgba(), 8, 16, QLatin1Char('0'));
+    if (const auto found = written.find(name); found != written.end()) return found->second;
+    if (!folder.isValid()) return {};
+    const QString file = folder.filePath(name);
+    // Drawn at twice the size, which the style sheet shows at the size asked for.
+    QPixmap pixmap(QSize(size, size) * 2);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    paintIcon(p, QRectF(0, 0, size * 2, size * 2), icon, color);
+    p.end();
+    const QString path = pixmap.save(file) ? file : QString();
+    written[name] = path;
+    return path;
+}
+
+QString checkBoxStyle() {
+    const QString tick = iconFile(Icon::check, 14, Theme::onAccent);
+    return QStringLiteral(
+               "QCheckBox { spacing: 8px; }"
+               "QCheckBox::indicator { width: 14px; height: 14px; border-radius: 4px;"
+               " border: 1px solid rgba(255,255,255,110); background: rgba(255,255,255,18); }"
+               "QCheckBox::indicator:hover { border-color: rgba(255,255,255,170); }"
+               "QCheckBox::indicator:checked { border-color: %1; background: %1; image: url(%2); }"
+               "QCheckBox::indicator:disabled { border-color: rgba(255,255,255,50); background: transparent; }")
+        .arg(Theme::accent.name(), tick);
 }
 
 QLabel* iconLabel(Icon icon, int size, const QColor& color, QWidget* parent) {

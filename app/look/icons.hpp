@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QRectF>
 #include <QSize>
+#include <QString>
 
 class QLabel;
 class QPainter;
@@ -36,6 +37,14 @@ QPixmap iconPixmap(Icon icon, int size, const QColor& color);
 
 // An icon with an off and an on state (a checkable tool button's), `size` on screen.
 QIcon twoStateIcon(Icon icon, QSize size, const QColor& off, const QColor& on);
+
+// The icon as a PNG file for style sheets (a check box's tick), written once per run into a
+// private temporary folder; empty when it cannot be written.
+QString iconFile(Icon icon, int size, const QColor& color);
+
+// Style-sheet rules that draw check boxes visibly on the dark surfaces: an outlined box,
+// filled with the accent and a tick when checked.
+QString checkBoxStyle();
 
 // A label showing the icon, sized to it; for rows that put a symbol before their text.
 QLabel* iconLabel(Icon icon, int size, const QColor& color, QWidget* parent = nullptr);
