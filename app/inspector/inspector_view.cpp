@@ -515,6 +515,16 @@ QWidget* InspectorView::buildRow(Row& row, QVBoxLayout* into) {
             row.text->setPlaceholderText(QString::fromStdString(spec.placeholder.empty() ? spec.title : spec.placeholder));
             if (spec.undoName == "Video Title") row.text->setPlaceholderText(QString::fromStdString(doc->project().name));
             v->addWidget(row.text);
+            // A longer explanation than the narrow field can show stands under it in full.
+            if (!spec.placeholder.empty() && spec.placeholder != "link" &&
+                row.text->fontMetrics().horizontalAdvance(row.text->placeholderText()) > 230) {
+                // The field keeps the explanation's first clause ("Words to recognize").
+                row.text->setPlaceholderText(QString::fromStdString(spec.placeholder.substr(0, spec.placeholder.find(','))));
+                auto* help = new QLabel(QString::fromStdString(spec.placeholder));
+                help->setObjectName("toggleSubtitle");
+                help->setWordWrap(true);
+                v->addWidget(help);
+            }
             connect(row.text, &QLineEdit::textEdited, this,
                     [doc, s](const QString& value) { writeText(*doc, *s, value.toStdString()); });
             break;
@@ -777,6 +787,9 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
         const bool image = name == "imageRow";
         auto* label = new QLabel;
         label->setObjectName("faintText");
+        // A long file name is cut in the middle to the room left, never widening the page.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setMinimumWidth(0);
         auto* b = actionButton(image ? "Choose Image…" : "Choose…");
         if (image) {
             h->addWidget(b);
@@ -797,7 +810,9 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
         row.update = [doc, label, image] {
             const Project& p = doc->project();
             const QString text = fileNameOf(image ? p.look.background.imagePath : p.brand.watermarkPath);
-            label->setText(!text.isEmpty() || image ? text : QString("No image chosen"));
+            const QString shown = !text.isEmpty() || image ? text : QString("No image chosen");
+            label->setToolTip(shown);
+            label->setText(label->fontMetrics().elidedText(shown, Qt::ElideMiddle, 150));
         };
     } else if (name == "wallpaperGrid" || name == "gradientGrid") {
         const bool wallpapers = name == "wallpaperGrid";
