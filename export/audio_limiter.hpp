@@ -11,9 +11,9 @@ namespace qm {
 
 class AudioLimiter {
 public:
-    // -1 dBFS: room left for the sound encoder, whose decoded output swings a little past
-    // the samples it was given.
-    static constexpr float defaultCeiling = 0.891251f;
+    // -1.2 dBFS: the exported sound must stay at or under -1 dBFS once decoded, and the sound
+    // encoder's output swings a little past the samples it was given.
+    static constexpr float defaultCeiling = 0.870964f;
 
     AudioLimiter(int channels, int sampleRate, float ceiling = defaultCeiling, double lookAheadSeconds = 0.005,
                  double releaseSeconds = 0.08);

@@ -2,7 +2,7 @@
 // Plays the sound of a built composition as one stream: every audio track is read along its
 // edit list (source ranges at their speeds, with the pitch kept; empty time as silence),
 // shaped by its volume envelope and summed, as 48 kHz interleaved stereo float. The sum passes
-// a look-ahead limiter, so it never goes past -1 dBFS.
+// a look-ahead limiter, so it never goes past -1 dBFS, even once encoded.
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
