@@ -51,6 +51,11 @@ QRect cropRect(QSize frame, Rect2 crop) {
 
 void drawBadge(QImage& image, QPointF centre, std::int64_t number, double width, QColor accent) {
     const double d = std::max(0.026 * width, 26.0);
+    // The whole badge and its shadow stay inside the picture, however close to an edge the
+    // marked control sits.
+    const double margin = d / 2 + 4;
+    if (image.width() > 2 * margin) centre.setX(std::clamp(centre.x(), margin, image.width() - margin));
+    if (image.height() > 2 * margin) centre.setY(std::clamp(centre.y(), margin, image.height() - margin));
     const QRectF disc(centre.x() - d / 2, centre.y() - d / 2, d, d);
     paintWithShadow(image, QPointF(0, 2), 6, 0.4, [&](QPainter& p) {
         p.setPen(Qt::NoPen);

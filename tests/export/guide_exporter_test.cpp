@@ -119,6 +119,29 @@ TEST(GuideAnnotateTest, ElementHighlightWinsOverTheClickAndNoMarkLeavesTheFrame)
         for (int x = 0; x < 300; x += 10) ASSERT_EQ(pixelAt(*plain, x, y), (testing::Pixel{40, 40, 40, 255}));
 }
 
+TEST(GuideAnnotateTest, ABadgeAtAnEdgeOfThePictureIsWhole) {
+    // The badge sits on the top-left corner of the control's grown frame (7 px out); for
+    // controls at the picture's edges it is pushed inside, so its 26 px disc and shadow fit.
+    for (const Rect2& element : {Rect2{0.0, 0.4, 0.05, 0.04}, Rect2{0.4, 0.0, 0.05, 0.04}, Rect2{0.0, 0.0, 0.1, 0.1},
+                                 Rect2{0.995, 0.5, 0.005, 0.04}}) {
+        GuideStep s = step(1, 0, "Click");
+        s.element = element;
+        const auto shot = GuideExporter::annotate(flatFrame(800, 500), s, Rect2::unit, green);
+        ASSERT_TRUE(shot);
+        const int x = std::clamp(static_cast<int>(std::lround(element.x * 800 - 7)), 17, 800 - 17);
+        const int y = std::clamp(static_cast<int>(std::lround(element.y * 500 - 7)), 17, 500 - 17);
+        // Beside the digit, inside the accent disc.
+        const auto inside = pixelAt(*shot, x + 7, y);
+        EXPECT_GT(inside.g, 150) << element.x << "," << element.y << ": " << int(inside.r) << " " << int(inside.g);
+        EXPECT_LT(inside.r, 100) << element.x << "," << element.y;
+        // The white rim's outer side, 12 px from the centre, is inside the picture.
+        for (const auto& [dx, dy] : {std::pair{-12, 0}, {12, 0}, {0, -12}, {0, 12}}) {
+            const auto rim = pixelAt(*shot, x + dx, y + dy);
+            EXPECT_TRUE(rim.r > 200 && rim.b > 200) << element.x << "," << element.y << " rim at " << dx << "," << dy;
+        }
+    }
+}
+
 TEST(GuideTextTest, EscapingAccentAndFileNames) {
     EXPECT_EQ(GuideExporter::escapeHTML("a<b & \"c\" 'd'>"), "a&lt;b &amp; &quot;c&quot; 'd'&gt;");
     EXPECT_EQ(GuideExporter::escapeHTML("&lt;"), "&amp;lt;");
