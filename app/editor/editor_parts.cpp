@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "app/editor/editor_icons.hpp"
+#include "app/look/confirm_delete.hpp"
 #include "app/editor/notice_timer.hpp"
 #include "app/shell/theme.hpp"
 #include "core/motion/timeline_mapper.hpp"
@@ -200,7 +201,13 @@ void EditorTopBar::rebuildPresetsMenu() {
         QMenu* update = presetsMenu_->addMenu("Update");
         QMenu* forNew = presetsMenu_->addMenu("Use for new recordings");
         QMenu* remove = presetsMenu_->addMenu("Delete");
-        forNew->addAction("None", this, [] { AppSettings::shared().setDefaultPresetID(std::nullopt); });
+        // The preset new recordings start from is the checked one.
+        const std::optional<std::string> current = AppSettings::shared().defaultPresetID();
+        const auto mark = [](QAction* action, bool on) {
+            action->setCheckable(true);
+            action->setChecked(on);
+        };
+        mark(forNew->addAction("None", this, [] { AppSettings::shared().setDefaultPresetID(std::nullopt); }), !current);
         for (const Preset& preset : presets) {
             const QString title = QString::fromStdString(preset.name);
             update->addAction(title, this, [this, preset] {
@@ -208,9 +215,12 @@ void EditorTopBar::rebuildPresetsMenu() {
                 updated.look = document_.project().look;
                 PresetStore::shared().save(updated);
             });
-            forNew->addAction(title, this,
-                              [preset] { AppSettings::shared().setDefaultPresetID(preset.id.toString()); });
-            remove->addAction(title, this, [preset] { PresetStore::shared().deletePreset(preset.id); });
+            mark(forNew->addAction(title, this,
+                                   [preset] { AppSettings::shared().setDefaultPresetID(preset.id.toString()); }),
+                 current == preset.id.toString());
+            remove->addAction(title, this, [this, preset, title] {
+                if (confirmDelete(window(), "preset", title)) PresetStore::shared().deletePreset(preset.id);
+            });
         }
     }
 }

@@ -34,6 +34,7 @@
 #include "app/inspector/callout_editor.hpp"
 #include "app/inspector/inspector_widgets.hpp"
 #include "app/inspector/segment_editor_view.hpp"
+#include "app/look/confirm_delete.hpp"
 #include "app/look/icons.hpp"
 #include "app/shell/theme.hpp"
 #include "editor/editor_document.hpp"
@@ -1094,13 +1095,19 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
             if (kits.empty() || !store) return;
             kitMenu->addSeparator();
             QMenu* forNew = kitMenu->addMenu("Use for new recordings");
-            later(forNew->addAction("None"), [store, defaults] {
+            // The kit new recordings start with is the checked one.
+            const auto checked = [](QAction* action, bool on) {
+                action->setCheckable(true);
+                action->setChecked(on);
+                return action;
+            };
+            later(checked(forNew->addAction("None"), !mark), [store, defaults] {
                 if (defaults) defaults->remove(BrandKitStore::defaultKey);
                 store->load();  // tells the store's observers
             });
             for (const BrandKit& kit : kits) {
                 const bool isDefault = mark && *mark == kit.id.toString();
-                later(forNew->addAction(QString::fromStdString((isDefault ? "\u2713 " : "") + kit.name)),
+                later(checked(forNew->addAction(QString::fromStdString(kit.name)), isDefault),
                       [store, defaults, id = kit.id] {
                           if (defaults) defaults->set(BrandKitStore::defaultKey, Json(id.toString()));
                           store->load();
@@ -1108,7 +1115,12 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
             }
             QMenu* remove = kitMenu->addMenu("Delete");
             for (const BrandKit& kit : kits)
-                later(remove->addAction(QString::fromStdString(kit.name)), [store, kit] { store->deleteKit(kit); });
+                later(remove->addAction(QString::fromStdString(kit.name)), [kitMenu, store, kit] {
+                    if (confirmDelete(kitMenu->parentWidget() ? kitMenu->parentWidget()->window() : nullptr, "brand kit",
+                                      QString::fromStdString(kit.name))) {
+                        store->deleteKit(kit);
+                    }
+                });
         };
     } else if (name == "aiChapters") {
         auto* v = new QVBoxLayout;
