@@ -35,6 +35,15 @@ void paintIcon(QPainter& p, const QRectF& b, Icon icon, const QColor& color) {
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
     };
+    // A closed outline through points given in the box's fractions.
+    auto outline = [&](std::initializer_list<std::pair<double, double>> points) {
+        QPolygonF polygon;
+        for (const auto& [x, y] : points) polygon << at(b, x, y);
+        QPainterPath path;
+        path.addPolygon(polygon);
+        path.closeSubpath();
+        return path;
+    };
     auto triangle = [&](double x0, double x1, bool right) {
         QPainterPath path;
         if (right) {
@@ -222,12 +231,7 @@ void paintIcon(QPainter& p, const QRectF& b, Icon icon, const QColor& color) {
         p.drawPolyline(QPolygonF{at(b, 0.18, 0.52), at(b, 0.42, 0.76), at(b, 0.84, 0.26)});
         break;
     case Icon::warning: {
-        QPainterPath frame;
-        frame.moveTo(at(b, 0.5, 0.1));
-        frame.lineTo(at(b, 0.92, 0.86));
-        frame.lineTo(at(b, 0.08, 0.86));
-        frame.closeSubpath();
-        p.drawPath(frame);
+        p.drawPath(outline({{0.5, 0.1}, {0.92, 0.86}, {0.08, 0.86}}));
         p.drawLine(at(b, 0.5, 0.38), at(b, 0.5, 0.6));
         QPainterPath dot;
         dot.addEllipse(at(b, 0.5, 0.73), w * 0.75, w * 0.75);
@@ -268,16 +272,7 @@ void paintIcon(QPainter& p, const QRectF& b, Icon icon, const QColor& color) {
         break;
     }
     case Icon::cursor: {
-        QPainterPath arrow;
-        arrow.moveTo(at(b, 0.24, 0.1));
-        arrow.lineTo(at(b, 0.8, 0.58));
-        arrow.lineTo(at(b, 0.52, 0.6));
-        arrow.lineTo(at(b, 0.66, 0.88));
-        arrow.lineTo(at(b, 0.56, 0.92));
-        arrow.lineTo(at(b, 0.42, 0.64));
-        arrow.lineTo(at(b, 0.24, 0.8));
-        arrow.closeSubpath();
-        p.drawPath(arrow);
+        p.drawPath(outline({{0.24, 0.1}, {0.8, 0.58}, {0.52, 0.6}, {0.66, 0.88}, {0.56, 0.92}, {0.42, 0.64}, {0.24, 0.8}}));
         break;
     }
     case Icon::camera: {
@@ -357,12 +352,7 @@ void paintIcon(QPainter& p, const QRectF& b, Icon icon, const QColor& color) {
     }
     case Icon::playFrame: {
         p.drawRoundedRect(QRectF(at(b, 0.06, 0.18), at(b, 0.94, 0.82)), b.width() * 0.12, b.width() * 0.12);
-        QPainterPath t;
-        t.moveTo(at(b, 0.42, 0.36));
-        t.lineTo(at(b, 0.66, 0.5));
-        t.lineTo(at(b, 0.42, 0.64));
-        t.closeSubpath();
-        fillPath(t);
+        fillPath(outline({{0.42, 0.36}, {0.66, 0.5}, {0.42, 0.64}}));
         break;
     }
     case Icon::document: {
