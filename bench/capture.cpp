@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -19,6 +21,7 @@
 #include "capture/screen_capturer.hpp"
 #include "capture/track_writer.hpp"
 #include "core/capture/capture_target.hpp"
+#include "platform/capture/portal_screen.hpp"
 
 namespace qm {
 namespace {
@@ -74,6 +77,38 @@ private:
     std::thread thread_;
 };
 
+// Records `seconds` of a resolved display through the screen capturer and its writer and sets
+// the counters: frames delivered, written, the share dropped and processor seconds per second.
+void measureTake(benchmark::State& state, ScreenSource& screen, const ResolvedTarget& resolved, int fps, double seconds,
+                 const std::filesystem::path& folder) {
+    const auto choice = CaptureResolution::choice(false, resolved.pointSize.width, resolved.pointSize.height, probeVideoEncoder);
+    auto clock = std::make_shared<RecordingClock>();
+    auto writer = std::make_shared<TrackWriter>(
+        folder / "screen.mov", TrackKind::video(static_cast<int>(choice.width), static_cast<int>(choice.height),
+                                                choice.codec, fps, choice.width * choice.height * fps / 8));
+    writer->start();
+    ScreenCapturer capturer(screen.openFrames(resolved), fps, choice, writer, nullptr, clock, {});
+    capturer.startStream();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double cpuBefore = cpuSeconds();
+    clock->startAt(hostClockNow());
+    capturer.begin();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double elapsed = clock->elapsed();
+    clock->stop();
+    const auto before = capturer.statistics();
+    capturer.finish(nanosFromSeconds(elapsed));
+    const double cpu = cpuSeconds() - cpuBefore;
+    const auto s = capturer.statistics();
+    const double lost = static_cast<double>(before.queueDropped + s.writerDropped);
+    state.counters["delivered"] = static_cast<double>(before.delivered);
+    state.counters["written"] = static_cast<double>(s.written);
+    state.counters["dropped"] = lost;
+    state.counters["dropped_pct"] = 100.0 * lost / std::max<double>(1, static_cast<double>(before.delivered));
+    state.counters["cpu_s_per_s"] = cpu / elapsed;
+    state.counters["width"] = static_cast<double>(choice.width);
+}
+
 void ScreenTake(benchmark::State& state) {
     const int fps = static_cast<int>(state.range(0));
     const int cores = static_cast<int>(state.range(1));
@@ -98,31 +133,7 @@ void ScreenTake(benchmark::State& state) {
         const ShareableContent content = screen->loadShareableContent();
         const ResolvedTarget resolved = resolveCaptureTarget(content, CaptureTarget::display(content.displays.at(0).displayID),
                                                              false, false, OwnProcess{getpid(), {}});
-        const auto choice = CaptureResolution::choice(false, resolved.pointSize.width, resolved.pointSize.height, probeVideoEncoder);
-        auto clock = std::make_shared<RecordingClock>();
-        auto writer = std::make_shared<TrackWriter>(
-            folder / "screen.mov", TrackKind::video(static_cast<int>(choice.width), static_cast<int>(choice.height),
-                                                    choice.codec, fps, choice.width * choice.height * fps / 8));
-        writer->start();
-        ScreenCapturer capturer(screen->openFrames(resolved), fps, choice, writer, nullptr, clock, {});
-        capturer.startStream();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const double cpuBefore = cpuSeconds();
-        clock->startAt(hostClockNow());
-        capturer.begin();
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        const double elapsed = clock->elapsed();
-        clock->stop();
-        const auto before = capturer.statistics();
-        capturer.finish(nanosFromSeconds(elapsed));
-        const double cpu = cpuSeconds() - cpuBefore;
-        const auto s = capturer.statistics();
-        const double lost = static_cast<double>(before.queueDropped + s.writerDropped);
-        state.counters["delivered"] = static_cast<double>(before.delivered);
-        state.counters["written"] = static_cast<double>(s.written);
-        state.counters["dropped_pct"] = 100.0 * lost / std::max<double>(1, static_cast<double>(before.delivered));
-        state.counters["cpu_s_per_s"] = cpu / elapsed;
-        state.counters["width"] = static_cast<double>(choice.width);
+        measureTake(state, *screen, resolved, fps, seconds, folder);
     }
     std::filesystem::remove_all(folder);
     sched_setaffinity(0, sizeof previous, &previous);
@@ -137,6 +148,55 @@ BENCHMARK(ScreenTake)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+// The same through the screen-cast portal on a Wayland desktop, while a Wayland client
+// (capture_wayland_painter, beside this program) repaints the whole screen 30 times a second.
+// The compositor paces the stream: frames come only when the screen changed, at most about 30
+// a second at 1280 × 720 on a software renderer.
+//
+//   scripts/with-wayland.sh -- build/bin/bench_capture --benchmark_filter=PortalScreenTake
+void PortalScreenTake(benchmark::State& state) {
+    const int fps = static_cast<int>(state.range(0));
+    const double seconds = 10;
+    static std::string token = std::getenv("QM_PORTAL_RESTORE_TOKEN") ? std::getenv("QM_PORTAL_RESTORE_TOKEN") : "";
+    if (token.empty()) {
+        state.SkipWithError("needs a Wayland desktop with a restore token: run under scripts/with-wayland.sh");
+        return;
+    }
+    const auto folder = std::filesystem::temp_directory_path() / ("qm-bench-capture-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path painterPath = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "capture_wayland_painter";
+    for (auto _ : state) {
+        const pid_t painter = fork();
+        if (painter == 0) {
+            setenv("QT_QPA_PLATFORM", "wayland", 1);
+            execl(painterPath.c_str(), painterPath.c_str(), (folder / "painter-ready").c_str(), nullptr);
+            _exit(127);
+        }
+        for (int i = 0; i < 600 && !std::filesystem::exists(folder / "painter-ready"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        PortalOptions options;
+        options.restoreToken = token;
+        options.restoreTokenChanged = [](const std::string& next) { token = next; };
+        options.dialogTimeoutSeconds = 30;
+        PortalScreen screen(std::move(options));
+        try {
+            const ShareableContent content = screen.loadShareableContent();
+            const ResolvedTarget resolved = resolveCaptureTarget(content, CaptureTarget::display(PortalScreen::streamDisplayID),
+                                                                 false, false, OwnProcess{getpid(), {}});
+            measureTake(state, screen, resolved, fps, seconds, folder);
+            // Frames the stream sent that a newer one replaced before the capturer took them.
+            state.counters["stream_frames"] = static_cast<double>(screen.framesReceived());
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+        }
+        kill(painter, SIGTERM);
+        waitpid(painter, nullptr, 0);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+BENCHMARK(PortalScreenTake)->ArgNames({"fps"})->Arg(30)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 }  // namespace qm
