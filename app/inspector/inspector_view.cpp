@@ -144,6 +144,9 @@ QString InspectorView::styleSheet() {
                "#action { background: %10; color: %3; border: 1px solid %2; border-radius: 7px; padding: 6px 8px; "
                "  font-size: 9.5pt; }"
                "#action:hover { background: %8; }"
+               "#action[menu=\"true\"] { padding-right: 24px; }"
+               "#action::menu-indicator { image: url(%12); width: 10px; height: 6px; subcontrol-origin: padding;"
+               "  subcontrol-position: center right; right: 9px; }"
                "#action:disabled { color: %9; }"
                "QComboBox { background: %10; color: %3; border: 1px solid %2; border-radius: 7px; padding: 5px 8px; }"
                "QComboBox::drop-down { border: none; width: 20px; background: transparent; }"
@@ -1059,9 +1062,12 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(8);
         auto* apply = actionButton("Apply kit");
+        apply->setIcon(QIcon(iconPixmap(Icon::presets, 14, Theme::textSecondary)));
+        apply->setProperty("menu", true);
         auto* kitMenu = new QMenu(apply);
         apply->setMenu(kitMenu);
-        auto* save = actionButton(QString::fromUtf8("⤓  Save as kit"));
+        auto* save = actionButton("Save as kit");
+        save->setIcon(QIcon(iconPixmap(Icon::exportArrow, 14, Theme::textSecondary)));
         connect(save, &QPushButton::clicked, this, [doc] { doc->saveBrandKit(); });
         buttons->addWidget(apply, 1);
         buttons->addWidget(save, 1);
