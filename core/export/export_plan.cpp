@@ -13,13 +13,13 @@ double even(double v) { return static_cast<double>(evenFloor(v)); }
 
 // Measured on exports of the sample project (a screen recording with zooms, a camera and
 // sound, 4 and 14 s long, 720p to 4K, 30 and 60 fps): the share of the bit rate it is given
-// that the encoder spends. x265 spends about the same share at every size; x264 spends less
+// that the encoder spends. x265 spends about the same share (0.8) at every size; x264 spends less
 // the more the picture is scaled up from the recording (a larger canvas holds no more detail),
 // about 0.73 at the recording's own size. A lower quality's smaller rate is spent in full, a
 // higher one's less, and the slower preset of the maximum quality reaches its picture with
 // far less.
 double bitrateShare(ExportCodec codec, ExportQuality quality, double upscale) {
-    double share = codec == ExportCodec::hevc ? 0.85 : 0.73 * std::pow(std::clamp(upscale, 0.1, 16.0), -0.25);
+    double share = codec == ExportCodec::hevc ? 0.80 : 0.73 * std::pow(std::clamp(upscale, 0.1, 16.0), -0.25);
     switch (quality) {
         case ExportQuality::low: share *= 1.25; break;
         case ExportQuality::medium: share *= 1.12; break;
