@@ -361,7 +361,7 @@ TEST(GuideSheetView, ListsEightOfTwelveStepsAndProposesANameAfterTheTitle) {
     DocumentRig rig;
     PackageSpec spec;
     spec.duration = 30;
-    for (int i = 0; i < 12; ++i) spec.cursor.push_back(clickAt(1.0 + 2.0 * i, 200.0f + 40 * i, 300));
+    for (int i = 0; i < 12; ++i) spec.cursor.push_back(clickAt(1.0 + 2.0 * i, 0.1f + 0.06f * static_cast<float>(i), 0.5f));
     rig.open(writePackage(folder.path(), spec));
     rig.settle();
     GuideSheet sheet(rig.doc, nullptr);
