@@ -156,7 +156,11 @@ TEST(GuideTextTest, EscapingAccentAndFileNames) {
 
 TEST(GuideTextTest, MarkdownHasTitleIntroStepsAndImageLines) {
     EXPECT_EQ(GuideExporter::markdownText("Demo", "Hello", {step(1, 0, "Open <it> & \"go\"", "Say it")}),
-              "# Demo\n\nHello\n\n## 1. Open <it> & \"go\"\n\nSay it\n\n![Step 1](images/step-01.png)\n\n");
+              "# Demo\n\nHello\n\n## 1. Open <it> & \"go\"\n\nSay it\n\n![Step 1: Open <it> & \"go\"](images/step-01.png)\n\n");
+    // The alternative text names the step; brackets and backslashes in it cannot end it early.
+    EXPECT_NE(GuideExporter::markdownText("Demo", "", {step(2, 0, "Click \u201C[x] a\\b\u201D")})
+                  .find("![Step 2: Click \u201C\\[x\\] a\\\\b\u201D](images/step-02.png)"),
+              std::string::npos);
     EXPECT_EQ(GuideExporter::markdownText("Demo", "", {}), "# Demo\n\n");
 }
 
@@ -174,7 +178,7 @@ TEST(GuideTextTest, HtmlPageLinesAndSections) {
                                 {flatFrame(4, 2)}, green);
     EXPECT_NE(page.find("<p class=\"lede\">Intro</p>\n"), std::string::npos);
     EXPECT_NE(page.find("<section class=\"step\"><div class=\"n\">7</div><div class=\"c\"><h2>Click &quot;Save&quot; "
-                        "&lt;now&gt;</h2>\n<p>It's done</p>\n<img alt=\"Step 7\" src=\"data:image/png;base64,iVBOR"),
+                        "&lt;now&gt;</h2>\n<p>It's done</p>\n<img alt=\"Step 7: Click &quot;Save&quot; &lt;now&gt;\" src=\"data:image/png;base64,iVBOR"),
               std::string::npos);
     EXPECT_NE(page.find("\"></div></section>\n</main></body></html>"), std::string::npos);
     // A screenshot that cannot be encoded gives an empty data URL and the page goes on.
