@@ -142,6 +142,29 @@ TEST(GuideAnnotateTest, ABadgeAtAnEdgeOfThePictureIsWhole) {
     }
 }
 
+TEST(GuideAnnotateTest, AShortcutStepShowsItsKeysOnThePicture) {
+    GuideStep s = step(4, 0, "Press Ctrl+S");
+    s.shortcut = "Ctrl+S";
+    const auto shot = GuideExporter::annotate(flatFrame(800, 500), s, Rect2::unit, green);
+    ASSERT_TRUE(shot);
+    // A dark pill across the bottom middle with white key text, and its badge in the accent.
+    int white = 0, dark = 0, accent = 0;
+    for (int y = 380; y < 500; ++y) {
+        for (int x = 300; x < 500; ++x) {
+            const auto px = pixelAt(*shot, x, y);
+            white += px.r > 220 && px.g > 220 && px.b > 220;
+            dark += px.r < 30 && px.g < 30 && px.b < 30;
+        }
+    }
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 800; ++x) accent += pixelAt(*shot, x, y).g > 150 && pixelAt(*shot, x, y).r < 100;
+    EXPECT_GT(white, 40) << "the keys are written";
+    EXPECT_GT(dark, 1000) << "on a dark pill";
+    EXPECT_GT(accent, 100) << "with the step's badge";
+    // The top of the picture is untouched.
+    EXPECT_EQ(pixelAt(*shot, 400, 100), (testing::Pixel{40, 40, 40, 255}));
+}
+
 TEST(GuideTextTest, EscapingAccentAndFileNames) {
     EXPECT_EQ(GuideExporter::escapeHTML("a<b & \"c\" 'd'>"), "a&lt;b &amp; &quot;c&quot; 'd'&gt;");
     EXPECT_EQ(GuideExporter::escapeHTML("&lt;"), "&amp;lt;");
