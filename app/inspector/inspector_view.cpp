@@ -1062,7 +1062,7 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(8);
         auto* apply = actionButton("Apply kit");
-        apply->setIcon(QIcon(iconPixmap(Icon::presets, 14, Theme::textSecondary)));
+        apply->setIcon(QIcon(iconPixmap(Icon::palette, 14, Theme::textSecondary)));
         apply->setProperty("menu", true);
         auto* kitMenu = new QMenu(apply);
         apply->setMenu(kitMenu);

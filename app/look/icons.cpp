@@ -376,6 +376,18 @@ void paintIcon(QPainter& p, const QRectF& b, Icon icon, const QColor& color) {
         p.setPen(pen);
         break;
     }
+    case Icon::palette: {
+        // A painter's palette: a round board with a thumb notch and three paint dots.
+        QPainterPath board;
+        board.addEllipse(QRectF(at(b, 0.1, 0.14), at(b, 0.9, 0.86)));
+        QPainterPath notch;
+        notch.addEllipse(at(b, 0.66, 0.64), b.width() * 0.1, b.width() * 0.1);
+        p.drawPath(board.subtracted(notch));
+        QPainterPath dots;
+        for (auto [cx, cy] : {std::pair{0.32, 0.38}, {0.5, 0.3}, {0.68, 0.38}}) dots.addEllipse(at(b, cx, cy), w * 0.9, w * 0.9);
+        fillPath(dots);
+        break;
+    }
     case Icon::arrowUpLeft:
         p.drawLine(at(b, 0.24, 0.24), at(b, 0.8, 0.8));
         p.drawPolyline(QPolygonF{at(b, 0.24, 0.58), at(b, 0.24, 0.24), at(b, 0.58, 0.24)});

@@ -27,6 +27,8 @@ enum class Icon {
     film, chat, phone, playFrame, document,
     // Callout kinds.
     quote, dashedBox, arrowUpLeft,
+    // Brand kits.
+    palette,
 };
 
 // Draws `icon` filling `box` (a square looks best) in `color`.
