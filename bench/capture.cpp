@@ -14,14 +14,18 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
+#include <vector>
 #include <filesystem>
 #include <thread>
 
+#include "capture/capture_sample.hpp"
 #include "capture/encoder_probe.hpp"
 #include "capture/screen_capturer.hpp"
 #include "capture/track_writer.hpp"
 #include "core/capture/capture_target.hpp"
 #include "platform/capture/portal_screen.hpp"
+#include "platform/media/pixel_buffer.hpp"
 
 namespace qm {
 namespace {
@@ -138,6 +142,53 @@ void ScreenTake(benchmark::State& state) {
     std::filesystem::remove_all(folder);
     sched_setaffinity(0, sizeof previous, &previous);
 }
+
+// What writing a take in short fragments costs: 20 s of a 1280 × 720 picture that changes
+// every frame, written as fast as the encoder takes it, with fragments of the given length in
+// milliseconds (0: one unfragmented file). Reports encoding speed, CPU seconds per recorded
+// second and the bytes the fragments add. No display needed.
+void FragmentCost(benchmark::State& state) {
+    const int fragmentMs = static_cast<int>(state.range(0));
+    constexpr int fps = 30, width = 1280, height = 720, frames = 20 * fps;
+    constexpr MediaTime second = nanosPerSecond;
+    const auto folder = std::filesystem::temp_directory_path() / ("qm-bench-fragments-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::vector<PixelBuffer> pictures;
+    for (int i = 0; i < fps; ++i) {
+        PixelBuffer p(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                std::uint8_t* px = p.bytes.data() + y * p.bytesPerRow + x * 4;
+                px[0] = static_cast<std::uint8_t>(x + i * 7);
+                px[1] = static_cast<std::uint8_t>(y * 3 + i * 5);
+                px[2] = static_cast<std::uint8_t>((x ^ y) + i);
+                px[3] = 255;
+            }
+        pictures.push_back(std::move(p));
+    }
+    for (auto _ : state) {
+        const auto file = folder / "screen.mov";
+        std::filesystem::remove(file);
+        const double cpuBefore = cpuSeconds();
+        const auto started = std::chrono::steady_clock::now();
+        TrackWriter writer(file, TrackKind::video(width, height, CaptureCodec::h264, fps, 8'000'000),
+                           TrackWriter::Options{"superfast", fragmentMs / 1000.0});
+        writer.start();
+        for (int i = 0; i < frames; ++i) {
+            const MediaTime t = i * second / fps;
+            while (!writer.append(CaptureSample::video(std::make_shared<PixelBuffer>(pictures[i % fps])), t))
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        writer.finish();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.counters["encode_fps"] = frames / wall;
+        state.counters["cpu_s_per_s"] = (cpuSeconds() - cpuBefore) / (frames / static_cast<double>(fps));
+        state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
+    }
+    std::filesystem::remove_all(folder);
+}
+
+BENCHMARK(FragmentCost)->ArgName("fragment_ms")->Arg(0)->Arg(500)->Arg(2000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 BENCHMARK(ScreenTake)
     ->ArgNames({"fps", "cores"})

@@ -365,6 +365,8 @@ std::optional<ProjectPackage> CaptureController::stop() {
     finished_ = true;
     const double elapsed = clock_->elapsed();
     const auto pauses = clock_->pauseRecords();
+    // The take ends here: frames arriving while the recorders wind down come after its end.
+    if (screen_) screen_->endAt(nanosFromSeconds(elapsed));
     teardown();
     clock_->stop();
     if (camera_) camera_->drain();

@@ -82,6 +82,8 @@ std::shared_ptr<EditorDocument> EditorDocument::open(ProjectPackage package, Edi
     }
     doc->preview_ = doc->env_.makePreview ? doc->env_.makePreview(doc->assets_) : nullptr;
     if (!doc->preview_) doc->preview_ = std::make_unique<NoPreview>();
+    // A recording the preview cannot show is said at once, not left as a black picture.
+    if (!doc->notice_) doc->notice_ = doc->preview_->recordingProblem();
     doc->typingSuggestions_ = TypingDetector::detect(doc->assets_->keyEvents());
     const Project& p = doc->project_;
     if (!p.layouts.empty()) doc->visibleTracks.insert(ExtraTrack::layouts);
@@ -95,6 +97,8 @@ std::shared_ptr<EditorDocument> EditorDocument::open(ProjectPackage package, Edi
 
 void EditorDocument::openProject() {
     const auto file = package_.projectURL();
+    // Temporaries of a save that was killed halfway; this editor is the package's one writer.
+    removeLeftTemporaries(file);
     std::error_code ec;
     const bool exists = std::filesystem::exists(file, ec) || std::filesystem::is_symlink(file, ec);
     if (exists) {
