@@ -29,6 +29,26 @@ void SteadyAIClock::sleep(double seconds) {
 
 std::optional<std::string> aiServiceURLSetting() { return UserDefaults::standard().text(aiServiceURLKey); }
 
+bool aiServiceIsSetUp() { return aiServiceBaseURL(aiServiceURLSetting()) != AIProtocol::defaultBaseURL; }
+
+std::string testAIServiceConnection(HttpClient& http, const std::string& address) {
+    if (address.empty()) return "Enter the address of the AI service first.";
+    if (!AIProtocol::isUsableBaseURL(address)) {
+        return "Use an https:// address (http:// only for a service on this computer), without ? or #.";
+    }
+    HttpRequest request;
+    request.url = AIProtocol::joinURL(address, AIProtocol::jobsPath);
+    request.timeoutSeconds = 10;
+    try {
+        const HttpResponse response = http.send(request);
+        if (response.status == 0) return "Something answered at this address, but not as a web service.";
+        // Any HTTP answer (a job list needs a token, so 401 is normal) shows the service is there.
+        return "Connected: the service answered (HTTP " + std::to_string(response.status) + ").";
+    } catch (const HttpTransportError& error) {
+        return std::string("Couldn\u2019t reach this address: ") + error.what();
+    }
+}
+
 std::string aiServiceBaseURL(const std::optional<std::string>& setting) {
     std::optional<std::string> environment;
     if (const char* value = std::getenv("QUILLMERE_API_URL")) environment = value;
@@ -57,9 +77,13 @@ SecretKey AIServiceClient::installTokenKey() {
 AIServiceAnswer AIServiceClient::sendAIServiceRequest(std::string_view path, const std::string& method,
                                                       const std::optional<std::string>& body,
                                                       const std::optional<std::string>& token) {
+    const std::string base = env_.baseURL();
+    // Until an address is set there is nothing to reach: say where to set one instead of
+    // blaming the connection.
+    if (base == AIProtocol::defaultBaseURL) throw AIMagicError::service(std::string(AIProtocol::notSetUpText));
     HttpRequest request;
     request.method = method;
-    request.url = AIProtocol::joinURL(env_.baseURL(), path);
+    request.url = AIProtocol::joinURL(base, path);
     request.body = body;
     request.timeoutSeconds = AIProtocol::requestTimeout;
     request.headers = {{"Content-Type", "application/json"}, {"User-Agent", AIProtocol::userAgent(env_.version)}};

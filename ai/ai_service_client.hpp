@@ -55,6 +55,12 @@ std::optional<std::string> aiServiceURLSetting();
 // The setting's address (the built-in one when unset or unusable), replaced by
 // QUILLMERE_API_URL when that is set and usable; see AIProtocol::resolveBaseURL.
 std::string aiServiceBaseURL(const std::optional<std::string>& setting);
+// True once a usable address is set (in Settings or QUILLMERE_API_URL).
+bool aiServiceIsSetUp();
+// One plain request towards `address` (as typed in Settings) and a sentence about how it went:
+// connected, not an address the client uses, or why it could not be reached. Blocks for up
+// to 10 s: call it off the UI thread.
+std::string testAIServiceConnection(HttpClient& http, const std::string& address);
 
 struct AIServiceAnswer {
     std::string data;

@@ -108,6 +108,7 @@ int QtEditorDialogs::ask(const std::string& message, const std::string& informat
                          const std::vector<std::string>& buttons) {
     QMessageBox box(parent_);
     box.setIcon(QMessageBox::NoIcon);
+    box.setWindowTitle(q(message));
     box.setText(q(message));
     box.setInformativeText(q(informative));
     std::vector<QAbstractButton*> added;

@@ -261,7 +261,7 @@ void EditorDocument::tighten(const std::vector<TimeRange>& ranges, const Tighten
     edit(mode.kind == TightenMode::Kind::cut ? "Cut Dead Time" : "Speed Up Dead Time", std::nullopt,
          [&](Project& p) { p.tighten(ranges, mode); });
     const double saved = before - project_.outputDuration();
-    setNotice("Saved " + formatTime(saved) + ". Undo with Ctrl+Z.");
+    setNotice("Saved " + formatDuration(saved) + ". Undo with Ctrl+Z.");
 }
 
 }  // namespace qm

@@ -45,27 +45,6 @@ std::string packageStem(const std::filesystem::path& url) {
 
 }  // namespace
 
-std::string formatTime(double seconds, bool hundredths) {
-    if (!(seconds > 0)) seconds = 0;
-    const auto whole = static_cast<long long>(std::floor(seconds));
-    const long long h = whole / 3600, m = (whole / 60) % 60, s = whole % 60;
-    const long long minutes = whole / 60;
-    char text[64];
-    if (!hundredths) {
-        if (h > 0)
-            std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", h, m, s);
-        else
-            std::snprintf(text, sizeof text, "%lld:%02lld", minutes, s);
-    } else {
-        const auto hs = static_cast<long long>((seconds - static_cast<double>(whole)) * 100);
-        if (h > 0)
-            std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%02lld", h, m, s, hs);
-        else
-            std::snprintf(text, sizeof text, "%lld:%02lld.%02lld", minutes, s, hs);
-    }
-    return text;
-}
-
 bool CompositionKeeper::handOver(const Project& project, const AudioDerivatives& derivatives, bool deferComposition) {
     Key key{project.clips, project.audio, project.look.cursor.clickSoundVolume, derivatives};
     if (built_ && *built_ == key) return false;

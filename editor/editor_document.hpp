@@ -29,6 +29,7 @@
 #include "editor/media_analyses.hpp"
 #include "editor/preset_file.hpp"
 #include "editor/project_writer.hpp"
+#include "editor/time_text.hpp"
 #include "editor/undo_history.hpp"
 #include "render/recording_assets.hpp"
 
@@ -349,9 +350,5 @@ private:
     std::vector<Observer> observers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
-
-// The shared time text: minutes and seconds ("0:12", "1:02:03" from an hour on); with
-// hundredths "0:12.34". Negative times read as 0.
-std::string formatTime(double seconds, bool hundredths = false);
 
 }  // namespace qm

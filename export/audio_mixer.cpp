@@ -146,17 +146,33 @@ AudioMixer::AudioMixer(const BuiltComposition& built, const AudioSourceOpener& o
 
 AudioMixer::~AudioMixer() = default;
 
+void AudioMixer::renderSum(float* out, std::size_t frames, long long at) {
+    std::fill(out, out + frames * kChannels, 0.0f);
+    // Past the end of the mix only silence drains the limiter.
+    const auto n = static_cast<std::size_t>(std::clamp<long long>(totalFrames_ - at, 0, static_cast<long long>(frames)));
+    if (n == 0) return;
+    scratch_.resize(n * kChannels);
+    for (auto& track : tracks_) {
+        track->render(scratch_.data(), n, at);
+        for (std::size_t i = 0; i < n * kChannels; ++i) out[i] += scratch_[i];
+    }
+}
+
 std::size_t AudioMixer::read(float* out, std::size_t frames) {
     const auto n = static_cast<std::size_t>(std::clamp<long long>(totalFrames_ - position_, 0, static_cast<long long>(frames)));
     if (n == 0) return 0;
-    std::fill(out, out + n * kChannels, 0.0f);
-    scratch_.resize(n * kChannels);
-    for (auto& track : tracks_) {
-        track->render(scratch_.data(), n, position_);
-        for (std::size_t i = 0; i < n * kChannels; ++i) out[i] += scratch_[i];
+    // The limiter trails its input by its look-ahead: the sum runs that far ahead of what is
+    // handed out, and the first frames it gives back (silence) are dropped once.
+    if (!primed_) {
+        std::vector<float> lead(limiter_.delayFrames() * kChannels);
+        renderSum(lead.data(), limiter_.delayFrames(), 0);
+        limiter_.process(lead.data(), lead.data(), limiter_.delayFrames());
+        primed_ = true;
     }
-    // Whatever a source or a gain did, the encoder gets numbers within full scale.
-    for (std::size_t i = 0; i < n * kChannels; ++i) out[i] = std::isfinite(out[i]) ? std::clamp(out[i], -1.0f, 1.0f) : 0.0f;
+    renderSum(out, n, position_ + static_cast<long long>(limiter_.delayFrames()));
+    // Whatever the voices, clicks and music add up to, the encoder gets a sound under the
+    // limiter's ceiling, and a sound already under it unchanged.
+    limiter_.process(out, out, n);
     position_ += static_cast<long long>(n);
     return n;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Plays the sound of a built composition as one stream: every audio track is read along its
 // edit list (source ranges at their speeds, with the pitch kept; empty time as silence),
-// shaped by its volume envelope and summed, as 48 kHz interleaved stereo float.
+// shaped by its volume envelope and summed, as 48 kHz interleaved stereo float. The sum passes
+// a look-ahead limiter, so it never goes past -1 dBFS, even once encoded.
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/export/composition.hpp"
+#include "export/audio_limiter.hpp"
 
 namespace qm {
 
@@ -47,10 +49,15 @@ public:
 
 private:
     class Track;
+    // The tracks summed from frame `at` (silence past the end of the mix).
+    void renderSum(float* out, std::size_t frames, long long at);
+
     std::vector<std::unique_ptr<Track>> tracks_;
     long long totalFrames_ = 0;
     long long position_ = 0;
     std::vector<float> scratch_;
+    AudioLimiter limiter_{channels, sampleRate};
+    bool primed_ = false;
 };
 
 // Frames of the mixer's rate at time t, rounded to the nearest frame.

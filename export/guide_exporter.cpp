@@ -52,6 +52,11 @@ QRect cropRect(QSize frame, Rect2 crop) {
 
 void drawBadge(QImage& image, QPointF centre, std::int64_t number, double width, QColor accent) {
     const double d = std::max(0.026 * width, 26.0);
+    // The whole badge and its shadow stay inside the picture, however close to an edge the
+    // marked control sits.
+    const double margin = d / 2 + 4;
+    if (image.width() > 2 * margin) centre.setX(std::clamp(centre.x(), margin, image.width() - margin));
+    if (image.height() > 2 * margin) centre.setY(std::clamp(centre.y(), margin, image.height() - margin));
     const QRectF disc(centre.x() - d / 2, centre.y() - d / 2, d, d);
     paintWithShadow(image, QPointF(0, 2), 6, 0.4, [&](QPainter& p) {
         p.setPen(Qt::NoPen);
@@ -73,6 +78,31 @@ void drawBadge(QImage& image, QPointF centre, std::int64_t number, double width,
     p.setFont(font);
     p.setPen(QColor::fromRgbF(0.05f, 0.05f, 0.05f, 1.0f));
     p.drawText(QPointF(centre.x() - textWidth / 2, baseline), text);
+}
+
+// A shortcut step's keys on a dark pill near the bottom of the picture, with its badge.
+void drawShortcut(QImage& image, const QString& keys, std::int64_t number, QColor accent) {
+    const double w = image.width(), h = image.height();
+    const QFont font = designFont(FontDesign::rounded, std::max(0.022 * w, 16.0), QFont::Bold);
+    const QFontMetricsF metrics(font);
+    const double padX = metrics.height() * 0.7, height = metrics.height() * 1.7;
+    const double width = std::min(metrics.horizontalAdvance(keys) + 2 * padX, w - 16);
+    const QRectF pill((w - width) / 2, std::max(8.0, h - height - 0.06 * h), width, height);
+    paintWithShadow(image, QPointF(0, 2), 8, 0.4, [&](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(20, 20, 22, 235));
+        p.drawRoundedRect(pill, height / 2, height / 2);
+    });
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(pill.adjusted(padX, 0, -padX, 0), Qt::AlignCenter,
+                   metrics.elidedText(keys, Qt::ElideRight, pill.width() - 2 * padX));
+    }
+    drawBadge(image, pill.topLeft() + QPointF(height / 2, 0), number, w, accent);
 }
 
 }  // namespace
@@ -170,7 +200,11 @@ std::optional<QImage> GuideExporter::annotate(const QImage& frame, const GuideSt
         });
         badgeCentre = centre - QPointF(0.7 * r, 0.7 * r);
     }
-    if (badgeCentre) drawBadge(image, *badgeCentre, step.number, w, color);
+    if (badgeCentre) {
+        drawBadge(image, *badgeCentre, step.number, w, color);
+    } else if (step.shortcut) {
+        drawShortcut(image, QString::fromStdString(*step.shortcut), step.number, color);
+    }
     return image;
 }
 

@@ -149,7 +149,10 @@ std::string GuideExporter::markdownText(const std::string& title, const std::str
         const std::string number = std::to_string(step.number);
         text += "## " + number + ". " + step.title + "\n\n";
         if (!step.narration.empty()) text += step.narration + "\n\n";
-        text += "![Step " + number + "](images/" + screenshotFileName(step.number) + ")\n\n";
+        // The picture's alternative text says what the step does, for readers who cannot see it.
+        std::string alt = "Step " + number + ": " + step.title;
+        for (std::size_t at = 0; (at = alt.find_first_of("[]\\", at)) != std::string::npos; at += 2) alt.insert(at, "\\");
+        text += "![" + alt + "](images/" + screenshotFileName(step.number) + ")\n\n";
     }
     return text;
 }
@@ -213,7 +216,7 @@ std::string GuideExporter::htmlPage(const std::string& title, const std::string&
                 escapeHTML(step.title) + "</h2>\n";
         if (!step.narration.empty()) page += "<p>" + escapeHTML(step.narration) + "</p>";
         page += "\n";
-        page += "<img alt=\"Step " + number + "\" src=\"data:image/png;base64," +
+        page += "<img alt=\"Step " + number + ": " + escapeHTML(step.title) + "\" src=\"data:image/png;base64," +
                 std::string(base64.constData(), static_cast<std::size_t>(base64.size())) + "\"></div></section>\n";
     }
     page += "</main></body></html>";

@@ -1,21 +1,21 @@
 #pragma once
-// The editor's small line icons, drawn with QPainter so they look the same on every
-// desktop whatever icon theme or fonts are installed, and a flat button that shows one.
+// A flat button that shows one of the program's line icons, with an optional title.
 #include <QAbstractButton>
 #include <QColor>
 #include <QRectF>
+
+#include "app/look/icons.hpp"
 
 class QPainter;
 
 namespace qm {
 
-enum class EditorIcon {
-    play, pause, previous, next, undo, redo, trash, command, scissors, zoom, lens, mask, highlight, layout,
-    callout, tidy, waveform, aspect, crop, gauge, chevronDown, chevronUpDown, chevronLeft, exportArrow, presets,
-    info, close, zoomOut, zoomIn
-};
+// The editor names the program's one icon set as its own.
+using EditorIcon = Icon;
 
-void paintEditorIcon(QPainter& painter, const QRectF& box, EditorIcon icon, const QColor& color);
+inline void paintEditorIcon(QPainter& painter, const QRectF& box, EditorIcon icon, const QColor& color) {
+    paintIcon(painter, box, icon, color);
+}
 
 // A borderless button showing one icon, with an optional title beside it and an optional
 // rounded background (filled and/or outlined).

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "app/editor/editor_icons.hpp"
+#include "app/look/confirm_delete.hpp"
 #include "app/editor/notice_timer.hpp"
 #include "app/shell/theme.hpp"
 #include "core/motion/timeline_mapper.hpp"
@@ -208,7 +209,13 @@ void EditorTopBar::rebuildPresetsMenu() {
         QMenu* forNew = presetsMenu_->addMenu("Use for new recordings");
         QMenu* exportMenu = presetsMenu_->addMenu("Export");
         QMenu* remove = presetsMenu_->addMenu("Delete");
-        forNew->addAction("None", this, [] { AppSettings::shared().setDefaultPresetID(std::nullopt); });
+        // The preset new recordings start from is the checked one.
+        const std::optional<std::string> current = AppSettings::shared().defaultPresetID();
+        const auto mark = [](QAction* action, bool on) {
+            action->setCheckable(true);
+            action->setChecked(on);
+        };
+        mark(forNew->addAction("None", this, [] { AppSettings::shared().setDefaultPresetID(std::nullopt); }), !current);
         for (const Preset& preset : presets) {
             const QString title = QString::fromStdString(preset.name);
             update->addAction(title, this, [this, preset] {
@@ -216,12 +223,15 @@ void EditorTopBar::rebuildPresetsMenu() {
                 updated.look = document_.project().look;
                 PresetStore::shared().save(updated);
             });
-            forNew->addAction(title, this,
-                              [preset] { AppSettings::shared().setDefaultPresetID(preset.id.toString()); });
+            mark(forNew->addAction(title, this,
+                                   [preset] { AppSettings::shared().setDefaultPresetID(preset.id.toString()); }),
+                 current == preset.id.toString());
             exportMenu->addAction(title, this, [this, preset] {
                 if (auto dialogs = document_.environment().dialogs) exportPreset(preset, *dialogs);
             });
-            remove->addAction(title, this, [preset] { PresetStore::shared().deletePreset(preset.id); });
+            remove->addAction(title, this, [this, preset, title] {
+                if (confirmDelete(window(), "preset", title)) PresetStore::shared().deletePreset(preset.id);
+            });
         }
     }
     presetsMenu_->addAction("Import…", this, [this] {

@@ -493,6 +493,7 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
             document_->save();
         } else {
             QMessageBox box(this);
+            box.setWindowTitle("Keep Recording?");
             box.setText("Do you want to keep this recording?");
             box.setInformativeText("If you don't keep it, the project moves to the Trash.");
             auto* keep = box.addButton("Keep", QMessageBox::AcceptRole);
@@ -537,6 +538,7 @@ void EditorWindow::cleanUp() {
 
 void EditorWindow::moveProjectToTrash() {
     QMessageBox box(this);
+    box.setWindowTitle("Move to Trash");
     box.setText("Move this project to the Trash?");
     auto* trash = box.addButton("Move to Trash", QMessageBox::DestructiveRole);
     box.addButton("Cancel", QMessageBox::RejectRole);

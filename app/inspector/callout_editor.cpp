@@ -16,14 +16,14 @@ namespace qm {
 using namespace inspector;
 
 namespace {
-QString kindGlyph(CalloutKind kind) {
+Icon kindSymbol(CalloutKind kind) {
     switch (kind) {
-        case CalloutKind::badge: return QString::fromUtf8("①");
-        case CalloutKind::label: return QString::fromUtf8("❝");
-        case CalloutKind::box: return QString::fromUtf8("⬚");
-        case CalloutKind::arrow: return QString::fromUtf8("↖");
+        case CalloutKind::badge: return Icon::callout;
+        case CalloutKind::label: return Icon::quote;
+        case CalloutKind::box: return Icon::dashedBox;
+        case CalloutKind::arrow: return Icon::arrowUpLeft;
     }
-    return {};
+    return Icon::callout;
 }
 }  // namespace
 
@@ -40,7 +40,7 @@ CalloutEditor::CalloutEditor(std::shared_ptr<EditorDocument> document, Uuid id, 
     Section type = makeSection("Type");
     std::vector<CardPicker::Option> options;
     for (const auto& info : CalloutEditing::kinds())
-        options.push_back({std::string(toString(info.kind)), QString::fromStdString(info.choiceTitle), kindGlyph(info.kind)});
+        options.push_back({std::string(toString(info.kind)), QString::fromStdString(info.choiceTitle), kindSymbol(info.kind)});
     kinds_ = new CardPicker(std::move(options), [this, doc](const std::string& value) {
         if (auto kind = fromString<CalloutKind>(value)) CalloutEditing::setKind(*doc, id_, *kind);
     });

@@ -34,6 +34,8 @@
 #include "app/inspector/callout_editor.hpp"
 #include "app/inspector/inspector_widgets.hpp"
 #include "app/inspector/segment_editor_view.hpp"
+#include "app/look/confirm_delete.hpp"
+#include "app/look/icons.hpp"
 #include "app/shell/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/inspector_imports.hpp"
@@ -55,41 +57,24 @@ namespace {
 
 QString css(const QColor& c) { return c.name(QColor::HexArgb); }
 
-// A glyph for each tab's icon tile.
-QString tabGlyph(InspectorTab tab) {
+// The symbol of each tab.
+Icon tabSymbol(InspectorTab tab) {
     switch (tab) {
-        case InspectorTab::background: return QString::fromUtf8("▣");
-        case InspectorTab::cursor: return QString::fromUtf8("➤");
-        case InspectorTab::camera: return QString::fromUtf8("◉");
-        case InspectorTab::captions: return QString::fromUtf8("☰");
-        case InspectorTab::audio: return QString::fromUtf8("♫");
-        case InspectorTab::keystrokes: return QString::fromUtf8("⌘");
-        case InspectorTab::animation: return QString::fromUtf8("≋");
-        case InspectorTab::brand: return QString::fromUtf8("✦");
-        case InspectorTab::publish: return QString::fromUtf8("☷");
+        case InspectorTab::background: return Icon::background;
+        case InspectorTab::cursor: return Icon::cursor;
+        case InspectorTab::camera: return Icon::camera;
+        case InspectorTab::captions: return Icon::captions;
+        case InspectorTab::audio: return Icon::music;
+        case InspectorTab::keystrokes: return Icon::keyboard;
+        case InspectorTab::animation: return Icon::animation;
+        case InspectorTab::brand: return Icon::sparkle;
+        case InspectorTab::publish: return Icon::publish;
     }
-    return {};
+    return Icon::info;
 }
 
-// The tab's glyph as an icon: secondary text colour, accent when the tab is chosen.
-QIcon tabIcon(InspectorTab tab) {
-    QIcon icon;
-    for (bool on : {false, true}) {
-        QPixmap pixmap(QSize(36, 24) * 2);
-        pixmap.setDevicePixelRatio(2);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        QFont f = p.font();
-        f.setPointSizeF(15);
-        p.setFont(f);
-        p.setPen(on ? Theme::accent : Theme::textSecondary);
-        p.drawText(QRectF(0, 0, 36, 24), Qt::AlignCenter, tabGlyph(tab));
-        p.end();
-        icon.addPixmap(pixmap, QIcon::Normal, on ? QIcon::On : QIcon::Off);
-    }
-    return icon;
-}
+// The tab's symbol as an icon: secondary text colour, accent when the tab is chosen.
+QIcon tabIcon(InspectorTab tab) { return twoStateIcon(tabSymbol(tab), QSize(36, 24), Theme::textSecondary, Theme::accent); }
 
 }  // namespace
 
@@ -159,6 +144,9 @@ QString InspectorView::styleSheet() {
                "#action { background: %10; color: %3; border: 1px solid %2; border-radius: 7px; padding: 6px 8px; "
                "  font-size: 9.5pt; }"
                "#action:hover { background: %8; }"
+               "#action[menu=\"true\"] { padding-right: 24px; }"
+               "#action::menu-indicator { image: url(%12); width: 10px; height: 6px; subcontrol-origin: padding;"
+               "  subcontrol-position: center right; right: 9px; }"
                "#action:disabled { color: %9; }"
                "QComboBox { background: %10; color: %3; border: 1px solid %2; border-radius: 7px; padding: 5px 8px; }"
                "QComboBox::drop-down { border: none; width: 20px; background: transparent; }"
@@ -368,7 +356,7 @@ void InspectorView::rebuildPage() {
     const TabInfo& info = tabInfo(shownTab_);
     auto* header = new QHBoxLayout;
     header->setSpacing(8);
-    auto* glyph = new QLabel(tabGlyph(shownTab_));
+    auto* glyph = iconLabel(tabSymbol(shownTab_), 18, Theme::accent);
     glyph->setObjectName("pageGlyph");
     auto* title = new QLabel(QString::fromStdString(info.title));
     title->setObjectName("pageTitle");
@@ -527,6 +515,16 @@ QWidget* InspectorView::buildRow(Row& row, QVBoxLayout* into) {
             row.text->setPlaceholderText(QString::fromStdString(spec.placeholder.empty() ? spec.title : spec.placeholder));
             if (spec.undoName == "Video Title") row.text->setPlaceholderText(QString::fromStdString(doc->project().name));
             v->addWidget(row.text);
+            // A longer explanation than the narrow field can show stands under it in full.
+            if (!spec.placeholder.empty() && spec.placeholder != "link" &&
+                row.text->fontMetrics().horizontalAdvance(row.text->placeholderText()) > 230) {
+                // The field keeps the explanation's first clause ("Words to recognize").
+                row.text->setPlaceholderText(QString::fromStdString(spec.placeholder.substr(0, spec.placeholder.find(','))));
+                auto* help = new QLabel(QString::fromStdString(spec.placeholder));
+                help->setObjectName("toggleSubtitle");
+                help->setWordWrap(true);
+                v->addWidget(help);
+            }
             connect(row.text, &QLineEdit::textEdited, this,
                     [doc, s](const QString& value) { writeText(*doc, *s, value.toStdString()); });
             break;
@@ -555,9 +553,7 @@ QWidget* InspectorView::buildRow(Row& row, QVBoxLayout* into) {
             auto* h = new QHBoxLayout(box);
             h->setContentsMargins(14, 14, 14, 14);
             h->setSpacing(10);
-            auto* icon = new QLabel(QString::fromUtf8("ⓘ"));
-            icon->setObjectName("noteText");
-            h->addWidget(icon, 0, Qt::AlignTop);
+            h->addWidget(iconLabel(Icon::info, 15, Theme::textSecondary), 0, Qt::AlignTop);
             auto* text = new QLabel(QString::fromStdString(spec.title));
             text->setObjectName("noteText");
             text->setWordWrap(true);
@@ -791,6 +787,9 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
         const bool image = name == "imageRow";
         auto* label = new QLabel;
         label->setObjectName("faintText");
+        // A long file name is cut in the middle to the room left, never widening the page.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setMinimumWidth(0);
         auto* b = actionButton(image ? "Choose Image…" : "Choose…");
         if (image) {
             h->addWidget(b);
@@ -811,7 +810,9 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
         row.update = [doc, label, image] {
             const Project& p = doc->project();
             const QString text = fileNameOf(image ? p.look.background.imagePath : p.brand.watermarkPath);
-            label->setText(!text.isEmpty() || image ? text : QString("No image chosen"));
+            const QString shown = !text.isEmpty() || image ? text : QString("No image chosen");
+            label->setToolTip(shown);
+            label->setText(label->fontMetrics().elidedText(shown, Qt::ElideMiddle, 150));
         };
     } else if (name == "wallpaperGrid" || name == "gradientGrid") {
         const bool wallpapers = name == "wallpaperGrid";
@@ -1057,9 +1058,12 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(8);
         auto* apply = actionButton("Apply kit");
+        apply->setIcon(QIcon(iconPixmap(Icon::palette, 14, Theme::textSecondary)));
+        apply->setProperty("menu", true);
         auto* kitMenu = new QMenu(apply);
         apply->setMenu(kitMenu);
-        auto* save = actionButton(QString::fromUtf8("⤓  Save as kit"));
+        auto* save = actionButton("Save as kit");
+        save->setIcon(QIcon(iconPixmap(Icon::exportArrow, 14, Theme::textSecondary)));
         connect(save, &QPushButton::clicked, this, [doc] { doc->saveBrandKit(); });
         buttons->addWidget(apply, 1);
         buttons->addWidget(save, 1);
@@ -1093,13 +1097,19 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
             if (kits.empty() || !store) return;
             kitMenu->addSeparator();
             QMenu* forNew = kitMenu->addMenu("Use for new recordings");
-            later(forNew->addAction("None"), [store, defaults] {
+            // The kit new recordings start with is the checked one.
+            const auto checked = [](QAction* action, bool on) {
+                action->setCheckable(true);
+                action->setChecked(on);
+                return action;
+            };
+            later(checked(forNew->addAction("None"), !mark), [store, defaults] {
                 if (defaults) defaults->remove(BrandKitStore::defaultKey);
                 store->load();  // tells the store's observers
             });
             for (const BrandKit& kit : kits) {
                 const bool isDefault = mark && *mark == kit.id.toString();
-                later(forNew->addAction(QString::fromStdString((isDefault ? "\u2713 " : "") + kit.name)),
+                later(checked(forNew->addAction(QString::fromStdString(kit.name)), isDefault),
                       [store, defaults, id = kit.id] {
                           if (defaults) defaults->set(BrandKitStore::defaultKey, Json(id.toString()));
                           store->load();
@@ -1107,7 +1117,12 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
             }
             QMenu* remove = kitMenu->addMenu("Delete");
             for (const BrandKit& kit : kits)
-                later(remove->addAction(QString::fromStdString(kit.name)), [store, kit] { store->deleteKit(kit); });
+                later(remove->addAction(QString::fromStdString(kit.name)), [kitMenu, store, kit] {
+                    if (confirmDelete(kitMenu->parentWidget() ? kitMenu->parentWidget()->window() : nullptr, "brand kit",
+                                      QString::fromStdString(kit.name))) {
+                        store->deleteKit(kit);
+                    }
+                });
         };
     } else if (name == "aiChapters") {
         auto* v = new QVBoxLayout;

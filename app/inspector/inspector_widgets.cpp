@@ -1,11 +1,14 @@
 #include "app/inspector/inspector_widgets.hpp"
 
+#include <QLabel>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 #include <cmath>
 #include <QWidgetItem>
 
 #include <QColorDialog>
 
+#include "app/shell/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/inspector_controls.hpp"
 
@@ -128,8 +131,30 @@ CardPicker::CardPicker(std::vector<Option> options, std::function<void(const std
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     for (const Option& option : options_) {
-        auto* card = new QPushButton(option.symbol + "\n" + option.title);
+        // The symbol over the title; both follow the card's checked state in colour.
+        auto* card = new QPushButton;
         card->setObjectName("kindCard");
+        card->setAccessibleName(option.title);
+        auto* stack = new QVBoxLayout(card);
+        stack->setContentsMargins(2, 7, 2, 6);
+        stack->setSpacing(3);
+        auto* symbol = iconLabel(option.symbol, 18, Theme::textSecondary);
+        auto* title = new QLabel(option.title);
+        title->setAlignment(Qt::AlignCenter);
+        title->setObjectName("kindCardTitle");
+        for (QWidget* w : {static_cast<QWidget*>(symbol), static_cast<QWidget*>(title)}) {
+            w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
+        stack->addWidget(symbol, 0, Qt::AlignHCenter);
+        stack->addWidget(title);
+        const auto paint = [symbol, title, icon = option.symbol](bool on) {
+            const QColor ink = on ? Theme::accent : Theme::textSecondary;
+            symbol->setPixmap(iconPixmap(icon, 18, ink));
+            title->setStyleSheet(QStringLiteral("color: %1; font-size: 9pt; font-weight: 500; background: transparent;")
+                                     .arg(ink.name(QColor::HexArgb)));
+        };
+        paint(false);
+        QObject::connect(card, &QPushButton::toggled, symbol, paint);
         card->setCheckable(true);
         card->setFixedHeight(54);
         card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

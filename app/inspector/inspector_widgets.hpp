@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/look/icons.hpp"
 #include "app/shell/theme.hpp"
 #include "core/model/geometry.hpp"
 
@@ -207,7 +208,7 @@ public:
     struct Option {
         std::string value;
         QString title;
-        QString symbol;
+        Icon symbol;
     };
     CardPicker(std::vector<Option> options, std::function<void(const std::string&)> action,
                QWidget* parent = nullptr);

@@ -3,7 +3,10 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -11,11 +14,13 @@
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
 
+#include "ai/ai_service_client.hpp"
 #include "app/editor/ai_magic_command.hpp"
 #include "app/editor/app_editor_settings.hpp"
 #include "app/editor/editor_mode.hpp"
@@ -326,11 +331,66 @@ QWidget* SettingsWindow::makeEditing() {
 QWidget* SettingsWindow::makeAI() {
     auto* form = new SettingsForm;
     form->beginSection();
-    auto* ready = new QLabel("Ready, no key or account needed");
-    ready->setStyleSheet(QString("color: %1;").arg(Theme::accent.name()));
-    form->addRow("AI service", ready);
-    form->addNote("AI magic and AI chapters use Quillmere\u2019s AI service, which runs Google\u2019s AI models. Each "
-                  "computer can make a set number of AI requests a day.");
+    // The service's state: ready once an address is set, else where to set it.
+    auto* state = new QLabel;
+    state->setObjectName("aiServiceState");
+    form->addRow("AI service", state);
+    auto* address = new QLineEdit;
+    address->setObjectName("aiServiceAddress");
+    address->setPlaceholderText("https://ai.example.com/");
+    address->setClearButtonEnabled(true);
+    address->setMinimumWidth(320);
+    controls_["aiServiceAddress"] = address;
+    form->addRow("Service address", address, "The address of the AI service that AI magic and AI chapters use.");
+    auto* test = plainButton("Test connection");
+    test->setObjectName("testAIConnection");
+    controls_["testAIConnection"] = test;
+    auto* result = new QLabel;
+    result->setObjectName("aiConnectionResult");
+    result->setWordWrap(true);
+    result->setStyleSheet(QString("color: %1;").arg(Theme::textSecondary.name()));
+    auto* testRow = new QWidget;
+    auto* testLine = new QHBoxLayout(testRow);
+    testLine->setContentsMargins(0, 2, 0, 6);
+    testLine->addWidget(test);
+    testLine->addWidget(result, 1);
+    form->addWideRow(testRow);
+    auto& defaults = settings_.defaults();
+    const auto showState = [state, &defaults] {
+        const bool setUp = aiServiceBaseURL(defaults.text(aiServiceURLKey)) != AIProtocol::defaultBaseURL;
+        state->setText(setUp ? "Ready" : "Not set up: enter its address below.");
+        state->setStyleSheet(QString("color: %1;").arg(setUp ? Theme::accent.name() : QColor(255, 214, 10).name()));
+    };
+    refreshers_.push_back([address, showState, &defaults] {
+        if (!address->hasFocus()) address->setText(QString::fromStdString(defaults.text(aiServiceURLKey).value_or("")));
+        showState();
+    });
+    connect(address, &QLineEdit::editingFinished, this, [address, showState, &defaults] {
+        const std::string text = address->text().trimmed().toStdString();
+        if (text.empty()) {
+            defaults.remove(aiServiceURLKey);
+        } else {
+            defaults.set(aiServiceURLKey, text);
+        }
+        showState();
+    });
+    connect(test, &QPushButton::clicked, this, [address, test, result] {
+        const std::string text = address->text().trimmed().toStdString();
+        test->setEnabled(false);
+        result->setText(QString::fromUtf8("Testing\u2026"));
+        QPointer<QLabel> guard(result);
+        QPointer<QPushButton> button(test);
+        QThreadPool::globalInstance()->start([text, guard, button] {
+            CurlHttpClient http;
+            const QString answer = QString::fromStdString(testAIServiceConnection(http, text));
+            QMetaObject::invokeMethod(qApp, [answer, guard, button] {
+                if (guard) guard->setText(answer);
+                if (button) button->setEnabled(true);
+            }, Qt::QueuedConnection);
+        });
+    });
+    form->addNote("AI magic and AI chapters send their requests to this service. Each computer can make a set "
+                  "number of AI requests a day.");
     form->beginSection("What AI sends");
     form->addNote(QString("Only when you press AI magic or write chapters: up to %1 still frames of the recording, and "
                           "the timing and position of clicks, scrolling and shortcuts (for chapters, also the "

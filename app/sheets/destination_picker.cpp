@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/editor/editor_icons.hpp"
+#include "app/look/icons.hpp"
 #include "app/sheets/sheet_controls.hpp"
 #include "app/shell/theme.hpp"
 #include "core/model/json_coding.hpp"
@@ -18,16 +18,16 @@ namespace {
 
 QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-EditorIcon tileIcon(Destination d) {
+Icon tileIcon(Destination d) {
     switch (d) {
-    case Destination::custom: return EditorIcon::presets;
-    case Destination::readmeGIF: return EditorIcon::layout;
-    case Destination::slack: return EditorIcon::exportArrow;
-    case Destination::socialVertical: return EditorIcon::aspect;
-    case Destination::youtube4K: return EditorIcon::play;
-    case Destination::docs: return EditorIcon::info;
+    case Destination::custom: return Icon::presets;
+    case Destination::readmeGIF: return Icon::film;
+    case Destination::slack: return Icon::chat;
+    case Destination::socialVertical: return Icon::phone;
+    case Destination::youtube4K: return Icon::playFrame;
+    case Destination::docs: return Icon::document;
     }
-    return EditorIcon::info;
+    return Icon::info;
 }
 
 const QColor warningYellow(255, 214, 10, 204);
@@ -55,7 +55,7 @@ void DestinationTile::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(box, 10, 10);
 
     const double x = 10;
-    paintEditorIcon(p, QRectF(x, 10, 16, 16), tileIcon(destination_), selected_ ? Theme::accent : Theme::textSecondary);
+    paintIcon(p, QRectF(x, 10, 16, 16), tileIcon(destination_), selected_ ? Theme::accent : Theme::textSecondary);
     QFont f = font();
     f.setPixelSize(13);
     f.setWeight(QFont::DemiBold);
@@ -96,10 +96,11 @@ DestinationPicker::DestinationPicker(const Project& project, const ExportSetting
     for (const std::string& note : notesFor(settings.destination, project)) {
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
-        auto* label = sheetLine(QString::fromUtf8("\u24D8  ") + QString::fromStdString(note), 12, warningYellow, this);
+        row->addWidget(iconLabel(Icon::info, 13, warningYellow, this), 0, Qt::AlignTop);
+        auto* label = sheetLine(QString::fromStdString(note), 12, warningYellow, this);
         label->setObjectName("destinationNote");
-        row->addWidget(label);
-        row->addStretch(1);
+        label->setWordWrap(true);
+        row->addWidget(label, 1);
         column->addLayout(row);
     }
 }

@@ -23,6 +23,7 @@
 #include "app/sheets/export_sheet_model.hpp"
 #include "app/sheets/sheet_controls.hpp"
 #include "app/sheets/sheet_frame.hpp"
+#include "app/look/icons.hpp"
 #include "app/shell/theme.hpp"
 #include "core/package/file_io.hpp"
 #include "core/story/destinations.hpp"
@@ -105,8 +106,9 @@ ExportSheet::ExportSheet(std::shared_ptr<EditorDocument> document, bool toClipbo
                           "QCheckBox { color: %2; }"
                           "QProgressBar { background: %3; border: none; border-radius: 3px; }"
                           "QProgressBar::chunk { background: %5; border-radius: 3px; }")
-                      .arg(Theme::surface.name(), cssColour(Theme::textPrimary), Theme::control.name(),
-                           Theme::control.lighter(125).name(), Theme::accent.name()));
+                          .arg(Theme::surface.name(), cssColour(Theme::textPrimary), Theme::control.name(),
+                               Theme::control.lighter(125).name(), Theme::accent.name()) +
+                      checkBoxStyle());
     outer_ = new QVBoxLayout(this);
     outer_->setContentsMargins(padding, padding, padding, padding);
     outer_->setSpacing(18);

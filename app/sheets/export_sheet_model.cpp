@@ -74,6 +74,8 @@ std::string ExportSheetModel::progressPercent(const ExportProgress& p) {
 }
 
 std::string ExportSheetModel::progressDetail(const ExportProgress& p) {
+    // Until the first frame is written there is no speed to estimate from.
+    if (p.framesDone <= 0) return "Estimating\u2026";
     const double fps = std::isfinite(p.framesPerSecond) ? p.framesPerSecond : 0;
     return formatTime(p.secondsRemaining) + " remaining \u00B7 " + std::to_string(static_cast<long long>(fps)) + " fps";
 }

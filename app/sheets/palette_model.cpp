@@ -16,6 +16,13 @@ void CommandPaletteModel::setQuery(std::string query) {
 
 std::vector<EditorCommand> CommandPaletteModel::results() const { return paletteResults(catalogue_(), query_); }
 
+std::string CommandPaletteModel::emptyText() const {
+    const auto first = query_.find_first_not_of(" \t");
+    if (first == std::string::npos || !results().empty()) return {};
+    const auto last = query_.find_last_not_of(" \t");
+    return "No commands or settings match \u201C" + query_.substr(first, last - first + 1) + "\u201D.";
+}
+
 bool CommandPaletteModel::handleKey(Key key) {
     switch (key) {
     case Key::escape:

@@ -24,6 +24,9 @@ public:
     void setIndex(int index) { index_ = index; }
 
     std::vector<EditorCommand> results() const;
+    // What the palette says in place of an empty result list ("No commands or settings match
+    // “x”."); empty while there are results or nothing has been typed.
+    std::string emptyText() const;
     // Escape closes; Up and Down move within the full result list and stop at its ends.
     // False for any other key, which goes on to the search field.
     bool handleKey(Key key);

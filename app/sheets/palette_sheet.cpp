@@ -167,6 +167,13 @@ CommandPalette::CommandPalette(std::shared_ptr<EditorDocument> document, Command
     list_->addStretch(1);
     scroll_->setWidget(content);
     card->addWidget(scroll_);
+    noMatch_ = new QLabel(this);
+    noMatch_->setObjectName("paletteNoMatch");
+    noMatch_->setWordWrap(true);
+    noMatch_->setContentsMargins(20, 16, 20, 18);
+    noMatch_->setStyleSheet("color: rgba(255,255,255,140); font-size: 10pt;");
+    noMatch_->hide();
+    card->addWidget(noMatch_);
 
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
         model_.setQuery(text.toStdString());
@@ -195,6 +202,9 @@ void CommandPalette::refresh() {
     const int listHeight = shown == 0 ? 0 : std::min(380, 16 + shown * rowHeight + (shown - 1) * 2);
     scroll_->setFixedHeight(listHeight);
     scroll_->setVisible(shown > 0);
+    const std::string empty = model_.emptyText();
+    noMatch_->setText(QString::fromStdString(empty));
+    noMatch_->setVisible(!empty.empty());
     highlight();
     adjustSize();
 }

@@ -10,6 +10,7 @@
 #include "app/sheets/palette_model.hpp"
 
 class QLineEdit;
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
@@ -50,6 +51,7 @@ private:
     CommandPaletteModel model_;
     QLineEdit* field_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    QLabel* noMatch_ = nullptr;
     QVBoxLayout* list_ = nullptr;
     std::vector<QWidget*> rows_;
     bool closing_ = false;

@@ -9,6 +9,7 @@
 
 #include "app/inspector/inspector_view.hpp"
 #include "app/inspector/segment_controls.hpp"
+#include "app/look/icons.hpp"
 #include "app/shell/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/sheet_actions.hpp"
@@ -89,9 +90,14 @@ RedactSheet::RedactSheet(EditorDocument& document, QWidget* parent)
     // Result.
     result_ = column(v);
     result_->setStyleSheet(sheetControlsStyle());
+    auto* resultRow = new QHBoxLayout;
+    resultRow->setSpacing(8);
+    resultIcon_ = new QLabel;
+    resultRow->addWidget(resultIcon_, 0, Qt::AlignTop);
     resultText_ = new QLabel;
     resultText_->setWordWrap(true);
-    v->addWidget(resultText_);
+    resultRow->addWidget(resultText_, 1);
+    v->addLayout(resultRow);
     page_->text(v, "Always watch the export before sharing. A scan can miss text that's small, blurry or partly hidden.",
                 textColor(Theme::textTertiary, 12));
     buttons = new QHBoxLayout;
@@ -123,8 +129,8 @@ void RedactSheet::refresh() {
     choices_->setVisible(!found && !p);
     if (found) {
         const QColor ink = *found > 0 ? Theme::accent : Theme::textSecondary;
-        const QString glyph = *found > 0 ? QString::fromUtf8("\u2714\ufe0e  ") : QString::fromUtf8("\u24d8  ");
-        resultText_->setText(glyph + QString::fromStdString(RedactTexts::result(*found)));
+        resultIcon_->setPixmap(iconPixmap(*found > 0 ? Icon::check : Icon::info, 16, ink));
+        resultText_->setText(QString::fromStdString(RedactTexts::result(*found)));
         resultText_->setStyleSheet(textColor(ink, 14) + " font-weight: 500;");
         removeButton_->setVisible(*found >= 1);
     } else if (p) {

@@ -47,6 +47,7 @@ private:
     QPushButton* scanButton_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* progressText_ = nullptr;
+    QLabel* resultIcon_ = nullptr;
     QLabel* resultText_ = nullptr;
     QPushButton* removeButton_ = nullptr;
     QPushButton* doneButton_ = nullptr;

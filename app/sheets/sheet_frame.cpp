@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "app/editor/editor_mode.hpp"
+#include "app/look/icons.hpp"
 #include "app/shell/theme.hpp"
 
 namespace qm {
@@ -42,8 +43,9 @@ SheetFrame::SheetFrame(const QString& title, const QString& subtitle, QWidget* p
                           "QProgressBar { background: %3; border: none; border-radius: 3px; height: 6px;"
                           " text-align: center; color: transparent; }"
                           "QProgressBar::chunk { background: %6; border-radius: 3px; }")
-                      .arg(Theme::surface.name(), rgba(Theme::textPrimary), Theme::control.name(),
-                           Theme::control.lighter(125).name(), rgba(Theme::textTertiary), Theme::accent.name()));
+                          .arg(Theme::surface.name(), rgba(Theme::textPrimary), Theme::control.name(),
+                               Theme::control.lighter(125).name(), rgba(Theme::textTertiary), Theme::accent.name()) +
+                      checkBoxStyle());
 
     body_ = new QVBoxLayout(this);
     body_->setContentsMargins(sheetPadding, sheetPadding, sheetPadding, sheetPadding);

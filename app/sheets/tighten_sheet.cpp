@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -14,6 +13,7 @@
 #include "app/inspector/inspector_view.hpp"
 #include "app/inspector/segment_controls.hpp"
 #include "app/sheets/format_number.hpp"
+#include "app/look/busy_spinner.hpp"
 #include "app/shell/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/sheet_actions.hpp"
@@ -63,10 +63,7 @@ TightenSheet::TightenSheet(EditorDocument& document, QWidget* parent)
     v->setSpacing(16);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
-    auto* busy = new QProgressBar;
-    busy->setRange(0, 0);
-    busy->setFixedSize(18, 6);
-    row->addWidget(busy);
+    row->addWidget(new BusySpinner(16));
     auto* looking = new QLabel("Looking for pauses\u2026");
     looking->setStyleSheet(QString("color: %1;").arg(Theme::textSecondary.name(QColor::HexArgb)));
     row->addSpacing(10);

@@ -196,6 +196,11 @@ TranscriptSheet::TranscriptSheet(EditorDocument& document, QWidget* parent) : QD
     QPushButton* restore = addAction("Restore deleted words", &TranscriptSheet::restoreWords);
     restore->setToolTip("Clears the strike-through. Footage cut by deleting words comes back through the trim bubbles or Undo.");
     v->addLayout(actions);
+    actionResult_ = new QLabel(this);
+    actionResult_->setObjectName("transcriptActionResult");
+    actionResult_->setStyleSheet(QString("color: %1;").arg(Theme::accent.name()));
+    actionResult_->hide();
+    v->addWidget(actionResult_);
 
     std::weak_ptr<bool> alive = alive_;
     document_.observe([this, alive](EditorDocument::Field field) {
@@ -285,8 +290,22 @@ void TranscriptSheet::deleteSelected() {
     refresh();
 }
 
-void TranscriptSheet::removeFillers() { TranscriptActions::removeFillers(document_); }
-void TranscriptSheet::shortenPauses() { TranscriptActions::shortenPauses(document_); }
+// The count goes beside the buttons as well as into the editor's notice, which the sheet hides.
+void TranscriptSheet::removeFillers() {
+    TranscriptActions::removeFillers(document_);
+    showActionResult();
+}
+
+void TranscriptSheet::shortenPauses() {
+    TranscriptActions::shortenPauses(document_);
+    showActionResult();
+}
+
+void TranscriptSheet::showActionResult() {
+    const auto notice = document_.notice();
+    actionResult_->setText(QString::fromStdString(notice.value_or("")));
+    actionResult_->setVisible(notice.has_value());
+}
 void TranscriptSheet::restoreWords() { TranscriptActions::restoreWords(document_); }
 
 }  // namespace qm

@@ -14,6 +14,7 @@
 #include "core/model/uuid.hpp"
 
 class QLineEdit;
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -45,6 +46,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void showActionResult();
+
     EditorDocument& document_;
     std::set<Uuid> selected_;
     std::optional<Uuid> editing_;
@@ -52,6 +55,7 @@ private:
     QWidget* grid_ = nullptr;
     QWidget* correction_ = nullptr;
     QLineEdit* editText_ = nullptr;
+    QLabel* actionResult_ = nullptr;  // what the last clean-up did, beside its buttons
     QPushButton* deleteButton_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

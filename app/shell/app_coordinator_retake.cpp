@@ -12,7 +12,7 @@ namespace qm {
 namespace {
 
 constexpr const char* joiningStatus = "Joining the new take\u2026";
-constexpr const char* joinedNotice = "The new take is in. To go back, use Edit \u203A Undo Retake.";
+constexpr const char* joinedNotice = "The new take is in. To go back, choose Undo Retake… in the Tools menu.";
 constexpr const char* keptAsOwnProject = "The new take couldn't be joined, so it was kept as its own project. ";
 constexpr const char* undoneNotice = "Back to the recording before the retake.";
 

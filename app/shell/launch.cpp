@@ -1,6 +1,7 @@
 #include "app/shell/launch.hpp"
 
 #include "app/controls/render_ui_mode.hpp"
+#include "app/look/wheel_guard.hpp"
 #include "app/shell/check_modes.hpp"
 
 #include "app/shell/controller_take.hpp"
@@ -122,6 +123,7 @@ void applyDarkAppearance(QApplication& app) {
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(255, 255, 255, 97));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 97));
     app.setPalette(palette);
+    WheelGuard::install();
 }
 
 }  // namespace

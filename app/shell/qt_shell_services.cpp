@@ -79,6 +79,8 @@ bool QtShellPanels::screenCaptureAccess() {
 int QtShellPanels::runAlert(const AlertContent& alert) {
     QMessageBox box;
     box.setIcon(alert.firstIsDestructive ? QMessageBox::Warning : QMessageBox::Information);
+    // The window's own title says what the alert is about, not the program's name.
+    box.setWindowTitle(QString::fromStdString(alert.title));
     box.setText(QString::fromStdString(alert.title));
     if (!alert.text.empty()) box.setInformativeText(QString::fromStdString(alert.text));
     std::vector<QAbstractButton*> buttons;

@@ -221,7 +221,14 @@ void TimelineWidget::paintEvent(QPaintEvent*) {
         if (t < 0 || t > d + 0.0001 || x < G::headerWidth) continue;
         p.fillRect(QRectF(x, 20, 1, 10), white(0.28));
         p.setPen(white(0.45));
-        p.drawText(QRectF(x + 4, 8, 120, 14), Qt::AlignLeft | Qt::AlignTop, qs(formatTime(t, interval < 1)));
+        // A label that would run past the right edge (the last one) stands left of its tick.
+        const QString label = qs(formatTime(t, interval < 1));
+        const double labelWidth = p.fontMetrics().horizontalAdvance(label);
+        if (x + 4 + labelWidth > W - 2) {
+            p.drawText(QRectF(x - 4 - labelWidth, 8, labelWidth, 14), Qt::AlignRight | Qt::AlignTop, label);
+        } else {
+            p.drawText(QRectF(x + 4, 8, 120, 14), Qt::AlignLeft | Qt::AlignTop, label);
+        }
         for (double f : {0.25, 0.5, 0.75}) {
             const double tm = t + interval * f;
             if (tm <= d) p.fillRect(QRectF(g.x(tm), 25, 1, 5), white(0.14));

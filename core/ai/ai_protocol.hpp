@@ -29,8 +29,11 @@ inline constexpr std::string_view tokenService = "org.quillmere.Quillmere.api";
 inline constexpr std::string_view tokenAccount = "install-token";
 inline constexpr std::string_view tokenLabel = "Quillmere AI service";
 
-// The built-in service address; the setting and QUILLMERE_API_URL replace it.
+// The stand-in address used until the user names a service: the setting and
+// QUILLMERE_API_URL replace it. No request is ever sent to it.
 inline constexpr std::string_view defaultBaseURL = "https://ai.quillmere.example/";
+inline constexpr std::string_view notSetUpText =
+    "The AI service isn\u2019t set up yet. Add its address in Settings \u203A AI.";
 
 inline constexpr std::string_view unreachableText =
     "Couldn\u2019t reach Quillmere\u2019s AI service. Check your internet connection.";

@@ -11,6 +11,33 @@ namespace {
 
 double even(double v) { return static_cast<double>(evenFloor(v)); }
 
+// Measured on exports of the sample project (a screen recording with zooms, a camera and
+// sound, 4 and 14 s long, 720p to 4K, 30 and 60 fps): the share of the bit rate it is given
+// that the encoder spends. x265 spends about the same share (0.8) at every size; x264 spends less
+// the more the picture is scaled up from the recording (a larger canvas holds no more detail),
+// about 0.73 at the recording's own size. A lower quality's smaller rate is spent in full, a
+// higher one's less, and the slower preset of the maximum quality reaches its picture with
+// far less.
+double bitrateShare(ExportCodec codec, ExportQuality quality, double upscale) {
+    double share = codec == ExportCodec::hevc ? 0.80 : 0.73 * std::pow(std::clamp(upscale, 0.1, 16.0), -0.25);
+    switch (quality) {
+        case ExportQuality::low: share *= 1.25; break;
+        case ExportQuality::medium: share *= 1.12; break;
+        case ExportQuality::high: break;
+        case ExportQuality::maximum: share *= 0.68; break;
+    }
+    return std::min(share, 1.0);
+}
+
+constexpr double soundBytesPerSecond = 24'500;
+
+// Bytes a GIF stores per pixel and frame, measured on the same sample (480 to 1080 pixels
+// wide, 10 and 15 fps): a still stretch stores almost nothing, and a picture scaled down
+// further from the recording packs its changes into fewer pixels. Each stored picture also
+// carries its own colour table and headers.
+double gifBytesPerPixelFrame(double scale) { return 0.0241 * std::pow(std::clamp(scale, 0.01, 16.0), -0.229); }
+constexpr double gifBytesPerPicture = 790;
+
 // The canvas of `source` resolution: the crop grown to the look's aspect.
 Size2 sourceCanvas(AspectMode aspect, double w, double h) {
     const double q = w / std::max(h, 1.0);
@@ -66,12 +93,16 @@ ExportPlan planExport(const LookSettings& look, double outputDuration, const Siz
     const double k = bitsPerPixelPerFrame(settings.quality, plan.codec);
     plan.bitrate = std::max<std::int64_t>(1'000'000, truncatedInt(fps * pixels * k, 1'000'000));
 
+    // How far the picture is scaled from the recording's crop.
+    const double scale = w > 0 && h > 0 ? pixels / (w * h) : 1.0;
     std::int64_t estimate = 0;
     if (gif) {
-        estimate = truncatedInt(pixels * static_cast<double>(plan.frameCount) * 0.12, 1);
+        const auto frames = static_cast<double>(plan.frameCount);
+        estimate = truncatedInt(frames * (pixels * gifBytesPerPixelFrame(scale) + gifBytesPerPicture), 1);
     } else {
-        estimate = truncatedInt(static_cast<double>(plan.bitrate) * duration * 0.45 * 0.125, 1) +
-                   truncatedInt(duration * 32'000, 0);
+        const double share = bitrateShare(plan.codec, settings.quality, scale);
+        estimate = truncatedInt(static_cast<double>(plan.bitrate) * duration * share * 0.125, 1) +
+                   (settings.includeAudio ? truncatedInt(duration * soundBytesPerSecond, 0) : 0);
     }
     plan.estimatedBytes = std::max<std::int64_t>(1, estimate);
     return plan;

@@ -36,17 +36,36 @@ std::string keyNameForKeyCode(std::uint32_t keyCode) {
     return "key" + std::to_string(keyCode);
 }
 
+std::string portableKeyName(std::uint32_t keyCode) {
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 15> names{{
+        {"return", "Return"}, {"enter", "Enter"}, {"tab", "Tab"},   {"space", "Space"},   {"delete", "Backspace"},
+        {"esc", "Esc"},       {"forwarddelete", "Del"}, {"left", "Left"}, {"right", "Right"}, {"down", "Down"},
+        {"up", "Up"},         {"home", "Home"},   {"end", "End"},   {"pageup", "PgUp"},   {"pagedown", "PgDown"},
+    }};
+    for (const auto& [code, name] : namedKeyCodes()) {
+        if (code != keyCode) continue;
+        for (const auto& [stored, portable] : names)
+            if (stored == name) return std::string(portable);
+        std::string function(name);  // "f1" … "f12"
+        function[0] = 'F';
+        return function;
+    }
+    for (const auto& [code, character] : characterKeyCodes()) {
+        if (code != keyCode) continue;
+        std::string key(character);
+        if (key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 'a' + 'A');
+        return key;
+    }
+    return "key" + std::to_string(keyCode);
+}
+
 std::string KeyCombo::displayString() const {
     std::string out;
     if (carbonModifiers & CarbonModifier::command) out += "Ctrl+";
     if (carbonModifiers & CarbonModifier::option) out += "Alt+";
     if (carbonModifiers & CarbonModifier::shift) out += "Shift+";
     if (carbonModifiers & CarbonModifier::control) out += "Super+";
-    std::string key = keyNameForKeyCode(keyCode);
-    // Only ASCII letters have case here; glyphs such as ↩ pass through unchanged.
-    for (char& c : key)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out + key;
+    return out + portableKeyName(keyCode);
 }
 
 Json JsonCodec<KeyCombo>::encode(const KeyCombo& v) {

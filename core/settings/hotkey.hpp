@@ -76,6 +76,9 @@ const std::array<std::pair<std::uint32_t, std::string_view>, 47>& characterKeyCo
 // The text naming a key: the glyph of a named key ("↩", "F1", "Space"), the character of a
 // character key ("r", "."), else "key" and the code in decimal ("key65").
 std::string keyNameForKeyCode(std::uint32_t keyCode);
+// The key's name in Qt's portable key-sequence text ("Return", "PgUp", "F1", "R", "."), for
+// hot-key text; "key" and the code for a key without a name.
+std::string portableKeyName(std::uint32_t keyCode);
 
 // Flags of a key event in the X11 core state layout.
 namespace EventModifier {

@@ -30,9 +30,10 @@ struct GuideStep {
 };
 
 struct GuideStepBuilder {
-    // One step per kept primary click (at least 0.6 s after the last kept one) and per
-    // shortcut (a held Ctrl, Alt or command modifier, not a repeat) more than 1.2 s from
-    // every step before it; only moments that stay in the edit count. In time order.
+    // One step per kept primary click inside the recorded area (at least 0.6 s after the last
+    // kept one) and per shortcut (a held Ctrl, Alt or command modifier, not a repeat) more
+    // than 1.2 s from every step before it; only moments that stay in the edit count. In time
+    // order.
     static std::vector<GuideStep> steps(const Project& project, const std::vector<ClickEvent>& clicks,
                                         const std::vector<KeyEvent>& keys, const std::vector<ElementHit>& elements);
 

@@ -273,3 +273,53 @@ TEST(AIServiceClientTest, WithoutASecretServiceTheTokenStaysInMemoryAndOffDisk) 
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(AIServiceSetup, WithoutAnAddressNothingIsSentAndTheUserIsToldWhereToSetOne) {
+    auto clock = std::make_shared<test::FakeClock>();
+    test::LoopbackServer server(clock.get());
+    int requests = 0;
+    server.script([&](const test::Recorded&) -> test::Reply {
+        ++requests;
+        return {500, "{}"};
+    });
+    AIServiceEnvironment env = test::loopbackEnvironment(server.url(), clock);
+    env.baseURL = [] { return std::string(AIProtocol::defaultBaseURL); };
+    AIServiceClient client(env);
+    EXPECT_EQ(outcome(client), AIProtocol::notSetUpText);
+    EXPECT_EQ(requests, 0);
+}
+
+TEST(AIServiceSetup, TestingAnAddressSaysWhatHappened) {
+    auto clock = std::make_shared<test::FakeClock>();
+    test::LoopbackServer server(clock.get());
+    std::vector<std::string> paths;
+    server.script([&](const test::Recorded& r) -> test::Reply {
+        paths.push_back(r.method + " " + r.path);
+        return {401, "{}"};
+    });
+    CurlHttpClient http;
+    struct Case {
+        std::string address;
+        std::string startsWith;
+    };
+    // A free loopback port: the server's own, closed again.
+    std::string closed;
+    {
+        test::LoopbackServer gone(clock.get());
+        closed = gone.url();
+    }
+    for (const Case& c : {Case{"", "Enter the address"}, Case{"http://ai.example.com/", "Use an https:// address"},
+                          Case{"https://ai.example.com/?key=1", "Use an https:// address"},
+                          Case{server.url(), "Connected: the service answered (HTTP 401)."},
+                          Case{closed, "Couldn\u2019t reach this address: "}}) {
+        const std::string answer = testAIServiceConnection(http, c.address);
+        EXPECT_EQ(answer.substr(0, c.startsWith.size()), c.startsWith) << c.address << ": " << answer;
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"GET /v1/ai/jobs"})) << "one plain request, and only to a usable address";
+}
+
+}  // namespace
+}  // namespace qm

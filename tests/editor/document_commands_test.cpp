@@ -184,9 +184,11 @@ TEST_F(DocumentCommands, TighteningReportsTheTimeSaved) {
     doc.tighten({{5, 11}, {15, 21}}, TightenMode::cut());
     EXPECT_EQ(doc.notice(), "Saved 0:12. Undo with Ctrl+Z.");
     EXPECT_EQ(doc.undoManager().undoActionName(), "Cut Dead Time");
+    doc.tighten({{1, 1.78}}, TightenMode::cut());
+    EXPECT_EQ(doc.notice(), "Saved 0.8 s. Undo with Ctrl+Z.") << "a saving under a second in tenths";
     doc.tighten({{40, 50}}, TightenMode::speedUp(4));  // outside the recording: nothing changes
-    EXPECT_EQ(doc.notice(), "Saved 0:00. Undo with Ctrl+Z.");
-    EXPECT_EQ(doc.undoManager().undoCount(), 1u);
+    EXPECT_EQ(doc.notice(), "Saved 0 s. Undo with Ctrl+Z.");
+    EXPECT_EQ(doc.undoManager().undoCount(), 2u);
     doc.setNotice(std::nullopt);
     doc.tighten({}, TightenMode::cut());
     EXPECT_EQ(doc.notice(), std::nullopt);

@@ -6,6 +6,7 @@
 #include <map>
 #include <numbers>
 
+#include "export/audio_limiter.hpp"
 #include "export/audio_mixer.hpp"
 #include "export/audio_time_stretch.hpp"
 #include "../core/test_builders.hpp"
@@ -134,6 +135,81 @@ TEST(ExportAudioMix, MusicDucksUnderSpeechAndFadesOut) {
     EXPECT_NEAR(toneLevel(out, 9.5, 10.0, 200), 0.4 * 0.25, 0.02);
     EXPECT_NEAR(toneLevel(out, 2.2, 3.8, 1000), 0.3, 0.01);
     EXPECT_LT(toneLevel(out, 4.5, 5.5, 1000), 0.005);
+}
+
+TEST(ExportAudioMix, TheSumNeverPassesTheCeilingAndIsUntouchedBelowIt) {
+    // A steady voice tone under loud clicks: each click alone is under full scale, but a click
+    // over the voice is not. Away from the clicks the mix is the plain sum, sample for sample,
+    // at its own time.
+    const std::vector<Clip> clips = {clip(0, 4)};
+    const std::vector<TimeRange> clicks = {{1.0, 1.02}, {2.5, 2.52}, {2.53, 2.56}};
+    BuiltComposition built;
+    built.composition.tracks.push_back({1, CompositionMediaType::audio, "voice", layOutClipByClip(clips, 4, 4.0)});
+    built.composition.tracks.push_back({2, CompositionMediaType::audio, "clicks", layOutClipByClip(clips, 4, 4.0)});
+    const auto source = [&](const std::filesystem::path& file) -> std::unique_ptr<AudioSourceStream> {
+        if (file == "voice") return std::make_unique<ToneSource>(220, 0.6, 4);
+        return std::make_unique<ToneSource>(2000, 0.95, 4, clicks);
+    };
+    AudioMixer mixer(built, source);
+    const auto out = readAll(mixer);
+    ASSERT_EQ(out.size(), static_cast<std::size_t>(4 * kRate) * 2);
+
+    std::vector<float> voice(out.size()), click(out.size());
+    source("voice")->read(voice.data(), voice.size() / 2);
+    source("clicks")->read(click.data(), click.size() / 2);
+    float rawPeak = 0, peak = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        rawPeak = std::max(rawPeak, std::abs(voice[i] + click[i]));
+        peak = std::max(peak, std::abs(out[i]));
+    }
+    EXPECT_GT(rawPeak, 1.3f) << "the plain sum clips";
+    EXPECT_LE(peak, AudioLimiter::defaultCeiling);
+    EXPECT_GT(peak, 0.85f) << "the peaks are brought to the ceiling, not far below it";
+
+    // Untouched well before each click and once the gain has recovered after it.
+    const auto untouched = [&](double from, double to) {
+        for (auto i = static_cast<std::size_t>(from * kRate) * 2; i < static_cast<std::size_t>(to * kRate) * 2; ++i) {
+            if (std::abs(out[i] - (voice[i] + click[i])) > 1e-6f) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(untouched(0.0, 0.99));
+    EXPECT_TRUE(untouched(2.0, 2.49));
+    EXPECT_TRUE(untouched(3.5, 4.0));
+    // The voice under a click dips and comes back smoothly: no step between neighbouring samples
+    // larger than the tones themselves make.
+    double largestStep = 0;
+    for (std::size_t i = 2; i < out.size(); i += 2) largestStep = std::max(largestStep, static_cast<double>(std::abs(out[i] - out[i - 2])));
+    EXPECT_LT(largestStep, 2 * std::numbers::pi * 2000 / kRate * 0.95 + 2 * std::numbers::pi * 220 / kRate * 0.6);
+}
+
+TEST(ExportAudioLimiter, SingleSpikesAndEveryChannelStayUnderTheCeiling) {
+    struct Case {
+        const char* name;
+        std::vector<float> frames;  // interleaved stereo
+        std::size_t untouchedUntil;  // samples that come out as they went in
+    };
+    std::vector<float> spike(2000, 0.0f), rightOnly(2000, 0.2f), notANumber(2000, 0.5f);
+    spike[1000] = 3.0f;
+    rightOnly[1001] = -1.8f;
+    notANumber[600] = std::nanf("");
+    // The gain starts easing down one look-ahead (240 frames) before a peak.
+    for (const Case& c : {Case{"one sample at 3.0", spike, 2000}, Case{"the right channel alone", rightOnly, 2 * 250},
+                          Case{"a sample that is not a number", notANumber, 2000}}) {
+        AudioLimiter limiter(2, static_cast<int>(kRate));
+        std::vector<float> in = c.frames;
+        in.resize(in.size() + limiter.delayFrames() * 2, 0.0f);
+        std::vector<float> out(in.size());
+        limiter.process(in.data(), out.data(), in.size() / 2);
+        for (float v : out) ASSERT_TRUE(std::isfinite(v) && std::abs(v) <= AudioLimiter::defaultCeiling) << c.name << " " << v;
+        // Everything comes out, in order, one look-ahead later.
+        for (std::size_t i = 0; i < c.untouchedUntil; ++i) {
+            const float wanted = std::isfinite(c.frames[i]) ? c.frames[i] : 0.0f;
+            if (std::abs(wanted) <= AudioLimiter::defaultCeiling) {
+                ASSERT_EQ(out[i + limiter.delayFrames() * 2], wanted) << c.name << " at " << i;
+            }
+        }
+    }
 }
 
 }  // namespace

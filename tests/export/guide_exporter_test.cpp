@@ -119,6 +119,52 @@ TEST(GuideAnnotateTest, ElementHighlightWinsOverTheClickAndNoMarkLeavesTheFrame)
         for (int x = 0; x < 300; x += 10) ASSERT_EQ(pixelAt(*plain, x, y), (testing::Pixel{40, 40, 40, 255}));
 }
 
+TEST(GuideAnnotateTest, ABadgeAtAnEdgeOfThePictureIsWhole) {
+    // The badge sits on the top-left corner of the control's grown frame (7 px out); for
+    // controls at the picture's edges it is pushed inside, so its 26 px disc and shadow fit.
+    for (const Rect2& element : {Rect2{0.0, 0.4, 0.05, 0.04}, Rect2{0.4, 0.0, 0.05, 0.04}, Rect2{0.0, 0.0, 0.1, 0.1},
+                                 Rect2{0.995, 0.5, 0.005, 0.04}}) {
+        GuideStep s = step(1, 0, "Click");
+        s.element = element;
+        const auto shot = GuideExporter::annotate(flatFrame(800, 500), s, Rect2::unit, green);
+        ASSERT_TRUE(shot);
+        const int x = std::clamp(static_cast<int>(std::lround(element.x * 800 - 7)), 17, 800 - 17);
+        const int y = std::clamp(static_cast<int>(std::lround(element.y * 500 - 7)), 17, 500 - 17);
+        // Beside the digit, inside the accent disc.
+        const auto inside = pixelAt(*shot, x + 7, y);
+        EXPECT_GT(inside.g, 150) << element.x << "," << element.y << ": " << int(inside.r) << " " << int(inside.g);
+        EXPECT_LT(inside.r, 100) << element.x << "," << element.y;
+        // The white rim's outer side, 12 px from the centre, is inside the picture.
+        for (const auto& [dx, dy] : {std::pair{-12, 0}, {12, 0}, {0, -12}, {0, 12}}) {
+            const auto rim = pixelAt(*shot, x + dx, y + dy);
+            EXPECT_TRUE(rim.r > 200 && rim.b > 200) << element.x << "," << element.y << " rim at " << dx << "," << dy;
+        }
+    }
+}
+
+TEST(GuideAnnotateTest, AShortcutStepShowsItsKeysOnThePicture) {
+    GuideStep s = step(4, 0, "Press Ctrl+S");
+    s.shortcut = "Ctrl+S";
+    const auto shot = GuideExporter::annotate(flatFrame(800, 500), s, Rect2::unit, green);
+    ASSERT_TRUE(shot);
+    // A dark pill across the bottom middle with white key text, and its badge in the accent.
+    int white = 0, dark = 0, accent = 0;
+    for (int y = 380; y < 500; ++y) {
+        for (int x = 300; x < 500; ++x) {
+            const auto px = pixelAt(*shot, x, y);
+            white += px.r > 220 && px.g > 220 && px.b > 220;
+            dark += px.r < 30 && px.g < 30 && px.b < 30;
+        }
+    }
+    for (int y = 0; y < 500; ++y)
+        for (int x = 0; x < 800; ++x) accent += pixelAt(*shot, x, y).g > 150 && pixelAt(*shot, x, y).r < 100;
+    EXPECT_GT(white, 40) << "the keys are written";
+    EXPECT_GT(dark, 1000) << "on a dark pill";
+    EXPECT_GT(accent, 100) << "with the step's badge";
+    // The top of the picture is untouched.
+    EXPECT_EQ(pixelAt(*shot, 400, 100), (testing::Pixel{40, 40, 40, 255}));
+}
+
 TEST(GuideTextTest, EscapingAccentAndFileNames) {
     EXPECT_EQ(GuideExporter::escapeHTML("a<b & \"c\" 'd'>"), "a&lt;b &amp; &quot;c&quot; 'd'&gt;");
     EXPECT_EQ(GuideExporter::escapeHTML("&lt;"), "&amp;lt;");
@@ -133,7 +179,11 @@ TEST(GuideTextTest, EscapingAccentAndFileNames) {
 
 TEST(GuideTextTest, MarkdownHasTitleIntroStepsAndImageLines) {
     EXPECT_EQ(GuideExporter::markdownText("Demo", "Hello", {step(1, 0, "Open <it> & \"go\"", "Say it")}),
-              "# Demo\n\nHello\n\n## 1. Open <it> & \"go\"\n\nSay it\n\n![Step 1](images/step-01.png)\n\n");
+              "# Demo\n\nHello\n\n## 1. Open <it> & \"go\"\n\nSay it\n\n![Step 1: Open <it> & \"go\"](images/step-01.png)\n\n");
+    // The alternative text names the step; brackets and backslashes in it cannot end it early.
+    EXPECT_NE(GuideExporter::markdownText("Demo", "", {step(2, 0, "Click \u201C[x] a\\b\u201D")})
+                  .find("![Step 2: Click \u201C\\[x\\] a\\\\b\u201D](images/step-02.png)"),
+              std::string::npos);
     EXPECT_EQ(GuideExporter::markdownText("Demo", "", {}), "# Demo\n\n");
 }
 
@@ -151,7 +201,7 @@ TEST(GuideTextTest, HtmlPageLinesAndSections) {
                                 {flatFrame(4, 2)}, green);
     EXPECT_NE(page.find("<p class=\"lede\">Intro</p>\n"), std::string::npos);
     EXPECT_NE(page.find("<section class=\"step\"><div class=\"n\">7</div><div class=\"c\"><h2>Click &quot;Save&quot; "
-                        "&lt;now&gt;</h2>\n<p>It's done</p>\n<img alt=\"Step 7\" src=\"data:image/png;base64,iVBOR"),
+                        "&lt;now&gt;</h2>\n<p>It's done</p>\n<img alt=\"Step 7: Click &quot;Save&quot; &lt;now&gt;\" src=\"data:image/png;base64,iVBOR"),
               std::string::npos);
     EXPECT_NE(page.find("\"></div></section>\n</main></body></html>"), std::string::npos);
     // A screenshot that cannot be encoded gives an empty data URL and the page goes on.

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QAbstractButton>
+#include <QTimer>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -50,7 +53,7 @@ TEST(InspectorWidgets, ChipsAndCardsReportAClickAndShowOnlyTheCallersSelection) 
     chips.setSelection("b");
     EXPECT_TRUE(chips.chips()[1]->isChecked());
 
-    CardPicker cards({{"x", "X", "1"}, {"y", "Y", "2"}}, [&](const std::string& v) { clicked.push_back(v); });
+    CardPicker cards({{"x", "X", Icon::quote}, {"y", "Y", Icon::arrowUpLeft}}, [&](const std::string& v) { clicked.push_back(v); });
     cards.setSelection("x");
     cards.cards()[1]->click();
     EXPECT_EQ(clicked.back(), "y");
@@ -104,14 +107,34 @@ TEST(InspectorWidgets, TheBrandKitMenuAppliesSetsTheDefaultAndDeletes) {
     EXPECT_EQ(*mark, kit.id.toString());
     EXPECT_EQ(QString::fromStdString(*mark).toUpper().toStdString(), *mark);
     EXPECT_EQ(note(), "New recordings use \u201CStudio\u201D.");
-    EXPECT_EQ(kitMenu()->actions()[2]->menu()->actions()[1]->text().toStdString(), "\u2713 Studio");
+    EXPECT_EQ(kitMenu()->actions()[2]->menu()->actions()[1]->text().toStdString(), "Studio");
+    EXPECT_TRUE(kitMenu()->actions()[2]->menu()->actions()[1]->isChecked()) << "the default kit is checked";
+    EXPECT_FALSE(kitMenu()->actions()[2]->menu()->actions()[0]->isChecked());
 
     // Applying it replaces the project's brand as one step.
     kitMenu()->actions()[0]->trigger();
     QApplication::processEvents();
     EXPECT_EQ(docRef.project().brand.color, brand.color);
 
-    // Deleting the default kit clears the default and the note.
+    // Deleting asks first; Cancel keeps the kit, Delete removes it and clears the default and
+    // the note.
+    const auto answer = [](const QString& button) {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            EXPECT_EQ(box->text(), QString::fromUtf8("Delete the brand kit \u201CStudio\u201D?"));
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == button) b->click();
+            timer->deleteLater();
+        });
+        timer->start(20);
+    };
+    answer("Cancel");
+    kitMenu()->actions()[3]->menu()->actions()[0]->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(store.kits().size(), 1u) << "cancelled";
+    answer("Delete");
     kitMenu()->actions()[3]->menu()->actions()[0]->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(store.kits().empty());

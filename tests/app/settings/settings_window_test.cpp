@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -177,6 +178,25 @@ TEST_F(SettingsWindowTest, AskAgainWritesFalseUnderBothConsentKeys) {
         ASSERT_NE(reloaded->value(key), nullptr) << key;
         EXPECT_EQ(*reloaded->value(key), Json(false)) << key;
     }
+}
+
+TEST_F(SettingsWindowTest, TheAIServiceAddressIsStoredAndTheStateSaysWhetherItIsSetUp) {
+    if (std::getenv("QUILLMERE_API_URL")) GTEST_SKIP() << "the environment names a service already";
+    auto window = open();
+    auto* address = control<QLineEdit>(*window, "aiServiceAddress");
+    auto* state = window->findChild<QLabel*>("aiServiceState");
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->text().startsWith("Not set up")) << state->text().toStdString();
+    address->setText("  https://ai.example.com/  ");
+    emit address->editingFinished();
+    reread();
+    EXPECT_EQ(reloaded->text("aiServiceURL"), "https://ai.example.com/");
+    EXPECT_EQ(state->text(), "Ready");
+    address->clear();
+    emit address->editingFinished();
+    reread();
+    EXPECT_EQ(reloaded->text("aiServiceURL"), std::nullopt) << "an empty field removes the address";
+    EXPECT_TRUE(state->text().startsWith("Not set up"));
 }
 
 TEST_F(SettingsWindowTest, TheAccessibilityNoteSaysWhetherTheBusRuns) {

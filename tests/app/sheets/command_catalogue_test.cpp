@@ -193,13 +193,16 @@ TEST(CommandPalette, RanksZoomCommandsStablyAndMovesWithinTheResults) {
     EXPECT_EQ(palette.index(), 0) << "typing selects the first row again";
     EXPECT_FALSE(palette.handleKey(CommandPaletteModel::Key::other));
 
-    palette.setQuery("qqqq");
+    EXPECT_EQ(palette.emptyText(), "") << "results are their own answer";
+    palette.setQuery("  qqqq ");
+    EXPECT_EQ(palette.emptyText(), "No commands or settings match \u201Cqqqq\u201D.");
     palette.handleKey(CommandPaletteModel::Key::down);
     EXPECT_EQ(palette.index(), 0);
     palette.runSelected();  // nothing to run
 
     // The empty query's full list lets Down go past the 60 listed rows.
     palette.setQuery("");
+    EXPECT_EQ(palette.emptyText(), "");
     for (int i = 0; i < 70; ++i) palette.handleKey(CommandPaletteModel::Key::down);
     EXPECT_EQ(palette.index(), 61);
 }

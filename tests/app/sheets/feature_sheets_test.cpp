@@ -208,6 +208,7 @@ TEST(FeatureSheets, TranscriptWordsAreSelectedDeletedAndCorrected) {
     EXPECT_TRUE(s.doc->project().transcript->words[5].isDeleted);
     buttonNamed(&sheet, "Remove filler words")->click();
     EXPECT_EQ(s.doc->notice(), "Removed 1 filler word.");
+    EXPECT_TRUE(showsText(&sheet, "Removed 1 filler word.")) << "the count shows in the sheet, over the notice";
     save(&sheet, "transcript-deleted");
     s.doc->undo();
     s.doc->undo();

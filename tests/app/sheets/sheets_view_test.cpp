@@ -265,7 +265,8 @@ TEST(ExportSheetRun, CancelReturnsToTheSettingsAndKeepsThePreviousFile) {
     buttonTitled(&sheet, QString::fromUtf8("Export to File\u2026"))->click();
     ASSERT_TRUE(sheet.progress().has_value());
     EXPECT_TRUE(visibleTexts(&sheet).contains("0%"));
-    EXPECT_TRUE(visibleTexts(&sheet).contains(QString::fromUtf8("0:00 remaining \u00B7 0 fps")));
+    EXPECT_TRUE(visibleTexts(&sheet).contains(QString::fromUtf8("Estimating\u2026")))
+        << "no time left is promised before the first frame";
     savePicture(sheet, "export-sheet-progress.png");
     buttonTitled(&sheet, "Cancel")->click();
     EXPECT_FALSE(sheet.progress().has_value());
@@ -288,7 +289,7 @@ TEST(ExportSheetRun, YouTubeExportWritesItsDescriptionBesideWithoutReplacingAnot
     sheet.show();
     childOf<DestinationPicker>(&sheet)->tile(Destination::youtube4K)->click();
     QApplication::processEvents();
-    EXPECT_TRUE(visibleTexts(&sheet).contains(QString::fromUtf8("\u24D8  Add chapters (Publish tab) to write them into the video.")));
+    EXPECT_TRUE(visibleTexts(&sheet).contains(QString("Add chapters (Publish tab) to write them into the video.")));
     EXPECT_TRUE(labelNamed(&sheet, "planSummary")->text().startsWith(QString::fromUtf8("3840 \u00D7 2160")))
         << "the target's wide aspect and 4K size show at once";
     buttonTitled(&sheet, QString::fromUtf8("Export to File\u2026"))->click();
@@ -360,7 +361,7 @@ TEST(GuideSheetView, ListsEightOfTwelveStepsAndProposesANameAfterTheTitle) {
     DocumentRig rig;
     PackageSpec spec;
     spec.duration = 30;
-    for (int i = 0; i < 12; ++i) spec.cursor.push_back(clickAt(1.0 + 2.0 * i, 200.0f + 40 * i, 300));
+    for (int i = 0; i < 12; ++i) spec.cursor.push_back(clickAt(1.0 + 2.0 * i, 0.1f + 0.06f * static_cast<float>(i), 0.5f));
     rig.open(writePackage(folder.path(), spec));
     rig.settle();
     GuideSheet sheet(rig.doc, nullptr);

@@ -198,7 +198,7 @@ TEST_F(RetakeFlowTest, AFinishedTakeIsJoinedInAndTheProjectReopensWithANotice) {
     EXPECT_FALSE(c.retakeStatus());
     ASSERT_EQ(panels.opened.size(), 1u);
     EXPECT_EQ(panels.opened[0], package);
-    EXPECT_EQ(panels.notices, (std::vector<std::string>{"The new take is in. To go back, use Edit \u203A Undo Retake."}));
+    EXPECT_EQ(panels.notices, (std::vector<std::string>{"The new take is in. To go back, choose Undo Retake… in the Tools menu."}));
     EXPECT_FALSE(std::filesystem::exists(take.url));  // the take's own package is gone
     EXPECT_NEAR(package.loadManifest().duration, 3.0, 1e-9);  // 3 − 1 + 1
     EXPECT_TRUE(RetakeSplicer::hasBackup(package));

@@ -17,7 +17,9 @@ TEST(FormatTimeTest, Table) {
         const char* text;
     };
     for (const Case& c : {Case{0, false, "0:00"}, Case{-3, false, "0:00"}, Case{-3, true, "0:00.00"},
-                          Case{59.999, false, "0:59"}, Case{59.999, true, "0:59.99"}, Case{0.29, true, "0:00.28"},
+                          Case{59.999, false, "0:59"}, Case{59.999, true, "1:00.00"}, Case{0.29, true, "0:00.29"},
+                          Case{7.1, true, "0:07.10"}, Case{2.05, true, "0:02.05"}, Case{4.05, true, "0:04.05"},
+                          Case{7.1, false, "0:07"}, Case{3599.996, true, "1:00:00.00"},
                           Case{600, false, "10:00"}, Case{3599, false, "59:59"}, Case{3600, false, "1:00:00"},
                           Case{3725.5, true, "1:02:05.50"}, Case{36000, false, "10:00:00"},
                           Case{std::nan(""), true, "0:00.00"}, Case{-INFINITY, false, "0:00"}}) {
@@ -26,6 +28,17 @@ TEST(FormatTimeTest, Table) {
     // Values beyond any recording stay readable instead of overflowing.
     EXPECT_EQ(formatTime(INFINITY), formatTime(1e300));
     EXPECT_EQ(formatTime(1e300).substr(0, 9), "277777777");
+}
+
+TEST(FormatDurationTest, TenthsUnderASecondThenTheClock) {
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    for (const Case& c : {Case{0.78, "0.8 s"}, Case{0.1, "0.1 s"}, Case{0.04, "under 0.1 s"}, Case{-1, "0 s"}, Case{0, "0 s"},
+                          Case{0.96, "0:01"}, Case{12.4, "0:12"}, Case{65, "1:05"}}) {
+        EXPECT_EQ(formatDuration(c.seconds), c.text) << c.seconds;
+    }
 }
 
 TEST(ThemeTest, TheTwoControlColoursDiffer) {

@@ -30,7 +30,7 @@ TEST(ExportPlan, TenSecondsOf1080p60High) {
     EXPECT_EQ(plan.fps, 60);
     EXPECT_EQ(plan.frameCount, 600);
     EXPECT_EQ(plan.bitrate, 13'685'760);
-    EXPECT_EQ(plan.estimatedBytes, 8'018'240);
+    EXPECT_EQ(plan.estimatedBytes, 12'733'256);  // the calibrated share of the rate, and the sound
     EXPECT_EQ(plan.codec, ExportCodec::h264);
     EXPECT_FALSE(plan.forcedHEVC);
 }
@@ -90,7 +90,7 @@ TEST(ExportPlan, GifUsesItsOwnSizeAndRateAndKeepsTheCodec) {
     EXPECT_EQ(plan.frameCount, 30);
     EXPECT_EQ(plan.codec, ExportCodec::hevc);
     EXPECT_FALSE(plan.forcedHEVC);
-    EXPECT_EQ(plan.estimatedBytes, static_cast<std::int64_t>(1080.0 * 606 * 30 * 0.12));
+    EXPECT_EQ(plan.estimatedBytes, 639'903);  // the calibrated bytes per pixel and frame
 }
 
 TEST(ExportPlan, FrameRatesBelowOneAreRaisedBeforeUse) {

@@ -21,7 +21,7 @@ TEST(HotkeyTextTest, DefaultBindingsAndTheirText) {
     };
     const std::vector<Row> rows = {
         {HotkeyAction::startStop, KeyCombo{15, 0x1100}, "Ctrl+Super+R"},
-        {HotkeyAction::showPicker, KeyCombo{36, 0x900}, "Ctrl+Alt+\u21A9"},
+        {HotkeyAction::showPicker, KeyCombo{36, 0x900}, "Ctrl+Alt+Return"},
         {HotkeyAction::pauseResume, KeyCombo{35, 0x1100}, "Ctrl+Super+P"},
         {HotkeyAction::restart, std::nullopt, ""},
         {HotkeyAction::flag, KeyCombo{3, 0x1900}, "Ctrl+Alt+Super+F"},
@@ -46,15 +46,19 @@ TEST(HotkeyTextTest, ModifiersAlwaysShowInOneOrderBeforeTheKey) {
         {{15, 0}, "R"},
         {{15, control | option | shift | command}, "Ctrl+Alt+Shift+Super+R"},  // 0x1B00
         {{15, shift | 0x1}, "Shift+R"},                                      // unknown bits are carried, not shown
-        {{49, command}, "Ctrl+SPACE"},
-        {{65, control}, "Super+KEY65"},
+        {{49, command}, "Ctrl+Space"},
+        {{65, control}, "Super+key65"},
         {{122, option}, "Alt+F1"},
         {{111, 0}, "F12"},
-        {{123, shift}, "Shift+\u2190"},
-        {{53, command}, "Ctrl+\u238B"},
+        {{123, shift}, "Shift+Left"},
+        {{53, command}, "Ctrl+Esc"},
         {{42, command}, "Ctrl+\\"},
         {{39, command}, "Ctrl+'"},
         {{50, command}, "Ctrl+`"},
+        {{51, command}, "Ctrl+Backspace"},
+        {{117, 0}, "Del"},
+        {{116, option}, "Alt+PgUp"},
+        {{76, command}, "Ctrl+Enter"},
     };
     for (const auto& [combo, text] : rows) EXPECT_EQ(combo.displayString(), text) << combo.keyCode;
 }

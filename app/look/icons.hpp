@@ -1,0 +1,54 @@
+#pragma once
+// The program's one icon set: small line icons drawn as vector paths with QPainter, so they
+// are crisp at any scale, take the palette's colours and never depend on a font having a
+// symbol. Every symbol a window shows comes from here.
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+
+class QLabel;
+class QPainter;
+class QWidget;
+
+namespace qm {
+
+enum class Icon {
+    play, pause, previous, next, undo, redo, trash, command, scissors, zoom, lens, mask, highlight, layout,
+    callout, tidy, waveform, aspect, crop, gauge, chevronDown, chevronUpDown, chevronLeft, exportArrow, presets,
+    info, close, zoomOut, zoomIn,
+    // Notes, results and marks.
+    check, warning, sparkle, record, stop, chevronRight,
+    // The inspector's tabs.
+    background, cursor, camera, captions, music, keyboard, animation, publish,
+    // Destinations.
+    film, chat, phone, playFrame, document,
+    // Callout kinds.
+    quote, dashedBox, arrowUpLeft,
+    // Brand kits.
+    palette,
+};
+
+// Draws `icon` filling `box` (a square looks best) in `color`.
+void paintIcon(QPainter& painter, const QRectF& box, Icon icon, const QColor& color);
+
+// The icon as a picture `size` pixels square on screen, drawn at twice the resolution.
+QPixmap iconPixmap(Icon icon, int size, const QColor& color);
+
+// An icon with an off and an on state (a checkable tool button's), `size` on screen.
+QIcon twoStateIcon(Icon icon, QSize size, const QColor& off, const QColor& on);
+
+// The icon as a PNG file for style sheets (a check box's tick), written once per run into a
+// private temporary folder; empty when it cannot be written.
+QString iconFile(Icon icon, int size, const QColor& color);
+
+// Style-sheet rules that draw check boxes visibly on the dark surfaces: an outlined box,
+// filled with the accent and a tick when checked.
+QString checkBoxStyle();
+
+// A label showing the icon, sized to it; for rows that put a symbol before their text.
+QLabel* iconLabel(Icon icon, int size, const QColor& color, QWidget* parent = nullptr);
+
+}  // namespace qm
