@@ -125,9 +125,21 @@ QImage captureStill(ScreenSource& screen, ResolvedTarget target, const std::opti
     // program's windows paint themselves afresh into theirs before the still is taken.
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->isVisible()) widget->repaint();
-    pumpEvents(0.3);
     std::shared_ptr<PixelBuffer> picture = frames->grabIfChanged();
     if (!picture) throw CaptureError::noContent("The screen gave no picture.");
+    // The still is the picture once the windows are done painting: unchanged over three
+    // looks in a row. A busy machine takes longer to get there; a minute is the limit.
+    QElapsedTimer waited;
+    waited.start();
+    for (int unchanged = 0; unchanged < 3 && waited.elapsed() < 60'000;) {
+        pumpEvents(0.15);
+        if (std::shared_ptr<PixelBuffer> changed = frames->grabIfChanged()) {
+            picture = std::move(changed);
+            unchanged = 0;
+        } else {
+            ++unchanged;
+        }
+    }
     QImage image = imageOf(*picture);
     const QSize size(static_cast<int>(rect.width() * scale), static_cast<int>(rect.height() * scale));
     if (image.size() != size) image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -305,13 +305,26 @@ TEST(InputTakeService, KilledRecorderLeavesAReadableTake) {
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    std::this_thread::sleep_for(5500ms);
+    // It is killed once its file holds three seconds, however long a busy machine took to
+    // start the take.
+    const auto packages = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(scratch.path())) found.push_back(entry.path());
+        return found;
+    };
+    const auto recorded = [&] {
+        const auto found = packages();
+        if (found.size() != 1) return 0.0;
+        const auto times = testing::readableFrameTimes(ProjectPackage(found[0]).recordingURL() / "screen.mov");
+        return times.empty() ? 0.0 : times.back();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (recorded() < 3.0 && std::chrono::steady_clock::now() < deadline && ::waitpid(pid, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(200ms);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    std::vector<fs::path> packages;
-    for (const auto& entry : fs::directory_iterator(scratch.path())) packages.push_back(entry.path());
-    ASSERT_EQ(packages.size(), 1u);
-    const ProjectPackage package(packages[0]);
+    ASSERT_EQ(packages().size(), 1u);
+    const ProjectPackage package(packages()[0]);
     EXPECT_FALSE(RecordingLock::isHeld(package));
     EXPECT_EQ(package.loadManifest().state, RecordingManifest::State::recording);
     const auto times = testing::readableFrameTimes(package.recordingURL() / "screen.mov");

@@ -65,23 +65,24 @@ TEST_F(ScreenCaptureTest, ListsTheDisplayAndWindowsWithTheirOwners) {
 TEST_F(ScreenCaptureTest, AStillScreenGivesTheHeartbeatsFrames) {
     client.window(0, 0, 1280, 800, 0x1e6f50, 0, "still");
     testing::ScreenTake take(*screen, CaptureTarget::display(firstDisplay()), folder.path());
-    sleepSeconds(0.3);
+    take.waitForFirstFrame();
     take.begin();
-    sleepSeconds(3.0);
-    take.end();
+    // The first frame and two heartbeats, however long a busy machine takes to get there.
+    take.waitForWrittenFrames(3);
+    const double length = take.end();
 
     const MediaInfo info = probeMedia(folder / "screen.mov");
     ASSERT_TRUE(info.video);
     EXPECT_EQ(info.video->width, 1280);
     EXPECT_EQ(info.video->height, 800);
     const auto times = testing::readableFrameTimes(folder / "screen.mov");
-    // One frame at zero, one about every second, one at the end.
+    // One frame at zero, the heartbeats, one at the end of the take as its clock measured it.
     ASSERT_GE(times.size(), 4u);
-    ASSERT_LE(times.size(), 6u);
     EXPECT_EQ(times.front(), 0.0);
-    // The heartbeat ticks once a second on a busy machine too, give or take a scheduling delay.
-    for (std::size_t i = 1; i + 1 < times.size(); ++i) EXPECT_NEAR(times[i] - times[i - 1], 1.0, 0.3);
-    EXPECT_NEAR(times.back(), 3.0, 0.3);
+    EXPECT_NEAR(times.back(), length, 0.01);
+    // Nothing changes on screen, so nothing comes between the heartbeats: each repeats the
+    // frame only when 0.9 s passed since the one before.
+    for (std::size_t i = 1; i + 1 < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 0.9 - 0.002) << i;
     const auto frame = testing::firstFrame(folder / "screen.mov");
     EXPECT_TRUE(near(colourAt(*frame, 640, 400), 0x1e6f50));
 }

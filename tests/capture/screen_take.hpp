@@ -51,15 +51,32 @@ struct ScreenTake {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
+    // Waits (up to 60 s) until the stream has grabbed the screen once, so the take's first
+    // frame shows what is on screen now however slowly the machine starts the stream.
+    void waitForFirstFrame() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (capturer->statistics().delivered == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    // Waits (up to 60 s) until the writer has taken `frames` frames since the take began.
+    void waitForWrittenFrames(std::int64_t frames) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (capturer->statistics().written < frames && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
     void begin() {
         clock->startAt(hostClockNow());
         capturer->begin();
     }
 
-    void end() {
+    // Returns the take's length in seconds, as its clock measured it.
+    double end() {
         const double elapsed = clock->elapsed();
         clock->stop();
         capturer->finish(nanosFromSeconds(elapsed));
+        return elapsed;
     }
 };
 
