@@ -47,14 +47,15 @@ for ((run = 1; run <= runs; run++)); do
   rc=0
   (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 1800) >"$build/test-under-load-$run.log" 2>&1 || rc=$?
   read -r load _ </proc/loadavg
-  failed=$(cat "$build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null | cut -d: -f2- | tr '\n' ' ' || true)
-  if ((rc == 0)); then failed=""; fi
   line="run $run: $((SECONDS - started)) s, load average $load, $(grep -Eo '[0-9]+% tests passed.*' \
     "$build/test-under-load-$run.log" || echo "ctest exited with $rc")"
-  [[ -n "$failed" ]] && line+=", failed: $failed"
   summary+=("$line")
   echo "$line (log: $build/test-under-load-$run.log)"
-  ((rc == 0)) || status=1
+  if ((rc != 0)); then
+    status=1
+    while IFS=: read -r _ name; do summary+=("    failed: $name"); done \
+      <"$build/Testing/Temporary/LastTestsFailed.log"
+  fi
 done
 
 kill "$stress_pid" 2>/dev/null || true

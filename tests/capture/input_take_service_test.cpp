@@ -64,28 +64,39 @@ TEST(InputTakeService, StillDisplayTakeWithAPauseIsKept) {
     EXPECT_EQ(take.stored.count("activeRecordingPath"), 1u);
     const ProjectPackage package = take.controller->package();
     EXPECT_TRUE(RecordingLock::isHeld(package));
+    // The take's times are compared with what its clock measured: a busy machine sleeps longer.
+    RecordingClock& clock = take.controller->clock();
     std::this_thread::sleep_for(1500ms);
-    take.controller->clock().pauseAt(hostClockNow());
+    const HostTime pausedAt = hostClockNow();
+    const double recordedBeforePause = clock.elapsedAt(pausedAt);
+    clock.pauseAt(pausedAt);
     std::this_thread::sleep_for(1000ms);
-    if (auto resumed = take.controller->clock().resumeAt(hostClockNow())) take.controller->appendLatestFrame(*resumed);
+    const HostTime resumedAt = hostClockNow();
+    if (auto resumed = clock.resumeAt(resumedAt)) take.controller->appendLatestFrame(*resumed);
     std::this_thread::sleep_for(1500ms);
     take.controller->addFlag();
+    const double recordedBeforeStop = clock.elapsed();
+    const HostTime stopCalled = hostClockNow();
     const auto kept = take.controller->stop();
+    const double stopping = secondsFromNanos(hostClockNow() - stopCalled);
     ASSERT_TRUE(kept);
     EXPECT_EQ(take.stored.count("activeRecordingPath"), 0u);
 
     const RecordingManifest manifest = kept->loadManifest();
     EXPECT_EQ(manifest.state, RecordingManifest::State::finished);
-    EXPECT_NEAR(manifest.duration, 3.0, 0.2);
+    EXPECT_GE(recordedBeforeStop, 3.0);
+    EXPECT_GE(manifest.duration, recordedBeforeStop);
+    EXPECT_LE(manifest.duration, recordedBeforeStop + stopping);
     EXPECT_EQ(manifest.source.pixelSize, (Size2{1280, 800}));
     ASSERT_EQ(manifest.pauses.size(), 1u);
-    EXPECT_NEAR(manifest.pauses[0].at, 1.5, 0.2);
-    EXPECT_NEAR(manifest.pauses[0].hostDuration, 1.0, 0.2);
+    EXPECT_NEAR(manifest.pauses[0].at, recordedBeforePause, 1e-6);
+    EXPECT_NEAR(manifest.pauses[0].hostDuration, secondsFromNanos(resumedAt - pausedAt), 1e-6);
     EXPECT_EQ(manifest.input.cursorLog, std::optional<std::string>("cursor.bin"));
     EXPECT_FALSE(manifest.input.keystrokesCaptured);
     const MediaInfo info = probeMedia(kept->recordingURL() / "screen.mov");
     ASSERT_TRUE(info.video);
-    EXPECT_NEAR(info.duration, 3.0, 0.25);
+    // The screen track lasts as long as the take, give or take a frame.
+    EXPECT_NEAR(info.duration, manifest.duration, 0.05);
     EXPECT_TRUE(fs::exists(kept->projectURL()));
     EXPECT_NO_THROW(kept->loadProject());
     EXPECT_FALSE(fs::exists(kept->url / std::string(RecordingLock::fileName)));

@@ -172,9 +172,9 @@ TEST_F(ScreenCaptureTest, AClosedWindowIsReportedAsLost) {
     auto frames = screen->openFrames(resolved);
     EXPECT_TRUE(frames->grabIfChanged());
     client.destroy(window);
-    // The server tells the capture connection in its own time: ask until it knows, 5 s at most.
+    // The server tells the capture connection in its own time: ask until it knows, 30 s at most.
     bool lost = false;
-    for (int attempt = 0; attempt < 100 && !lost; ++attempt) {
+    for (int attempt = 0; attempt < 600 && !lost; ++attempt) {
         try {
             frames->grabIfChanged();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -202,7 +202,13 @@ TEST_F(ScreenCaptureTest, ATakeKilledAfterFiveSecondsStaysReadable) {
     FILE* helper = fdopen(out[0], "r");
     char line[64] = {};
     const bool started = fgets(line, sizeof line, helper) != nullptr;
-    if (started) sleepSeconds(5.0);
+    // Killed once its file holds three seconds, however long a busy machine takes for them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (started && std::chrono::steady_clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0) {
+        const auto times = testing::readableFrameTimes(folder / "screen.mov");
+        if (!times.empty() && times.back() >= 3.0) break;
+        sleepSeconds(0.2);
+    }
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);

@@ -465,7 +465,7 @@ TEST(DockStyles, SnapshotFillHoverHighlightAndLabelFade) {
     EXPECT_TRUE(label.fading());
     QElapsedTimer timer;
     timer.start();
-    while (label.fading() && timer.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (label.fading() && timer.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(label.fading());
     label.setText("Click the display you want");
     EXPECT_FALSE(label.fading());
