@@ -359,10 +359,12 @@ void CaptureController::teardown() {
 std::optional<ProjectPackage> CaptureController::stop() {
     if (finished_) return std::nullopt;
     finished_ = true;
+    // The take ends when its length is measured: what the sources deliver while they are
+    // taken down gets no time on the tracks, which so last exactly as long as the manifest says.
     const double elapsed = clock_->elapsed();
+    clock_->stop();
     const auto pauses = clock_->pauseRecords();
     teardown();
-    clock_->stop();
     if (camera_) camera_->drain();
     if (mic_) mic_->drain();
     const MediaTime end = nanosFromSeconds(elapsed);

@@ -85,6 +85,9 @@ function(qm_precompile_headers)
     endif()
     if(Qt6::Core IN_LIST linked OR Qt6::Gui IN_LIST linked OR Qt6::Widgets IN_LIST linked)
       list(APPEND headers <QString> <QObject>)
+      # Sources that never include Qt meet its headers now: its lower-case keywords (slots,
+      # signals, emit) would take their names.
+      target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
     endif()
     if(Qt6::Gui IN_LIST linked OR Qt6::Widgets IN_LIST linked)
       list(APPEND headers <QImage> <QPainter> <QGuiApplication>)

@@ -8,21 +8,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QM_BUILD_DIR:-$root/build}
 
-# Qt and the tools run at build and test time want a private runtime folder; a bare root
-# shell has none.
-own_runtime="" home_listing=""
-trap 'rm -rf $own_runtime $home_listing' EXIT
-if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
-  own_runtime=$(mktemp -d)
-  export XDG_RUNTIME_DIR=$own_runtime
-fi
+trap 'test_setup_cleanup' EXIT
+source "$root/scripts/test-setup.sh"
 
-"$root/scripts/install-deps.sh"
-home_listing=$(mktemp)
-"$root/scripts/home-check.sh" snapshot "$home_listing"
-"$root/scripts/build.sh"
-
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 status=0
 (cd "$build" && ctest --output-on-failure -j "${QM_JOBS:-$(nproc)}" --timeout 900) || status=$?
 
@@ -35,5 +23,5 @@ if [[ "$skip_sanitize" != 1 ]]; then
     status=$?
 fi
 
-"$root/scripts/home-check.sh" compare "$home_listing" || status=1
+home_unchanged || status=1
 exit "$status"
