@@ -65,7 +65,7 @@ TEST_F(ScreenCaptureTest, ListsTheDisplayAndWindowsWithTheirOwners) {
 TEST_F(ScreenCaptureTest, AStillScreenGivesTheHeartbeatsFrames) {
     client.window(0, 0, 1280, 800, 0x1e6f50, 0, "still");
     testing::ScreenTake take(*screen, CaptureTarget::display(firstDisplay()), folder.path());
-    take.waitForFirstFrame();
+    take.waitForStillScreen();
     take.begin();
     // The first frame and two heartbeats, however long a busy machine takes to get there.
     take.waitForWrittenFrames(3);
