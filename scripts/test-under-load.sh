@@ -16,27 +16,18 @@ runs=${1:-1}
 cores=$(nproc)
 jobs=${QM_JOBS:-$cores}
 
-stress_pid="" own_runtime="" home_listing=""
+stress_pid=""
 cleanup() {
   if [[ -n "$stress_pid" ]]; then
     kill "$stress_pid" 2>/dev/null || true
     wait "$stress_pid" 2>/dev/null || true
   fi
-  rm -rf $own_runtime $home_listing
+  test_setup_cleanup
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
-if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
-  own_runtime=$(mktemp -d)
-  export XDG_RUNTIME_DIR=$own_runtime
-fi
+source "$root/scripts/test-setup.sh"
 
-"$root/scripts/install-deps.sh"
-home_listing=$(mktemp)
-"$root/scripts/home-check.sh" snapshot "$home_listing"
-"$root/scripts/build.sh"
-
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 stress-ng --cpu "$cores" --cpu-load 100 --timeout 0 --quiet &
 stress_pid=$!
 echo "Load: stress-ng (pid $stress_pid) on $cores cores; $jobs tests side by side; $runs run(s)"
@@ -61,7 +52,7 @@ done
 kill "$stress_pid" 2>/dev/null || true
 wait "$stress_pid" 2>/dev/null || true
 stress_pid=""
-"$root/scripts/home-check.sh" compare "$home_listing" || status=1
+home_unchanged || status=1
 
 echo
 echo "Under load on $cores cores:"
