@@ -250,12 +250,12 @@ TEST(InspectorView, PanelsInTheirFullerStatesAreSavedAndTheirRowsAct) {
     const auto renameFrom = doc.undoManager().undoCount();
     for (const char* text : {"A", "Ab", "Abc"}) {
         titles[0]->setText(text);
-        emit titles[0]->textEdited(text);
+        Q_EMIT titles[0]->textEdited(text);
     }
     EXPECT_EQ(doc.project().chapters[0].title, "Abc");
     EXPECT_EQ(doc.undoManager().undoCount(), renameFrom + 1);
     titles[1]->setText("X");
-    emit titles[1]->textEdited("X");
+    Q_EMIT titles[1]->textEdited("X");
     EXPECT_EQ(doc.undoManager().undoCount(), renameFrom + 2);
     EXPECT_EQ(doc.undoManager().undoActionName(), "Chapter Title");
     savePage(s, "publish-chapters");
