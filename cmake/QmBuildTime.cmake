@@ -84,10 +84,9 @@ function(qm_precompile_headers)
       list(APPEND headers <gmock/gmock.h>)
     endif()
     if(Qt6::Core IN_LIST linked OR Qt6::Gui IN_LIST linked OR Qt6::Widgets IN_LIST linked)
+      # Sources that never included Qt meet its headers now, and with them its lower-case
+      # keywords: a name "slots", "signals" or "emit" does not compile in these targets.
       list(APPEND headers <QString> <QObject>)
-      # Sources that never include Qt meet its headers now: its lower-case keywords (slots,
-      # signals, emit) would take their names.
-      target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
     endif()
     if(Qt6::Gui IN_LIST linked OR Qt6::Widgets IN_LIST linked)
       list(APPEND headers <QImage> <QPainter> <QGuiApplication>)
