@@ -55,7 +55,11 @@ endfunction()
 # the standard library, JSON, GoogleTest, Qt and OpenCV headers it uses once, in a precompiled
 # header, instead of once per source file. A target sees only the headers of libraries it
 # links, so no source meets a header (Qt's keywords, say) it would not have included anyway.
-option(QM_PRECOMPILED_HEADERS "Precompile the heavy headers of targets with several source files" ON)
+# Off unless asked for: measured on this project, a cold build spends about a fifth less
+# compiling the files of a target with it, but each target compiles its header once more, a
+# build folder cannot share those files through ccache with another, and turning it on
+# rebuilds every such target once.
+option(QM_PRECOMPILED_HEADERS "Precompile the heavy headers of targets with several source files" OFF)
 function(qm_precompile_headers)
   if(NOT QM_PRECOMPILED_HEADERS)
     return()
