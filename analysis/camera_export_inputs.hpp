@@ -1,6 +1,7 @@
 #pragma once
 // What an export takes from the camera analysis: the face track the camera bubble follows,
 // and the person masks that cut the person out of the camera picture.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -19,8 +20,32 @@ std::vector<FaceSample> faceTrackForExport(const RecordingAssets& assets, const 
 
 using PersonMaskProvider = std::function<std::shared_ptr<const PixelBuffer>(const std::shared_ptr<const PixelBuffer>&)>;
 
-// Masks from one accurate segmenter, for the length of one export; empty when the project
+// The person masks of one export or preview. When the first `probeFrames` camera frames in a row show
+// nobody, it stops looking: the rest of the export then costs no more than one without the
+// cut-out, and foundNobody() says so, for the caller to tell the user. A person found once
+// keeps every later frame looked at. Called from one thread at a time.
+class PersonMaskGate {
+public:
+    static constexpr int probeFrames = 60;
+    using Segment = std::function<std::shared_ptr<const PixelBuffer>(const PixelBuffer&)>;
+    explicit PersonMaskGate(Segment segment, int probe = probeFrames);
+
+    std::shared_ptr<const PixelBuffer> maskFor(const std::shared_ptr<const PixelBuffer>& frame);
+    std::shared_ptr<const PixelBuffer> maskFor(const PixelBuffer& frame);
+    // A provider for the export engine that keeps this object alive.
+    static PersonMaskProvider provider(std::shared_ptr<PersonMaskGate> masks);
+    bool foundNobody() const { return gaveUp_; }
+
+private:
+    Segment segment_;
+    int probe_;
+    int looked_ = 0;
+    bool found_ = false;
+    std::atomic<bool> gaveUp_{false};
+};
+
+// Masks from one accurate segmenter, for the length of one export; none when the project
 // does not cut the person out.
-PersonMaskProvider personMasksForExport(const Project& project);
+std::shared_ptr<PersonMaskGate> personMasksForExport(const Project& project);
 
 }  // namespace qm

@@ -23,9 +23,9 @@ std::function<void()> projectToggle(EditorDocument& d, std::string actionName, s
     return [&d, actionName = std::move(actionName), change = std::move(change)] { d.edit(actionName, std::nullopt, change); };
 }
 
-std::function<void()> showSheet(EditorDocument& d, bool EditorDocument::*flag) {
+std::function<void()> showSheet(EditorDocument& d, EditorDocument::Flag flag) {
     return [&d, flag] {
-        if (!(d.*flag)) d.setFlag(flag, true);
+        if (!d.flag(flag)) d.setFlag(flag, true);
     };
 }
 
@@ -89,7 +89,7 @@ std::vector<EditorCommand> commandCatalog(EditorDocument& d, const CommandHooks&
         if (preview) preview->seek(preview->duration());
     });
     add("cut", "Cut at Playhead", "Edit", "C", [&d] { d.splitAtPlayhead(); });
-    add("cutmode", "Toggle Cut Tool", "Edit", "Hold Alt", [&d] { d.setFlag(&EditorDocument::cutMode, !d.cutMode); });
+    add("cutmode", "Toggle Cut Tool", "Edit", "Hold Alt", [&d] { d.setFlag(EditorDocument::Flag::cutMode, !d.cutMode()); });
     add("zoom", "Add Zoom at Playhead", "Edit", "Z", [&d] { d.addZoom(ZoomStyle::classic); });
     add("lens", "Add Lens Zoom at Playhead", "Edit", std::nullopt, [&d] { d.addZoom(ZoomStyle::lens); });
     add("mask", "Add Sensitive Data Mask", "Edit", std::nullopt, [&d] { d.addMask(MaskKind::blur); });
@@ -97,11 +97,11 @@ std::vector<EditorCommand> commandCatalog(EditorDocument& d, const CommandHooks&
     add("delete", "Delete Selection", "Edit", "Backspace", [&d] { d.deleteSelection(); });
     add("undo", "Undo", "Edit", "Ctrl+Z", [&d] { d.undo(); });
     add("redo", "Redo", "Edit", "Ctrl+Shift+Z", [&d] { d.redo(); });
-    add("crop", "Crop Recording…", "Edit", "Shift+C", showSheet(d, &EditorDocument::showCrop));
+    add("crop", "Crop Recording…", "Edit", "Shift+C", showSheet(d, EditorDocument::Flag::showCrop));
     add("regen", "Regenerate Automatic Zooms", "Edit", std::nullopt, [&d] { d.regenerateZooms(); });
     add("aimagic", "AI Magic: Place Zooms with AI", "Edit", std::nullopt, hook(hooks.runAIMagic));
-    add("tighten", "Tighten Dead Time…", "Smart tools", std::nullopt, showSheet(d, &EditorDocument::showTighten));
-    add("redact", "Hide Secrets on Screen…", "Smart tools", std::nullopt, showSheet(d, &EditorDocument::showRedact));
+    add("tighten", "Tighten Dead Time…", "Smart tools", std::nullopt, showSheet(d, EditorDocument::Flag::showTighten));
+    add("redact", "Hide Secrets on Screen…", "Smart tools", std::nullopt, showSheet(d, EditorDocument::Flag::showRedact));
     add("elements", "Frame Zooms to Clicked Controls", "Smart tools", std::nullopt,
         [&d] { d.frameZoomsToClickedControls(); });
     add("direct", "Toggle Direct Cursor Paths Everywhere", "Smart tools", std::nullopt, [&d] {
@@ -109,7 +109,7 @@ std::vector<EditorCommand> commandCatalog(EditorDocument& d, const CommandHooks&
         const bool anyRecorded = std::any_of(clips.begin(), clips.end(), [](const Clip& c) { return !c.directCursor; });
         d.setDirectCursorPaths(anyRecorded);
     });
-    add("retake", "Retake a Part…", "Smart tools", std::nullopt, showSheet(d, &EditorDocument::showRetake));
+    add("retake", "Retake a Part…", "Smart tools", std::nullopt, showSheet(d, EditorDocument::Flag::showRetake));
     add("numberclicks", "Number Every Click", "Callouts", std::nullopt, [&d] { d.numberEveryClick(); });
     add("badge", "Add Step Badge", "Callouts", std::nullopt, [&d] { d.addCallout(CalloutKind::badge); });
     add("label", "Add Label Callout", "Callouts", std::nullopt, [&d] { d.addCallout(CalloutKind::label); });
@@ -130,18 +130,18 @@ std::vector<EditorCommand> commandCatalog(EditorDocument& d, const CommandHooks&
     add("speedall1", "Reset Speed of Whole Video", "Edit", std::nullopt,
         projectToggle(d, "Speed All", [](Project& p) { p.setSpeedAll(1.0); }));
     add("copyframe", "Copy Current Frame as Image", "Edit", "Ctrl+C", hook(hooks.copyFrame));
-    add("export", "Export…", "Export", "Ctrl+E", showSheet(d, &EditorDocument::showExport));
-    add("clip", "Copy to Clipboard", "Export", "Ctrl+Shift+E", showSheet(d, &EditorDocument::exportToClipboardRequested));
+    add("export", "Export…", "Export", "Ctrl+E", showSheet(d, EditorDocument::Flag::showExport));
+    add("clip", "Copy to Clipboard", "Export", "Ctrl+Shift+E", showSheet(d, EditorDocument::Flag::exportToClipboardRequested));
     add("raw", "Extract Raw Recording Files…", "Export", std::nullopt, hook(hooks.extractTracks));
-    add("guide", "Export Step-by-Step Guide…", "Export", std::nullopt, showSheet(d, &EditorDocument::showGuide));
+    add("guide", "Export Step-by-Step Guide…", "Export", std::nullopt, showSheet(d, EditorDocument::Flag::showGuide));
     add("save", "Save", "File", "Ctrl+S", [&d] { d.keep(); });
     add("masks", "Show or Hide Masks Track", "View", "4", [&d] { d.toggleTrack(ExtraTrack::masks); });
     add("layouts", "Show or Hide Layouts Track", "View", "1", [&d] { d.toggleTrack(ExtraTrack::layouts); });
     add("keys", "Show or Hide Shortcuts Track", "View", "2", [&d] { d.toggleTrack(ExtraTrack::keystrokes); });
     add("calloutstrack", "Show or Hide Callouts Track", "View", "3", [&d] { d.toggleTrack(ExtraTrack::callouts); });
     add("wave", "Show or Hide Waveform", "View", std::nullopt,
-        [&d] { d.setFlag(&EditorDocument::showWaveform, !d.showWaveform); });
-    add("shortcuts", "Keyboard Shortcuts", "View", "Ctrl+/", showSheet(d, &EditorDocument::showShortcuts));
+        [&d] { d.setFlag(EditorDocument::Flag::showWaveform, !d.showWaveform()); });
+    add("shortcuts", "Keyboard Shortcuts", "View", "Ctrl+/", showSheet(d, EditorDocument::Flag::showShortcuts));
     add("motionblur", "Toggle Motion Blur", "Look", std::nullopt, projectToggle(d, "Motion Blur", [](Project& p) {
             p.look.animation.motionBlurEnabled = !p.look.animation.motionBlurEnabled;
         }));

@@ -24,8 +24,7 @@ void EditorDocument::addZoom(ZoomStyle style, std::optional<double> at) {
     edit(style == ZoomStyle::lens ? "Add Lens" : "Add Zoom", std::nullopt,
          [&](Project& p) { id = p.addZoomAtOutput(t, clicks, style); });
     if (id) {
-        selection = Selection::zoom(*id);
-        publish(Field::selection);
+        setSelection(Selection::zoom(*id));
     } else {
         setNotice("There's no room for a zoom here. Zooms can't overlap.");
     }
@@ -36,11 +35,9 @@ void EditorDocument::addMask(MaskKind kind, std::optional<double> at) {
     std::optional<Uuid> id;
     edit(kind == MaskKind::highlight ? "Add Highlight" : "Add Mask", std::nullopt,
          [&](Project& p) { id = p.addMaskAtOutput(t, kind); });
-    visibleTracks.insert(ExtraTrack::masks);
-    publish(Field::visibleTracks);
+    setTrackVisible(ExtraTrack::masks, true);
     if (id) {
-        selection = Selection::mask(*id);
-        publish(Field::selection);
+        setSelection(Selection::mask(*id));
     } else {
         setNotice("Masks and highlights can't overlap in time.");
     }
@@ -50,17 +47,15 @@ void EditorDocument::addLayout(std::optional<double> at) {
     const double t = at.value_or(preview_->currentTime());
     std::optional<Uuid> id;
     edit("Add Layout", std::nullopt, [&](Project& p) { id = p.addLayoutAtOutput(t); });
-    visibleTracks.insert(ExtraTrack::layouts);
-    publish(Field::visibleTracks);
+    setTrackVisible(ExtraTrack::layouts, true);
     if (id) {
-        selection = Selection::layout(*id);
-        publish(Field::selection);
+        setSelection(Selection::layout(*id));
     }
 }
 
 void EditorDocument::deleteSelection() {
-    const Uuid id = selection.id;
-    switch (selection.kind) {
+    const Uuid id = selection_.id;
+    switch (selection_.kind) {
         case Selection::Kind::clip:
             edit("Remove Clip", std::nullopt, [&](Project& p) { p.removeClip(id); });
             break;
@@ -80,8 +75,7 @@ void EditorDocument::deleteSelection() {
         case Selection::Kind::none:
             return;
     }
-    selection = Selection::none();
-    publish(Field::selection);
+    setSelection(Selection::none());
 }
 
 AutoZoomParameters EditorDocument::regenerateParameters() {
@@ -119,8 +113,7 @@ void EditorDocument::speedUpAllTyping(double speed) {
 }
 
 void EditorDocument::toggleTrack(ExtraTrack track) {
-    if (!visibleTracks.erase(track)) visibleTracks.insert(track);
-    publish(Field::visibleTracks);
+    setTrackVisible(track, visibleTracks_.count(track) == 0);
 }
 
 void EditorDocument::applyPreset(const Preset& preset) {
@@ -166,8 +159,7 @@ void EditorDocument::numberEveryClick() {
         return;
     }
     edit("Number Every Click", std::nullopt, [&](Project& p) { p.addStepBadges(clicks, elements_); });
-    visibleTracks.insert(ExtraTrack::callouts);
-    publish(Field::visibleTracks);
+    setTrackVisible(ExtraTrack::callouts, true);
     const auto n = std::count_if(project_.callouts.begin(), project_.callouts.end(),
                                  [](const CalloutSegment& c) { return c.kind == CalloutKind::badge; });
     setNotice("Added " + plural(n, "step badge") + ". Undo with Ctrl+Z.");
@@ -194,13 +186,11 @@ void EditorDocument::addCallout(CalloutKind kind, std::optional<double> at) {
     const char* name = names[static_cast<int>(kind)];
     std::optional<Uuid> id;
     edit(std::string("Add ") + name, std::nullopt, [&](Project& p) { id = p.addCalloutAtOutput(t, kind, point); });
-    visibleTracks.insert(ExtraTrack::callouts);
-    publish(Field::visibleTracks);
+    setTrackVisible(ExtraTrack::callouts, true);
     if (!id) {
         setNotice("There's no room for a callout here. Callouts can't overlap.");
     } else {
-        selection = Selection::callout(*id);
-        publish(Field::selection);
+        setSelection(Selection::callout(*id));
     }
 }
 
@@ -216,18 +206,31 @@ void EditorDocument::analyzeScreenActivity(std::function<void(std::vector<TimeRa
     }
     auto finder = env_.analyses.screenActivity;
     const double duration = assets_->manifest().duration;
+    const std::uint64_t run = ++activityRun_;
+    if (activityCancel_) *activityCancel_ = true;  // a run still going is replaced
+    activityCancel_ = makeCancelFlag();
     background<std::vector<TimeRange>>(
-        [finder, url = *url, duration] { return finder->activeRanges(url, duration, 4.0, 0.0035, [](double) {}); },
-        [done](EditorDocument& doc, std::vector<TimeRange> ranges) {
+        [finder, url = *url, duration, cancel = activityCancel_] {
+            return finder->activeRanges(url, duration, 4.0, 0.0035, [](double) {}, cancel);
+        },
+        [done, run](EditorDocument& doc, std::vector<TimeRange> ranges) {
+            if (run != doc.activityRun_) return;
             doc.screenActivity_ = ranges;
             doc.publish(Field::screenActivity);
             if (done) done(std::move(ranges));
         },
-        [done](EditorDocument& doc, std::exception_ptr) {
+        [done, run](EditorDocument& doc, std::exception_ptr) {
+            if (run != doc.activityRun_) return;  // cancelled or replaced: nothing is kept
             doc.screenActivity_ = std::vector<TimeRange>{};
             doc.publish(Field::screenActivity);
             if (done) done({});
         });
+}
+
+void EditorDocument::cancelScreenActivity() {
+    if (screenActivity_ || !activityCancel_) return;
+    *activityCancel_ = true;
+    ++activityRun_;
 }
 
 std::vector<TimeRange> EditorDocument::deadTimeRanges(const std::vector<TimeRange>& activity, double minimum,

@@ -196,10 +196,10 @@ void EditorDocument::startFaceTrack(const std::filesystem::path& camera) {
     faceTrackRunning_ = true;
     const auto cache = package_.derivedURL() / "faces.json";
     background<std::vector<FaceSample>>(
-        [faces, camera, cache] {
+        [faces, camera, cache, cancel = closing_] {
             std::error_code ec;
             std::filesystem::create_directories(cache.parent_path(), ec);
-            return faces->build(camera, cache, [](double) {});
+            return faces->build(camera, cache, [](double) {}, cancel);
         },
         [](EditorDocument& doc, std::vector<FaceSample> track) {
             doc.faceTrackRunning_ = false;

@@ -80,8 +80,7 @@ void EditorDocument::hideSecrets(const std::vector<SensitiveDetection>& detectio
     int count = 0;
     for (const MaskSegment& m : masks) count += static_cast<int>(m.regions.size());
     edit("Hide Secrets", std::nullopt, [&](Project& p) { p.applyRedactions(masks); });
-    visibleTracks.insert(ExtraTrack::masks);
-    publish(Field::visibleTracks);
+    setTrackVisible(ExtraTrack::masks, true);
     if (completion) completion(count);
 }
 

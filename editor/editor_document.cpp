@@ -83,6 +83,8 @@ EditorDocument::EditorDocument(ProjectPackage package, EditorEnvironment environ
 
 EditorDocument::~EditorDocument() {
     *alive_ = false;
+    *closing_ = true;
+    if (activityCancel_) *activityCancel_ = true;
     if (autosaveWork_ && env_.scheduler) env_.scheduler->cancel(*autosaveWork_);
 }
 
@@ -107,10 +109,10 @@ std::shared_ptr<EditorDocument> EditorDocument::open(ProjectPackage package, Edi
     if (!doc->notice_) doc->notice_ = doc->preview_->recordingProblem();
     doc->typingSuggestions_ = TypingDetector::detect(doc->assets_->keyEvents());
     const Project& p = doc->project_;
-    if (!p.layouts.empty()) doc->visibleTracks.insert(ExtraTrack::layouts);
-    if (!p.masks.empty()) doc->visibleTracks.insert(ExtraTrack::masks);
-    if (!p.callouts.empty()) doc->visibleTracks.insert(ExtraTrack::callouts);
-    if (p.keystrokes.showTimeline) doc->visibleTracks.insert(ExtraTrack::keystrokes);
+    if (!p.layouts.empty()) doc->visibleTracks_.insert(ExtraTrack::layouts);
+    if (!p.masks.empty()) doc->visibleTracks_.insert(ExtraTrack::masks);
+    if (!p.callouts.empty()) doc->visibleTracks_.insert(ExtraTrack::callouts);
+    if (p.keystrokes.showTimeline) doc->visibleTracks_.insert(ExtraTrack::keystrokes);
     doc->handOverToPreview(false);
     doc->startOpeningTask();
     return doc;
@@ -164,6 +166,18 @@ void EditorDocument::publish(Field field) {
     }
 }
 
+void EditorDocument::setTrackVisible(ExtraTrack track, bool shown) {
+    if (shown)
+        visibleTracks_.insert(track);
+    else
+        visibleTracks_.erase(track);
+    publish(Field::visibleTracks);
+}
+
+void EditorDocument::undo() { undo_.undo(); }
+
+void EditorDocument::redo() { undo_.redo(); }
+
 void EditorDocument::setNotice(std::optional<std::string> text) {
     notice_ = std::move(text);
     publish(Field::notice);
@@ -200,10 +214,10 @@ void EditorDocument::commit(const Project& p) {
     project_ = p;
     isDirty_ = true;
     auto gone = [&](const auto& items) {
-        return std::none_of(items.begin(), items.end(), [&](const auto& item) { return item.id == selection.id; });
+        return std::none_of(items.begin(), items.end(), [&](const auto& item) { return item.id == selection_.id; });
     };
     bool pruned = false;
-    switch (selection.kind) {
+    switch (selection_.kind) {
         case Selection::Kind::zoom:
             pruned = gone(p.zooms);
             break;
@@ -223,7 +237,7 @@ void EditorDocument::commit(const Project& p) {
         case Selection::Kind::none:
             break;
     }
-    if (pruned) selection = Selection::none();
+    if (pruned) selection_ = Selection::none();
     publish(Field::project);
     publish(Field::isDirty);
     if (pruned) publish(Field::selection);
@@ -233,9 +247,10 @@ void EditorDocument::commit(const Project& p) {
 }
 
 void EditorDocument::restore(const Project& saved, const std::string& actionName) {
-    Project current = project_;
+    // The opposite step is in the history before the commit publishes, so every view that
+    // answers the new project sees the Undo and Redo it will offer.
+    registerRestoreStep(project_, actionName);
     commit(saved);
-    registerRestoreStep(current, actionName);
     // A keyed edit right after an undo or redo starts a step of its own.
     lastCoalesce_.reset();
 }
@@ -251,6 +266,17 @@ void EditorDocument::endInteractiveEdit(const std::string& actionName) {
     if (!(snapshot == project_)) registerRestoreStep(snapshot, actionName);
     lastCoalesce_.reset();
     handOverToPreview(false);
+}
+
+void EditorDocument::cancelInteractiveEdit() {
+    if (!interactiveBefore_) return;
+    Project snapshot = std::move(*interactiveBefore_);
+    interactiveBefore_.reset();
+    lastCoalesce_.reset();
+    if (!(snapshot == project_))
+        commit(snapshot);
+    else
+        handOverToPreview(false);
 }
 
 void EditorDocument::handOverToPreview(bool deferComposition) {

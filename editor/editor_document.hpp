@@ -11,6 +11,7 @@
 // document, or for a run that a newer one replaced, is dropped.
 #include <QImage>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -98,41 +99,61 @@ public:
     const RecordingAssets& assets() const { return *assets_; }
     std::shared_ptr<const RecordingAssets> sharedAssets() const { return assets_; }
     DocumentPreview& preview() { return *preview_; }
-    UndoHistory& undoManager() { return undo_; }
+    // The undo history is read here and changed only by edits, undo() and redo().
+    const UndoHistory& undoManager() const { return undo_; }
     const Project& project() const { return project_; }
 
-    Selection selection = Selection::none();
-    InspectorTab inspectorTab = InspectorTab::background;
-    bool cutMode = false;
-    bool showExport = false;
-    bool exportToClipboardRequested = false;
-    bool showCommandMenu = false;
-    bool showShortcuts = false;
-    bool showCrop = false;
-    bool showTranscript = false;
-    bool showWaveform = true;
-    bool showTighten = false;
-    bool showRedact = false;
-    bool showRetake = false;
-    bool showGuide = false;
-    std::set<ExtraTrack> visibleTracks;
+    // The published view state. Each setter changes the value and tells the observers; no
+    // other code writes these, so every view hears of every change.
+    enum class Flag {
+        cutMode,
+        showWaveform,
+        showExport,
+        exportToClipboardRequested,
+        showCommandMenu,
+        showShortcuts,
+        showCrop,
+        showTranscript,
+        showTighten,
+        showRedact,
+        showRetake,
+        showGuide
+    };
+    static constexpr std::size_t flagCount = 12;
 
-    // Setters that tell the observers; the fields above may also be set directly by code
-    // that publishes nothing (tests, the document itself).
+    const Selection& selection() const { return selection_; }
     void setSelection(Selection s) {
-        selection = s;
+        selection_ = s;
         publish(Field::selection);
     }
+    InspectorTab inspectorTab() const { return inspectorTab_; }
     void setInspectorTab(InspectorTab tab) {
-        inspectorTab = tab;
+        inspectorTab_ = tab;
         publish(Field::inspectorTab);
     }
-    // One of the sheet flags or cutMode/showWaveform, e.g. setFlag(&EditorDocument::showCrop, true).
-    void setFlag(bool EditorDocument::*flag, bool on) {
-        this->*flag = on;
-        publish(flag == &EditorDocument::cutMode        ? Field::cutMode
-                : flag == &EditorDocument::showWaveform ? Field::showWaveform
-                                                        : Field::sheets);
+    bool flag(Flag f) const { return flags_[static_cast<std::size_t>(f)]; }
+    // A sheet flag, cutMode or showWaveform; publishes cutMode, showWaveform or sheets.
+    void setFlag(Flag f, bool on) {
+        flags_[static_cast<std::size_t>(f)] = on;
+        publish(f == Flag::cutMode ? Field::cutMode : f == Flag::showWaveform ? Field::showWaveform : Field::sheets);
+    }
+    bool cutMode() const { return flag(Flag::cutMode); }
+    bool showWaveform() const { return flag(Flag::showWaveform); }
+    bool showExport() const { return flag(Flag::showExport); }
+    bool exportToClipboardRequested() const { return flag(Flag::exportToClipboardRequested); }
+    bool showCommandMenu() const { return flag(Flag::showCommandMenu); }
+    bool showShortcuts() const { return flag(Flag::showShortcuts); }
+    bool showCrop() const { return flag(Flag::showCrop); }
+    bool showTranscript() const { return flag(Flag::showTranscript); }
+    bool showTighten() const { return flag(Flag::showTighten); }
+    bool showRedact() const { return flag(Flag::showRedact); }
+    bool showRetake() const { return flag(Flag::showRetake); }
+    bool showGuide() const { return flag(Flag::showGuide); }
+    const std::set<ExtraTrack>& visibleTracks() const { return visibleTracks_; }
+    void setTrackVisible(ExtraTrack track, bool shown);
+    void setVisibleTracks(std::set<ExtraTrack> tracks) {
+        visibleTracks_ = std::move(tracks);
+        publish(Field::visibleTracks);
     }
 
     bool isDirty() const { return isDirty_; }
@@ -145,9 +166,10 @@ public:
     std::optional<std::string> chapterStatus() const { return chapterStatus_; }
     const std::optional<std::string>& notice() const { return notice_; }
     void setNotice(std::optional<std::string> text);
-    std::optional<std::string> aiStatus;  // set by the AI magic command while it runs
+    // Set by the AI magic command while it runs.
+    const std::optional<std::string>& aiStatus() const { return aiStatus_; }
     void setAIStatus(std::optional<std::string> status) {
-        aiStatus = std::move(status);
+        aiStatus_ = std::move(status);
         publish(Field::aiStatus);
     }
     const std::vector<TypingSuggestion>& typingSuggestions() const { return typingSuggestions_; }
@@ -167,10 +189,12 @@ public:
     void commit(const Project& project);
     // The action of every undo and redo step.
     void restore(const Project& saved, const std::string& actionName);
-    void undo() { undo_.undo(); }
-    void redo() { undo_.redo(); }
+    void undo();
+    void redo();
     void beginInteractiveEdit();
     void endInteractiveEdit(const std::string& actionName);
+    // Puts back the project from before the interactive edit began, leaving no undo step.
+    void cancelInteractiveEdit();
     // Cuts the clip under the playhead ("Cut").
     void splitAtPlayhead();
     // The recorded flags that the project does not hide.
@@ -223,6 +247,9 @@ public:
     void setDirectCursorPaths(bool on);
     void addCallout(CalloutKind kind, std::optional<double> at = std::nullopt);
     void analyzeScreenActivity(std::function<void(std::vector<TimeRange>)> done);
+    // Stops a running screen-activity analysis (its sheet was closed); its result is dropped
+    // and the next request starts afresh.
+    void cancelScreenActivity();
     std::vector<TimeRange> deadTimeRanges(const std::vector<TimeRange>& activity, double minimum, double keep) const;
     void tighten(const std::vector<TimeRange>& ranges, const TightenMode& mode);
 
@@ -265,6 +292,15 @@ private:
 
     EditorEnvironment env_;
     ProjectPackage package_;
+    Selection selection_ = Selection::none();
+    InspectorTab inspectorTab_ = InspectorTab::background;
+    std::array<bool, flagCount> flags_ = [] {
+        std::array<bool, flagCount> on{};
+        on[static_cast<std::size_t>(Flag::showWaveform)] = true;
+        return on;
+    }();
+    std::set<ExtraTrack> visibleTracks_;
+    std::optional<std::string> aiStatus_;
     std::shared_ptr<const RecordingAssets> assets_;
     std::unique_ptr<DocumentPreview> preview_;
     UndoHistory undo_;
@@ -303,6 +339,10 @@ private:
     std::uint64_t scanRun_ = 0;
     std::uint64_t chapterRun_ = 0;
     bool faceTrackRunning_ = false;
+    // Set when the document closes: long analyses stop at their next sampled frame.
+    CancelFlag closing_ = makeCancelFlag();
+    std::uint64_t activityRun_ = 0;
+    CancelFlag activityCancel_;
     // Set when project.json exists but could not be read and could not be moved aside: the
     // document then never writes over it.
     bool writeBlocked_ = false;

@@ -47,8 +47,12 @@ std::optional<fs::path> saveProjectAs(EditorDocument& document) {
     if (!env.dialogs) return std::nullopt;
     const fs::path source = document.package().url;
     auto name = source.filename().empty() ? source.parent_path().filename() : source.filename();
-    const auto target = env.dialogs->chooseSaveFile("Save Project As", env.settings->projectsFolderPath(),
-                                                    name.string(), {{"Quillmere projects", {"*.qmproj"}}});
+    // The panel starts in the projects folder, made when it is not there yet.
+    const fs::path projects = env.settings->projectsFolderPath();
+    std::error_code ec;
+    if (!projects.empty()) fs::create_directories(projects, ec);
+    const auto target =
+        env.dialogs->chooseSaveFile("Save Project As", projects, name.string(), {{"Quillmere projects", {"*.qmproj"}}});
     if (!target) return std::nullopt;
     if (isWithin(*target, source)) {
         env.dialogs->showError(
@@ -59,13 +63,17 @@ std::optional<fs::path> saveProjectAs(EditorDocument& document) {
         env.dialogs->showError("That place holds the project itself. Choose another name or place.");
         return std::nullopt;
     }
+    const bool replacing = fs::exists(fs::symlink_status(*target, ec));
+    if (replacing && env.dialogs->ask("\u201C" + target->filename().string() + "\u201D already exists. Do you want to replace it?",
+                                      "The project there is replaced by this one.", {"Replace", "Cancel"}) != 0)
+        return std::nullopt;
     document.keep();
     // Copied beside the target first: what was there stays until the copy is complete.
     try {
         writeOutputFolder(*target, [&](const fs::path& staged) {
-            std::error_code ec;
-            fs::copy(source, staged, fs::copy_options::recursive, ec);
-            if (ec) throw FileError(ec.message());
+            std::error_code copied;
+            fs::copy(source, staged, fs::copy_options::recursive, copied);
+            if (copied) throw FileError(copied.message());
         });
     } catch (const FileError& e) {
         env.dialogs->showError(std::string("The project couldn't be copied. ") + e.what());

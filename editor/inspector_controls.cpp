@@ -423,7 +423,7 @@ PanelSpec keystrokesPanel() {
                        "Single Keys", FIELD(keystrokes.showSingleKeys), captured));
     ControlSpec keysRow = toggle("Show shortcuts timeline", std::nullopt, "Shortcuts Timeline",
                                  FIELD(keystrokes.showTimeline), captured);
-    keysRow.getDocFlag = [](const EditorDocument& d) { return d.visibleTracks.count(ExtraTrack::keystrokes) > 0; };
+    keysRow.getDocFlag = [](const EditorDocument& d) { return d.visibleTracks().count(ExtraTrack::keystrokes) > 0; };
     keysRow.setDocFlag = setKeysRow;
     s.push_back(keysRow);
     ControlSpec typingSection = section("Typing", std::nullopt, typing);
@@ -594,7 +594,7 @@ std::string chapterTimeText(const Project& project, const Chapter& chapter) {
 }
 
 void setKeysRow(EditorDocument& doc, bool on) {
-    if ((doc.visibleTracks.count(ExtraTrack::keystrokes) > 0) != on) doc.toggleTrack(ExtraTrack::keystrokes);
+    if ((doc.visibleTracks().count(ExtraTrack::keystrokes) > 0) != on) doc.toggleTrack(ExtraTrack::keystrokes);
     doc.edit("Shortcuts Timeline", std::nullopt, [on](Project& p) { p.keystrokes.showTimeline = on; });
 }
 

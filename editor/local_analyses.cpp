@@ -63,8 +63,8 @@ public:
 class LocalFaces : public FaceTracker {
 public:
     std::vector<FaceSample> build(const std::filesystem::path& camera, const std::filesystem::path& cache,
-                                  const ProgressFn& progress) override {
-        return FaceTrackBuilder::build(camera, cache, progress);
+                                  const ProgressFn& progress, const CancelFlag& cancel) override {
+        return cancellable([&] { return FaceTrackBuilder::build(camera, cache, progress, checkOf(cancel)); });
     }
 };
 
@@ -84,8 +84,12 @@ private:
 class LocalScreenActivity : public ScreenActivityFinder {
 public:
     std::vector<TimeRange> activeRanges(const std::filesystem::path& screen, double duration, double rate,
-                                        double minimumThreshold, const ProgressFn& progress) override {
-        return ScreenActivityAnalyzer::activeRanges(screen, duration, rate, minimumThreshold, progress);
+                                        double minimumThreshold, const ProgressFn& progress,
+                                        const CancelFlag& cancel) override {
+        return cancellable([&] {
+            return ScreenActivityAnalyzer::activeRanges(screen, duration, rate, minimumThreshold, progress,
+                                                        checkOf(cancel));
+        });
     }
 };
 

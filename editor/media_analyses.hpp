@@ -95,7 +95,7 @@ class FaceTracker {
 public:
     virtual ~FaceTracker() = default;
     virtual std::vector<FaceSample> build(const std::filesystem::path& camera, const std::filesystem::path& cache,
-                                          const ProgressFn& progress) = 0;
+                                          const ProgressFn& progress, const CancelFlag& cancel) = 0;
 };
 
 // Speech to words on this computer.
@@ -125,7 +125,8 @@ class ScreenActivityFinder {
 public:
     virtual ~ScreenActivityFinder() = default;
     virtual std::vector<TimeRange> activeRanges(const std::filesystem::path& screen, double duration, double rate,
-                                                double minimumThreshold, const ProgressFn& progress) = 0;
+                                                double minimumThreshold, const ProgressFn& progress,
+                                                const CancelFlag& cancel) = 0;
 };
 
 // Secrets readable on screen.

@@ -28,7 +28,7 @@ std::string presetFileText(const Preset& preset);
 Preset readPresetFile(const std::filesystem::path& path);
 
 // Asks where to write the preset (proposing its name plus ".qmpreset") and writes it
-// atomically. A cancelled question or a failed write changes nothing and says nothing.
+// atomically. A cancelled question changes nothing; a failed write is shown as an error.
 void exportPreset(const Preset& preset, EditorDialogs& dialogs);
 // Asks for a preset file and hands it to the store under a new identifier, keeping its
 // name, date and look. An unreadable or malformed file is shown as an error and stores

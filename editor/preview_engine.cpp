@@ -8,7 +8,10 @@
 #include "core/motion/canvas.hpp"
 #include "core/motion/motion_track.hpp"
 #include "core/motion/timeline_mapper.hpp"
+#include "analysis/camera_export_inputs.hpp"
+#include "analysis/person_segmenter.hpp"
 #include "core/package/file_io.hpp"
+#include "editor/preview_camera_masks.hpp"
 #include "editor/preview_layout.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu_context.hpp"
@@ -374,7 +377,27 @@ bool PreviewEngine::renderFrame() {
     drawer->setForceRestCamera(forceRestCamera);
     const PixelBufferRef screen = player_->hasItem() ? frames_->screen(source) : nullptr;
     const PixelBufferRef camera = player_->hasItem() ? frames_->camera(source) : nullptr;
-    auto image = drawer->renderImage(*scene_, t, drawableWidth_, drawableHeight_, screen, camera);
+    PixelBufferRef mask;
+    if (camera && scene_->project.look.camera.cutout) {
+        if (!masks_) {
+            // The balanced segmenter, off this thread: the person is cut out as in the export.
+            auto segmenter = std::make_shared<PersonSegmenter>(false);
+            maskGate_ = std::make_shared<PersonMaskGate>(
+                [segmenter](const PixelBuffer& frame) { return segmenter->maskForFrame(frame); });
+            std::weak_ptr<bool> alive = alive_;
+            masks_ = std::make_unique<PreviewCameraMasks>(
+                [gate = maskGate_](const PixelBuffer& frame) { return gate->maskFor(frame); }, services_.maskQueue,
+                services_.scheduler, [this, alive] {
+                    if (alive.lock()) dirty = true;
+                });
+        }
+        mask = masks_->maskFor(camera);
+        if (maskGate_->foundNobody() && !toldNoPerson_) {
+            toldNoPerson_ = true;
+            publish(Change::noPersonFound);
+        }
+    }
+    auto image = drawer->renderImage(*scene_, t, drawableWidth_, drawableHeight_, screen, camera, mask);
     if (!image) return false;
     frame_ = std::move(*image);
     drawnSource_ = source;
@@ -396,7 +419,10 @@ std::optional<QImage> PreviewEngine::snapshot(std::optional<double> time, std::o
     const double source = scene_->mapper.sourceAtOutput(t).time;
     PreviewFrameSource frames(*assets_);
     Compositor drawer(*context, quality, assets_->package().url);
-    return drawer.renderImage(*scene_, t, size.width, size.height, frames.screen(source), frames.camera(source));
+    const PixelBufferRef camera = frames.camera(source);
+    PixelBufferRef mask;
+    if (camera && scene_->project.look.camera.cutout) mask = PersonSegmenter(false).maskForFrame(*camera);
+    return drawer.renderImage(*scene_, t, size.width, size.height, frames.screen(source), camera, mask);
 }
 
 }  // namespace qm

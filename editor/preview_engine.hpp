@@ -28,6 +28,8 @@ namespace qm {
 
 class Compositor;
 class PreviewFrameSource;
+class PreviewCameraMasks;
+class PersonMaskGate;
 
 // The player of the playable composition: an output clock that runs at a rate, seeks, and
 // says when it reaches the end of its item.
@@ -86,6 +88,7 @@ private:
 struct PreviewEngineServices {
     std::shared_ptr<EditorScheduler> scheduler;       // required
     std::shared_ptr<SerialQueue> sceneQueue;          // absent: builds run at once
+    std::shared_ptr<SerialQueue> maskQueue;           // the camera cut-out's masks; absent: made at once
     std::shared_ptr<PreviewPlayer> player;            // absent: a ClockPlayer
     bool performanceMode = false;                     // the first render quality
     std::function<bool()> powerSaving;                // read on every refresh
@@ -94,7 +97,9 @@ struct PreviewEngineServices {
 
 class PreviewEngine : public DocumentPreview {
 public:
-    enum class Change { currentTime, isPlaying, duration, playbackRate, canvasAspect, isReady, frame };
+    // noPersonFound: the camera cut-out found nobody in the first camera frames and stopped
+    // looking (published once).
+    enum class Change { currentTime, isPlaying, duration, playbackRate, canvasAspect, isReady, frame, noPersonFound };
     using Observer = std::function<void(Change)>;
 
     PreviewEngine(std::shared_ptr<const RecordingAssets> assets, PreviewEngineServices services);
@@ -170,6 +175,9 @@ private:
     std::shared_ptr<PreviewPlayer> player_;
     std::unique_ptr<PreviewFrameSource> frames_;
     std::unique_ptr<Compositor> compositor_;
+    std::unique_ptr<PreviewCameraMasks> masks_;  // made when the cut-out is first drawn
+    std::shared_ptr<PersonMaskGate> maskGate_;
+    bool toldNoPerson_ = false;
     bool compositorTried_ = false;
 
     double currentTime_ = 0;

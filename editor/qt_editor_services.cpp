@@ -13,6 +13,7 @@
 #include <chrono>
 
 #include "editor/local_analyses.hpp"
+#include "platform/desktop/file_manager.hpp"
 
 namespace qm {
 
@@ -133,7 +134,10 @@ bool QtEditorDesktop::moveToTrash(const std::filesystem::path& path) {
 }
 
 void QtEditorDesktop::showInFiles(const std::filesystem::path& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+    // Selected in its folder where the file manager offers that; else the folder it lies in.
+    if (showItemsInFileManager({path})) return;
+    auto folder = path.has_filename() ? path.parent_path() : path.parent_path().parent_path();
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
 }
 
 EditorEnvironment qtEditorEnvironment(std::shared_ptr<EditorSettings> settings) {

@@ -21,6 +21,8 @@ packages=(
   # that need them (scripts/with-services.sh), and the tools those tests drive
   xvfb xdotool x11-utils pulseaudio pulseaudio-utils dbus dbus-bin at-spi2-core gnome-keyring
   espeak-ng sox
+  # a stacking window manager for the window tests that run under one
+  openbox
   # the load that scripts/test-under-load.sh puts beside the tests
   stress-ng
   # capture: X11 through XCB, PulseAudio, V4L2, input and accessibility

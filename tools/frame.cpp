@@ -11,6 +11,7 @@
 #include <exception>
 #include <string>
 
+#include "analysis/camera_export_inputs.hpp"
 #include "core/motion/canvas.hpp"
 #include "core/package/output_target.hpp"
 #include "export/export_checks.hpp"
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
         // is not there.
         qm::fitToRecordedMedia(project, *assets);
 
-        auto scene = qm::SceneBuilder::build(project, assets, nullptr, {}, {});
+        // The camera as the export draws it: following the face, the person cut out.
+        auto scene = qm::SceneBuilder::build(project, assets, nullptr, {}, qm::faceTrackForExport(*assets, project));
         if (!scene) throw std::runtime_error("The scene could not be built.");
 
         const double ratio = qm::CanvasSpec::ratio(project.look.aspect, scene->cropAspect);
@@ -91,7 +93,9 @@ int main(int argc, char** argv) {
 
         std::unique_ptr<qm::GpuContext> context = qm::GpuContext::make();
         qm::Compositor compositor(*context, qm::RenderQuality::quality, package.url);
-        std::optional<QImage> image = compositor.renderImage(*scene, time, w, h, screen, camera);
+        const auto masks = qm::personMasksForExport(project);
+        const qm::PixelBufferRef mask = masks ? masks->maskFor(camera) : nullptr;
+        std::optional<QImage> image = compositor.renderImage(*scene, time, w, h, screen, camera, mask);
         if (!image) throw std::runtime_error("The frame could not be rendered.");
         // Encoded in memory, then written beside the target and renamed over it: a failed
         // write (a full disk) leaves the previous picture as it was.

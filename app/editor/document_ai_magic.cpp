@@ -8,7 +8,7 @@ const Project& DocumentAIMagic::project() const { return document_.project(); }
 
 std::shared_ptr<const RecordingAssets> DocumentAIMagic::assets() const { return document_.sharedAssets(); }
 
-const std::optional<std::string>& DocumentAIMagic::aiStatus() const { return document_.aiStatus; }
+const std::optional<std::string>& DocumentAIMagic::aiStatus() const { return document_.aiStatus(); }
 
 void DocumentAIMagic::setAIStatus(std::optional<std::string> status) { document_.setAIStatus(std::move(status)); }
 

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -23,6 +22,8 @@
 #include "core/settings/app_settings.hpp"
 #include "core/settings/preset_store.hpp"
 #include "editor/editor_document.hpp"
+#include "editor/editor_services.hpp"
+#include "editor/preset_file.hpp"
 #include "editor/preview_engine.hpp"
 #include "editor/preview_layout.hpp"
 
@@ -53,6 +54,12 @@ IconButton* iconButton(EditorIcon icon, const QString& tip, QWidget* parent) {
     b->setFixedSize(30, 30);
     return b;
 }
+
+// Imported presets go to the store of the run.
+class SharedPresetStore : public PresetSink {
+public:
+    void save(const Preset& preset) override { PresetStore::shared().save(preset); }
+};
 
 }  // namespace
 
@@ -97,7 +104,7 @@ EditorTopBar::EditorTopBar(EditorDocument& document, TopBarActions actions, QWid
     row->addWidget(redo_);
     auto* palette = iconButton(EditorIcon::command, "Command menu (Ctrl+K)", this);
     connect(palette, &QAbstractButton::clicked, this, [this] {
-        document_.showCommandMenu = !document_.showCommandMenu;
+        document_.setFlag(EditorDocument::Flag::showCommandMenu, !document_.showCommandMenu());
         if (actions_.flagsChanged) actions_.flagsChanged();
     });
     row->addWidget(palette);
@@ -135,7 +142,7 @@ EditorTopBar::EditorTopBar(EditorDocument& document, TopBarActions actions, QWid
     copy->setCursor(Qt::PointingHandCursor);
     copy->setToolTip("Export and copy to the clipboard");
     connect(copy, &QPushButton::clicked, this, [this] {
-        document_.exportToClipboardRequested = true;
+        document_.setFlag(EditorDocument::Flag::exportToClipboardRequested, true);
         if (actions_.flagsChanged) actions_.flagsChanged();
     });
     row->addWidget(copy);
@@ -148,7 +155,7 @@ EditorTopBar::EditorTopBar(EditorDocument& document, TopBarActions actions, QWid
     exportButton->setColors(Theme::onAccent, Theme::onAccent);
     exportButton->setBackground(Theme::accent, {}, 8);
     connect(exportButton, &QAbstractButton::clicked, this, [this] {
-        document_.showExport = true;
+        document_.setFlag(EditorDocument::Flag::showExport, true);
         if (actions_.flagsChanged) actions_.flagsChanged();
     });
     row->addWidget(exportButton);
@@ -178,14 +185,14 @@ void EditorTopBar::rebuildPresetsMenu() {
     }
     if (!presets.empty()) presetsMenu_->addSeparator();
     presetsMenu_->addAction("Create new preset…", this, [this] {
-        bool ok = false;
-        const QString text = QInputDialog::getText(window(), "New preset",
-                                                   "Saves the background, frame, cursor, camera and animation "
-                                                   "settings of this project.",
-                                                   QLineEdit::Normal, QString(), &ok);
-        if (!ok) return;
+        auto dialogs = document_.environment().dialogs;
+        if (!dialogs) return;
+        const auto text = dialogs->askText(
+            "New preset", "Saves the background, frame, cursor, camera and animation settings of this project.",
+            "Preset name", {"Create", "Cancel"});
+        if (!text) return;
         PresetStore& store = PresetStore::shared();
-        std::string name = text.trimmed().toStdString();
+        std::string name = QString::fromStdString(*text).trimmed().toStdString();
         if (name.empty()) name = "Preset " + std::to_string(store.presets().size() + 1);
         Preset preset;
         preset.id = Uuid::random();
@@ -199,6 +206,7 @@ void EditorTopBar::rebuildPresetsMenu() {
     if (!presets.empty()) {
         QMenu* update = presetsMenu_->addMenu("Update");
         QMenu* forNew = presetsMenu_->addMenu("Use for new recordings");
+        QMenu* exportMenu = presetsMenu_->addMenu("Export");
         QMenu* remove = presetsMenu_->addMenu("Delete");
         forNew->addAction("None", this, [] { AppSettings::shared().setDefaultPresetID(std::nullopt); });
         for (const Preset& preset : presets) {
@@ -210,9 +218,18 @@ void EditorTopBar::rebuildPresetsMenu() {
             });
             forNew->addAction(title, this,
                               [preset] { AppSettings::shared().setDefaultPresetID(preset.id.toString()); });
+            exportMenu->addAction(title, this, [this, preset] {
+                if (auto dialogs = document_.environment().dialogs) exportPreset(preset, *dialogs);
+            });
             remove->addAction(title, this, [preset] { PresetStore::shared().deletePreset(preset.id); });
         }
     }
+    presetsMenu_->addAction("Import…", this, [this] {
+        auto dialogs = document_.environment().dialogs;
+        if (!dialogs) return;
+        SharedPresetStore store;
+        importPreset(store, *dialogs);
+    });
 }
 
 void EditorTopBar::paintEvent(QPaintEvent*) {
@@ -271,7 +288,11 @@ NoticeBanner::~NoticeBanner() = default;
 
 void NoticeBanner::refresh() {
     const auto& notice = document_.notice();
-    timer_->noticeChanged();
+    // Seen once its window is on screen with no modal sheet over it; the window calls refresh()
+    // again when it shows and when a sheet closes.
+    const QWidget* modal = QApplication::activeModalWidget();
+    const bool canBeSeen = window()->isVisible() && !window()->isMinimized() && (!modal || modal == window());
+    timer_->noticeChanged(canBeSeen);
     if (!notice) {
         hide();
         return;

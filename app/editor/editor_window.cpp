@@ -82,9 +82,28 @@ private:
     ProjectOpening& opener_;
 };
 
+// The user defaults key of the last editor window's size and place.
+constexpr const char* frameKey = "editorWindowFrame";
+
 bool isTextInput(QWidget* widget) {
     return qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget) ||
            qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget);
+}
+
+// The modifiers held once a modifier key's press or release has taken effect: some systems
+// report the state from before the event.
+Qt::KeyboardModifiers modifiersAfter(const QKeyEvent& key) {
+    Qt::KeyboardModifier flag = Qt::NoModifier;
+    switch (key.key()) {
+    case Qt::Key_Shift: flag = Qt::ShiftModifier; break;
+    case Qt::Key_Control: flag = Qt::ControlModifier; break;
+    case Qt::Key_Alt: flag = Qt::AltModifier; break;
+    case Qt::Key_Meta: flag = Qt::MetaModifier; break;
+    default: break;
+    }
+    Qt::KeyboardModifiers held = key.modifiers();
+    held.setFlag(flag, key.type() == QEvent::KeyPress);
+    return held;
 }
 
 }  // namespace
@@ -106,6 +125,7 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
         PreviewEngineServices services;
         services.scheduler = scheduler;
         services.sceneQueue = std::make_shared<ThreadSerialQueue>();
+        services.maskQueue = std::make_shared<ThreadSerialQueue>();
         services.performanceMode = AppSettings::shared().previewPerformanceMode();
         services.powerSaving = [] { return AppSettings::shared().powerSaving(); };
         services.player = std::make_shared<SoundPlayer>(scheduler, assets);
@@ -186,10 +206,14 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     });
     qApp->installEventFilter(this);
 
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        resize(std::min(1440, area.width()), std::min(900, area.height()));
-        move(area.center() - rect().center());
+    // Where the last editor window was, or 1440 × 900 in the middle of the screen.
+    const auto frame = UserDefaults::standard().text(frameKey);
+    if (!frame || !restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*frame)))) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            resize(std::min(1440, area.width()), std::min(900, area.height()));
+            move(area.center() - rect().center());
+        }
     }
     documentChanged();
     banner_->refresh();
@@ -235,7 +259,7 @@ EditorMenuFacts EditorWindow::menuFacts() const {
     facts.hasCursorEvents = !d.assets().cursorLog().isEmpty();
     facts.allClipsDirect = std::all_of(d.project().clips.begin(), d.project().clips.end(),
                                        [](const Clip& clip) { return clip.directCursor; });
-    UndoHistory& undo = document_->undoManager();
+    const UndoHistory& undo = document_->undoManager();
     facts.canUndo = undo.canUndo();
     facts.canRedo = undo.canRedo();
     facts.undoName = undo.undoActionName();
@@ -253,22 +277,22 @@ void EditorWindow::runMenuCommand(MenuCommand command) {
     case MenuCommand::redoEdit: d.redo(); break;
     case MenuCommand::copyFrame: copyFrameToClipboard(d); break;
     case MenuCommand::deleteSelection: d.deleteSelection(); break;
-    case MenuCommand::showCommandMenu: d.showCommandMenu = !d.showCommandMenu; break;
-    case MenuCommand::showShortcuts: d.showShortcuts = !d.showShortcuts; break;
-    case MenuCommand::exportVideo: d.showExport = true; break;
-    case MenuCommand::exportClipboard: d.exportToClipboardRequested = true; break;
+    case MenuCommand::showCommandMenu: d.setFlag(EditorDocument::Flag::showCommandMenu, !d.showCommandMenu()); break;
+    case MenuCommand::showShortcuts: d.setFlag(EditorDocument::Flag::showShortcuts, !d.showShortcuts()); break;
+    case MenuCommand::exportVideo: d.setFlag(EditorDocument::Flag::showExport, true); break;
+    case MenuCommand::exportClipboard: d.setFlag(EditorDocument::Flag::exportToClipboardRequested, true); break;
     case MenuCommand::extractRaw: extractTracks(d); break;
     case MenuCommand::exportTranscript: exportTranscript(d); break;
     case MenuCommand::cutAtPlayhead: d.splitAtPlayhead(); break;
     case MenuCommand::togglePlay: runKeyCommand(EditorKeyCommand::togglePlay); break;
-    case MenuCommand::showTighten: d.showTighten = true; break;
-    case MenuCommand::showRedact: d.showRedact = true; break;
-    case MenuCommand::showRetake: d.showRetake = true; break;
+    case MenuCommand::showTighten: d.setFlag(EditorDocument::Flag::showTighten, true); break;
+    case MenuCommand::showRedact: d.setFlag(EditorDocument::Flag::showRedact, true); break;
+    case MenuCommand::showRetake: d.setFlag(EditorDocument::Flag::showRetake, true); break;
     case MenuCommand::undoRetake: d.undoLastRetake(); break;
     case MenuCommand::frameZooms: d.frameZoomsToClickedControls(); break;
     case MenuCommand::numberClicks: d.numberEveryClick(); break;
     case MenuCommand::toggleDirectCursor: d.setDirectCursorPaths(!menuFacts().allClipsDirect); break;
-    case MenuCommand::exportGuide: d.showGuide = true; break;
+    case MenuCommand::exportGuide: d.setFlag(EditorDocument::Flag::showGuide, true); break;
     case MenuCommand::writeChapters:
         d.setSelection(Selection::none());
         d.setInspectorTab(InspectorTab::publish);
@@ -304,47 +328,50 @@ void EditorWindow::previewChanged(int change) {
     case PreviewEngine::Change::canvasAspect: stage_->view()->update(); break;
     case PreviewEngine::Change::isReady:
     case PreviewEngine::Change::frame: break;
+    case PreviewEngine::Change::noPersonFound:
+        document_->setNotice("No person found in the camera; showing the whole picture");
+        break;
     }
 }
 
 void EditorWindow::fitTimelineHeight() {
     timeline_->setFixedHeight(
-        static_cast<int>(PreviewLayout::timelineHeight(static_cast<int>(document_->visibleTracks.size()))));
+        static_cast<int>(PreviewLayout::timelineHeight(static_cast<int>(timeline_->controller().rows().size()))));
 }
 
 bool EditorWindow::anyOverlayOpen() const {
-    return document_->showCommandMenu || document_->showExport || document_->showShortcuts || document_->showCrop ||
-           document_->showTranscript;
+    return document_->showCommandMenu() || document_->showExport() || document_->showShortcuts() || document_->showCrop() ||
+           document_->showTranscript();
 }
 
 void EditorWindow::showSheets() {
     struct Sheet {
         const char* key;
-        bool EditorDocument::*flag;
+        EditorDocument::Flag flag;
         const char* title;
         const char* text;
     };
     static const Sheet sheets[] = {
-        {"export", &EditorDocument::showExport, "Export",
+        {"export", EditorDocument::Flag::showExport, "Export",
          "Choose the format and size of the video, then export it to a file."},
-        {"clipboard", &EditorDocument::exportToClipboardRequested, "Export to the Clipboard",
+        {"clipboard", EditorDocument::Flag::exportToClipboardRequested, "Export to the Clipboard",
          "The finished video is copied to the clipboard, ready to paste."},
-        {"shortcuts", &EditorDocument::showShortcuts, "Keyboard Shortcuts",
+        {"shortcuts", EditorDocument::Flag::showShortcuts, "Keyboard Shortcuts",
          "Space plays and pauses. Left and Right step one frame, Shift with them one second. C cuts at the "
          "playhead, Z adds a zoom, 1 to 4 show the optional timeline rows, Ctrl+Z undoes."},
-        {"crop", &EditorDocument::showCrop, "Crop", "Drag the edges of the frame to crop the recording."},
-        {"transcript", &EditorDocument::showTranscript, "Transcript", "The words spoken in the recording."},
-        {"tighten", &EditorDocument::showTighten, "Tighten Pauses",
+        {"crop", EditorDocument::Flag::showCrop, "Crop", "Drag the edges of the frame to crop the recording."},
+        {"transcript", EditorDocument::Flag::showTranscript, "Transcript", "The words spoken in the recording."},
+        {"tighten", EditorDocument::Flag::showTighten, "Tighten Pauses",
          "Shortens the stretches where nothing happens on screen."},
-        {"redact", &EditorDocument::showRedact, "Hide Secrets on Screen",
+        {"redact", EditorDocument::Flag::showRedact, "Hide Secrets on Screen",
          "Finds addresses, keys, tokens and card numbers on screen and covers them."},
-        {"retake", &EditorDocument::showRetake, "Retake a Part", "Records a part of the video again."},
-        {"guide", &EditorDocument::showGuide, "Step-by-Step Guide",
+        {"retake", EditorDocument::Flag::showRetake, "Retake a Part", "Records a part of the video again."},
+        {"guide", EditorDocument::Flag::showGuide, "Step-by-Step Guide",
          "Writes a guide with one screenshot per click."},
-        {"palette", &EditorDocument::showCommandMenu, "Command Menu", "Type to find a command."},
+        {"palette", EditorDocument::Flag::showCommandMenu, "Command Menu", "Type to find a command."},
     };
     for (const Sheet& sheet : sheets) {
-        const bool wanted = (*document_).*(sheet.flag);
+        const bool wanted = document_->flag(sheet.flag);
         auto it = sheets_.find(sheet.key);
         if (wanted && it == sheets_.end()) {
             QDialog* dialog = makeEditorSheet(sheet.key, *this);
@@ -355,8 +382,12 @@ void EditorWindow::showSheets() {
             connect(dialog, &QDialog::finished, this, [this, alive, dialog, sheet] {
                 if (!alive.lock()) return;
                 sheets_.erase(sheet.key);
-                (*document_).*(sheet.flag) = false;
+                document_->setFlag(sheet.flag, false);
                 dialog->deleteLater();
+                // A notice raised while the sheet covered the window starts its time now.
+                QTimer::singleShot(0, this, [this, alive] {
+                    if (alive.lock()) banner_->refresh();
+                });
             });
             dialog->open();
         } else if (!wanted && it != sheets_.end()) {
@@ -382,15 +413,15 @@ bool EditorWindow::runKeyCommand(EditorKeyCommand command) {
     case EditorKeyCommand::toStart: p.seek(0); break;
     case EditorKeyCommand::deleteSelection: d.deleteSelection(); break;
     case EditorKeyCommand::escape:
-        if (d.cutMode)
-            d.cutMode = false;
+        if (d.cutMode())
+            d.setFlag(EditorDocument::Flag::cutMode, false);
         else
-            d.selection = Selection::none();
+            d.setSelection(Selection::none());
         documentChanged();
         break;
     case EditorKeyCommand::closeOverlays:
-        d.showCommandMenu = false;
-        d.showShortcuts = false;
+        d.setFlag(EditorDocument::Flag::showCommandMenu, false);
+        d.setFlag(EditorDocument::Flag::showShortcuts, false);
         showSheets();
         break;
     case EditorKeyCommand::split: d.splitAtPlayhead(); break;
@@ -400,7 +431,7 @@ bool EditorWindow::runKeyCommand(EditorKeyCommand command) {
     case EditorKeyCommand::toggleCallouts: d.toggleTrack(ExtraTrack::callouts); break;
     case EditorKeyCommand::toggleMasks: d.toggleTrack(ExtraTrack::masks); break;
     case EditorKeyCommand::showCrop:
-        d.showCrop = true;
+        d.setFlag(EditorDocument::Flag::showCrop, true);
         showSheets();
         break;
     case EditorKeyCommand::timelineZoomIn: timeline_->zoomByFactor(1.4); break;
@@ -418,13 +449,32 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control || key->key() == Qt::Key_Alt ||
         key->key() == Qt::Key_Meta) {
         preview_->dirty = true;
+        timeline_->modifiersChanged(modifiersAfter(*key));
         return false;
     }
     if (event->type() != QEvent::KeyPress) return false;
-    if (isTextInput(QApplication::focusWidget())) return false;
+    if (isTextInput(QApplication::focusWidget())) {
+        // A field writes through to the project as it is typed in, so its undo is the
+        // document's: the field's own history would write old text back as a new step.
+        if (key->matches(QKeySequence::Undo)) {
+            document_->undo();
+            return true;
+        }
+        if (key->matches(QKeySequence::Redo)) {
+            document_->redo();
+            return true;
+        }
+        return false;
+    }
     // A key travels up through the widgets until one takes it; a command takes it at the
     // first, and a key that is no command passes on everywhere.
     return runKeyCommand(editorKeyCommand(key->key(), key->modifiers(), key->text(), anyOverlayOpen()));
+}
+
+void EditorWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // A notice set while the window was being made starts its five seconds now.
+    if (banner_) banner_->refresh();
 }
 
 void EditorWindow::resizeEvent(QResizeEvent* event) {
@@ -475,6 +525,7 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
 void EditorWindow::cleanUp() {
     if (cleanedUp_) return;
     cleanedUp_ = true;
+    UserDefaults::standard().set(frameKey, saveGeometry().toBase64().toStdString());
     // A plan that arrives after the window closed is dropped with its command.
     aiMagic_.reset();
     aiDocument_.reset();
@@ -517,13 +568,11 @@ void EditorWindow::runAIMagic() {
 
 void EditorWindow::openSheet(const std::string& name) {
     EditorDocument& d = *document_;
-    if (name == "tighten") d.showTighten = true;
-    else if (name == "redact") d.showRedact = true;
-    else if (name == "retake") d.showRetake = true;
-    else if (name == "guide") d.showGuide = true;
-    else if (name == "export") d.showExport = true;
-    else if (name == "crop") d.showCrop = true;
-    else if (name == "transcript") d.showTranscript = true;
+    if (name == "tighten") d.setFlag(EditorDocument::Flag::showTighten, true);
+    else if (name == "redact") d.setFlag(EditorDocument::Flag::showRedact, true);
+    else if (name == "retake") d.setFlag(EditorDocument::Flag::showRetake, true);
+    else if (name == "guide") d.setFlag(EditorDocument::Flag::showGuide, true);
+    else if (name == "export") d.setFlag(EditorDocument::Flag::showExport, true);
     else return;
     showSheets();
 }
@@ -558,8 +607,8 @@ void EditorWindow::applyLaunchSwitches(const LaunchSwitches& switches) {
                                        std::string("API key"))};
             p.masks = {mask};
         });
-        d.visibleTracks.insert(ExtraTrack::callouts);
-        d.visibleTracks.insert(ExtraTrack::masks);
+        d.setTrackVisible(ExtraTrack::callouts, true);
+        d.setTrackVisible(ExtraTrack::masks, true);
     }
     if (auto style = switches.selectZoom(); style && !d.project().zooms.empty()) {
         const Uuid id = d.project().zooms.front().id;
@@ -574,10 +623,10 @@ void EditorWindow::applyLaunchSwitches(const LaunchSwitches& switches) {
         d.setSelection(Selection::zoom(id));
     }
     if (auto tab = switches.tab()) {
-        if (auto parsed = fromString<InspectorTab>(*tab)) d.inspectorTab = *parsed;
+        if (auto parsed = fromString<InspectorTab>(*tab)) d.setInspectorTab(*parsed);
     }
     if (switches.selectCallout() && !d.project().callouts.empty())
-        d.selection = Selection::callout(d.project().callouts.front().id);
+        d.setSelection(Selection::callout(d.project().callouts.front().id));
     std::weak_ptr<bool> alive = alive_;
     if (auto seek = switches.seek()) {
         QTimer::singleShot(1000, this, [this, alive, t = *seek] {

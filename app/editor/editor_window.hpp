@@ -66,7 +66,7 @@ public:
     // Asks, moves the package to the Trash and closes the window.
     void moveProjectToTrash();
     // Sets the flag of a sheet by its switch name ("tighten", "redact", "retake", "guide",
-    // "export", "crop", "transcript"); other names do nothing.
+    // "export"); other names do nothing.
     void openSheet(const std::string& name);
     // Closes without the keep-or-trash question.
     void closeQuietly();
@@ -77,6 +77,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildMenus();

@@ -10,18 +10,22 @@ NoticeTimer::~NoticeTimer() {
     if (timer_) scheduler_->cancel(*timer_);
 }
 
-void NoticeTimer::noticeChanged() {
+void NoticeTimer::noticeChanged(bool canBeSeen) {
     const auto text = current_();
-    if (text == shown_) return;
-    if (timer_) scheduler_->cancel(*timer_);
-    timer_.reset();
-    shown_ = text;
-    if (!text) return;
+    if (text != shown_) {
+        if (timer_) scheduler_->cancel(*timer_);
+        timer_.reset();
+        shown_ = text;
+        counting_ = false;
+    }
+    if (!text || counting_ || !canBeSeen) return;
+    counting_ = true;
     timer_ = scheduler_->after(lifetime, [this, started = *text] {
         timer_.reset();
         if (current_() == started) clear_();
         // Whatever happened, the next change starts afresh.
         shown_ = current_();
+        counting_ = false;
     });
 }
 

@@ -109,7 +109,7 @@ PreviewStage::PreviewStage(EditorDocument& document, PreviewEngine& engine, QWid
     crop_ = pillButton(EditorIcon::crop, "Crop", false, pill_);
     crop_->setToolTip("Crop the recording (Shift+C)");
     connect(crop_, &QAbstractButton::clicked, this, [this] {
-        document_.showCrop = true;
+        document_.setFlag(EditorDocument::Flag::showCrop, true);
         if (onFlagsChanged) onFlagsChanged();
     });
     quality_ = pillButton(EditorIcon::gauge, "Full quality", true, pill_);

@@ -62,7 +62,7 @@ TimelineToolbar::TimelineToolbar(EditorDocument& document, PreviewEngine& engine
     cut_->setPadding(10);
     cut_->setToolTip("Cut tool. Click a clip to cut it, hold Alt to cut temporarily, or press C to cut at the playhead.");
     connect(cut_, &QAbstractButton::clicked, this, [this] {
-        document_.cutMode = !document_.cutMode;
+        document_.setFlag(EditorDocument::Flag::cutMode, !document_.cutMode());
         refresh();
     });
     tools->addWidget(cut_);
@@ -121,11 +121,11 @@ TimelineToolbar::TimelineToolbar(EditorDocument& document, PreviewEngine& engine
         QMenu menu(this);
         const bool hasCursor = !document_.assets().cursorLog().isEmpty();
         menu.addAction("Tighten pauses…", this, [this] {
-            document_.showTighten = true;
+            document_.setFlag(EditorDocument::Flag::showTighten, true);
             if (onFlagsChanged) onFlagsChanged();
         });
         menu.addAction("Hide secrets on screen…", this, [this] {
-            document_.showRedact = true;
+            document_.setFlag(EditorDocument::Flag::showRedact, true);
             if (onFlagsChanged) onFlagsChanged();
         })
             ->setEnabled(document_.assets().manifest().tracks.screen.has_value());
@@ -142,7 +142,7 @@ TimelineToolbar::TimelineToolbar(EditorDocument& document, PreviewEngine& engine
         direct->setEnabled(hasCursor);
         menu.addSeparator();
         menu.addAction("Retake a part…", this, [this] {
-            document_.showRetake = true;
+            document_.setFlag(EditorDocument::Flag::showRetake, true);
             if (onFlagsChanged) onFlagsChanged();
         });
         if (RetakeSplicer::hasBackup(document_.package()))
@@ -208,7 +208,7 @@ TimelineToolbar::TimelineToolbar(EditorDocument& document, PreviewEngine& engine
     waveform_->setPadding(8);
     waveform_->setToolTip("Show audio waveform");
     connect(waveform_, &QAbstractButton::clicked, this, [this] {
-        document_.showWaveform = !document_.showWaveform;
+        document_.setFlag(EditorDocument::Flag::showWaveform, !document_.showWaveform());
         refresh();
     });
     view->addWidget(waveform_);
@@ -268,8 +268,8 @@ TimelineToolbar::TimelineToolbar(EditorDocument& document, PreviewEngine& engine
 }
 
 void TimelineToolbar::refresh() {
-    styleToggle(cut_, document_.cutMode);
-    styleToggle(waveform_, document_.showWaveform);
+    styleToggle(cut_, document_.cutMode());
+    styleToggle(waveform_, document_.showWaveform());
     layout_->setVisible(document_.assets().hasCamera());
     speed_->setText(QString::fromStdString(PreviewLayout::rateLabel(engine_.playbackRate())));
     speed_->updateGeometry();
@@ -278,7 +278,7 @@ void TimelineToolbar::refresh() {
 }
 
 void TimelineToolbar::refreshAIStatus() {
-    if (ai_->model().status() != document_.aiStatus) ai_->setStatus(document_.aiStatus);
+    if (ai_->model().status() != document_.aiStatus()) ai_->setStatus(document_.aiStatus());
     placeAIButton();
 }
 

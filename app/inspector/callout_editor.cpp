@@ -114,12 +114,11 @@ CalloutEditor::CalloutEditor(std::shared_ptr<EditorDocument> document, Uuid id, 
     connect(swatch_, &QPushButton::clicked, this, [this, doc] {
         const CalloutSegment* c = CalloutEditing::find(doc->project(), id_);
         if (!c) return;
-        QColorDialog dialog(toQColor(c->color.value_or(doc->project().brand.color)), this);
-        dialog.setOption(QColorDialog::ShowAlphaChannel);
-        dialog.setWindowTitle("Colour");
-        connect(&dialog, &QColorDialog::currentColorChanged, this,
-                [this, doc](const QColor& picked) { CalloutEditing::setColor(*doc, id_, fromQColor(picked)); });
-        dialog.exec();
+        const Uuid id = id_;
+        pickColour(
+            *doc, this, "Colour", toQColor(c->color.value_or(doc->project().brand.color)),
+            [id](Project& p, const RGBA& colour) { p.updateCallout(id, [&](CalloutSegment& s) { s.color = colour; }); },
+            "Callout Colour");
     });
     colour.content->addWidget(colorRow_);
     layout->addWidget(colour.frame);

@@ -279,7 +279,7 @@ InspectorView::InspectorView(std::shared_ptr<EditorDocument> document, QWidget* 
             if (!alive.expired()) refresh();
         });
     }
-    shownTab_ = document_->inspectorTab;
+    shownTab_ = document_->inspectorTab();
     rebuildPage();
     showSelection();
     refreshRail();
@@ -291,9 +291,9 @@ InspectorView::~InspectorView() {
 }
 
 void InspectorView::showSelection() {
-    const Selection selection = document_->selection;
+    const Selection selection = document_->selection();
     if (selection.kind == Selection::Kind::none) {
-        if (onItem_ || document_->inspectorTab != shownTab_) rebuildPage();
+        if (onItem_ || document_->inspectorTab() != shownTab_) rebuildPage();
         return;
     }
     // Another item of the same kind keeps the editor and hands it the new item.
@@ -340,20 +340,20 @@ void InspectorView::replacePage(QWidget* page) {
 }
 
 QWidget* InspectorView::itemEditor() {
-    if (!SegmentEditorView::handles(document_->selection)) return nullptr;
+    if (!SegmentEditorView::handles(document_->selection())) return nullptr;
     return new SegmentEditorView(document_);
 }
 
 void InspectorView::refreshRail() {
-    const bool onPage = document_->selection.kind == Selection::Kind::none;
+    const bool onPage = document_->selection().kind == Selection::Kind::none;
     for (std::size_t i = 0; i < tabButtons_.size(); ++i) {
         QSignalBlocker block(tabButtons_[i]);
-        tabButtons_[i]->setChecked(onPage && inspectorTabs()[i].tab == document_->inspectorTab);
+        tabButtons_[i]->setChecked(onPage && inspectorTabs()[i].tab == document_->inspectorTab());
     }
 }
 
 void InspectorView::rebuildPage() {
-    shownTab_ = document_->inspectorTab;
+    shownTab_ = document_->inspectorTab();
     onItem_ = false;
     shownItem_ = Selection::none();
     callout_ = nullptr;
@@ -498,12 +498,8 @@ QWidget* InspectorView::buildRow(Row& row, QVBoxLayout* into) {
             row.swatch->setCursor(Qt::PointingHandCursor);
             h->addWidget(row.swatch);
             connect(row.swatch, &QPushButton::clicked, this, [this, doc, s] {
-                QColorDialog dialog(toQColor(s->getColor(doc->project())), this);
-                dialog.setOption(QColorDialog::ShowAlphaChannel);
-                dialog.setWindowTitle(QString::fromStdString(s->title));
-                connect(&dialog, &QColorDialog::currentColorChanged, this,
-                        [doc, s](const QColor& c) { writeColor(*doc, *s, fromQColor(c)); });
-                dialog.exec();
+                pickColour(*doc, this, QString::fromStdString(s->title), toQColor(s->getColor(doc->project())),
+                           s->setColor, s->undoName);
             });
             break;
         }
@@ -1019,7 +1015,7 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
         auto* ah = new QHBoxLayout(after);
         ah->setContentsMargins(0, 0, 0, 0);
         auto* edit = actionButton("Edit transcript…");
-        connect(edit, &QPushButton::clicked, this, [doc] { doc->setFlag(&EditorDocument::showTranscript, true); });
+        connect(edit, &QPushButton::clicked, this, [doc] { doc->setFlag(EditorDocument::Flag::showTranscript, true); });
         auto* srt = actionButton("Export SRT…");
         connect(srt, &QPushButton::clicked, this, [doc] { exportTranscript(*doc); });
         ah->addWidget(edit);
@@ -1053,7 +1049,7 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
         connect(b, &QPushButton::clicked, this, [this] {
             if (services_.runAIMagic) services_.runAIMagic();
         });
-        row.update = [this, doc, b] { b->setEnabled(services_.runAIMagic && !doc->aiStatus); };
+        row.update = [this, doc, b] { b->setEnabled(services_.runAIMagic && !doc->aiStatus()); };
     } else if (name == "brandKit") {
         auto* v = new QVBoxLayout;
         v->setSpacing(8);

@@ -4,9 +4,30 @@
 #include <cmath>
 #include <QWidgetItem>
 
+#include <QColorDialog>
+
+#include "editor/editor_document.hpp"
 #include "editor/inspector_controls.hpp"
 
 namespace qm::inspector {
+
+void pickColour(EditorDocument& document, QWidget* parent, const QString& title, const QColor& start,
+                const std::function<void(Project&, const RGBA&)>& apply, const std::string& actionName) {
+    QColorDialog dialog(start, parent);
+    dialog.setOption(QColorDialog::ShowAlphaChannel);
+    dialog.setWindowTitle(title);
+    document.beginInteractiveEdit();
+    QObject::connect(&dialog, &QColorDialog::currentColorChanged, parent, [&document, &apply](const QColor& picked) {
+        Project copy = document.project();
+        apply(copy, fromQColor(picked));
+        copy.normalize();
+        if (!(copy == document.project())) document.commit(copy);
+    });
+    if (dialog.exec() == QDialog::Accepted)
+        document.endInteractiveEdit(actionName);
+    else
+        document.cancelInteractiveEdit();
+}
 
 FlowLayout::FlowLayout(QWidget* parent, int spacing) : QLayout(parent), gap_(spacing) {
     setContentsMargins(0, 0, 0, 0);

@@ -23,6 +23,11 @@
 #include "app/shell/theme.hpp"
 #include "core/model/geometry.hpp"
 
+namespace qm {
+class EditorDocument;
+struct Project;
+}  // namespace qm
+
 namespace qm::inspector {
 
 inline QColor toQColor(const RGBA& c) {
@@ -36,6 +41,11 @@ inline RGBA fromQColor(const QColor& picked) {
     if (!c.isValid()) return RGBA::white;
     return RGBA{c.redF(), c.greenF(), c.blueF(), c.alphaF()};
 }
+
+// The colour dialog of a colour row: every colour picked shows at once; OK keeps the last one
+// as one undo step named `actionName`, Cancel puts the project back as it was.
+void pickColour(EditorDocument& document, QWidget* parent, const QString& title, const QColor& start,
+                const std::function<void(Project&, const RGBA&)>& apply, const std::string& actionName);
 
 // An on/off switch drawn as a pill with a knob.
 class Switch : public QCheckBox {

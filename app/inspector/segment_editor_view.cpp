@@ -61,7 +61,7 @@ void SegmentEditorView::documentChanged(int field) {
     using F = EditorDocument::Field;
     const auto f = static_cast<F>(field);
     if (f != F::project && f != F::selection) return;
-    if (!(document_->selection == shown_) || shape() != shape_)
+    if (!(document_->selection() == shown_) || shape() != shape_)
         rebuild();
     else if (page_)
         page_->refresh();
@@ -69,7 +69,7 @@ void SegmentEditorView::documentChanged(int field) {
 
 std::string SegmentEditorView::shape() const {
     const Project& p = document_->project();
-    const Selection& s = document_->selection;
+    const Selection& s = document_->selection();
     std::string out = std::to_string(static_cast<int>(s.kind)) + ":";
     switch (s.kind) {
         case Selection::Kind::clip: out += SE::findClip(p, s.id) ? "1" : "0"; break;
@@ -96,8 +96,8 @@ std::string SegmentEditorView::shape() const {
 }
 
 void SegmentEditorView::rebuild() {
-    const bool arrived = !(document_->selection == shown_);
-    shown_ = document_->selection;
+    const bool arrived = !(document_->selection() == shown_);
+    shown_ = document_->selection();
     shape_ = shape();
     frame_ = nullptr;
     if (content_) {

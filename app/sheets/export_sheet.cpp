@@ -18,7 +18,7 @@
 
 #include <thread>
 
-#include "analysis/person_segmenter.hpp"
+#include "analysis/camera_export_inputs.hpp"
 #include "app/sheets/destination_picker.hpp"
 #include "app/sheets/export_sheet_model.hpp"
 #include "app/sheets/sheet_controls.hpp"
@@ -367,9 +367,9 @@ void ExportSheet::customize() {
 
 void ExportSheet::openGuideInstead() {
     std::weak_ptr<EditorDocument> weak = document_;
-    document_->setFlag(&EditorDocument::showExport, false);
+    document_->setFlag(EditorDocument::Flag::showExport, false);
     QTimer::singleShot(300, qApp, [weak] {
-        if (auto d = weak.lock()) d->setFlag(&EditorDocument::showGuide, true);
+        if (auto d = weak.lock()) d->setFlag(EditorDocument::Flag::showGuide, true);
     });
 }
 
@@ -405,12 +405,8 @@ void ExportSheet::startExport() {
     Project prepared = prepare(settings.destination, project);
     auto engine = std::make_shared<ExportEngine>(prepared, document_->sharedAssets(), settings, document_->derivatives(),
                                                  document_->cameraHiddenRanges(), document_->faceTrack());
-    if (project.look.camera.cutout) {
-        auto segmenter = std::make_shared<PersonSegmenter>(true);
-        engine->cameraMaskProvider = [segmenter](const std::shared_ptr<const PixelBuffer>& frame) {
-            return frame ? segmenter->maskForFrame(*frame) : std::shared_ptr<const PixelBuffer>();
-        };
-    }
+    personMasks_ = personMasksForExport(project);
+    engine->cameraMaskProvider = PersonMaskGate::provider(personMasks_);
     engine_ = engine;
     error_.reset();
     progress_ = ExportProgress{0, 0, 1, 0, 0};
@@ -484,6 +480,8 @@ void ExportSheet::finishExport(std::uint64_t run) {
     result_ = running_.target;
     progress_.reset();
     rebuild();
+    if (personMasks_ && personMasks_->foundNobody())
+        document_->setNotice("No person found in the camera; showing the whole picture");
 }
 
 void ExportSheet::failExport(std::uint64_t run, const std::string& message, bool cancelled) {

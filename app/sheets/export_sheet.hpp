@@ -24,6 +24,7 @@ namespace qm {
 
 class EditorDocument;
 class ExportEngine;
+class PersonMaskGate;
 
 // What a clipboard export puts on the clipboard: the file as a URI list (and in the form
 // file managers paste), and a GIF's bytes as image data too.
@@ -72,6 +73,7 @@ private:
     ExportSettings settings_;
     std::optional<ExportProgress> progress_;
     std::shared_ptr<ExportEngine> engine_;
+    std::shared_ptr<PersonMaskGate> personMasks_;  // of the running export; none without the cut-out
     std::optional<std::filesystem::path> result_;
     std::optional<std::string> error_;
     QWidget* content_ = nullptr;

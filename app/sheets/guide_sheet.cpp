@@ -212,6 +212,13 @@ GuideSheet::GuideSheet(std::shared_ptr<EditorDocument> document, QWidget* parent
 
     refresh();
     showState();
+    // The steps, the tip and the note follow the project while the sheet is open (an undo, a
+    // transcript that arrives).
+    std::weak_ptr<bool> alive = alive_;
+    document_->observe([this, alive](EditorDocument::Field field) {
+        if (alive.expired() || field != EditorDocument::Field::project) return;
+        refresh();
+    });
 }
 
 void GuideSheet::setFormat(GuideExporter::Format format) {

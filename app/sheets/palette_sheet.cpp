@@ -251,7 +251,7 @@ bool CommandPalette::event(QEvent* event) {
     // A click outside the card closes the palette, as the popup it is.
     if (event->type() == QEvent::Close && !closing_) {
         closing_ = true;
-        if (document_ && document_->showCommandMenu) document_->showCommandMenu = false;
+        if (document_ && document_->showCommandMenu()) document_->setFlag(EditorDocument::Flag::showCommandMenu, false);
     }
     return QDialog::event(event);
 }
@@ -268,7 +268,7 @@ void CommandPalette::close() {
     if (closing_) return;
     closing_ = true;
     // The flag first, so the command that runs next sees the palette closed.
-    document_->showCommandMenu = false;
+    document_->setFlag(EditorDocument::Flag::showCommandMenu, false);
     done(QDialog::Rejected);
 }
 

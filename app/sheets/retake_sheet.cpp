@@ -164,7 +164,7 @@ void RetakeSheet::showEvent(QShowEvent* event) {
 void RetakeSheet::suggestRange() {
     const EditorDocument& document = window_.document();
     std::optional<Uuid> clip;
-    if (document.selection.kind == Selection::Kind::clip) clip = document.selection.id;
+    if (document.selection().kind == Selection::Kind::clip) clip = document.selection().id;
     range_ = RetakeRange::suggested(document.project(), clip, window_.preview().currentTime());
     refresh();
 }

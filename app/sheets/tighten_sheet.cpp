@@ -89,7 +89,10 @@ TightenSheet::TightenSheet(EditorDocument& document, QWidget* parent)
     });
 }
 
-TightenSheet::~TightenSheet() { alive_.reset(); }
+TightenSheet::~TightenSheet() {
+    alive_.reset();
+    document_.cancelScreenActivity();  // a closed sheet no longer waits for it
+}
 
 std::vector<TimeRange> TightenSheet::pauses() const {
     if (!activity_) return {};

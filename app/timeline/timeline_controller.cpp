@@ -68,6 +68,9 @@ void TimelineController::layout(double width, double height) {
 }
 
 void TimelineController::sync() {
+    // The scale stays as it was while a gesture is under way, so the item under the pointer
+    // follows the hand; it fits the project again when the gesture ends.
+    if (drag.kind != Drag::Kind::none) return;
     auto doc = document();
     geometry.duration = doc ? TimelineGeometry::layoutDuration(doc->project().outputDuration()) : 1.0;
     geometry.clampScroll();
@@ -96,7 +99,7 @@ TimelineMapper TimelineController::mapper() const {
 std::vector<TimelineRow> TimelineController::rows() const {
     auto doc = document();
     if (!doc) return {};
-    return geometry.rows(doc->visibleTracks, doc->assets().hasCamera());
+    return geometry.rows(doc->visibleTracks(), doc->assets().hasCamera());
 }
 
 std::vector<DisplayedKeystroke> TimelineController::keystrokeChips() const {
@@ -182,7 +185,7 @@ double TimelineController::snapTime(double t, const std::optional<Uuid>& excludi
 
 bool TimelineController::showsCutIndicator() const {
     auto doc = document();
-    return doc && hover && (doc->cutMode || optionHeld) && geometry.clipRow().contains(hover->x, hover->y) &&
+    return doc && hover && (doc->cutMode() || optionHeld) && geometry.clipRow().contains(hover->x, hover->y) &&
            hover->x > TimelineGeometry::headerWidth;
 }
 
@@ -190,7 +193,7 @@ TimelineCursor TimelineController::cursor() const {
     auto doc = document();
     if (!doc || !hover) return TimelineCursor::arrow;
     const TimelinePoint p = *hover;
-    if ((doc->cutMode || optionHeld) && geometry.clipRow().contains(p.x, p.y)) return TimelineCursor::crosshair;
+    if ((doc->cutMode() || optionHeld) && geometry.clipRow().contains(p.x, p.y)) return TimelineCursor::crosshair;
     if (auto i = clipIndex(p)) {
         const TimelineMapper m = mapper();
         const auto& starts = m.outputStarts();
@@ -249,7 +252,7 @@ void TimelineController::mouseDown(TimelinePoint p, TimelineModifiers modifiers,
 
     if (auto i = clipIndex(p)) {
         const Clip& clip = m.clips()[*i];
-        if (doc->cutMode || modifiers.option) {
+        if (doc->cutMode() || modifiers.option) {
             doc->edit("Cut", std::nullopt, [t](Project& project) { project.splitAtOutput(t); });
             return;
         }
@@ -275,6 +278,7 @@ void TimelineController::mouseDown(TimelinePoint p, TimelineModifiers modifiers,
             drag.edge = *edge;
             drag.original = clip;
             drag.outputStart = starts[*i];
+            drag.grab = geometry.time(p.x);
         }
         doc->setSelection(Selection::clip(clip.id));
         return;
@@ -370,7 +374,10 @@ bool TimelineController::mouseDragged(TimelinePoint p, TimelineModifiers modifie
         break;
     }
     case Drag::Kind::trim: {
-        const double source = drag.original.sourceStart + (geometry.time(p.x) - drag.outputStart) * drag.original.speed;
+        // The edge moves by the pointer's distance from where it was pressed.
+        const double edgeSource =
+            drag.edge == Project::ClipEdge::start ? drag.original.sourceStart : drag.original.sourceEnd;
+        const double source = edgeSource + (geometry.time(p.x) - drag.grab) * drag.original.speed;
         const Uuid id = drag.id;
         const auto edge = drag.edge;
         applyAndCommit([&](Project& pr) { pr.trimClip(id, edge, source); });
@@ -383,7 +390,7 @@ bool TimelineController::mouseDragged(TimelinePoint p, TimelineModifiers modifie
     }
     if (p.x > geometry.width - 30) geometry.scrollX += 12;
     if (p.x < 30) geometry.scrollX -= 12;
-    sync();
+    geometry.clampScroll();
     return true;
 }
 
@@ -398,6 +405,7 @@ void TimelineController::mouseUp() {
     case Drag::Kind::none: break;
     }
     drag = Drag{};
+    sync();
 }
 
 void TimelineController::scrollWheel(TimelinePoint p, double deltaX, double deltaY, bool precise,

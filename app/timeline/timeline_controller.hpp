@@ -90,7 +90,7 @@ public:
         Project::ClipEdge edge = Project::ClipEdge::start;
         Clip original;
         double outputStart = 0;
-        double grab = 0;
+        double grab = 0;  // move: pointer time minus the item's start; trim: the time pressed
         std::string name;
     };
 

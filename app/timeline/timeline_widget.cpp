@@ -340,7 +340,7 @@ void TimelineWidget::paintClipRow(QPainter& p, EditorDocument& doc, const Timeli
         shade.setColorAt(1.0, black(0.65));
         p.fillRect(block, shade);
         // Waveform.
-        if (doc.showWaveform && !waveform.empty()) {
+        if (doc.showWaveform() && !waveform.empty()) {
             const double base = block.bottom() - 4;
             const double end = std::min(block.right(), W);
             const auto count = static_cast<long>(waveform.size());
@@ -362,7 +362,7 @@ void TimelineWidget::paintClipRow(QPainter& p, EditorDocument& doc, const Timeli
         for (std::size_t j = 0; j < suggestions.size(); ++j) {
             auto span = mapper.outputSpanForSource(suggestions[j].range);
             if (!span || span->end <= s || starts[i + 1] <= span->start) continue;
-            const bool selected = doc.selection == Selection::typing(std::int64_t(j));
+            const bool selected = doc.selection() == Selection::typing(std::int64_t(j));
             const QRectF mark(g.x(span->start), 43, (span->end - span->start) * pps, 14);
             p.setBrush(Qt::NoBrush);
             p.setPen(dashedPen(selected ? Theme::nsOrange : alpha(Theme::nsOrange, 0.7), 1.2, true));
@@ -399,7 +399,7 @@ void TimelineWidget::paintClipRow(QPainter& p, EditorDocument& doc, const Timeli
             x0 -= 18;
         }
         // Border.
-        const bool selected = doc.selection == Selection::clip(clip.id);
+        const bool selected = doc.selection() == Selection::clip(clip.id);
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(selected ? Theme::nsAccent : white(0.1), selected ? 2 : 1));
         p.drawRoundedRect(block.adjusted(0.75, 0.75, -0.75, -0.75), G::radius, G::radius);
@@ -449,7 +449,7 @@ void TimelineWidget::paintBlock(QPainter& p, const TimelineRect& rr, const Block
 void TimelineWidget::paintZoomRow(QPainter& p, EditorDocument& doc, const TimelineMapper& mapper) {
     const TimelineGeometry& g = controller_.geometry;
     const double W = width(), pps = g.pointsPerSecond();
-    if (doc.aiStatus) {
+    if (doc.aiStatus()) {
         const QRectF banner(124, 113, W - 136, 34);
         p.setPen(Qt::NoPen);
         p.setBrush(alpha(Theme::nsAccent, 0.22));
@@ -459,7 +459,7 @@ void TimelineWidget::paintZoomRow(QPainter& p, EditorDocument& doc, const Timeli
         p.drawRoundedRect(banner.adjusted(0.75, 0.75, -0.75, -0.75), G::radius, G::radius);
         p.setFont(font(12, QFont::DemiBold));
         p.setPen(Theme::nsAccent);
-        p.drawText(banner, Qt::AlignCenter, QString::fromUtf8("\u2726 ") + qs(*doc.aiStatus));
+        p.drawText(banner, Qt::AlignCenter, QString::fromUtf8("\u2726 ") + qs(*doc.aiStatus()));
         return;
     }
     const auto& clicks = doc.assets().cursorLog().clicks;
@@ -475,7 +475,7 @@ void TimelineWidget::paintZoomRow(QPainter& p, EditorDocument& doc, const Timeli
             if (zoom.start <= c.t && c.t < zoom.end) hasClick = true;
         Block b;
         b.color = zoom.style == ZoomStyle::lens ? Theme::nsCyan : Theme::nsBlue;
-        b.selected = doc.selection == Selection::zoom(zoom.id);
+        b.selected = doc.selection() == Selection::zoom(zoom.id);
         b.active = zoom.isEnabled && (zoom.mode == ZoomMode::manual || hasClick);
         b.dashed = zoom.origin == ZoomOrigin::ai || !b.active;
         b.symbol = qs(timelineZoomSymbol(zoom));
@@ -525,7 +525,7 @@ void TimelineWidget::paintLayoutRow(QPainter& p, EditorDocument& doc, const Time
         if (!span) continue;
         Block b;
         b.color = Theme::nsViolet;
-        b.selected = doc.selection == Selection::layout(s.id);
+        b.selected = doc.selection() == Selection::layout(s.id);
         b.symbol = "person.crop.rectangle";
         b.text = qs(timelineLayoutText(s.layout));
         paintBlock(p, {g.x(span->start) + 1, row.y + 3, (span->end - span->start) * g.pointsPerSecond() - 2, 28}, b);
@@ -540,7 +540,7 @@ void TimelineWidget::paintMaskRow(QPainter& p, EditorDocument& doc, const Timeli
         if (!span) continue;
         Block b;
         b.color = s.kind == MaskKind::highlight ? Theme::nsAmber : Theme::nsPink;
-        b.selected = doc.selection == Selection::mask(s.id);
+        b.selected = doc.selection() == Selection::mask(s.id);
         b.active = s.isEnabled;
         b.dashed = !s.isEnabled;
         b.symbol = qs(timelineMaskSymbol(s));
@@ -557,7 +557,7 @@ void TimelineWidget::paintCalloutRow(QPainter& p, EditorDocument& doc, const Tim
         if (!span) continue;
         Block b;
         b.color = Theme::nsLime;
-        b.selected = doc.selection == Selection::callout(s.id);
+        b.selected = doc.selection() == Selection::callout(s.id);
         b.active = s.isEnabled;
         b.dashed = !s.isEnabled;
         b.symbol = qs(timelineCalloutSymbol(s));

@@ -49,14 +49,14 @@ TEST_F(DocumentCommands, AWaylandTakeWithoutClicksSaysWhyNoZoomsWereMade) {
 TEST_F(DocumentCommands, AddingAZoomWhereOneIsShowsTheNoticeAndChangesNothing) {
     auto& doc = open();
     doc.addZoom(ZoomStyle::classic, 10.0);
-    ASSERT_EQ(doc.selection.kind, Selection::Kind::zoom);
-    const Selection selected = doc.selection;
+    ASSERT_EQ(doc.selection().kind, Selection::Kind::zoom);
+    const Selection selected = doc.selection();
     EXPECT_EQ(doc.undoManager().undoActionName(), "Add Zoom");
     const Project before = doc.project();
     doc.addZoom(ZoomStyle::lens, 10.5);
     EXPECT_EQ(doc.project(), before);
     EXPECT_EQ(doc.undoManager().undoCount(), 1u);
-    EXPECT_EQ(doc.selection, selected);
+    EXPECT_EQ(doc.selection(), selected);
     EXPECT_EQ(doc.notice(), "There's no room for a zoom here. Zooms can't overlap.");
     rig.preview->currentTime = 20;
     doc.addZoom(ZoomStyle::lens);  // at the playhead
@@ -72,33 +72,33 @@ TEST_F(DocumentCommands, MasksAndLayoutsShowTheirTrackWhetherOrNotOneFits) {
     EXPECT_NEAR(doc.project().masks.front().start, 5, 1e-9);
     doc.toggleTrack(ExtraTrack::masks);
     doc.addMask(MaskKind::blur, 5.5);
-    EXPECT_TRUE(doc.visibleTracks.count(ExtraTrack::masks));
+    EXPECT_TRUE(doc.visibleTracks().count(ExtraTrack::masks));
     EXPECT_EQ(doc.notice(), "Masks and highlights can't overlap in time.");
     EXPECT_EQ(doc.undoManager().undoCount(), 1u);
 
     doc.addLayout(5.0);
     doc.setNotice(std::nullopt);
-    doc.visibleTracks.clear();
+    doc.setVisibleTracks({});
     doc.addLayout(5.5);
-    EXPECT_TRUE(doc.visibleTracks.count(ExtraTrack::layouts));
+    EXPECT_TRUE(doc.visibleTracks().count(ExtraTrack::layouts));
     EXPECT_EQ(doc.notice(), std::nullopt);
     EXPECT_EQ(doc.undoManager().undoCount(), 2u);
 }
 
 TEST_F(DocumentCommands, DeletingTheSelection) {
     auto& doc = open();
-    doc.selection = Selection::typing(0);
+    doc.setSelection(Selection::typing(0));
     doc.deleteSelection();
-    EXPECT_EQ(doc.selection, Selection::typing(0));
-    doc.selection = Selection::clip(doc.project().clips.front().id);
+    EXPECT_EQ(doc.selection(), Selection::typing(0));
+    doc.setSelection(Selection::clip(doc.project().clips.front().id));
     doc.deleteSelection();  // the only clip stays
-    EXPECT_EQ(doc.selection, Selection::none());
+    EXPECT_EQ(doc.selection(), Selection::none());
     EXPECT_FALSE(doc.undoManager().canUndo());
     doc.addMask(MaskKind::solid, 3.0);
     doc.deleteSelection();
     EXPECT_TRUE(doc.project().masks.empty());
     EXPECT_EQ(doc.undoManager().undoActionName(), "Remove Mask");
-    EXPECT_EQ(doc.selection, Selection::none());
+    EXPECT_EQ(doc.selection(), Selection::none());
 }
 
 TEST_F(DocumentCommands, RegeneratingZoomsThatComeOutTheSameMakesNoStep) {
@@ -152,14 +152,14 @@ TEST_F(DocumentCommands, InterfaceStateIsPublishedWithoutTouchingTheProject) {
     auto& doc = open();
     std::vector<EditorDocument::Field> heard;
     doc.observe([&](EditorDocument::Field f) { heard.push_back(f); });
-    doc.setFlag(&EditorDocument::showCrop, true);
-    doc.setFlag(&EditorDocument::cutMode, true);
+    doc.setFlag(EditorDocument::Flag::showCrop, true);
+    doc.setFlag(EditorDocument::Flag::cutMode, true);
     doc.setInspectorTab(InspectorTab::captions);
     doc.setSelection(Selection::typing(2));
     using F = EditorDocument::Field;
     EXPECT_EQ(heard, (std::vector<F>{F::sheets, F::cutMode, F::inspectorTab, F::selection}));
-    EXPECT_TRUE(doc.showCrop);
-    EXPECT_EQ(toString(doc.inspectorTab), "captions");
+    EXPECT_TRUE(doc.showCrop());
+    EXPECT_EQ(toString(doc.inspectorTab()), "captions");
     EXPECT_EQ(fromString<InspectorTab>("publish"), InspectorTab::publish);
     EXPECT_EQ(fromString<InspectorTab>("Publish"), std::nullopt);
     EXPECT_FALSE(doc.undoManager().canUndo());
@@ -168,11 +168,11 @@ TEST_F(DocumentCommands, InterfaceStateIsPublishedWithoutTouchingTheProject) {
 
 TEST_F(DocumentCommands, TogglingATrackTwiceTouchesNothingElse) {
     auto& doc = open();
-    const auto tracks = doc.visibleTracks;
+    const auto tracks = doc.visibleTracks();
     doc.toggleTrack(ExtraTrack::callouts);
-    EXPECT_TRUE(doc.visibleTracks.count(ExtraTrack::callouts));
+    EXPECT_TRUE(doc.visibleTracks().count(ExtraTrack::callouts));
     doc.toggleTrack(ExtraTrack::callouts);
-    EXPECT_EQ(doc.visibleTracks, tracks);
+    EXPECT_EQ(doc.visibleTracks(), tracks);
     EXPECT_FALSE(doc.undoManager().canUndo());
     EXPECT_FALSE(doc.isDirty());
 }
@@ -215,10 +215,10 @@ TEST_F(DocumentCommands, ACalloutGoesOnTheLatestClickNearItsTime) {
     };
     for (const Case c : {Case{10, {0.3, 0.4}}, Case{20, {0.7, 0.8}}, Case{14, {0.5, 0.45}}}) {
         doc.addCallout(CalloutKind::label, c.at);
-        ASSERT_EQ(doc.selection.kind, Selection::Kind::callout) << c.at;
+        ASSERT_EQ(doc.selection().kind, Selection::Kind::callout) << c.at;
         const auto& callouts = doc.project().callouts;
         auto it =
-            std::find_if(callouts.begin(), callouts.end(), [&](const auto& x) { return x.id == doc.selection.id; });
+            std::find_if(callouts.begin(), callouts.end(), [&](const auto& x) { return x.id == doc.selection().id; });
         ASSERT_NE(it, callouts.end());
         EXPECT_NEAR(it->point.x, c.point.x, 1e-6) << c.at;
         EXPECT_NEAR(it->point.y, c.point.y, 1e-6) << c.at;
@@ -244,7 +244,7 @@ TEST_F(DocumentCommands, NumberingEveryClick) {
     auto& doc = rig2.open(writePackage(other.path(), spec));
     doc.numberEveryClick();
     EXPECT_EQ(doc.notice(), "Added 3 step badges. Undo with Ctrl+Z.");
-    EXPECT_TRUE(doc.visibleTracks.count(ExtraTrack::callouts));
+    EXPECT_TRUE(doc.visibleTracks().count(ExtraTrack::callouts));
     doc.numberEveryClick();  // the badges are made afresh; the count stays
     EXPECT_EQ(doc.notice(), "Added 3 step badges. Undo with Ctrl+Z.");
 }
@@ -280,9 +280,11 @@ class FakeActivity : public ScreenActivityFinder {
 public:
     int runs = 0;
     bool fail = false;
+    CancelFlag cancel;
     std::vector<TimeRange> activeRanges(const std::filesystem::path&, double, double rate, double threshold,
-                                        const ProgressFn&) override {
+                                        const ProgressFn&, const CancelFlag& flag) override {
         ++runs;
+        cancel = flag;
         EXPECT_EQ(rate, 4.0);
         EXPECT_EQ(threshold, 0.0035);
         if (fail) throw std::runtime_error("no");
@@ -307,6 +309,27 @@ TEST_F(DocumentCommands, ScreenActivityIsAnalysedOnceAndAFailureIsCachedEmpty) {
         const std::vector<TimeRange> expected = fail ? std::vector<TimeRange>{} : std::vector<TimeRange>{{1, 2}};
         EXPECT_EQ(results, (std::vector<std::vector<TimeRange>>{expected, expected}));
     }
+}
+
+TEST_F(DocumentCommands, AClosedSheetStopsTheScreenActivityRunAndKeepsNothing) {
+    DocumentRig r;
+    EditorTempFolder f;
+    auto finder = std::make_shared<FakeActivity>();
+    r.analyses.screenActivity = finder;
+    auto& doc = r.open(writePackage(f.path(), {}));
+    int answers = 0;
+    doc.analyzeScreenActivity([&](std::vector<TimeRange>) { ++answers; });
+    doc.cancelScreenActivity();
+    r.settle();
+    ASSERT_TRUE(finder->cancel);
+    EXPECT_TRUE(*finder->cancel) << "the run sees its stop";
+    EXPECT_EQ(answers, 0);
+    EXPECT_FALSE(doc.screenActivity()) << "nothing cached from a stopped run";
+    doc.analyzeScreenActivity([&](std::vector<TimeRange>) { ++answers; });
+    r.settle();
+    EXPECT_FALSE(*finder->cancel) << "the next run starts afresh";
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(doc.screenActivity(), (std::vector<TimeRange>{{1, 2}}));
 }
 
 }  // namespace

@@ -267,9 +267,11 @@ TEST_F(DerivedRig, CameraHiddenRangesFollowTheCut) {
 class FakeFaces : public FaceTracker {
 public:
     int builds = 0;
-    std::vector<FaceSample> build(const std::filesystem::path&, const std::filesystem::path& cache,
-                                  const ProgressFn&) override {
+    CancelFlag cancel;
+    std::vector<FaceSample> build(const std::filesystem::path&, const std::filesystem::path& cache, const ProgressFn&,
+                                  const CancelFlag& flag) override {
         ++builds;
+        cancel = flag;
         writeFileAtomically(cache, "[]");
         return {FaceSample{1, 0.4, 0.5}};
     }
@@ -292,6 +294,11 @@ TEST_F(DerivedRig, FaceTrackingStartsOnceAndOnlyWithACamera) {
         EXPECT_EQ(faces->builds, camera ? 1 : 0);
         EXPECT_EQ(doc.faceTrack().size(), camera ? 1u : 0u);
         EXPECT_EQ(std::filesystem::exists(package.derivedURL() / "faces.json"), camera);
+        if (!camera) continue;
+        ASSERT_TRUE(faces->cancel);
+        EXPECT_FALSE(*faces->cancel);
+        r.doc.reset();  // the window closes
+        EXPECT_TRUE(*faces->cancel) << "a track still running stops when its document closes";
     }
 }
 

@@ -105,14 +105,14 @@ TEST_F(DocumentEdit, AKeyedEditRightAfterAnUndoStartsItsOwnStep) {
 
 TEST_F(DocumentEdit, ACommitDropsASelectionWhoseItemIsGoneButKeepsATypingStretch) {
     doc().addZoom(ZoomStyle::classic, 20.0);
-    ASSERT_EQ(doc().selection.kind, Selection::Kind::zoom);
+    ASSERT_EQ(doc().selection().kind, Selection::Kind::zoom);
     doc().undo();
-    EXPECT_EQ(doc().selection, Selection::none());
+    EXPECT_EQ(doc().selection(), Selection::none());
 
-    doc().selection = Selection::typing(0);
+    doc().setSelection(Selection::typing(0));
     setPadding(33, std::nullopt);
     doc().undo();
-    EXPECT_EQ(doc().selection, Selection::typing(0));
+    EXPECT_EQ(doc().selection(), Selection::typing(0));
 }
 
 TEST_F(DocumentEdit, ADragIsOneStepAndOneCompositionBuild) {

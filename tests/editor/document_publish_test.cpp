@@ -74,7 +74,7 @@ TEST_F(Publishing, AScanHidesEverySecretAsOneStep) {
     EXPECT_EQ(results[0], 2);
     EXPECT_EQ(doc.undoManager().undoActionName(), "Hide Secrets");
     EXPECT_EQ(doc.undoManager().undoCount(), 1u);
-    EXPECT_TRUE(doc.visibleTracks.count(ExtraTrack::masks));
+    EXPECT_TRUE(doc.visibleTracks().count(ExtraTrack::masks));
     EXPECT_EQ(doc.scanProgress(), std::nullopt);
 
     // A progress report that arrives after the end is dropped.

@@ -57,7 +57,7 @@ TEST(DocumentOpen, TracksWithContentAreShown) {
     spec.project = p;
     DocumentRig rig;
     auto& doc = rig.open(writePackage(folder.path(), spec));
-    EXPECT_EQ(doc.visibleTracks, (std::set<ExtraTrack>{ExtraTrack::layouts, ExtraTrack::keystrokes}));
+    EXPECT_EQ(doc.visibleTracks(), (std::set<ExtraTrack>{ExtraTrack::layouts, ExtraTrack::keystrokes}));
 }
 
 // A save killed halfway leaves its temporary beside project.json; the next open removes it,

@@ -76,8 +76,17 @@ TEST(SaveAs, CopiesTheKeptProjectOverWhatIsThereAndOpensTheCopy) {
     const fs::path target = folder.path() / "Copy.qmproj";
     fs::create_directories(target / "stale");
     rig.dialogs->saveAnswer = target;
+    rig.dialogs->askAnswer = 1;  // "Cancel": what is there stays
+    EXPECT_EQ(saveProjectAs(doc), std::nullopt);
+    EXPECT_TRUE(fs::exists(target / "stale"));
+    rig.dialogs->askAnswer = 0;  // "Replace"
     ASSERT_EQ(saveProjectAs(doc), target);
+    EXPECT_EQ(rig.dialogs->questions,
+              std::vector<std::string>(2, "\u201CCopy.qmproj\u201D already exists. Do you want to replace it?"));
     EXPECT_FALSE(fs::exists(target / "stale"));
+    EXPECT_FALSE(fs::exists(target / "Demo.qmproj")) << "replaced, not nested";
+    for (const auto& entry : fs::directory_iterator(folder.path()))
+        EXPECT_EQ(entry.path().filename().string().front() == '.', false) << "left behind: " << entry.path();
     const Project copy = ProjectPackage(target).loadProject();
     EXPECT_TRUE(copy.isKept);
     EXPECT_EQ(copy.look.padding, 0.25);

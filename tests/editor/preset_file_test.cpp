@@ -115,6 +115,15 @@ TEST(PresetFile, AnEmptyLookImportsAsTheDefaultLook) {
     EXPECT_EQ(imported->look, LookSettings{});
 }
 
+TEST(PresetFile, AnExportThatCannotBeWrittenIsShownAsAnError) {
+    EditorTempFolder folder;
+    FakeDialogs dialogs;
+    dialogs.saveAnswer = folder.path() / "no such folder" / "Look.qmpreset";
+    exportPreset(demoPreset(), dialogs);
+    EXPECT_EQ(dialogs.errors.size(), 1u);
+    EXPECT_FALSE(fs::exists(folder.path() / "no such folder"));
+}
+
 TEST(PresetFile, ACancelledPanelWritesNothing) {
     EditorTempFolder folder;
     FakeDialogs dialogs;

@@ -3,6 +3,8 @@
 // found by text recognition and covered by redaction masks.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "analysis/camera_export_inputs.hpp"
 #include "analysis/face_track.hpp"
 #include "analysis/sensitive_text_scanner.hpp"
@@ -56,7 +58,7 @@ void exportWithAnalysis(const ProjectPackage& package, const std::filesystem::pa
     ExportSettings settings = project.exportDefaults;
     settings.format = ExportFormat::mp4;
     ExportEngine engine(project, assets, settings, AudioDerivatives{}, {}, faceTrackForExport(*assets, project));
-    engine.cameraMaskProvider = personMasksForExport(project);
+    engine.cameraMaskProvider = PersonMaskGate::provider(personMasksForExport(project));
     engine.run(out, {});
 }
 
@@ -77,6 +79,39 @@ ProjectPackage makePackage(const std::filesystem::path& folder, int width, int h
     project.zooms.clear();
     package.saveProject(project);
     return package;
+}
+
+TEST(ExportAnalysis, PersonMasksStopBeingSoughtWhenTheFirstFramesShowNobody) {
+    // Which frames (0-based) show a person, and what the masks must then do over 100 frames.
+    struct Case {
+        const char* name;
+        std::set<int> person;
+        int expectedSegmented;
+        bool expectedNobody;
+    } cases[] = {
+        {"nobody at all: only the probe frames are looked at", {}, PersonMaskGate::probeFrames, true},
+        {"a person in the last probe frame: every frame", {PersonMaskGate::probeFrames - 1}, 100, false},
+        {"a person at first, then gone: every frame", {0, 1, 2}, 100, false},
+        {"a person only after the probe: too late", {PersonMaskGate::probeFrames + 5}, PersonMaskGate::probeFrames,
+         true},
+    };
+    auto frame = std::make_shared<PixelBuffer>();
+    for (const Case& c : cases) {
+        int index = 0, segmented = 0;
+        auto masks = std::make_shared<PersonMaskGate>([&](const PixelBuffer&) -> std::shared_ptr<const PixelBuffer> {
+            ++segmented;
+            return c.person.count(index) ? std::make_shared<PixelBuffer>() : nullptr;
+        });
+        const PersonMaskProvider provider = PersonMaskGate::provider(masks);
+        for (index = 0; index < 100; ++index) {
+            const auto mask = provider(frame);
+            const bool looked = !c.expectedNobody || index < PersonMaskGate::probeFrames;
+            EXPECT_EQ(mask != nullptr, looked && c.person.count(index) > 0) << c.name << " " << index;
+        }
+        EXPECT_EQ(segmented, c.expectedSegmented) << c.name;
+        EXPECT_EQ(masks->foundNobody(), c.expectedNobody) << c.name;
+    }
+    EXPECT_FALSE(PersonMaskGate::provider(nullptr)) << "no cut-out: no provider";
 }
 
 TEST(ExportAnalysis, TheCameraBubbleCutsThePersonOutOfItsBackground) {

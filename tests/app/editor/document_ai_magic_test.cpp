@@ -27,14 +27,14 @@ TEST(DocumentAIMagicTest, APlanIsOneUndoableStepOfTheDocument) {
                                finish = std::move(done);
                            });
     command.runAIMagic();
-    EXPECT_EQ(doc.aiStatus, "Starting\u2026");
+    EXPECT_EQ(doc.aiStatus(), "Starting\u2026");
     ASSERT_TRUE(finish);
     AIZoomPlan plan;
     plan.zooms.push_back({.start = 1, .end = 3, .reason = "moment"});
     finish({plan, ""});
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(doc.aiStatus, std::nullopt);
+    EXPECT_EQ(doc.aiStatus(), std::nullopt);
     EXPECT_EQ(doc.notice(), "AI magic placed 1 zoom. Undo with Ctrl+Z.");
     EXPECT_EQ(doc.undoManager().undoActionName(), "AI Magic");
     EXPECT_NE(doc.project().zooms, before.zooms);

@@ -8,6 +8,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -29,6 +32,7 @@
 #include "app/timeline/timeline_widget.hpp"
 #include "app/editor/preview_stage.hpp"
 #include "app/editor/timeline_toolbar.hpp"
+#include "app/inspector/inspector_view.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "app/shell/project_opener.hpp"
 #include "editor/editor_document.hpp"
@@ -39,22 +43,14 @@
 #include "render/compositor.hpp"
 #include "render/gpu_context.hpp"
 #include "render/sequential_frame_reader.hpp"
+#include "window_wait.hpp"
 
 namespace qm {
 namespace {
 
 const std::filesystem::path outputDir = QM_TEST_OUTPUT_DIR;
 
-bool waitUntil(const std::function<bool()>& done, double seconds) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > seconds * 1000) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using test::waitUntil;
 
 void pump(double seconds) {
     waitUntil([] { return false; }, seconds);
@@ -229,14 +225,62 @@ TEST_F(EditorWindowChecks, KeysEditThePlayheadAndTheProject) {
     pump(0.2);
     EXPECT_EQ(window->timeline()->height(), timelineBefore);
 
+    // Alt reaches the timeline the moment it is pressed and released, without a pointer move.
+    QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_TRUE(window->timeline()->controller().optionHeld);
+    QTest::keyRelease(target, Qt::Key_Alt, Qt::NoModifier);
+    EXPECT_FALSE(window->timeline()->controller().optionHeld);
+
     // Space plays and pauses.
     QTest::keyClick(target, Qt::Key_Space);
     EXPECT_TRUE(preview.isPlaying());
     QTest::keyClick(target, Qt::Key_Space);
     EXPECT_FALSE(preview.isPlaying());
 
-    // Typing into a text field never reaches the commands.
+    // Typing into a text field never reaches the commands, and Ctrl+Z there undoes the
+    // document's step (the field writes through as it is typed in).
+    InspectorView* inspector = nullptr;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (auto* view = dynamic_cast<InspectorView*>(w)) inspector = view;
+    ASSERT_NE(inspector, nullptr);
+    for (auto* b : inspector->findChildren<QToolButton*>("railButton"))
+        if (b->text() == "Publish") b->click();
+    pump(0.1);
+    QLineEdit* field = nullptr;
+    for (auto* f : inspector->findChildren<QLineEdit*>())  // the video title: the project's name shows
+        if (f->isVisible() && f->placeholderText().toStdString() == document.project().name) field = f;
+    ASSERT_NE(field, nullptr);
+    const std::string titleBefore = document.project().publishing.title;
+    const std::size_t zooms = document.project().zooms.size();
+    field->setFocus();
+    QTest::keyClicks(field, "zc");
+    pump(0.1);
+    EXPECT_EQ(document.project().zooms.size(), zooms) << "z typed into a field adds no zoom";
+    EXPECT_NE(document.project().publishing.title, titleBefore);
+    const std::string typed = document.project().publishing.title;
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    pump(0.1);
+    EXPECT_EQ(document.project().publishing.title, titleBefore) << "Ctrl+Z in the field undoes the typing step";
+    EXPECT_EQ(field->text().toStdString(), titleBefore);
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    pump(0.1);
+    EXPECT_EQ(document.project().publishing.title, typed);
     save(window, "window-keys.png");
+}
+
+TEST_F(EditorWindowChecks, AWindowOpensWithTheSizeAndPlaceTheLastOneClosedWith) {
+    EditorWindow* first = open(freshPackage("Frame"));
+    ASSERT_NE(first, nullptr);
+    first->setGeometry(60, 50, 1180, 720);
+    pump(0.3);
+    const QRect closedAt = first->geometry();
+    first->closeQuietly();
+    pump(0.2);
+    opener_->openProject(freshPackage("Frame 2"));
+    auto* second = dynamic_cast<EditorWindow*>(opener_->editors().back());
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
+    EXPECT_EQ(second->geometry(), closedAt);
 }
 
 TEST_F(EditorWindowChecks, LayoutOfTheStageAndTheCompactToolbar) {
@@ -266,12 +310,12 @@ TEST_F(EditorWindowChecks, TheExportSheetOpensFromTheLaunchSwitchAfterAMoment) {
     auto sheet = [&] { return window->findChild<QDialog*>("sheet-export"); };
     // Opening the window took some time already; the sheet follows 0.6 s after it was built.
     EXPECT_TRUE(waitUntil([&] { return sheet() && sheet()->isVisible(); }, 2));
-    EXPECT_TRUE(window->document().showExport);
+    EXPECT_TRUE(window->document().showExport());
     pump(0.3);
     saveScreen("window-export-sheet.png");
     sheet()->reject();
     pump(0.1);
-    EXPECT_FALSE(window->document().showExport) << "closing the sheet clears its flag";
+    EXPECT_FALSE(window->document().showExport()) << "closing the sheet clears its flag";
 }
 
 TEST_F(EditorWindowChecks, ButtonsOpenTheirSheets) {
@@ -289,8 +333,8 @@ TEST_F(EditorWindowChecks, ButtonsOpenTheirSheets) {
         window->findChild<QDialog*>(c.sheet)->reject();
         pump(0.1);
     }
-    EXPECT_FALSE(window->document().showExport);
-    EXPECT_FALSE(window->document().exportToClipboardRequested);
+    EXPECT_FALSE(window->document().showExport());
+    EXPECT_FALSE(window->document().exportToClipboardRequested());
 }
 
 TEST_F(EditorWindowChecks, TheNoticeShowsAndGoesAwayByItself) {
@@ -306,6 +350,97 @@ TEST_F(EditorWindowChecks, TheNoticeShowsAndGoesAwayByItself) {
     save(window, "window-notice.png");
     EXPECT_TRUE(waitUntil([&] { return !window->document().notice(); }, 6));
     EXPECT_FALSE(banner->isVisible());
+}
+
+TEST_F(EditorWindowChecks, ANoticeRaisedUnderASheetWaitsForTheSheetToClose) {
+    EditorWindow* window = open(freshPackage("Notice under sheet"));
+    ASSERT_NE(window, nullptr);
+    window->openSheet("export");
+    QDialog* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (sheet = window->findChild<QDialog*>("sheet-export")) && sheet->isVisible(); }, 5));
+    window->document().setNotice("Removed 3 filler words.");
+    pump(6);  // longer than a notice lasts
+    EXPECT_EQ(window->document().notice(), "Removed 3 filler words.") << "no time passes while the sheet covers it";
+    sheet->reject();
+    pump(0.3);
+    EXPECT_TRUE(window->noticeBanner()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !window->document().notice(); }, 30)) << "then it goes by itself";
+}
+
+TEST_F(EditorWindowChecks, TheCutOutTellsOnceWhenTheCameraShowsNobody) {
+    // The sample's drawn presenter is no face the detector knows: the cut-out finds nobody.
+    EditorWindow* window = open(freshPackage("Cut-out"));
+    ASSERT_NE(window, nullptr);
+    EditorDocument& document = window->document();
+    document.edit("Remove Background", std::nullopt, [](Project& p) { p.look.camera.cutout = true; });
+    const std::string text = "No person found in the camera; showing the whole picture";
+    PreviewEngine& preview = window->preview();
+    const bool told = waitUntil(
+        [&] {
+            if (!preview.isPlaying()) {
+                preview.seek(0);
+                preview.play();
+            }
+            return document.notice() == text;
+        },
+        180);
+    preview.pause();
+    EXPECT_TRUE(told);
+    document.setNotice(std::nullopt);
+    preview.seek(0);
+    preview.play();
+    pump(3);
+    preview.pause();
+    EXPECT_NE(document.notice(), text) << "told once";
+}
+
+TEST_F(EditorWindowChecks, ThePresetsMenuCreatesExportsAndImportsPresets) {
+    EditorWindow* window = open(freshPackage("Presets"));
+    ASSERT_NE(window, nullptr);
+    QAbstractButton* presets = nullptr;
+    for (auto* b : window->findChildren<QAbstractButton*>())
+        if (b->text() == "Presets") presets = b;
+    ASSERT_NE(presets, nullptr);
+    auto openMenu = [&]() -> QMenu* {
+        QTest::mouseClick(presets, Qt::LeftButton);
+        QMenu* menu = nullptr;
+        waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 5);
+        return menu;
+    };
+    auto titles = [](QMenu* menu) {
+        std::vector<std::string> out;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) out.push_back(a->text().toStdString());
+        return out;
+    };
+    QMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(titles(menu), (std::vector<std::string>{"Create new preset\u2026", "Import\u2026"}));
+    // "Create new preset…" asks for a name with "Create" and "Cancel".
+    std::vector<std::string> buttons;
+    QTimer::singleShot(0, [&] {
+        waitUntil([] { return QApplication::activeModalWidget() != nullptr; }, 5);
+        QWidget* prompt = QApplication::activeModalWidget();
+        ASSERT_NE(prompt, nullptr);
+        auto* field = prompt->findChild<QLineEdit*>("textField");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->placeholderText(), "Preset name");
+        field->setText("Window check look");
+        for (auto* b : prompt->findChildren<QPushButton*>()) buttons.push_back(b->text().toStdString());
+        for (auto* b : prompt->findChildren<QPushButton*>())
+            if (b->text() == "Create") b->click();
+    });
+    for (QAction* a : menu->actions())
+        if (a->text() == "Create new preset\u2026") a->trigger();
+    menu->close();
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Create", "Cancel"}));
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    const auto withPreset = titles(menu);
+    menu->close();
+    EXPECT_NE(std::find(withPreset.begin(), withPreset.end(), "Window check look"), withPreset.end());
+    EXPECT_NE(std::find(withPreset.begin(), withPreset.end(), "Export"), withPreset.end());
+    EXPECT_EQ(withPreset.back(), "Import\u2026");
 }
 
 TEST_F(EditorWindowChecks, KeepingWritesAThumbnailOfTheEditedVideo) {
@@ -428,8 +563,13 @@ TEST_F(EditorWindowChecks, TheSeedSwitchFillsTheProjectAsOneStep) {
     EXPECT_EQ(project.masks[0].regions.size(), 1u);
     EXPECT_TRUE(project.brand.lowerThirdEnabled);
     EXPECT_EQ(window->undoAction()->text(), "Undo Seed");
-    EXPECT_TRUE(window->document().visibleTracks.count(ExtraTrack::masks));
-    EXPECT_EQ(window->document().inspectorTab, InspectorTab::captions);
+    EXPECT_TRUE(window->document().visibleTracks().count(ExtraTrack::masks));
+    EXPECT_EQ(window->document().inspectorTab(), InspectorTab::captions);
+    // The inspector shows that tab: its rail button is the checked one.
+    std::vector<std::string> checked;
+    for (auto* b : window->findChildren<QToolButton*>("railButton"))
+        if (b->isChecked()) checked.push_back(b->text().toStdString());
+    EXPECT_EQ(checked, std::vector<std::string>{"Captions"});
     EXPECT_TRUE(waitUntil([&] { return std::abs(window->preview().currentTime() - 4.5) < 1e-9; }, 3));
     pump(0.5);
     save(window, "window-seeded.png");
@@ -577,7 +717,7 @@ TEST_F(EditorWindowChecks, TheAIMagicButtonRunsTheCommandAndReportsItsEnd) {
     QTest::mouseClick(button->childAt(pill.center()), Qt::LeftButton);
     EXPECT_TRUE(button->model().working());
     save(window, "ai-magic-working.png");
-    ASSERT_TRUE(waitUntil([&] { return !window->document().aiStatus.has_value(); }, 20));
+    ASSERT_TRUE(waitUntil([&] { return !window->document().aiStatus().has_value(); }, 20));
     EXPECT_FALSE(button->model().working());
     ASSERT_TRUE(window->document().notice().has_value());
     EXPECT_FALSE(window->document().notice()->empty());

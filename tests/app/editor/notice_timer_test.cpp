@@ -60,5 +60,21 @@ TEST_F(NoticeFixture, DismissingLeavesNoTimerForTheNextNotice) {
     EXPECT_FALSE(notice);
 }
 
+TEST_F(NoticeFixture, ANoticeThatCannotBeSeenYetGetsItsFiveSecondsOnceItShows) {
+    // Set while the window opens, or under a modal sheet: the time waits for the banner.
+    notice = "The old file is kept as project.unreadable.json.";
+    timer.noticeChanged(false);
+    scheduler->advance(8);
+    timer.noticeChanged(false);  // anything else published meanwhile
+    scheduler->advance(8);
+    EXPECT_TRUE(notice) << "never seen, never cleared";
+    timer.noticeChanged(true);  // the window shows, or the sheet closes
+    scheduler->advance(4.9);
+    EXPECT_TRUE(notice);
+    timer.noticeChanged(false);  // a sheet over it once counting started changes nothing
+    scheduler->advance(0.2);
+    EXPECT_FALSE(notice);
+}
+
 }  // namespace
 }  // namespace qm

@@ -93,7 +93,7 @@ TEST(CalloutEditing, BoundChangesCoalescePerCalloutAndActionsAreStepsOfTheirOwn)
               callout(7, 8, CalloutKind::badge, 7), callout(9, 10, CalloutKind::badge, 3)});
     EditorDocument& doc = *o.doc;
     const Uuid a = doc.project().callouts[0].id, b = doc.project().callouts[2].id;
-    UndoHistory& undo = doc.undoManager();
+    const UndoHistory& undo = doc.undoManager();
     const auto start = undo.undoCount();
 
     // Two quick point drags on one callout: one step; on another callout: a new one.
@@ -219,7 +219,7 @@ TEST(CalloutEditorView, ShowsTheSelectedCalloutAndAimsItsPointAndBox) {
     EXPECT_FALSE(frameTab->isChecked());
     view.findChild<QToolButton*>("backButton")->click();
     QApplication::processEvents();
-    EXPECT_EQ(doc->selection.kind, Selection::Kind::none);
+    EXPECT_EQ(doc->selection().kind, Selection::Kind::none);
     EXPECT_EQ(calloutEditorOf(view), nullptr);
     EXPECT_TRUE(frameTab->isChecked());
     doc->setSelection(Selection::callout(box));
@@ -230,7 +230,7 @@ TEST(CalloutEditorView, ShowsTheSelectedCalloutAndAimsItsPointAndBox) {
         if (b->text() == "Remove") b->click();
     QApplication::processEvents();
     EXPECT_EQ(doc->project().callouts.size(), 1u);
-    EXPECT_EQ(doc->selection.kind, Selection::Kind::none);
+    EXPECT_EQ(doc->selection().kind, Selection::Kind::none);
     EXPECT_EQ(calloutEditorOf(view), nullptr);
 }
 

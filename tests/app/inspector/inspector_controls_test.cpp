@@ -208,7 +208,7 @@ TEST(InspectorKeystrokes, TheKeysRowShowsAtOnceAndRecordsTheSettingOnce) {
     const ControlSpec& row = find(keys, "Shortcuts Timeline", ControlSpec::Kind::toggle);
     const auto steps = doc.undoManager().undoCount();
     writeFlag(doc, row, true);
-    EXPECT_TRUE(doc.visibleTracks.count(ExtraTrack::keystrokes));
+    EXPECT_TRUE(doc.visibleTracks().count(ExtraTrack::keystrokes));
     EXPECT_TRUE(doc.project().keystrokes.showTimeline);
     EXPECT_EQ(doc.undoManager().undoCount(), steps + 1);
     EXPECT_EQ(doc.undoManager().undoActionName(), "Shortcuts Timeline");
@@ -219,6 +219,6 @@ TEST(InspectorKeystrokes, TheKeysRowShowsAtOnceAndRecordsTheSettingOnce) {
     // The row shown by other means while the setting is off: turning it off hides it, no step.
     const auto before = doc.undoManager().undoCount();
     writeFlag(doc, row, false);
-    EXPECT_FALSE(doc.visibleTracks.count(ExtraTrack::keystrokes));
+    EXPECT_FALSE(doc.visibleTracks().count(ExtraTrack::keystrokes));
     EXPECT_EQ(doc.undoManager().undoCount(), before);
 }

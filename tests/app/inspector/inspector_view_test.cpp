@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,7 +59,7 @@ TEST(InspectorView, EveryPageOfTheSampleProjectIsSavedAsAPicture) {
         ASSERT_NE(button, nullptr) << info.shortLabel;
         button->click();
         QApplication::processEvents();
-        EXPECT_EQ(s.doc->inspectorTab, info.tab);
+        EXPECT_EQ(s.doc->inspectorTab(), info.tab);
         EXPECT_TRUE(button->isChecked());
         bool titled = false;
         for (QLabel* l : s.view->findChildren<QLabel*>())
@@ -111,8 +113,48 @@ TEST(InspectorView, ControlsWriteThroughTheDocumentAndFollowUndo) {
     s.doc->setSelection(Selection::clip(s.doc->project().clips.front().id));
     EXPECT_FALSE(s.tabButton("Frame")->isChecked());
     s.tabButton("Frame")->click();
-    EXPECT_EQ(s.doc->selection.kind, Selection::Kind::none);
+    EXPECT_EQ(s.doc->selection().kind, Selection::Kind::none);
     EXPECT_TRUE(s.tabButton("Frame")->isChecked());
+}
+
+TEST(InspectorView, TheColourDialogShowsEachPickAndCancelPutsTheColourBack) {
+    SampleInspector s;
+    s.tabButton("Frame")->click();
+    for (auto* b : s.view->findChildren<QPushButton*>())
+        if (b->text() == "Color") b->click();
+    QPushButton* swatch = nullptr;
+    for (auto* b : s.view->findChildren<QPushButton*>("swatch"))
+        if (b->isVisibleTo(s.view.get())) swatch = b;
+    ASSERT_NE(swatch, nullptr);
+    const RGBA before = s.doc->project().look.background.color;
+    const std::size_t steps = s.doc->undoManager().undoCount();
+    struct Case {
+        const char* name;
+        bool accept;
+    };
+    for (const Case c : {Case{"Cancel", false}, Case{"OK", true}}) {
+        std::optional<RGBA> whilePicking;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->setCurrentColor(QColor(0, 84, 255));
+            dialog->setCurrentColor(QColor(10, 200, 40));
+            whilePicking = s.doc->project().look.background.color;
+            c.accept ? dialog->accept() : dialog->reject();
+        });
+        swatch->click();
+        ASSERT_TRUE(whilePicking) << c.name;
+        EXPECT_EQ(whilePicking->hexString(), "#0AC828") << c.name << ": a pick shows at once";
+        if (c.accept) {
+            EXPECT_EQ(s.doc->project().look.background.color.hexString(), "#0AC828");
+            EXPECT_EQ(s.doc->undoManager().undoCount(), steps + 1) << "the picks are one step";
+            s.doc->undo();
+            EXPECT_EQ(s.doc->project().look.background.color, before);
+        } else {
+            EXPECT_EQ(s.doc->project().look.background.color, before) << "Cancel puts the colour back";
+            EXPECT_EQ(s.doc->undoManager().undoCount(), steps) << "and leaves no step";
+        }
+    }
 }
 
 TEST(InspectorView, TheMusicMenuStoresTheTracksIdAndTheTypingCountReads) {

@@ -98,17 +98,17 @@ TEST(SegmentEditorView, TheClipEditorEditsTheSelectedClipAndClosesBackToThePanel
     s.view->findChild<QToolButton*>("closeEditor")->click();
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(s.doc->selection.kind, Selection::Kind::none);
+    EXPECT_EQ(s.doc->selection().kind, Selection::Kind::none);
     EXPECT_EQ(s.editor(), nullptr);
-    EXPECT_TRUE(showsText(s.view.get(), QString::fromStdString(tabInfo(s.doc->inspectorTab).title)));  // the panel again
+    EXPECT_TRUE(showsText(s.view.get(), QString::fromStdString(tabInfo(s.doc->inspectorTab()).title)));  // the panel again
 }
 
 TEST(SegmentEditorView, ZoomAndLayoutEditorsFollowTheirSegment) {
     SampleEditors s;
     s.doc->edit("Clear", std::nullopt, [](Project& p) { p.zooms.clear(); });
     s.doc->addZoom(ZoomStyle::classic, 2.0);
-    ASSERT_EQ(s.doc->selection.kind, Selection::Kind::zoom);
-    const Uuid zoom = s.doc->selection.id;
+    ASSERT_EQ(s.doc->selection().kind, Selection::Kind::zoom);
+    const Uuid zoom = s.doc->selection().id;
     ASSERT_NE(s.editor(), nullptr);
     buttonNamed(s.view.get(), QString::fromUtf8("\u2295  Manual"))->click();
     EXPECT_EQ(SegmentEditors::findZoom(s.doc->project(), zoom)->mode, ZoomMode::manual);
@@ -133,7 +133,7 @@ TEST(SegmentEditorView, ZoomAndLayoutEditorsFollowTheirSegment) {
     EXPECT_NE(buttonNamed(s.view.get(), "Enable"), nullptr);
 
     s.doc->addLayout(5.0);
-    ASSERT_EQ(s.doc->selection.kind, Selection::Kind::layout);
+    ASSERT_EQ(s.doc->selection().kind, Selection::Kind::layout);
     EXPECT_EQ(sliderTitled(s.view.get(), "Camera share"), nullptr);
     buttonNamed(s.view.get(), "Split screen")->click();
     EXPECT_EQ(s.doc->undoManager().undoActionName(), "Layout");
@@ -149,7 +149,7 @@ TEST(SegmentEditorView, ZoomAndLayoutEditorsFollowTheirSegment) {
 TEST(SegmentEditorView, TheMaskEditorMovesThePlayheadIntoTheMaskAndShowsItsArea) {
     SampleEditors s;
     s.doc->addMask(MaskKind::highlight, 4.0);
-    ASSERT_EQ(s.doc->selection.kind, Selection::Kind::mask);
+    ASSERT_EQ(s.doc->selection().kind, Selection::Kind::mask);
     const MaskSegment mask = s.doc->project().masks.front();
     // Selecting again from elsewhere with the playhead outside moves it in.
     s.doc->setSelection(Selection::none());
@@ -229,7 +229,7 @@ TEST(SegmentEditorView, TheTypingEditorSpeedsUpTheStretchWithTheChosenSpeed) {
     EXPECT_TRUE(view.grab().save(QString::fromStdString((outputFolder() / "typing.png").string())));
     buttonNamed(&view, "Apply suggestion")->click();
     EXPECT_EQ(rig.doc->undoManager().undoActionName(), "Speed Up Typing");
-    EXPECT_EQ(rig.doc->selection.kind, Selection::Kind::none);
+    EXPECT_EQ(rig.doc->selection().kind, Selection::Kind::none);
     int sped = 0;
     for (const Clip& c : rig.doc->project().clips) sped += c.isTypingSpeedup && c.speed == 8;
     EXPECT_EQ(sped, 1);

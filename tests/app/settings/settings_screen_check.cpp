@@ -203,7 +203,7 @@ TEST(SettingsScreen, TheEditorsMenusFollowTheProject) {
     window->activateWindow();
     ASSERT_TRUE(waitFor([&] { return window->isActiveWindow(); }));
     ASSERT_EQ(run("xdotool key ctrl+shift+r"), 0);
-    EXPECT_TRUE(waitFor([&] { return document.showRetake; }));
+    EXPECT_TRUE(waitFor([&] { return document.showRetake(); }));
     window->closeQuietly();
     pump(200);
 }

@@ -95,7 +95,7 @@ TEST(CommandCatalogue, ShortcutsAreGroupedByCategoryInLinuxWords) {
 
 TEST(CommandCatalogue, ProjectTogglesAreSingleUndoStepsAndNoStepWithoutAChange) {
     CatalogueRig r;
-    UndoHistory& undo = r.doc->undoManager();
+    const UndoHistory& undo = r.doc->undoManager();
     const Project first = r.doc->project();
     const std::size_t before = undo.undoCount();
     r.run("motionblur");
@@ -126,15 +126,15 @@ TEST(CommandCatalogue, DirectCursorTurnsAllOnUnlessAllAreOnAndSheetCommandsOnlyS
     for (const Clip& c : r.doc->project().clips) EXPECT_FALSE(c.directCursor);
 
     r.run("crop");
-    EXPECT_TRUE(r.doc->showCrop);
+    EXPECT_TRUE(r.doc->showCrop());
     r.run("crop");
-    EXPECT_TRUE(r.doc->showCrop);
+    EXPECT_TRUE(r.doc->showCrop());
     r.run("clip");
-    EXPECT_TRUE(r.doc->exportToClipboardRequested);
+    EXPECT_TRUE(r.doc->exportToClipboardRequested());
     r.run("tab-audio");
-    EXPECT_EQ(r.doc->inspectorTab, InspectorTab::audio);
+    EXPECT_EQ(r.doc->inspectorTab(), InspectorTab::audio);
     r.run("wave");
-    EXPECT_FALSE(r.doc->showWaveform);
+    EXPECT_FALSE(r.doc->showWaveform());
 }
 
 TEST(CommandCatalogue, WindowCommandsGoThroughTheirHooksAndDoNothingWithout) {
@@ -180,7 +180,7 @@ TEST(FuzzyScore, FollowsTheGreedyRules) {
 TEST(CommandPalette, RanksZoomCommandsStablyAndMovesWithinTheResults) {
     CatalogueRig r;
     CommandPaletteModel palette([&] { return commandCatalog(*r.doc, {}); },
-                                [&] { r.doc->showCommandMenu = false; });
+                                [&] { r.doc->setFlag(EditorDocument::Flag::showCommandMenu, false); });
     EXPECT_EQ(palette.results().size(), 62u);
     palette.setQuery("zoom");
     EXPECT_EQ(ids(palette.results()), (std::vector<std::string>{"zoom", "lens", "regen", "aimagic", "elements"}));
@@ -208,16 +208,16 @@ TEST(CommandPalette, ReturnClosesThePaletteBeforeTheCommandRuns) {
     CatalogueRig r;
     bool flagWhileRunning = true;
     CommandHooks hooks;
-    hooks.runAIMagic = [&] { flagWhileRunning = r.doc->showCommandMenu; };
-    r.doc->showCommandMenu = true;
+    hooks.runAIMagic = [&] { flagWhileRunning = r.doc->showCommandMenu(); };
+    r.doc->setFlag(EditorDocument::Flag::showCommandMenu, true);
     CommandPaletteModel palette([&] { return commandCatalog(*r.doc, hooks); },
-                                [&] { r.doc->showCommandMenu = false; });
+                                [&] { r.doc->setFlag(EditorDocument::Flag::showCommandMenu, false); });
     palette.setQuery("ai magic");
     palette.runSelected();
     EXPECT_FALSE(flagWhileRunning);
-    r.doc->showCommandMenu = true;
+    r.doc->setFlag(EditorDocument::Flag::showCommandMenu, true);
     EXPECT_TRUE(palette.handleKey(CommandPaletteModel::Key::escape));
-    EXPECT_FALSE(r.doc->showCommandMenu);
+    EXPECT_FALSE(r.doc->showCommandMenu());
 }
 
 TEST(ShortcutsSheet, HotKeysShowTheirSettingOrNone) {

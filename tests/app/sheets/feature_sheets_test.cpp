@@ -220,7 +220,8 @@ namespace {
 // Screen activity everywhere but three stretches holding 72.4 s.
 class ThreeQuietStretches : public ScreenActivityFinder {
 public:
-    std::vector<TimeRange> activeRanges(const std::filesystem::path&, double, double, double, const ProgressFn&) override {
+    std::vector<TimeRange> activeRanges(const std::filesystem::path&, double, double, double, const ProgressFn&,
+                                        const CancelFlag&) override {
         return {{0, 9.9}, {30, 39.9}, {70.4, 79.9}, {102, 120}};  // idle begins 0.1 s after
     }
 };

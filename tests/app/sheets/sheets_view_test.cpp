@@ -373,6 +373,13 @@ TEST(GuideSheetView, ListsEightOfTwelveStepsAndProposesANameAfterTheTitle) {
     EXPECT_EQ(sheet.format(), GuideExporter::Format::pdf);
     savePicture(sheet, "guide-sheet.png");
 
+    // The open sheet follows the project: cutting away the footage after 10 s leaves 5 steps,
+    // and an undo brings the twelve back.
+    rig.doc->edit("Cut", std::nullopt, [](Project& p) { p.clips.front().sourceEnd = 10; });
+    EXPECT_TRUE(visibleTexts(&sheet).contains("5 steps"));
+    rig.doc->undo();
+    EXPECT_TRUE(visibleTexts(&sheet).contains("12 steps"));
+
     // Markdown proposes a folder name; a cancelled dialog changes nothing.
     rig.doc->edit("Title", std::nullopt, [](Project& p) { p.publishing.title = "Onboarding"; });
     sheet.setFormat(GuideExporter::Format::markdown);
@@ -469,7 +476,7 @@ TEST(GuideSheetRun, WritesTheSampleGuideAsPdfWebPageAndMarkdown) {
 
 TEST(PaletteView, TypingRanksTheRowsAndDownStopsAtTheLast) {
     SampleDocument s(1.0, 320, 200);
-    s.doc->showCommandMenu = true;
+    s.doc->setFlag(EditorDocument::Flag::showCommandMenu, true);
     CommandPalette palette(s.doc, {}, nullptr);
     palette.show();
     EXPECT_EQ(palette.rows().size(), 60u) << "the first 60 of 62";
@@ -486,7 +493,7 @@ TEST(PaletteView, TypingRanksTheRowsAndDownStopsAtTheLast) {
     savePicture(palette, "palette-zoom.png");
     const std::size_t zooms = s.doc->project().zooms.size();
     key(palette.searchField(), Qt::Key_Return);  // Add Lens Zoom at Playhead
-    EXPECT_FALSE(s.doc->showCommandMenu);
+    EXPECT_FALSE(s.doc->showCommandMenu());
     EXPECT_EQ(s.doc->project().zooms.size(), zooms + 1);
 }
 
@@ -512,7 +519,7 @@ TEST(ShortcutsView, ListsTheKeyGroupsAndTheGlobalHotKeys) {
 
 TEST(ExportSheetRun, StartingStoresTheSettingsAsOneUndoStepEvenWhenTheSaveDialogIsCancelled) {
     SampleDocument s(1.0, 320, 200);
-    UndoHistory& undo = s.doc->undoManager();
+    const UndoHistory& undo = s.doc->undoManager();
     const std::size_t before = undo.undoCount();
     ExportSheet sheet(s.doc, false, nullptr);
     sheet.show();
@@ -532,11 +539,11 @@ TEST(ExportSheetRun, StartingStoresTheSettingsAsOneUndoStepEvenWhenTheSaveDialog
 
 TEST(ExportSheetView, TheGuideLinkClosesTheSheetAndOpensTheGuideShortlyAfter) {
     SampleDocument s(1.0, 320, 200);
-    s.doc->showExport = true;
+    s.doc->setFlag(EditorDocument::Flag::showExport, true);
     ExportSheet sheet(s.doc, false, nullptr);
     sheet.show();
     buttonTitled(&sheet, QString::fromUtf8("\u2630  Step-by-step guide instead\u2026"))->click();
-    EXPECT_FALSE(s.doc->showExport);
-    EXPECT_FALSE(s.doc->showGuide);
-    EXPECT_TRUE(waitFor([&] { return s.doc->showGuide; }, 60000));
+    EXPECT_FALSE(s.doc->showExport());
+    EXPECT_FALSE(s.doc->showGuide());
+    EXPECT_TRUE(waitFor([&] { return s.doc->showGuide(); }, 60000));
 }

@@ -55,7 +55,7 @@ TEST(TimelineHitTesting, AdjacentSegmentsGoToTheEarlierOne) {
 TEST(TimelineHitTesting, PointerShapes) {
     TimelineRig t([](Project& p, PackageSpec&) { p.masks = {}; });
     auto& tl = *t.timeline;
-    t.doc().visibleTracks = {ExtraTrack::keystrokes};
+    t.doc().setVisibleTracks({ExtraTrack::keystrokes});
     struct Case {
         double x, y;
         TimelineCursor cursor;
@@ -80,7 +80,7 @@ TEST(TimelineHitTesting, PointerShapes) {
     tl.mouseMoved({324, 130}, {.option = true});
     EXPECT_EQ(tl.cursor(), TimelineCursor::openHand);
     EXPECT_FALSE(tl.showsCutIndicator());
-    t.doc().cutMode = true;
+    t.doc().setFlag(EditorDocument::Flag::cutMode, true);
     tl.mouseMoved({624 - 8, 80}, {});
     EXPECT_EQ(tl.cursor(), TimelineCursor::crosshair);
     tl.mouseExited();
@@ -114,15 +114,15 @@ TEST(TimelineGestures, TheSampleEditsAreOneUndoStepEach) {
         EXPECT_NEAR(t.project().zooms[0].end, 4, 1e-9);
         EXPECT_EQ(t.undoCount(), 1u);
         EXPECT_EQ(t.undoName(), "Move Zoom");
-        EXPECT_EQ(t.doc().selection, Selection::zoom(t.zoomID));
+        EXPECT_EQ(t.doc().selection(), Selection::zoom(t.zoomID));
         t.doc().undo();
         EXPECT_NEAR(t.project().zooms[0].start, 1, 1e-9);
     }
     {  // Trimming the first clip's end.
         TimelineRig t;
-        t.drag({619, 80}, {674});
+        t.drag({619, 80}, {674});  // 55 points right of where it was pressed
         ASSERT_EQ(t.project().clips.size(), 2u);
-        EXPECT_NEAR(t.project().clips[0].sourceEnd, 5.5, 1e-9);
+        EXPECT_NEAR(t.project().clips[0].sourceEnd, 5.55, 1e-9);
         EXPECT_EQ(t.undoCount(), 1u);
         EXPECT_EQ(t.undoName(), "Trim");
     }
@@ -132,7 +132,7 @@ TEST(TimelineGestures, TheSampleEditsAreOneUndoStepEach) {
         t.timeline->mouseUp();
         EXPECT_EQ(t.project().clips.size(), 3u);
         EXPECT_EQ(t.undoName(), "Cut");
-        EXPECT_EQ(t.doc().selection, Selection::none());
+        EXPECT_EQ(t.doc().selection(), Selection::none());
     }
     {  // The scissors marker restores the gap: 9.9 points from its centre.
         TimelineRig t;
@@ -149,7 +149,7 @@ TEST(TimelineGestures, TheSampleEditsAreOneUndoStepEach) {
         t.timeline->mouseUp();
         EXPECT_EQ(t.project().clips.size(), 2u);
         EXPECT_EQ(t.undoCount(), 0u);
-        EXPECT_EQ(t.doc().selection, Selection::clip(t.project().clips[1].id));
+        EXPECT_EQ(t.doc().selection(), Selection::clip(t.project().clips[1].id));
     }
 }
 
@@ -161,7 +161,7 @@ TEST(TimelineGestures, PressingWithoutMovingLeavesNoStepAndTrimsKeepTheirStartin
     t.timeline->mouseUp();
     EXPECT_EQ(t.timeline->drag.kind, Kind::none);
     EXPECT_EQ(t.undoCount(), 0u);
-    EXPECT_EQ(t.doc().selection, Selection::zoom(t.zoomID));
+    EXPECT_EQ(t.doc().selection(), Selection::zoom(t.zoomID));
 
     // 7 points right of the boundary trims the right clip's start, 7 left the left clip's end.
     const double boundary = t.timeline->geometry.x(5);
@@ -181,6 +181,46 @@ TEST(TimelineGestures, PressingWithoutMovingLeavesNoStepAndTrimsKeepTheirStartin
     t.drag({endX, 80}, {endX - 0.5 * pps});
     EXPECT_NEAR(t.project().clips[1].sourceEnd, 11, 1e-6);
     EXPECT_EQ(t.undoName(), "Trim");
+}
+
+TEST(TimelineGestures, ATrimMovesTheEdgeByThePointersDistanceAtTheScaleOnScreen) {
+    // Each trim changes the project's length; the scale must hold until the release, so the
+    // edge follows the pointer's distance (within a frame) however far the drag goes.
+    struct Case {
+        const char* name;
+        double speed;             // of the second clip
+        Project::ClipEdge edge;   // of the second clip
+        double pressOffset;       // points from the edge where the press lands
+        std::vector<double> moves;  // pointer distances from the press, points
+    } cases[] = {
+        {"end left, long drag", 1, Project::ClipEdge::end, -5, {-20, -80, -140, -240}},
+        {"end left at 2x", 2, Project::ClipEdge::end, -3, {-104}},
+        {"end left, then partway back", 1, Project::ClipEdge::end, -6, {-200, -150}},
+        {"start right", 1, Project::ClipEdge::start, 6, {40, 120, 260}},
+        {"start left into the removed gap", 1, Project::ClipEdge::start, 7, {-90}},
+    };
+    for (const Case& c : cases) {
+        TimelineRig t([&](Project& p, PackageSpec&) { p.clips = {clipOf(0, 5), clipOf(7, 12, c.speed)}; });
+        auto& tl = *t.timeline;
+        const Clip before = t.project().clips[1];
+        const double pps = tl.geometry.pointsPerSecond();
+        const double edgeX = tl.geometry.x(c.edge == Project::ClipEdge::start ? 5.0 : 5.0 + 5.0 / c.speed);
+        const TimelinePoint press{edgeX + c.pressOffset, 80};
+        tl.mouseDown(press, {}, 1);
+        ASSERT_EQ(tl.drag.kind, Kind::trim) << c.name;
+        for (double move : c.moves) {
+            tl.mouseDragged({press.x + move, press.y}, {});
+            EXPECT_DOUBLE_EQ(tl.geometry.pointsPerSecond(), pps) << c.name << ": the scale holds during the drag";
+        }
+        const Clip after = t.project().clips[1];
+        const double expected = c.moves.back() / pps * c.speed;
+        const double moved = c.edge == Project::ClipEdge::start ? after.sourceStart - before.sourceStart
+                                                                : after.sourceEnd - before.sourceEnd;
+        EXPECT_NEAR(moved, expected, 1.0 / 60) << c.name;
+        tl.mouseUp();
+        EXPECT_DOUBLE_EQ(tl.geometry.duration, TimelineGeometry::layoutDuration(t.project().outputDuration()))
+            << c.name << ": the release fits the project again";
+    }
 }
 
 TEST(TimelineGestures, ResizeSnapsToTheClipBoundary) {
@@ -218,17 +258,17 @@ TEST(TimelineGestures, RulerFlagsSeekAndScrub) {
 TEST(TimelineGestures, AddingSelectingAndClearing) {
     TimelineRig t;
     auto& tl = *t.timeline;
-    t.doc().visibleTracks = {ExtraTrack::masks, ExtraTrack::callouts};
+    t.doc().setVisibleTracks({ExtraTrack::masks, ExtraTrack::callouts});
     tl.mouseDown({800, 130}, {}, 1);  // empty zoom row at 6.76 s
     EXPECT_EQ(t.project().zooms.size(), 2u);
     EXPECT_EQ(t.undoName(), "Add Zoom");
-    EXPECT_EQ(t.doc().selection.kind, Selection::Kind::zoom);
+    EXPECT_EQ(t.doc().selection().kind, Selection::Kind::zoom);
 
     const auto steps = t.undoCount();
-    const Selection before = t.doc().selection;
+    const Selection before = t.doc().selection();
     tl.mouseDown({1130, 130}, {}, 1);  // past the end: nothing
     EXPECT_EQ(t.undoCount(), steps);
-    EXPECT_EQ(t.doc().selection, before);
+    EXPECT_EQ(t.doc().selection(), before);
 
     tl.mouseDown({300, 175}, {}, 1);  // masks row
     EXPECT_EQ(t.project().masks.size(), 1u);
@@ -238,7 +278,7 @@ TEST(TimelineGestures, AddingSelectingAndClearing) {
     EXPECT_EQ(t.undoName(), "Add Step badge");
 
     tl.mouseDown({500, 280}, {}, 1);  // below the last row
-    EXPECT_EQ(t.doc().selection, Selection::none());
+    EXPECT_EQ(t.doc().selection(), Selection::none());
     EXPECT_NEAR(t.transport->seeks.back(), 3.76, 1e-9);
 }
 
@@ -249,14 +289,14 @@ TEST(TimelineGestures, TypingBurstsAreSelectedFromTheTopOfTheClipRow) {
     ASSERT_TRUE(span);
     const double x = t.timeline->geometry.x((span->start + span->end) / 2);
     t.timeline->mouseDown({x, 50}, {}, 1);
-    EXPECT_EQ(t.doc().selection, Selection::typing(0));
+    EXPECT_EQ(t.doc().selection(), Selection::typing(0));
     t.timeline->mouseDown({x, 80}, {}, 1);  // lower down it is the clip
-    EXPECT_EQ(t.doc().selection, Selection::clip(t.project().clips[0].id));
+    EXPECT_EQ(t.doc().selection(), Selection::clip(t.project().clips[0].id));
 }
 
 TEST(TimelineGestures, KeystrokeChipsToggleTheirOwnKeystroke) {
     TimelineRig t;
-    t.doc().visibleTracks = {ExtraTrack::keystrokes};
+    t.doc().setVisibleTracks({ExtraTrack::keystrokes});
     const auto chips = t.timeline->keystrokeChips();
     ASSERT_EQ(chips.size(), 2u);
     EXPECT_NEAR(chips[0].start, 6, 1e-9);  // source 8 s lies 1 s into the second clip

@@ -30,7 +30,7 @@ TEST(TimelineMenu, ClipMenuMarksSpeedAndVolumeAndActsOnTheClipUnderThePointer) {
     // Clip 0 lasts 3.33 s at speed 1.5: output 0...3.33, clip 1 3.33...8.33.
     const double x0 = t.timeline->geometry.x(1), x1 = t.timeline->geometry.x(5);
     auto menu = t.timeline->contextMenu({x0, 80});
-    EXPECT_EQ(t.doc().selection, Selection::clip(t.project().clips[0].id));  // selected even if dismissed
+    EXPECT_EQ(t.doc().selection(), Selection::clip(t.project().clips[0].id));  // selected even if dismissed
     ASSERT_TRUE(find(menu, "Set speed"));
     EXPECT_EQ(marked(*find(menu, "Set speed")), std::vector<std::string>{"1.5×"});
     EXPECT_EQ(find(menu, "Set speed")->submenu.size(), 9u);
@@ -82,7 +82,7 @@ TEST(TimelineMenu, ZoomMenuLevelsModesAndNoStepForNoChange) {
         p.zooms[0].isUserEdited = true;
     });
     auto menu = t.timeline->contextMenu({324, 130});
-    EXPECT_EQ(t.doc().selection, Selection::zoom(t.zoomID));
+    EXPECT_EQ(t.doc().selection(), Selection::zoom(t.zoomID));
     ASSERT_TRUE(find(menu, "Level"));
     EXPECT_EQ(marked(*find(menu, "Level")), std::vector<std::string>{"2x"});
     EXPECT_EQ(find(menu, "Level")->submenu.front().title, "1.25x");
@@ -103,11 +103,11 @@ TEST(TimelineMenu, ZoomMenuLevelsModesAndNoStepForNoChange) {
     EXPECT_EQ(t.undoName(), "Zoom Level");
 
     // An empty place in the zoom row, or between rows: no menu, selection unchanged.
-    const Selection before = t.doc().selection;
+    const Selection before = t.doc().selection();
     EXPECT_TRUE(t.timeline->contextMenu({800, 130}).empty());
     EXPECT_TRUE(t.timeline->contextMenu({800, 154}).empty());
     EXPECT_TRUE(t.timeline->contextMenu({800, 290}).empty());
-    EXPECT_EQ(t.doc().selection, before);
+    EXPECT_EQ(t.doc().selection(), before);
 }
 
 TEST(TimelineMenu, ZoomModeOnAZoomNotYetEditedMarksIt) {
@@ -139,11 +139,11 @@ TEST(TimelineMenu, LayoutMaskAndCalloutMenus) {
         callout = c.id;
         p.callouts = {c};
     });
-    t.doc().visibleTracks = {ExtraTrack::layouts, ExtraTrack::masks, ExtraTrack::callouts};
+    t.doc().setVisibleTracks({ExtraTrack::layouts, ExtraTrack::masks, ExtraTrack::callouts});
     ASSERT_EQ(t.timeline->rows().size(), 3u);
 
     auto menu = t.timeline->contextMenu({324, 175});
-    EXPECT_EQ(t.doc().selection, Selection::layout(layout));
+    EXPECT_EQ(t.doc().selection(), Selection::layout(layout));
     ASSERT_EQ(menu.size(), 6u);
     EXPECT_EQ(menu[2].title, "Split screen");
     menu[2].action();
@@ -151,14 +151,14 @@ TEST(TimelineMenu, LayoutMaskAndCalloutMenus) {
     EXPECT_EQ(t.undoName(), "Layout");
 
     menu = t.timeline->contextMenu({324, 217});
-    EXPECT_EQ(t.doc().selection, Selection::mask(mask));
+    EXPECT_EQ(t.doc().selection(), Selection::mask(mask));
     ASSERT_EQ(menu.size(), 1u);
     menu[0].action();
     EXPECT_TRUE(t.project().masks.empty());
     EXPECT_EQ(t.undoName(), "Remove Mask");
 
     menu = t.timeline->contextMenu({324, 259});
-    EXPECT_EQ(t.doc().selection, Selection::callout(callout));
+    EXPECT_EQ(t.doc().selection(), Selection::callout(callout));
     ASSERT_TRUE(find(menu, "Label"));
     EXPECT_TRUE(find(menu, "Label")->marked);
     EXPECT_FALSE(find(menu, "Step badge")->marked);
@@ -169,7 +169,7 @@ TEST(TimelineMenu, LayoutMaskAndCalloutMenus) {
 
 TEST(TimelineMenu, KeystrokeMenuHidesEveryPressOfTheCombination) {
     TimelineRig t;
-    t.doc().visibleTracks = {ExtraTrack::keystrokes};
+    t.doc().setVisibleTracks({ExtraTrack::keystrokes});
     const auto chip = t.timeline->keystrokeChips().front();
     const double x = t.timeline->geometry.x(chip.start);
     // 70 points right of the chip's start still opens its menu (taken as 80 points wide).

@@ -276,7 +276,7 @@ TEST(TimelineWidget, SampleProjectWithEveryRowFilled) {
         arrow.isEnabled = false;
         p.callouts = {badge, label, arrow};
     });
-    doc->visibleTracks = {ExtraTrack::layouts, ExtraTrack::masks, ExtraTrack::callouts, ExtraTrack::keystrokes};
+    doc->setVisibleTracks({ExtraTrack::layouts, ExtraTrack::masks, ExtraTrack::callouts, ExtraTrack::keystrokes});
     doc->setSelection(Selection::clip(doc->project().clips[0].id));
 
     auto transport = std::make_shared<FakeTransport>();
@@ -311,7 +311,7 @@ TEST(TimelineWidget, SampleProjectWithEveryRowFilled) {
     save(widget, "sample-zoomed.png");
 
     // While the AI places zooms the zoom row shows only its banner.
-    doc->aiStatus = "Finding the moments worth zooming…";
+    doc->setAIStatus("Finding the moments worth zooming…");
     widget.zoomToFit();
     settle();
     save(widget, "sample-ai-banner.png");

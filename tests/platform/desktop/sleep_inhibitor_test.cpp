@@ -11,42 +11,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/desktop/private_bus.hpp"
 #include "platform/desktop/sleep_inhibitor.hpp"
 
 namespace qm {
 namespace {
-
-// A session bus of the test's own, stopped with the test.
-class PrivateBus {
-public:
-    PrivateBus() {
-        int out[2];
-        if (::pipe(out) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(out[1], 1);
-            ::close(out[0]);
-            ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        char c = 0;
-        while (::read(out[0], &c, 1) == 1 && c != '\n') address_ += c;
-        ::close(out[0]);
-    }
-    ~PrivateBus() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& address() const { return address_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string address_;
-};
 
 // The desktop's screen saver service as far as holding off idle goes: it hands out cookies
 // and notes what it was asked.
