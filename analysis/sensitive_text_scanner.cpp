@@ -232,7 +232,7 @@ std::vector<SensitiveDetection> SensitiveTextScanner::scan(const std::filesystem
         ReadPool pool(factory, factory(), workers, options.kinds);
         std::optional<GreyThumbnail> reference;
         std::size_t referenceSlot = 0;
-        std::size_t slots = 0;
+        std::size_t slotCount = 0;
         std::size_t decoded = 0;
         const double total = static_cast<double>(times.size());
         FrameSampler(screenURL).frames(
@@ -245,7 +245,7 @@ std::vector<SensitiveDetection> SensitiveTextScanner::scan(const std::filesystem
                     entries.push_back({t, referenceSlot});
                     return true;
                 }
-                referenceSlot = slots++;
+                referenceSlot = slotCount++;
                 pool.submit({referenceSlot, t, image});
                 reference = std::move(thumb);
                 entries.push_back({t, referenceSlot});

@@ -363,12 +363,14 @@ void CaptureController::teardown() {
 std::optional<ProjectPackage> CaptureController::stop() {
     if (finished_) return std::nullopt;
     finished_ = true;
+    // The take ends when its length is measured: what the sources deliver while they are
+    // taken down gets no time on the tracks, which so last exactly as long as the manifest says.
     const double elapsed = clock_->elapsed();
+    clock_->stop();
     const auto pauses = clock_->pauseRecords();
     // The take ends here: frames arriving while the recorders wind down come after its end.
     if (screen_) screen_->endAt(nanosFromSeconds(elapsed));
     teardown();
-    clock_->stop();
     if (camera_) camera_->drain();
     if (mic_) mic_->drain();
     const MediaTime end = nanosFromSeconds(elapsed);

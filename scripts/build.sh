@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds Quillmere into ./build (or $QM_BUILD_DIR).
+# Configures and builds Quillmere into ./build (or $QM_BUILD_DIR): everything, or only the
+# targets named in QM_TARGETS ("quillmere qm-sample") and what they need.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QM_BUILD_DIR:-$root/build}
@@ -11,4 +12,5 @@ if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
   trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${QM_BUILD_TYPE:-RelWithDebInfo} "$@" >/dev/null
-cmake --build "$build" -j "$jobs"
+read -r -a targets <<<"${QM_TARGETS:-}"
+cmake --build "$build" -j "$jobs" ${targets[@]:+--target "${targets[@]}"}

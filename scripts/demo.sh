@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, writes the built-in sample project and exports it to an
-# MP4 with the program's own command-line export. Prints where the video is.
+# Installs what is missing, builds the program and the sample tool (only those: the tests and
+# benchmarks are left to scripts/test.sh), writes the built-in sample project and exports it
+# to an MP4 with the program's own command-line export. Prints where the video is.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QM_BUILD_DIR:-$root/build}
 out=${QM_DEMO_DIR:-$root/out}
 
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+QM_TARGETS="quillmere qm-sample" "$root/scripts/build.sh"
 
 mkdir -p "$out"
 # Headless machines draw offscreen; a desktop session keeps its own platform.

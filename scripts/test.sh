@@ -1,29 +1,27 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test. Tests that need a display,
 # a sound server or a session bus start them through scripts/with-services.sh, which stops
-# them again; nothing here is left running.
+# them again; nothing here is left running. Every test runs with a private HOME and XDG
+# folders; the run fails when anything in the invoking user's home changed all the same
+# (scripts/home-check.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QM_BUILD_DIR:-$root/build}
 
-# Qt and the tools run at build and test time want a private runtime folder; a bare root
-# shell has none.
-if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
-  XDG_RUNTIME_DIR=$(mktemp -d)
-  export XDG_RUNTIME_DIR
-  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
-fi
+trap 'test_setup_cleanup' EXIT
+source "$root/scripts/test-setup.sh"
 
-"$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
-
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-(cd "$build" && ctest --output-on-failure -j "${QM_JOBS:-$(nproc)}" --timeout 900)
+status=0
+(cd "$build" && ctest --output-on-failure -j "${QM_JOBS:-$(nproc)}" --timeout 900) || status=$?
 
 # The core and platform tests once more under AddressSanitizer and UBSan, in their own build
 # folder. A second build costs more than a small machine can spare, so it runs by default
 # only with six cores or more; QM_SKIP_SANITIZE=1 or 0 decides it either way.
 skip_sanitize=${QM_SKIP_SANITIZE:-$(( $(nproc) < 6 ? 1 : 0 ))}
 if [[ "$skip_sanitize" != 1 ]]; then
-  QM_SANITIZE_DIR=${QM_SANITIZE_DIR:-$build-sanitize} "$root/scripts/sanitize.sh" core_tests platform_tests
+  QM_SANITIZE_DIR=${QM_SANITIZE_DIR:-$build-sanitize} "$root/scripts/sanitize.sh" core_tests platform_tests ||
+    status=$?
 fi
+
+home_unchanged || status=1
+exit "$status"

@@ -163,13 +163,15 @@ int runMicrophoneCheck(const MicCheckEnvironment& environment, const CheckPrinte
     else
         std::this_thread::sleep_for(std::chrono::duration<double>(environment.windowSeconds));
 
-    mic.setHandler(nullptr);
-    mic.drain();
+    // The devices stop first; what they delivered until then is still handled and counted,
+    // however far the capture queues lag behind on a busy machine.
     mic.stop();
+    mic.drain();
+    mic.setHandler(nullptr);
     if (camera) {
-        camera->setHandler(nullptr);
         camera->stop();
         camera->drain();
+        camera->setHandler(nullptr);
     }
     if (writer) writer->finish();
     if (camera) print("MIC_CAMERA frames=" + std::to_string(frames->load()));

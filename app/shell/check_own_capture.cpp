@@ -125,10 +125,26 @@ QImage captureStill(ScreenSource& screen, ResolvedTarget target, const std::opti
     // program's windows paint themselves afresh into theirs before the still is taken.
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget->isVisible()) widget->repaint();
-    pumpEvents(0.3);
     std::shared_ptr<PixelBuffer> picture = frames->grabIfChanged();
     if (!picture) throw CaptureError::noContent("The screen gave no picture.");
+    // The still is the picture once the windows are done painting: no more than a small
+    // animation (a button's shimmer) changing over three looks in a row. A busy machine
+    // takes longer to get there; a minute is the limit.
     QImage image = imageOf(*picture);
+    QElapsedTimer waited;
+    waited.start();
+    for (int settled = 0; settled < 3 && waited.elapsed() < 60'000;) {
+        pumpEvents(0.15);
+        std::shared_ptr<PixelBuffer> changed = frames->grabIfChanged();
+        if (!changed) {
+            ++settled;
+            continue;
+        }
+        QImage next = imageOf(*changed);
+        const double difference = thumbnailDifference(image, next, std::nullopt);
+        settled = difference >= 0 && difference < 0.5 ? settled + 1 : 0;
+        image = std::move(next);
+    }
     const QSize size(static_cast<int>(rect.width() * scale), static_cast<int>(rect.height() * scale));
     if (image.size() != size) image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;

@@ -250,7 +250,11 @@ TEST(TranscriptionEngineTest, SpokenSentencesComeBackAsTimedWordsInsideTheSpeech
     for (const auto& s : sentences) reference += s + " ";
     std::string hypothesis;
     for (const auto& w : heard) hypothesis += w + " ";
-    std::printf("heard: %s\nword error rate: %.2f\n", hypothesis.c_str(), wordErrorRate(wordsOf(reference), wordsOf(hypothesis)));
+    // The engine hears these sentences poorly: 21 edits for their 22 words (a word error rate
+    // of 0.95) with the English model and voice installed today. A change that hears them worse
+    // fails here; one that hears them better lowers this bound.
+    const double errorRate = wordErrorRate(wordsOf(reference), wordsOf(hypothesis));
+    EXPECT_LE(errorRate, 21.0 / 22 + 1e-9) << "heard: " << hypothesis;
 }
 
 }  // namespace

@@ -68,28 +68,39 @@ TEST(InputTakeService, StillDisplayTakeWithAPauseIsKept) {
     EXPECT_EQ(take.stored.count("activeRecordingPath"), 1u);
     const ProjectPackage package = take.controller->package();
     EXPECT_TRUE(RecordingLock::isHeld(package));
+    // The take's times are compared with what its clock measured: a busy machine sleeps longer.
+    RecordingClock& clock = take.controller->clock();
     std::this_thread::sleep_for(1500ms);
-    take.controller->clock().pauseAt(hostClockNow());
+    const HostTime pausedAt = hostClockNow();
+    const double recordedBeforePause = clock.elapsedAt(pausedAt);
+    clock.pauseAt(pausedAt);
     std::this_thread::sleep_for(1000ms);
-    if (auto resumed = take.controller->clock().resumeAt(hostClockNow())) take.controller->appendLatestFrame(*resumed);
+    const HostTime resumedAt = hostClockNow();
+    if (auto resumed = clock.resumeAt(resumedAt)) take.controller->appendLatestFrame(*resumed);
     std::this_thread::sleep_for(1500ms);
     take.controller->addFlag();
+    const double recordedBeforeStop = clock.elapsed();
+    const HostTime stopCalled = hostClockNow();
     const auto kept = take.controller->stop();
+    const double stopping = secondsFromNanos(hostClockNow() - stopCalled);
     ASSERT_TRUE(kept);
     EXPECT_EQ(take.stored.count("activeRecordingPath"), 0u);
 
     const RecordingManifest manifest = kept->loadManifest();
     EXPECT_EQ(manifest.state, RecordingManifest::State::finished);
-    EXPECT_NEAR(manifest.duration, 3.0, 0.2);
+    EXPECT_GE(recordedBeforeStop, 3.0);
+    EXPECT_GE(manifest.duration, recordedBeforeStop);
+    EXPECT_LE(manifest.duration, recordedBeforeStop + stopping);
     EXPECT_EQ(manifest.source.pixelSize, (Size2{1280, 800}));
     ASSERT_EQ(manifest.pauses.size(), 1u);
-    EXPECT_NEAR(manifest.pauses[0].at, 1.5, 0.2);
-    EXPECT_NEAR(manifest.pauses[0].hostDuration, 1.0, 0.2);
+    EXPECT_NEAR(manifest.pauses[0].at, recordedBeforePause, 1e-6);
+    EXPECT_NEAR(manifest.pauses[0].hostDuration, secondsFromNanos(resumedAt - pausedAt), 1e-6);
     EXPECT_EQ(manifest.input.cursorLog, std::optional<std::string>("cursor.bin"));
     EXPECT_FALSE(manifest.input.keystrokesCaptured);
     const MediaInfo info = probeMedia(kept->recordingURL() / "screen.mov");
     ASSERT_TRUE(info.video);
-    EXPECT_NEAR(info.duration, 3.0, 0.25);
+    // The screen track lasts as long as the take, give or take a frame.
+    EXPECT_NEAR(info.duration, manifest.duration, 0.05);
     EXPECT_TRUE(fs::exists(kept->projectURL()));
     EXPECT_NO_THROW(kept->loadProject());
     EXPECT_FALSE(fs::exists(kept->url / std::string(RecordingLock::fileName)));
@@ -309,13 +320,26 @@ TEST(InputTakeService, KilledRecorderLeavesAReadableTake) {
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    std::this_thread::sleep_for(5500ms);
+    // It is killed once its file holds three seconds, however long a busy machine took to
+    // start the take.
+    const auto packages = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(scratch.path())) found.push_back(entry.path());
+        return found;
+    };
+    const auto recorded = [&] {
+        const auto found = packages();
+        if (found.size() != 1) return 0.0;
+        const auto times = testing::readableFrameTimes(ProjectPackage(found[0]).recordingURL() / "screen.mov");
+        return times.empty() ? 0.0 : times.back();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (recorded() < 3.0 && std::chrono::steady_clock::now() < deadline && ::waitpid(pid, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(200ms);
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    std::vector<fs::path> packages;
-    for (const auto& entry : fs::directory_iterator(scratch.path())) packages.push_back(entry.path());
-    ASSERT_EQ(packages.size(), 1u);
-    const ProjectPackage package(packages[0]);
+    ASSERT_EQ(packages().size(), 1u);
+    const ProjectPackage package(packages()[0]);
     EXPECT_FALSE(RecordingLock::isHeld(package));
     EXPECT_EQ(package.loadManifest().state, RecordingManifest::State::recording);
     const auto times = testing::readableFrameTimes(package.recordingURL() / "screen.mov");

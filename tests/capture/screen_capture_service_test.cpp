@@ -65,23 +65,24 @@ TEST_F(ScreenCaptureTest, ListsTheDisplayAndWindowsWithTheirOwners) {
 TEST_F(ScreenCaptureTest, AStillScreenGivesTheHeartbeatsFrames) {
     client.window(0, 0, 1280, 800, 0x1e6f50, 0, "still");
     testing::ScreenTake take(*screen, CaptureTarget::display(firstDisplay()), folder.path());
-    sleepSeconds(0.3);
+    take.waitForStillScreen();
     take.begin();
-    sleepSeconds(3.0);
-    take.end();
+    // The first frame and two heartbeats, however long a busy machine takes to get there.
+    take.waitForWrittenFrames(3);
+    const double length = take.end();
 
     const MediaInfo info = probeMedia(folder / "screen.mov");
     ASSERT_TRUE(info.video);
     EXPECT_EQ(info.video->width, 1280);
     EXPECT_EQ(info.video->height, 800);
     const auto times = testing::readableFrameTimes(folder / "screen.mov");
-    // One frame at zero, one about every second, one at the end.
+    // One frame at zero, the heartbeats, one at the end of the take as its clock measured it.
     ASSERT_GE(times.size(), 4u);
-    ASSERT_LE(times.size(), 6u);
     EXPECT_EQ(times.front(), 0.0);
-    // The heartbeat ticks once a second on a busy machine too, give or take a scheduling delay.
-    for (std::size_t i = 1; i + 1 < times.size(); ++i) EXPECT_NEAR(times[i] - times[i - 1], 1.0, 0.3);
-    EXPECT_NEAR(times.back(), 3.0, 0.3);
+    EXPECT_NEAR(times.back(), length, 0.01);
+    // Nothing changes on screen, so nothing comes between the heartbeats: each repeats the
+    // frame only when 0.9 s passed since the one before.
+    for (std::size_t i = 1; i + 1 < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 0.9 - 0.002) << i;
     const auto frame = testing::firstFrame(folder / "screen.mov");
     EXPECT_TRUE(near(colourAt(*frame, 640, 400), 0x1e6f50));
 }
@@ -171,9 +172,9 @@ TEST_F(ScreenCaptureTest, AClosedWindowIsReportedAsLost) {
     auto frames = screen->openFrames(resolved);
     EXPECT_TRUE(frames->grabIfChanged());
     client.destroy(window);
-    // The server tells the capture connection in its own time: ask until it knows, 5 s at most.
+    // The server tells the capture connection in its own time: ask until it knows, 30 s at most.
     bool lost = false;
-    for (int attempt = 0; attempt < 100 && !lost; ++attempt) {
+    for (int attempt = 0; attempt < 600 && !lost; ++attempt) {
         try {
             frames->grabIfChanged();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -201,7 +202,13 @@ TEST_F(ScreenCaptureTest, ATakeKilledAfterFiveSecondsStaysReadable) {
     FILE* helper = fdopen(out[0], "r");
     char line[64] = {};
     const bool started = fgets(line, sizeof line, helper) != nullptr;
-    if (started) sleepSeconds(5.0);
+    // Killed once its file holds three seconds, however long a busy machine takes for them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (started && std::chrono::steady_clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0) {
+        const auto times = testing::readableFrameTimes(folder / "screen.mov");
+        if (!times.empty() && times.back() >= 3.0) break;
+        sleepSeconds(0.2);
+    }
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);

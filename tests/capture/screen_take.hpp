@@ -51,15 +51,49 @@ struct ScreenTake {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
+    // Waits (up to 60 s) until the stream has grabbed the screen once, so the take's first
+    // frame shows what is on screen now however slowly the machine starts the stream.
+    void waitForFirstFrame() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (capturer->statistics().delivered == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    // Waits (up to 60 s) until the stream has grabbed the screen and seen no change for half a
+    // second: what the test put on screen has arrived, including the server's late reports of it.
+    void waitForStillScreen() {
+        waitForFirstFrame();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto seen = capturer->statistics().delivered;
+        auto stillSince = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < deadline &&
+               std::chrono::steady_clock::now() - stillSince < std::chrono::milliseconds(500)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (const auto now = capturer->statistics().delivered; now != seen) {
+                seen = now;
+                stillSince = std::chrono::steady_clock::now();
+            }
+        }
+    }
+
+    // Waits (up to 60 s) until the writer has taken `frames` frames since the take began.
+    void waitForWrittenFrames(std::int64_t frames) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (capturer->statistics().written < frames && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
     void begin() {
         clock->startAt(hostClockNow());
         capturer->begin();
     }
 
-    void end() {
+    // Returns the take's length in seconds, as its clock measured it.
+    double end() {
         const double elapsed = clock->elapsed();
         clock->stop();
         capturer->finish(nanosFromSeconds(elapsed));
+        return elapsed;
     }
 };
 

@@ -97,14 +97,15 @@ TEST_F(SoundCaptureTest, AllApplicationsSoundIsRecordedWithTheScreen) {
     take.waitForSound();
     take.begin();
     sleepSeconds(3.0);
-    take.end();
+    const double length = take.end();
 
     const MediaInfo info = probeMedia(folder / "system.mov");
     ASSERT_EQ(info.audio.size(), 1u);
     EXPECT_EQ(info.audio[0].channels, 2);
     EXPECT_EQ(info.audio[0].sampleRate, 48000);
     const Heard heard = listen(folder / "system.mov");
-    EXPECT_NEAR(heard.seconds, 3.0, 0.15);
+    // As long as the take, as its clock measured it (a busy machine sleeps longer than asked).
+    EXPECT_NEAR(heard.seconds, length, 0.15);
     EXPECT_NEAR(heard.frequency, 440, 5);
     EXPECT_GT(heard.sounding, 0.95) << "the tone plays through the whole take";
 }
@@ -158,6 +159,7 @@ TEST_F(SoundCaptureTest, TheMicrophoneRecordsWhatItsSourceHears) {
     for (int i = 0; i < 500 && mic.framesDelivered() == 0; ++i) sleepSeconds(0.01);
     clock->startAt(hostClockNow());
     sleepSeconds(2.0);
+    const double length = clock->elapsed();
     clock->stop();
     mic.setHandler({});
     mic.drain();
@@ -167,7 +169,7 @@ TEST_F(SoundCaptureTest, TheMicrophoneRecordsWhatItsSourceHears) {
     ASSERT_EQ(info.audio.size(), 1u);
     EXPECT_EQ(info.audio[0].channels, 1);
     const Heard heard = listen(folder / "mic.mov");
-    EXPECT_NEAR(heard.seconds, 2.0, 0.15);
+    EXPECT_NEAR(heard.seconds, length, 0.15);
     EXPECT_NEAR(heard.frequency, 660, 5);
     EXPECT_GT(heard.sounding, 0.95);
 }

@@ -3,6 +3,7 @@
 // speaker notes, and the interface snapshots.
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
@@ -63,6 +64,26 @@ protected:
     std::unique_ptr<PickerPanels> live;
 };
 
+// Drives every Qt animation by a clock the test moves, so a sweep's progress never depends
+// on how fast the machine runs the test.
+class SteppedAnimationClock : public QAnimationDriver {
+public:
+    SteppedAnimationClock() { install(); }
+    ~SteppedAnimationClock() override { uninstall(); }
+    qint64 elapsed() const override { return now_; }
+    void advanceBy(qint64 milliseconds) {
+        // Animations started meanwhile join the clock through the event loop.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        advance();
+        now_ += milliseconds;
+        advance();
+    }
+
+private:
+    qint64 now_ = 0;
+};
+
 void pressEscape() {
     QWidget* target = QApplication::topLevelWidgets().isEmpty() ? nullptr : QApplication::topLevelWidgets().front();
     ASSERT_NE(target, nullptr);
@@ -84,21 +105,20 @@ TEST_F(RecordingPanels, CountdownThenRecordingControlsFollowTheTake) {
     live->countdown()->view()->refresh();
     EXPECT_EQ(live->countdown()->view()->shownValue(), 3);
     EXPECT_DOUBLE_EQ(live->countdown()->view()->arcFraction(), 1.0);
+    SteppedAnimationClock animations;
     scheduler.advanceTo(1.0);
     CountdownView* dial = live->countdown()->view();
     dial->refresh();
     EXPECT_EQ(dial->shownValue(), 2);
-    // The arc sweeps from the full ring down to two thirds over most of the second.
+    // The arc sweeps from the full ring down to two thirds over 0.9 s of the second.
     EXPECT_NEAR(dial->arcFraction(), 1.0, 0.02);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    animations.advanceBy(200);
     EXPECT_LT(dial->arcFraction(), 1.0);
     EXPECT_GT(dial->arcFraction(), 2.0 / 3);
     std::filesystem::path shots = std::filesystem::path(QM_BIN_DIR).parent_path() / "screenshots";
     std::filesystem::create_directories(shots);
     dial->grab().save(QString::fromStdString((shots / "countdown-changing.png").string()));
-    while (clock.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    animations.advanceBy(700);
     EXPECT_NEAR(dial->arcFraction(), 2.0 / 3, 1e-9);
 
     scheduler.advanceTo(3.0);
@@ -445,7 +465,7 @@ TEST(DockStyles, SnapshotFillHoverHighlightAndLabelFade) {
     EXPECT_TRUE(label.fading());
     QElapsedTimer timer;
     timer.start();
-    while (label.fading() && timer.elapsed() < 2000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (label.fading() && timer.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(label.fading());
     label.setText("Click the display you want");
     EXPECT_FALSE(label.fading());

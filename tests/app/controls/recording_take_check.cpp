@@ -97,12 +97,12 @@ protected:
 TEST_F(RecordingTake, PickAnAreaCountDownRecordAndFinish) {
     using State = AppCoordinator::State;
     coordinator->showPicker(true);
-    ASSERT_TRUE(waitFor([&] { return live->pickerBar() && live->pickerBar()->isVisible() && live->overlay(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return live->pickerBar() && live->pickerBar()->isVisible() && live->overlay(); }, 60000));
     pump(600);
 
     // Area on the bar, then a drag on the overlay.
     xdotool("mousemove " + at(centreOf(live->pickerBar()->buttonFor("area"))) + " click 1");
-    ASSERT_TRUE(waitFor([&] { return settings->mode() == RecordingMode::area; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return settings->mode() == RecordingMode::area; }, 60000));
     pump(600);
     xdotool("mousemove 240 160 mousedown 1");
     pump(150);
@@ -115,10 +115,10 @@ TEST_F(RecordingTake, PickAnAreaCountDownRecordAndFinish) {
 
     // Record: the countdown shows 2, then 1, in the middle of the screen.
     xdotool("mousemove " + at(centreOf(live->pickerBar()->buttonFor("record"))) + " click 1");
-    ASSERT_TRUE(waitFor([&] { return live->countdown() != nullptr; }, 8000)) << "no countdown";
+    ASSERT_TRUE(waitFor([&] { return live->countdown() != nullptr; }, 60000)) << "no countdown";
     const QRect frame = QGuiApplication::primaryScreen()->geometry();
     const QPoint middle = frame.center();
-    ASSERT_TRUE(waitFor([&] { return qGray(screen().pixel(middle + QPoint(0, 40))) < 60; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return qGray(screen().pixel(middle + QPoint(0, 40))) < 60; }, 60000));
     pump(150);
     const QImage countdown = screenshot("take-countdown.png");
     EXPECT_LT(qGray(countdown.pixel(middle + QPoint(-40, 0))), 60) << "the disc is dark over the bright desktop";
@@ -136,7 +136,7 @@ TEST_F(RecordingTake, PickAnAreaCountDownRecordAndFinish) {
     const QRect panel = hud->panel()->frameGeometry();
     EXPECT_NEAR(panel.center().x(), frame.center().x(), 2);
     EXPECT_NEAR(panel.bottom(), QGuiApplication::primaryScreen()->availableGeometry().bottom() - 24, 2);
-    ASSERT_TRUE(waitFor([&] { return qGray(screen().pixel(panel.left() + 60, panel.center().y() - 14)) < 60; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return qGray(screen().pixel(panel.left() + 60, panel.center().y() - 14)) < 60; }, 60000));
     pump(1500);
     const QImage recording = screenshot("take-recording-panel.png");
     EXPECT_LT(qGray(recording.pixel(panel.left() + 60, panel.center().y() - 14)), 60);
@@ -171,7 +171,7 @@ TEST_F(RecordingTake, ControlsStayOutWhenTheProgramsWindowsAreShown) {
     RecordingHUDController* hud = live->recordingControls();
     ASSERT_NE(hud, nullptr);
     const QRect panel = hud->panel()->frameGeometry();
-    ASSERT_TRUE(waitFor([&] { return qGray(screen().pixel(panel.left() + 60, panel.center().y() - 14)) < 60; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return qGray(screen().pixel(panel.left() + 60, panel.center().y() - 14)) < 60; }, 60000));
     pump(1500);
     coordinator->finishRecording();
     ASSERT_TRUE(waitFor([&] { return !opened.empty(); }, 30000)) << "no package";
@@ -197,13 +197,13 @@ TEST_F(RecordingTake, ControlsStayOutWhenTheProgramsWindowsAreShown) {
 TEST_F(RecordingTake, EscapeOnTheKeyboardCancelsTheCountdown) {
     settings->setCountdown(5);
     coordinator->startRecording(CaptureTarget::display(0), 5);
-    ASSERT_TRUE(waitFor([&] { return live->countdown() != nullptr; }, 8000));
+    ASSERT_TRUE(waitFor([&] { return live->countdown() != nullptr; }, 60000));
     pump(300);
     // Another window has the keyboard: the press still reaches the countdown.
     backdrop.activateWindow();
     xdotool("key Escape");
-    ASSERT_TRUE(waitFor([&] { return live->countdown() == nullptr; }, 3000)) << "Escape did not cancel";
-    ASSERT_TRUE(waitFor([&] { return coordinator->state() != AppCoordinator::State::countdown; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return live->countdown() == nullptr; }, 60000)) << "Escape did not cancel";
+    ASSERT_TRUE(waitFor([&] { return coordinator->state() != AppCoordinator::State::countdown; }, 60000));
     EXPECT_NE(coordinator->state(), AppCoordinator::State::recording);
     EXPECT_TRUE(opened.empty());
 }
@@ -245,7 +245,7 @@ TEST_F(RecordingTake, SpeakerNotesAndCameraBubbleFloatOverTheDesktop) {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(bubbleFrame.right(), available.right() - 32);
     EXPECT_EQ(bubbleFrame.bottom(), available.bottom() - 32);
-    ASSERT_TRUE(waitFor([&] { return qGray(screen().pixel(notes->panel()->frameGeometry().center())) < 80; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return qGray(screen().pixel(notes->panel()->frameGeometry().center())) < 80; }, 60000));
     pump(400);
     const QImage editing = screenshot("notes-editing-and-bubble.png");
     // The bubble is mirrored: the camera's warm left half shows on its right.

@@ -105,7 +105,7 @@ TEST(InspectorView, ControlsWriteThroughTheDocumentAndFollowUndo) {
     ASSERT_NE(hex, nullptr);
     EXPECT_TRUE(hex->isVisibleTo(s.view.get()));
     hex->setText("#1a2b3c");
-    emit hex->textEdited(hex->text());
+    Q_EMIT hex->textEdited(hex->text());
     EXPECT_EQ(s.doc->project().look.background.color.hexString(), "#1A2B3C");
     s.view->grab().save(QString::fromStdString((outputFolder() / "inspector-background-color.png").string()));
 
@@ -165,7 +165,7 @@ TEST(InspectorView, TheMusicMenuStoresTheTracksIdAndTheTypingCountReads) {
     const int calm = menu->findText("Calm Pad");
     ASSERT_GE(calm, 0);
     menu->setCurrentIndex(calm);
-    emit menu->activated(calm);
+    Q_EMIT menu->activated(calm);
     EXPECT_EQ(s.doc->project().audio.musicBuiltinID, "calm");
     EXPECT_EQ(s.doc->undoManager().undoActionName(), "Background Music");
     EXPECT_EQ(menu->currentText(), "Calm Pad");
@@ -266,9 +266,9 @@ TEST(InspectorView, PanelsInTheirFullerStatesAreSavedAndTheirRowsAct) {
     ASSERT_NE(language, nullptr);
     const int french = language->findData("fr-FR");
     ASSERT_GE(french, 0);
-    emit language->activated(french);
+    Q_EMIT language->activated(french);
     EXPECT_EQ(doc.project().captions.languageCode, "fr-FR");
-    emit language->activated(0);
+    Q_EMIT language->activated(0);
     EXPECT_FALSE(doc.project().captions.languageCode.has_value());
     savePage(s, "captions-transcript");
 
@@ -292,12 +292,12 @@ TEST(InspectorView, PanelsInTheirFullerStatesAreSavedAndTheirRowsAct) {
     const auto renameFrom = doc.undoManager().undoCount();
     for (const char* text : {"A", "Ab", "Abc"}) {
         titles[0]->setText(text);
-        emit titles[0]->textEdited(text);
+        Q_EMIT titles[0]->textEdited(text);
     }
     EXPECT_EQ(doc.project().chapters[0].title, "Abc");
     EXPECT_EQ(doc.undoManager().undoCount(), renameFrom + 1);
     titles[1]->setText("X");
-    emit titles[1]->textEdited("X");
+    Q_EMIT titles[1]->textEdited("X");
     EXPECT_EQ(doc.undoManager().undoCount(), renameFrom + 2);
     EXPECT_EQ(doc.undoManager().undoActionName(), "Chapter Title");
     savePage(s, "publish-chapters");

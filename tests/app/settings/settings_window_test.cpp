@@ -105,7 +105,7 @@ void choose(QComboBox* box, const QString& title) {
     const int index = box->findText(title);
     ASSERT_GE(index, 0) << title.toStdString();
     box->setCurrentIndex(index);
-    emit box->activated(index);
+    Q_EMIT box->activated(index);
 }
 
 TEST_F(SettingsWindowTest, EveryPaneWritesItsControlsIntoTheSettingsFile) {

@@ -546,5 +546,5 @@ TEST(ExportSheetView, TheGuideLinkClosesTheSheetAndOpensTheGuideShortlyAfter) {
     buttonTitled(&sheet, QString::fromUtf8("\u2630  Step-by-step guide instead\u2026"))->click();
     EXPECT_FALSE(s.doc->showExport());
     EXPECT_FALSE(s.doc->showGuide());
-    EXPECT_TRUE(waitFor([&] { return s.doc->showGuide(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return s.doc->showGuide(); }, 60000));
 }

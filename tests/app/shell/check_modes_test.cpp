@@ -177,9 +177,13 @@ public:
         openedWidths.push_back(preferredWidth);
         if (failToOpen) throw CaptureError::targetNotFound("That camera");
         for (int i = 0; i < framesOnOpen; ++i) {
-            handler(std::make_shared<PixelBuffer>(64, 48), hostClockNow());
-            // The session lets a frame go when the previous one still waits.
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            auto picture = std::make_shared<PixelBuffer>(64, 48);
+            handler(picture, hostClockNow());
+            // The session lets a frame go when the previous one still waits: the next comes
+            // once the session has handled and released this one.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (picture.use_count() > 1 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return std::make_unique<FakeRunningCamera>();
     }
@@ -197,8 +201,9 @@ MicCheckEnvironment micEnvironment(std::vector<std::string> arguments) {
     environment.arguments = std::move(arguments);
     environment.temporaryFolder = scratchFolder("mic");
     environment.windowSeconds = 0;
-    // The stand-in microphone hands its blocks over at once; the wait lets its queue take them.
-    environment.sleep = [](double) { std::this_thread::sleep_for(std::chrono::milliseconds(100)); };
+    // The stand-in microphone hands its blocks over at once; the check handles every block
+    // delivered before it stops, so its window need not last.
+    environment.sleep = [](double) {};
     return environment;
 }
 

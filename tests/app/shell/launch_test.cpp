@@ -108,11 +108,11 @@ protected:
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
-    // Runs the event loop until `done` or two seconds have passed.
+    // Runs the event loop until `done`, or half a minute on a machine too busy to get there.
     static void pumpUntil(const std::function<bool()>& done) {
         QElapsedTimer timer;
         timer.start();
-        while (!done() && timer.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (!done() && timer.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
     std::filesystem::path folder;

@@ -137,7 +137,7 @@ TEST_F(LiveInputScreen, ThePickerShowsTheChosenMicrophonesLevelAndTheCamerasPict
     ToneIntoMicrophone tone(root);
     coordinator->showPicker(true);
     ASSERT_NE(picker->pickerBar(), nullptr);
-    EXPECT_TRUE(waitFor([&] { return coordinator->micLevel() > 0.4f; }, 8000)) << coordinator->micLevel();
+    EXPECT_TRUE(waitFor([&] { return coordinator->micLevel() > 0.4f; }, 60000)) << coordinator->micLevel();
     EXPECT_TRUE(live->cameraRunning());
     CameraPreviewPanel* bubble = picker->cameraBubble();
     ASSERT_NE(bubble, nullptr);
@@ -190,9 +190,9 @@ TEST_F(LiveInputScreen, TheHintFollowsAChoiceMadeWhileThePointerRestsOnTheButton
     auto* hint = picker->pickerBar()->findChild<QLabel*>("pickerHint");
     ASSERT_NE(hint, nullptr);
     std::system(("xdotool mousemove " + at(mic->mapToGlobal(mic->rect().center()))).c_str());
-    ASSERT_TRUE(waitFor([&] { return hint->text() == "No microphone"; }, 3000)) << hint->text().toStdString();
+    ASSERT_TRUE(waitFor([&] { return hint->text() == "No microphone"; }, 60000)) << hint->text().toStdString();
     settings->setMicID("mic_sink.monitor");
-    EXPECT_TRUE(waitFor([&] { return hint->text() == "Microphone: Monitor of Microphone"; }, 3000))
+    EXPECT_TRUE(waitFor([&] { return hint->text() == "Microphone: Monitor of Microphone"; }, 60000))
         << hint->text().toStdString();
     std::system("xdotool mousemove 5 5");
 }

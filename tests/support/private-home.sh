@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Runs one command with HOME and the XDG folders in a fresh temporary folder, removed again
+# afterwards: the services a test command starts (sound server, session bus, keyring) and the
+# test program itself then never read or write the home of the person running the tests.
+#
+#   tests/support/private-home.sh COMMAND [ARGS...]
+set -uo pipefail
+if [[ -n "${QM_PRIVATE_TEST_HOME:-}" ]]; then exec "$@"; fi
+root=$(mktemp -d "${TMPDIR:-/tmp}/qm-test-home.XXXXXX") || exit 70
+trap 'rm -rf "$root"' EXIT
+export QM_PRIVATE_TEST_HOME=$root HOME=$root/home
+export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache \
+  XDG_STATE_HOME=$HOME/.local/state
+unset XDG_DESKTOP_DIR XDG_DOCUMENTS_DIR XDG_DOWNLOAD_DIR XDG_MUSIC_DIR XDG_PICTURES_DIR XDG_VIDEOS_DIR
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+"$@"
