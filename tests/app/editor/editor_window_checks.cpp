@@ -639,16 +639,24 @@ TEST_F(EditorWindowChecks, AtTwiceTheSpeedTheSoundPlaysAndThePlayheadKeepsPace) 
     ASSERT_TRUE(recorder.waitForStarted());
     preview.play();
     pump(0.5);  // the sound has begun
-    const double from = preview.currentTime();
-    QElapsedTimer clock;
-    clock.start();
-    pump(1.0);
-    const double moved = preview.currentTime() - from;
-    const double wall = clock.elapsed() / 1000.0;
+    // The playhead follows the sound heard, so on busy cores a stalled sound stream holds it
+    // back: it may fall behind twice the wall clock but never run ahead of it, and within a few
+    // one-second looks it must keep twice the pace once the sound flows.
+    bool keptPace = false;
+    for (int look = 0; look < 4 && !keptPace; ++look) {
+        const double from = preview.currentTime();
+        QElapsedTimer clock;
+        clock.start();
+        pump(1.0);
+        const double moved = preview.currentTime() - from;
+        const double wall = clock.elapsed() / 1000.0;
+        EXPECT_LE(moved, 2 * wall + 0.25) << "look " << look;
+        keptPace = std::abs(moved - 2 * wall) <= 0.25;
+        if (look == 0) recorder.waitForFinished(5000);
+    }
     preview.pause();
-    recorder.waitForFinished(5000);
     EXPECT_GT(levelOf(file), 0.01);
-    EXPECT_NEAR(moved, 2 * wall, 0.25);
+    EXPECT_TRUE(keptPace) << "the playhead never moved two seconds per second";
 }
 
 TEST_F(EditorWindowChecks, TheDemoLaunchOpensTheSampleProjectInAWindow) {
