@@ -1,13 +1,17 @@
 #include "app/controls/floating_panel.hpp"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
+
+#include <xcb/xcb.h>
 #include <vector>
 
 #include "app/controls/dock_style.hpp"
@@ -19,6 +23,25 @@ namespace {
 std::vector<FloatingPanel*>& allPanels() {
     static std::vector<FloatingPanel*> panels;
     return panels;
+}
+
+// Writes (or, for 0, removes) the window manager's transient-for hint of a shown X window.
+void setTransientForProperty(std::uint32_t window, std::uint32_t parent) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return;
+    xcb_connection_t* c = x11->connection();
+    if (parent != 0) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                            &parent);
+    } else {
+        xcb_delete_property(c, window, XCB_ATOM_WM_TRANSIENT_FOR);
+    }
+    xcb_flush(c);
+}
+
+std::vector<QPointer<QWidget>>& stackingParents() {
+    static std::vector<QPointer<QWidget>> parents;
+    return parents;
 }
 }  // namespace
 
@@ -53,6 +76,39 @@ std::set<std::uint32_t> FloatingPanel::shownPanelWindows() {
     return ids;
 }
 
+void FloatingPanel::stayAbove(const std::vector<QWidget*>& windows) {
+    auto& parents = stackingParents();
+    parents.assign(windows.begin(), windows.end());
+    for (FloatingPanel* panel : allPanels()) panel->applyStackingParent(true);
+    if (windows.empty()) return;
+    // Raising a parent raises its transients with it (some managers restack only then); without
+    // a manager the panels go on top by themselves.
+    for (QWidget* window : windows) window->raise();
+    for (FloatingPanel* panel : allPanels())
+        if (panel->isVisible()) panel->raise();
+}
+
+void FloatingPanel::applyStackingParent(bool shown) {
+    QWindow* parent = nullptr;
+    const QPoint centre = isVisible() ? geometry().center() : QCursor::pos();
+    for (const QPointer<QWidget>& window : stackingParents()) {
+        if (!window || !window->windowHandle()) continue;
+        if (!parent || window->geometry().contains(centre)) parent = window->windowHandle();
+    }
+    if (!windowHandle()) {
+        if (!parent) return;
+        winId();
+    }
+    if (windowHandle()->transientParent() == parent) return;
+    // Qt writes the parent when it maps the window; a window already shown gets it written now,
+    // which managers follow at once (unmapping and mapping again races with them).
+    windowHandle()->setTransientParent(parent);
+    if (shown && isVisible()) {
+        setTransientForProperty(static_cast<std::uint32_t>(winId()),
+                                parent ? static_cast<std::uint32_t>(parent->winId()) : 0);
+    }
+}
+
 void FloatingPanel::orderFront(const QPoint& topLeft) {
     move(topLeft);
     show();
@@ -60,6 +116,8 @@ void FloatingPanel::orderFront(const QPoint& topLeft) {
 }
 
 void FloatingPanel::showEvent(QShowEvent* event) {
+    // The show event comes before the window is mapped, so the parent is read with it.
+    applyStackingParent(false);
     QWidget::showEvent(event);
     // The capture keeps this window out of recordings even when the program's own windows
     // are shown.
