@@ -7,9 +7,14 @@
 #include <QRegion>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <functional>
 
 #include <xcb/xcb.h>
 #include <vector>
@@ -37,6 +42,27 @@ void setTransientForProperty(std::uint32_t window, std::uint32_t parent) {
         xcb_delete_property(c, window, XCB_ATOM_WM_TRANSIENT_FOR);
     }
     xcb_flush(c);
+}
+
+// Waits (up to a second) until the window manager has withdrawn a window that was unmapped:
+// its WM_STATE is gone or says Withdrawn. Without a manager there is none to wait for.
+void waitUntilWithdrawn(std::uint32_t window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return;
+    xcb_connection_t* c = x11->connection();
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 8, "WM_STATE"), nullptr);
+    if (!atom) return;
+    const xcb_atom_t wmState = atom->atom;
+    std::free(atom);
+    for (int i = 0; i < 100; ++i) {
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, wmState, wmState, 0, 2), nullptr);
+        const bool withdrawn = !reply || reply->value_len == 0 ||
+                               *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) == 0;
+        std::free(reply);
+        if (withdrawn) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 std::vector<QPointer<QWidget>>& stackingParents() {
@@ -76,19 +102,57 @@ std::set<std::uint32_t> FloatingPanel::shownPanelWindows() {
     return ids;
 }
 
+namespace {
+
+// Stacks the panels above their parents once a parent is on screen: a manager that had not yet
+// taken the parent on when the panels named it finds the relation then.
+class FirstPaintWatch : public QObject {
+public:
+    explicit FirstPaintWatch(std::function<void()> painted) : painted_(std::move(painted)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && painted_) {
+            QTimer::singleShot(0, watched, std::move(painted_));
+            painted_ = nullptr;
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> painted_;
+};
+
+}  // namespace
+
 void FloatingPanel::stayAbove(const std::vector<QWidget*>& windows) {
     auto& parents = stackingParents();
     parents.assign(windows.begin(), windows.end());
-    for (FloatingPanel* panel : allPanels()) panel->applyStackingParent(true);
-    if (windows.empty()) return;
+    restack(false);
+    for (QWidget* window : windows) {
+        auto* watch = new FirstPaintWatch([] { restack(true); });
+        watch->setParent(window);
+        window->installEventFilter(watch);
+    }
+}
+
+void FloatingPanel::restack(bool again) {
+    for (FloatingPanel* panel : allPanels()) panel->applyStackingParent(true, again);
     // Raising a parent raises its transients with it (some managers restack only then); without
     // a manager the panels go on top by themselves.
-    for (QWidget* window : windows) window->raise();
+    bool any = false;
+    for (const QPointer<QWidget>& window : stackingParents()) {
+        if (!window) continue;
+        window->raise();
+        any = true;
+    }
+    if (!any) return;
     for (FloatingPanel* panel : allPanels())
         if (panel->isVisible()) panel->raise();
 }
 
-void FloatingPanel::applyStackingParent(bool shown) {
+void FloatingPanel::applyStackingParent(bool shown, bool again) {
     QWindow* parent = nullptr;
     const QPoint centre = isVisible() ? geometry().center() : QCursor::pos();
     for (const QPointer<QWidget>& window : stackingParents()) {
@@ -99,14 +163,21 @@ void FloatingPanel::applyStackingParent(bool shown) {
         if (!parent) return;
         winId();
     }
-    if (windowHandle()->transientParent() == parent) return;
-    // Qt writes the parent when it maps the window; a window already shown gets it written now,
-    // which managers follow at once (unmapping and mapping again races with them).
+    const bool changed = windowHandle()->transientParent() != parent;
+    if (!changed && !(again && parent)) return;
     windowHandle()->setTransientParent(parent);
-    if (shown && isVisible()) {
-        setTransientForProperty(static_cast<std::uint32_t>(winId()),
-                                parent ? static_cast<std::uint32_t>(parent->winId()) : 0);
+    if (!shown || !isVisible()) return;  // Qt writes the parent when it maps the window
+    if (changed && parent) {
+        // Managers read the parent when they take a window on (some never look again), so a
+        // shown panel is withdrawn and shown anew, once the manager has let it go.
+        const QPoint at = pos();
+        hide();
+        waitUntilWithdrawn(static_cast<std::uint32_t>(winId()));
+        move(at);
+        show();
+        return;
     }
+    setTransientForProperty(static_cast<std::uint32_t>(winId()), parent ? static_cast<std::uint32_t>(parent->winId()) : 0);
 }
 
 void FloatingPanel::orderFront(const QPoint& topLeft) {
@@ -117,7 +188,7 @@ void FloatingPanel::orderFront(const QPoint& topLeft) {
 
 void FloatingPanel::showEvent(QShowEvent* event) {
     // The show event comes before the window is mapped, so the parent is read with it.
-    applyStackingParent(false);
+    applyStackingParent(false, false);
     QWidget::showEvent(event);
     // The capture keeps this window out of recordings even when the program's own windows
     // are shown.

@@ -51,7 +51,8 @@ protected:
 
 private:
     void updateShape();
-    void applyStackingParent(bool shown);
+    void applyStackingParent(bool shown, bool again);
+    static void restack(bool again);
     double radius_;
     bool translucent_ = false;
     bool drawsDock_ = true;
