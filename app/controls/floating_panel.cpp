@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <functional>
 
@@ -44,16 +45,21 @@ void setTransientForProperty(std::uint32_t window, std::uint32_t parent) {
     xcb_flush(c);
 }
 
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
 // Waits (up to a second) until the window manager has withdrawn a window that was unmapped:
 // its WM_STATE is gone or says Withdrawn. Without a manager there is none to wait for.
 void waitUntilWithdrawn(std::uint32_t window) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) return;
     xcb_connection_t* c = x11->connection();
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 8, "WM_STATE"), nullptr);
-    if (!atom) return;
-    const xcb_atom_t wmState = atom->atom;
-    std::free(atom);
+    const xcb_atom_t wmState = internAtom(c, "WM_STATE");
+    if (wmState == XCB_ATOM_NONE) return;
     for (int i = 0; i < 100; ++i) {
         xcb_get_property_reply_t* reply =
             xcb_get_property_reply(c, xcb_get_property(c, 0, window, wmState, wmState, 0, 2), nullptr);
@@ -70,6 +76,16 @@ std::vector<QPointer<QWidget>>& stackingParents() {
     return parents;
 }
 }  // namespace
+
+void keepOffTaskbar(QWidget* window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection() || !window->isWindow()) return;
+    xcb_connection_t* c = x11->connection();
+    // Written on the unmapped window, where Qt adds its own states to it when it maps it.
+    const xcb_atom_t states[] = {internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"), internAtom(c, "_NET_WM_STATE_SKIP_PAGER")};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
+                        internAtom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2, states);
+}
 
 bool compositingAvailable() {
     // Qt's X11 platform reports a running compositing manager through the screen's
@@ -189,6 +205,7 @@ void FloatingPanel::orderFront(const QPoint& topLeft) {
 void FloatingPanel::showEvent(QShowEvent* event) {
     // The show event comes before the window is mapped, so the parent is read with it.
     applyStackingParent(false, false);
+    keepOffTaskbar(this);
     QWidget::showEvent(event);
     // The capture keeps this window out of recordings even when the program's own windows
     // are shown.

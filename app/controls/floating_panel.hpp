@@ -63,6 +63,9 @@ private:
     std::uint32_t reportedID_ = 0;  // the window the capture was told about
 };
 
+// Keeps a window that is about to be shown out of the taskbar and the pager (X11).
+void keepOffTaskbar(QWidget* window);
+
 // Whether a compositing manager runs on this X display (translucent windows show as such).
 bool compositingAvailable();
 

@@ -111,6 +111,7 @@ void PickerPanels::showPickerBar() {
 void PickerPanels::hidePickerBar() {
     if (bar_) bar_->hide();
     stills_.clear();
+    if (onPickerHidden) onPickerHidden();
 }
 
 void PickerPanels::beginSelectionOverlay(RecordingMode mode) {

@@ -44,6 +44,7 @@ void SelectionOverlay::begin() {
             if (s.frame.x == info.frame.x && s.frame.y == info.frame.y) info = s;
         auto* view = new OverlayView(*this, screen, info);
         views_.push_back(view);
+        keepOffTaskbar(view);
         view->showFullScreen();
         view->raise();
         if (view->selection().area()) view->showAreaControls();
