@@ -240,6 +240,7 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     std::unique_ptr<StatusItemController> tray;
     DesktopHooks hooks(panels, tray);
     panels.onShowOnboarding = [&delegate] { delegate.showOnboarding(); };
+    delegate.microphones = [&inputs] { return inputs.microphones(); };
     panels.lastEditor = [&editors]() -> OpenEditor* {
         const std::vector<OpenEditor*> open = editors->editors();
         return open.empty() ? nullptr : open.back();

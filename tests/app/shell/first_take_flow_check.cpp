@@ -165,6 +165,13 @@ void driveFirstTake() {
         return QPoint(-1, -1);
     });
     ASSERT_NE(micItem, QPoint(-1, -1)) << "no microphone offered";
+    // The first run's yes to the microphone already chose the default input, and the menu says so.
+    const QString marked = onMain([&] {
+        for (QAction* action : micMenu->actions())
+            if (action->isChecked()) return action->text();
+        return QString();
+    });
+    EXPECT_EQ(marked.toStdString(), "Monitor of Microphone");
     click(micItem);
     ASSERT_TRUE(waitUntil([&] { return !micMenu->isVisible(); }));
     settle();
