@@ -1,5 +1,6 @@
 // Screen recording under load: a client redraws the whole screen every frame (a grid of
-// changing colours) while a take of the display records for 10 s. Reports the frames the
+// changing colours) while a take of the display records for 10 s, in HEVC (the settings'
+// default where the machine keeps up) and in H.264. Reports the frames the
 // stream delivered, the frames written, the share dropped (before the writer or by it), and
 // the CPU seconds this process spent per recorded second; once on all cores and once held to
 // two (the X server and the drawing client are not held).
@@ -77,6 +78,7 @@ private:
 void ScreenTake(benchmark::State& state) {
     const int fps = static_cast<int>(state.range(0));
     const int cores = static_cast<int>(state.range(1));
+    const bool hevc = state.range(2) != 0;
     const double seconds = 10;
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("needs an X display: run under scripts/with-services.sh --x11");
@@ -98,7 +100,7 @@ void ScreenTake(benchmark::State& state) {
         const ShareableContent content = screen->loadShareableContent();
         const ResolvedTarget resolved = resolveCaptureTarget(content, CaptureTarget::display(content.displays.at(0).displayID),
                                                              false, false, OwnProcess{getpid(), {}});
-        const auto choice = CaptureResolution::choice(false, resolved.pointSize.width, resolved.pointSize.height, probeVideoEncoder);
+        const auto choice = CaptureResolution::choice(hevc, resolved.pointSize.width, resolved.pointSize.height, probeVideoEncoder);
         auto clock = std::make_shared<RecordingClock>();
         auto writer = std::make_shared<TrackWriter>(
             folder / "screen.mov", TrackKind::video(static_cast<int>(choice.width), static_cast<int>(choice.height),
@@ -123,17 +125,20 @@ void ScreenTake(benchmark::State& state) {
         state.counters["dropped_pct"] = 100.0 * lost / std::max<double>(1, static_cast<double>(before.delivered));
         state.counters["cpu_s_per_s"] = cpu / elapsed;
         state.counters["width"] = static_cast<double>(choice.width);
+        state.counters["hevc"] = choice.codec == CaptureCodec::hevc ? 1 : 0;
     }
     std::filesystem::remove_all(folder);
     sched_setaffinity(0, sizeof previous, &previous);
 }
 
 BENCHMARK(ScreenTake)
-    ->ArgNames({"fps", "cores"})
-    ->Args({60, 0})
-    ->Args({30, 0})
-    ->Args({60, 2})
-    ->Args({30, 2})
+    ->ArgNames({"fps", "cores", "hevc"})
+    ->Args({60, 0, 1})
+    ->Args({60, 0, 0})
+    ->Args({60, 2, 1})
+    ->Args({60, 2, 0})
+    ->Args({30, 2, 1})
+    ->Args({30, 2, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
