@@ -123,7 +123,7 @@ std::string pickerHint(RecordingMode mode, const std::optional<std::string>& dev
     case RecordingMode::area: return "Drag an area on screen, then press Record";
     case RecordingMode::device: break;
     }
-    if (!deviceName) return "Choose an iPhone or iPad from Device, then press Record";
+    if (!deviceName) return noDevicesText;
     return *deviceName + " is ready. Press Record";
 }
 

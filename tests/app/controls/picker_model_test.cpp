@@ -80,7 +80,8 @@ TEST(PickerMenus, HintsByMode) {
     EXPECT_EQ(pickerHint(RecordingMode::display, std::nullopt), "Click the display you want, or press Record");
     EXPECT_EQ(pickerHint(RecordingMode::window, std::nullopt), "Click a window to record it. Right-click Window for a list");
     EXPECT_EQ(pickerHint(RecordingMode::area, std::nullopt), "Drag an area on screen, then press Record");
-    EXPECT_EQ(pickerHint(RecordingMode::device, std::nullopt), "Choose an iPhone or iPad from Device, then press Record");
+    EXPECT_EQ(pickerHint(RecordingMode::device, std::nullopt),
+              "Linux offers no connected phones or tablets to record: choose Display, Window or Area.");
 }
 
 class OptionsMenuTest : public test::CoordinatorFixture {};
