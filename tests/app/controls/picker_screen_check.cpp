@@ -136,7 +136,7 @@ TEST_F(PickerScreen, BarAndMenusShowOverTheScreen) {
         waitFor([&] { return !poll.isActive(); }, 8000);
         pump(200);
         EXPECT_TRUE(shown) << name;
-        if (std::string(name) == "camera") { EXPECT_EQ(titles.join("|").toStdString(), "No camera|-|Webcam"); }
+        if (std::string(name) == "camera") { EXPECT_EQ(titles.join("|").toStdString(), "[x] No camera|-|Webcam"); }
         if (std::string(name) == "mic") { EXPECT_EQ(titles.join("|").toStdString(), "No microphone|-|[x] Desk microphone"); }
         if (std::string(name) == "audio") { EXPECT_EQ(titles.join("|").toStdString(), "[x] Off|All apps"); }
         if (std::string(name) == "options") {

@@ -1,9 +1,9 @@
 // The accessibility bus found as the desktop publishes it: the real launcher on a private
 // session bus (its socket's name is the launcher's business). Runs under
-// scripts/with-services.sh --x11 --a11y, and once more with --dbus alone, where no launcher runs.
+// scripts/with-services.sh --a11y, and once more with --dbus alone, where no launcher runs.
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <cstdlib>
 #include <string>
@@ -38,6 +38,6 @@ TEST(AccessibilityBus, TheFirstRunWindowAndSettingsSeeTheLauncherOnlyWhenItRuns)
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
