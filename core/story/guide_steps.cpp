@@ -34,7 +34,7 @@ std::vector<GuideStep> GuideStepBuilder::steps(const Project& project, const std
 
     std::optional<double> lastClick;
     for (const ClickEvent& click : clicks) {
-        if (click.button != 0 || !mapper.outputAtSource(click.t)) continue;
+        if (click.button != 0 || !click.insideFrame() || !mapper.outputAtSource(click.t)) continue;
         if (lastClick && click.t - *lastClick < kClickSpacing) continue;
         lastClick = click.t;
         moments.push_back({click.t, &click, nullptr});

@@ -39,11 +39,14 @@ TEST(GuideStepBuilder, ClicksAreSpacedAgainstTheLastKeptClick) {
     EXPECT_EQ(times(steps), (std::vector<double>{1.0, 1.6}));
     EXPECT_EQ(steps[0].number, 1);
     EXPECT_EQ(steps[1].number, 2);
-    // Secondary buttons and clicks in cut-out time make no step; the position is not checked.
+    // Secondary buttons, clicks in cut-out time and clicks outside the picture (the recording
+    // controls' Pause among them) make no step.
     const auto some = GuideStepBuilder::steps(project({clip(0, 10), clip(20, 60)}),
-                                              {click(2, 0.5, 0.5, 1), click(15), click(25, 1.4, -0.2)}, {}, {});
+                                              {click(2, 0.5, 0.5, 1), click(15), click(25, 1.4, -0.2),
+                                               click(30, 0.5, 1.53), click(40, 1.0, 0.0)},
+                                              {}, {});
     ASSERT_EQ(some.size(), 1u);
-    EXPECT_EQ(some[0].point, (Point2{1.4, -0.2}));
+    EXPECT_EQ(some[0].point, (Point2{1.0, 0.0}));
     EXPECT_TRUE(GuideStepBuilder::steps(project(), {}, {}, {}).empty());
 }
 
