@@ -1,5 +1,6 @@
 #include "ai/ai_service_client.hpp"
 
+#include "core/model/text_cleaning.hpp"
 #include "core/settings/user_defaults.hpp"
 
 #include <chrono>
@@ -7,20 +8,6 @@
 #include <thread>
 
 namespace qm {
-
-namespace {
-
-bool isUtf8(std::string_view text) {
-    // Only the validity matters here; the JSON library checks it when dumping.
-    try {
-        (void)nlohmann::json(std::string(text)).dump();
-        return true;
-    } catch (const nlohmann::json::exception&) {
-        return false;
-    }
-}
-
-}  // namespace
 
 double SteadyAIClock::now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -87,7 +74,7 @@ AIServiceAnswer AIServiceClient::sendAIServiceRequest(std::string_view path, con
 
 std::optional<std::string> AIServiceClient::readInstallToken() {
     auto token = env_.secrets->read(installTokenKey());
-    if (!token || token->empty() || !isUtf8(*token)) return std::nullopt;
+    if (!token || token->empty() || !isValidUtf8(*token)) return std::nullopt;
     return token;
 }
 

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "ai/frame_images.hpp"
+#include "bench/bench_folder.hpp"
 #include "core/ai/ai_prompts.hpp"
 #include "core/ai/ai_request.hpp"
 #include "generated/sample_project.hpp"
@@ -20,10 +21,10 @@ using namespace qm;
 
 const std::filesystem::path& sampleScreenVideo() {
     static const std::filesystem::path video = [] {
-        const auto folder = std::filesystem::temp_directory_path() / "qm-bench-ai.qmproj";
+        static const BenchFolder folder("qm-bench-ai");
         DemoProjectOptions options;
         options.includeCamera = options.includeMic = options.includeSystemAudio = false;
-        const RecordingAssets assets(DemoProjectFactory::create(folder, options));
+        const RecordingAssets assets(DemoProjectFactory::create(folder / "sample.qmproj", options));
         return *assets.urlForVideo(assets.manifest().tracks.screen);
     }();
     return video;

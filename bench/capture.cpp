@@ -1,6 +1,6 @@
 // Screen recording under load: a client redraws the whole screen every frame (a grid of
-// changing colours) while a take of the display records for 10 s, in HEVC (the settings'
-// default where the machine keeps up) and in H.264. Reports the frames the
+// changing colours) while a take of the display records for 10 s, in HEVC (off by default:
+// software HEVC falls behind) and in H.264. Reports the frames the
 // stream delivered, the frames written, the share dropped (before the writer or by it), and
 // the CPU seconds this process spent per recorded second; once on all cores and once held to
 // two (the X server and the drawing client are not held).
@@ -9,17 +9,24 @@
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <chrono>
+#include <vector>
 #include <filesystem>
 #include <thread>
 
+#include "capture/capture_sample.hpp"
 #include "capture/encoder_probe.hpp"
 #include "capture/screen_capturer.hpp"
 #include "capture/track_writer.hpp"
 #include "core/capture/capture_target.hpp"
+#include "platform/capture/portal_screen.hpp"
+#include "platform/media/pixel_buffer.hpp"
 
 namespace qm {
 namespace {
@@ -75,6 +82,39 @@ private:
     std::thread thread_;
 };
 
+// Records `seconds` of a resolved display through the screen capturer and its writer and sets
+// the counters: frames delivered, written, the share dropped and processor seconds per second.
+void measureTake(benchmark::State& state, ScreenSource& screen, const ResolvedTarget& resolved, int fps, double seconds,
+                 const std::filesystem::path& folder, bool hevc = false) {
+    const auto choice = CaptureResolution::choice(hevc, resolved.pointSize.width, resolved.pointSize.height, probeVideoEncoder);
+    auto clock = std::make_shared<RecordingClock>();
+    auto writer = std::make_shared<TrackWriter>(
+        folder / "screen.mov", TrackKind::video(static_cast<int>(choice.width), static_cast<int>(choice.height),
+                                                choice.codec, fps, choice.width * choice.height * fps / 8));
+    writer->start();
+    ScreenCapturer capturer(screen.openFrames(resolved), fps, choice, writer, nullptr, clock, {});
+    capturer.startStream();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const double cpuBefore = cpuSeconds();
+    clock->startAt(hostClockNow());
+    capturer.begin();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double elapsed = clock->elapsed();
+    clock->stop();
+    const auto before = capturer.statistics();
+    capturer.finish(nanosFromSeconds(elapsed));
+    const double cpu = cpuSeconds() - cpuBefore;
+    const auto s = capturer.statistics();
+    const double lost = static_cast<double>(before.queueDropped + s.writerDropped);
+    state.counters["delivered"] = static_cast<double>(before.delivered);
+    state.counters["written"] = static_cast<double>(s.written);
+    state.counters["dropped"] = lost;
+    state.counters["dropped_pct"] = 100.0 * lost / std::max<double>(1, static_cast<double>(before.delivered));
+    state.counters["cpu_s_per_s"] = cpu / elapsed;
+    state.counters["width"] = static_cast<double>(choice.width);
+    state.counters["hevc"] = choice.codec == CaptureCodec::hevc ? 1 : 0;
+}
+
 void ScreenTake(benchmark::State& state) {
     const int fps = static_cast<int>(state.range(0));
     const int cores = static_cast<int>(state.range(1));
@@ -100,36 +140,58 @@ void ScreenTake(benchmark::State& state) {
         const ShareableContent content = screen->loadShareableContent();
         const ResolvedTarget resolved = resolveCaptureTarget(content, CaptureTarget::display(content.displays.at(0).displayID),
                                                              false, false, OwnProcess{getpid(), {}});
-        const auto choice = CaptureResolution::choice(hevc, resolved.pointSize.width, resolved.pointSize.height, probeVideoEncoder);
-        auto clock = std::make_shared<RecordingClock>();
-        auto writer = std::make_shared<TrackWriter>(
-            folder / "screen.mov", TrackKind::video(static_cast<int>(choice.width), static_cast<int>(choice.height),
-                                                    choice.codec, fps, choice.width * choice.height * fps / 8));
-        writer->start();
-        ScreenCapturer capturer(screen->openFrames(resolved), fps, choice, writer, nullptr, clock, {});
-        capturer.startStream();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const double cpuBefore = cpuSeconds();
-        clock->startAt(hostClockNow());
-        capturer.begin();
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-        const double elapsed = clock->elapsed();
-        clock->stop();
-        const auto before = capturer.statistics();
-        capturer.finish(nanosFromSeconds(elapsed));
-        const double cpu = cpuSeconds() - cpuBefore;
-        const auto s = capturer.statistics();
-        const double lost = static_cast<double>(before.queueDropped + s.writerDropped);
-        state.counters["delivered"] = static_cast<double>(before.delivered);
-        state.counters["written"] = static_cast<double>(s.written);
-        state.counters["dropped_pct"] = 100.0 * lost / std::max<double>(1, static_cast<double>(before.delivered));
-        state.counters["cpu_s_per_s"] = cpu / elapsed;
-        state.counters["width"] = static_cast<double>(choice.width);
-        state.counters["hevc"] = choice.codec == CaptureCodec::hevc ? 1 : 0;
+        measureTake(state, *screen, resolved, fps, seconds, folder, hevc);
     }
     std::filesystem::remove_all(folder);
     sched_setaffinity(0, sizeof previous, &previous);
 }
+
+// What writing a take in short fragments costs: 20 s of a 1280 × 720 picture that changes
+// every frame, written as fast as the encoder takes it, with fragments of the given length in
+// milliseconds (0: one unfragmented file). Reports encoding speed, CPU seconds per recorded
+// second and the bytes the fragments add. No display needed.
+void FragmentCost(benchmark::State& state) {
+    const int fragmentMs = static_cast<int>(state.range(0));
+    constexpr int fps = 30, width = 1280, height = 720, frames = 20 * fps;
+    constexpr MediaTime second = nanosPerSecond;
+    const auto folder = std::filesystem::temp_directory_path() / ("qm-bench-fragments-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    std::vector<PixelBuffer> pictures;
+    for (int i = 0; i < fps; ++i) {
+        PixelBuffer p(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                std::uint8_t* px = p.bytes.data() + y * p.bytesPerRow + x * 4;
+                px[0] = static_cast<std::uint8_t>(x + i * 7);
+                px[1] = static_cast<std::uint8_t>(y * 3 + i * 5);
+                px[2] = static_cast<std::uint8_t>((x ^ y) + i);
+                px[3] = 255;
+            }
+        pictures.push_back(std::move(p));
+    }
+    for (auto _ : state) {
+        const auto file = folder / "screen.mov";
+        std::filesystem::remove(file);
+        const double cpuBefore = cpuSeconds();
+        const auto started = std::chrono::steady_clock::now();
+        TrackWriter writer(file, TrackKind::video(width, height, CaptureCodec::h264, fps, 8'000'000),
+                           TrackWriter::Options{"superfast", fragmentMs / 1000.0});
+        writer.start();
+        for (int i = 0; i < frames; ++i) {
+            const MediaTime t = i * second / fps;
+            while (!writer.append(CaptureSample::video(std::make_shared<PixelBuffer>(pictures[i % fps])), t))
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        writer.finish();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.counters["encode_fps"] = frames / wall;
+        state.counters["cpu_s_per_s"] = (cpuSeconds() - cpuBefore) / (frames / static_cast<double>(fps));
+        state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
+    }
+    std::filesystem::remove_all(folder);
+}
+
+BENCHMARK(FragmentCost)->ArgName("fragment_ms")->Arg(0)->Arg(500)->Arg(2000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 BENCHMARK(ScreenTake)
     ->ArgNames({"fps", "cores", "hevc"})
@@ -142,6 +204,55 @@ BENCHMARK(ScreenTake)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+// The same through the screen-cast portal on a Wayland desktop, while a Wayland client
+// (capture_wayland_painter, beside this program) repaints the whole screen 30 times a second.
+// The compositor paces the stream: frames come only when the screen changed, at most about 30
+// a second at 1280 × 720 on a software renderer.
+//
+//   scripts/with-wayland.sh -- build/bin/bench_capture --benchmark_filter=PortalScreenTake
+void PortalScreenTake(benchmark::State& state) {
+    const int fps = static_cast<int>(state.range(0));
+    const double seconds = 10;
+    static std::string token = std::getenv("QM_PORTAL_RESTORE_TOKEN") ? std::getenv("QM_PORTAL_RESTORE_TOKEN") : "";
+    if (token.empty()) {
+        state.SkipWithError("needs a Wayland desktop with a restore token: run under scripts/with-wayland.sh");
+        return;
+    }
+    const auto folder = std::filesystem::temp_directory_path() / ("qm-bench-capture-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path painterPath = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "capture_wayland_painter";
+    for (auto _ : state) {
+        const pid_t painter = fork();
+        if (painter == 0) {
+            setenv("QT_QPA_PLATFORM", "wayland", 1);
+            execl(painterPath.c_str(), painterPath.c_str(), (folder / "painter-ready").c_str(), nullptr);
+            _exit(127);
+        }
+        for (int i = 0; i < 600 && !std::filesystem::exists(folder / "painter-ready"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        PortalOptions options;
+        options.restoreToken = token;
+        options.restoreTokenChanged = [](const std::string& next) { token = next; };
+        options.dialogTimeoutSeconds = 30;
+        PortalScreen screen(std::move(options));
+        try {
+            const ShareableContent content = screen.loadShareableContent();
+            const ResolvedTarget resolved = resolveCaptureTarget(content, CaptureTarget::display(PortalScreen::streamDisplayID),
+                                                                 false, false, OwnProcess{getpid(), {}});
+            measureTake(state, screen, resolved, fps, seconds, folder);
+            // Frames the stream sent that a newer one replaced before the capturer took them.
+            state.counters["stream_frames"] = static_cast<double>(screen.framesReceived());
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+        }
+        kill(painter, SIGTERM);
+        waitpid(painter, nullptr, 0);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+BENCHMARK(PortalScreenTake)->ArgNames({"fps"})->Arg(30)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 }  // namespace qm

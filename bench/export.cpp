@@ -1,19 +1,27 @@
 // The whole MP4 export of the sample project at its default export settings, against a bare
 // pipeline that decodes the same screen movie and encodes the same number of frames at the
-// same size, frame rate, bit rate and key-frame interval with nothing drawn. The ratio says
-// what compositing (and the sound) adds. The two runs alternate, so each round's ratio is
-// taken under the same load of a shared machine.
+// same size, frame rate, bit rate and key-frame interval with nothing drawn, and against an
+// ffmpeg filter graph that makes the static base of the same composition. The ratio says
+// what compositing (and the sound) adds. The runs take turns, so each round's ratios are
+// taken under the same load of a shared machine. Each round also decodes and encodes the
+// export's own pictures bare (what encoding that content costs), and reports the export's
+// peak memory and its processor time by stage, from the names of the threads doing it.
 // A plain timing program: `bench_export [ROUNDS] [SECONDS]` (1 round of the sample's 14 s
 // by default). Run it under `taskset -c 0,1` for the two-core figure.
 // It then exports the sample as a GIF at the project's GIF settings and reports its time,
 // its size against the export plan's estimate, the bytes its pictures take, and the PSNR of
 // its frames against the compositor's frames at the same size and time; `--gif-only` skips
-// the MP4 part.
+// the MP4 part, `--mp4-only` the GIF part.
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 
 #include <sched.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,10 +30,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <condition_variable>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "core/model/uuid.hpp"
+#include "bench/bench_folder.hpp"
 #include "platform/media/gif_writer.hpp"
 #include "platform/media/movie_writer.hpp"
 #include "platform/media/video_reader.hpp"
@@ -89,6 +104,260 @@ double barePipeline(const std::filesystem::path& movie, const std::filesystem::p
     decoder.join();
     writer.finish();
     return secondsSince(start);
+}
+
+// Processor time of this process's threads while a run goes on, summed by stage: the
+// export names its threads (decoding, compositing, the CPU's band helpers, encoding, the
+// encoder's own threads, sound) and the software GPU names its rasteriser threads. Sampled
+// every 20 ms, so threads that end before the run does still count (up to their last 20 ms).
+class StageSampler {
+public:
+    StageSampler() {
+        baseline_ = read();
+        thread_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            while (!done_) {
+                lock.unlock();
+                merge(read());
+                lock.lock();
+                wake_.wait_for(lock, std::chrono::milliseconds(20));
+            }
+        });
+    }
+    ~StageSampler() { stop(); }
+
+    // Seconds per stage, largest first.
+    std::vector<std::pair<std::string, double>> stop() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+        merge(read());
+        std::map<std::string, double> byStage;
+        for (const auto& [tid, t] : latest_) {
+            const auto before = baseline_.find(tid);
+            const double start = before != baseline_.end() && before->second.name == t.name ? before->second.seconds : 0;
+            if (tid == getpid()) continue;  // the bench's own thread, waiting
+            byStage[stageOf(t.name)] += t.seconds - start;
+        }
+        std::vector<std::pair<std::string, double>> out(byStage.begin(), byStage.end());
+        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        return out;
+    }
+
+private:
+    struct ThreadTime {
+        std::string name;
+        double seconds = 0;
+    };
+    static std::string stageOf(const std::string& name) {
+        if (name == "qm-decode") return "decoding (with conversion to BGRA)";
+        if (name == "qm-compose") return "compositing thread (CPU layers, upload, draw calls, read-back)";
+        if (name == "qm-bands") return "CPU layers' band helpers";
+        if (name.rfind("llvmpipe", 0) == 0) return "software GPU (shaders of the GPU's layers)";
+        if (name == "qm-encode") return "encoding thread (colour conversion, encoder calls)";
+        if (name == "qm-encoder") return "encoder's own threads";
+        if (name == "qm-sound") return "sound (mix and AAC)";
+        return "other (" + name + ")";
+    }
+    static std::map<int, ThreadTime> read() {
+        std::map<int, ThreadTime> out;
+        const double tick = double(sysconf(_SC_CLK_TCK));
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string text;
+            std::getline(stat, text);
+            const auto open = text.find('('), close = text.rfind(')');
+            if (open == std::string::npos || close == std::string::npos) continue;
+            ThreadTime t;
+            t.name = text.substr(open + 1, close - open - 1);
+            // Fields after the name: state is the 3rd field of the line; utime the 14th, stime the 15th.
+            std::istringstream rest(text.substr(close + 2));
+            std::string field;
+            double utime = 0, stime = 0;
+            for (int i = 3; i <= 15 && rest >> field; ++i) {
+                if (i == 14) utime = std::atof(field.c_str());
+                if (i == 15) stime = std::atof(field.c_str());
+            }
+            t.seconds = (utime + stime) / tick;
+            out[std::atoi(entry.path().filename().c_str())] = t;
+        }
+        return out;
+    }
+    void merge(const std::map<int, ThreadTime>& now) {
+        std::lock_guard lock(latest_mutex_);
+        for (const auto& [tid, t] : now) {
+            auto& kept = latest_[tid];
+            // A thread's name may change once, right after it starts.
+            if (kept.name != t.name || t.seconds >= kept.seconds) kept = t;
+        }
+    }
+
+    std::map<int, ThreadTime> baseline_, latest_;
+    std::mutex latest_mutex_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+// The process's peak resident memory since the last reset, in MB (VmHWM). Resetting makes
+// the next figure the peak of what runs after it alone.
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double statusMB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, field) == 0) return std::atof(line.c_str() + length) / 1024.0;
+    }
+    return 0;
+}
+double peakMemoryMB() { return statusMB("VmHWM:"); }
+// Resident memory now: what the process holds before the export starts (Qt, the GPU
+// driver's compiled shaders, the sample's data).
+double residentMemoryMB() { return statusMB("VmRSS:"); }
+
+// What an export is measured against from outside: one ffmpeg filter graph that makes the
+// static base of the same composition (the look's gradient, the screen scaled into its
+// resting place with rounded corners and a soft shadow, the round camera bubble, the
+// microphone and system sound mixed) at the same size, rate, preset, bit rate and key-frame
+// interval. Its masks and the shadow are drawn beforehand, as someone typing the graph would.
+struct ReferenceRun {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    double peakMB = 0;
+    bool ok = false;
+};
+
+struct ReferenceGraph {
+    std::vector<std::string> args;
+};
+
+QImage roundedMask(int width, int height, double radius) {
+    QImage image(width, height, QImage::Format_Grayscale8);
+    image.fill(0);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, width, height), radius, radius);
+    painter.fillPath(path, Qt::white);
+    return image;
+}
+
+// Drawn as stacked rounded rectangles of low opacity: a soft edge of `blur` pixels.
+QImage softShadow(int W, int H, const qm::ShadowRecord& shadow) {
+    QImage image(W, H, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int steps = 12;
+    const double blur = shadow.blurRadius;
+    for (int k = 0; k < steps; ++k) {
+        const double grow = blur * (1.0 - 2.0 * k / steps);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(shadow.origin[0] - grow, shadow.origin[1] - grow, shadow.size[0] + 2 * grow,
+                                   shadow.size[1] + 2 * grow),
+                            shadow.cornerRadius + std::max(grow, 0.0), shadow.cornerRadius + std::max(grow, 0.0));
+        painter.fillPath(path, QColor(0, 0, 0, int(std::lround(255.0 * shadow.color[3] / steps))));
+    }
+    return image;
+}
+
+std::string hexColor(const qm::RGBA& c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%02x%02x%02x", int(std::lround(c.r * 255)), int(std::lround(c.g * 255)),
+                  int(std::lround(c.b * 255)));
+    return text;
+}
+
+int even(double v) { return std::max(2, int(v) & ~1); }
+
+ReferenceGraph referenceGraph(const qm::RenderScene& scene, const qm::RecordingAssets& assets, const qm::VideoEncoding& video,
+                              std::int64_t frames, const std::filesystem::path& folder, const std::filesystem::path& out) {
+    const int W = video.width, H = video.height;
+    const qm::FramePlan plan = qm::planFrame(scene, 0, W, H, {}, qm::Size2{double(assets.manifest().source.pixelSize.width),
+                                                                           double(assets.manifest().source.pixelSize.height)});
+    const qm::Rect2 rest = plan.layout.frameRest;
+    const int sw = even(rest.width), sh = even(rest.height);
+    roundedMask(sw, sh, plan.layout.frameRadius).save(QString::fromStdString((folder / "screen-mask.png").string()));
+    softShadow(W, H, plan.shadow).save(QString::fromStdString((folder / "shadow.png").string()));
+    const auto& tracks = assets.manifest().tracks;
+    const auto screen = assets.urlForVideo(tracks.screen);
+    const auto camera = assets.urlForVideo(tracks.camera);
+    const auto mic = assets.urlForAudio(tracks.mic);
+    const auto system = assets.urlForAudio(tracks.system);
+
+    const qm::BackgroundSettings& bg = scene.project.look.background;
+    const double seconds = double(frames) / video.frameRate;
+    const std::string rate = std::to_string(video.frameRate);
+    std::string graph = "gradients=s=" + std::to_string(W) + "x" + std::to_string(H) + ":r=" + rate + ":d=" +
+                        std::to_string(seconds) + ":c0=" + hexColor(bg.gradient.start) + ":c1=" + hexColor(bg.gradient.end) +
+                        ":x0=0:y0=0:x1=" + std::to_string(W) + ":y1=" + std::to_string(H) + ":speed=0.00001[bg];";
+    graph += "[1:v]loop=-1:1:0[shadow];[bg][shadow]overlay=0:0[b1];";
+    graph += "[0:v]scale=" + std::to_string(sw) + ":" + std::to_string(sh) + ",format=rgba[s];[2:v]loop=-1:1:0,format=gray[sm];"
+             "[s][sm]alphamerge[sr];[b1][sr]overlay=" + std::to_string(int(rest.x)) + ":" + std::to_string(int(rest.y)) + "[b2]";
+    std::vector<std::string> inputs = {"-i", screen->string(), "-i", (folder / "shadow.png").string(),
+                                       "-i", (folder / "screen-mask.png").string()};
+    int next = 3;
+    if (camera && plan.layout.camera) {
+        const qm::CameraPlacement& bubble = *plan.layout.camera;
+        const int side = even(std::min(bubble.rect.width, bubble.rect.height));
+        roundedMask(side, side, side / 2.0).save(QString::fromStdString((folder / "camera-mask.png").string()));
+        inputs.insert(inputs.end(), {"-i", camera->string(), "-i", (folder / "camera-mask.png").string()});
+        graph += ";[" + std::to_string(next) + ":v]crop=ih:ih,scale=" + std::to_string(side) + ":" + std::to_string(side) +
+                 ",format=rgba[c];[" + std::to_string(next + 1) + ":v]loop=-1:1:0,format=gray[cm];[c][cm]alphamerge[cr];"
+                 "[b2][cr]overlay=" + std::to_string(int(bubble.rect.x)) + ":" + std::to_string(int(bubble.rect.y)) + "[b3]";
+        next += 2;
+    } else {
+        graph += ";[b2]null[b3]";
+    }
+    graph += ";[b3]format=yuv420p[v]";
+    int soundCount = 0;
+    for (const auto& url : {mic, system}) {
+        if (!url) continue;
+        inputs.insert(inputs.end(), {"-i", url->string()});
+        graph += ";[" + std::to_string(next++) + ":a]aformat=channel_layouts=stereo[a" + std::to_string(soundCount++) + "]";
+    }
+    if (soundCount > 0) {
+        graph += ";";
+        for (int i = 0; i < soundCount; ++i) graph += "[a" + std::to_string(i) + "]";
+        graph += "amix=inputs=" + std::to_string(soundCount) + ":normalize=0[a]";
+    }
+    ReferenceGraph g;
+    g.args = {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
+    g.args.insert(g.args.end(), inputs.begin(), inputs.end());
+    g.args.insert(g.args.end(), {"-filter_complex", graph, "-map", "[v]"});
+    if (soundCount > 0) g.args.insert(g.args.end(), {"-map", "[a]", "-c:a", "aac", "-b:a", "192k"});
+    g.args.insert(g.args.end(), {"-c:v", video.codec == qm::VideoCodec::hevc ? "libx265" : "libx264", "-preset",
+                                 video.speedPreset, "-profile:v", "high", "-b:v", std::to_string(video.averageBitRate), "-g",
+                                 std::to_string(video.maxKeyFrameInterval), "-r", rate, "-frames:v", std::to_string(frames),
+                                 "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                                 "-movflags", "+faststart", out.string()});
+    return g;
+}
+
+// Runs the graph as the `ffmpeg` program; its time, processor time and peak memory.
+ReferenceRun runReference(const ReferenceGraph& graph) {
+    std::vector<char*> argv;
+    for (const auto& a : graph.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ReferenceRun run;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) return run;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) return run;
+    run.seconds = secondsSince(start);
+    run.cpuSeconds = double(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec / 1e6 + double(usage.ru_stime.tv_sec) +
+                     usage.ru_stime.tv_usec / 1e6;
+    run.peakMB = double(usage.ru_maxrss) / 1024.0;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
 }
 
 // PSNR over the colour channels of two B, G, R, A pictures of one size.
@@ -195,13 +464,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<const char*> numbers;
+    bool mp4Only = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--gif-only") != 0) numbers.push_back(argv[i]);
+        if (std::strcmp(argv[i], "--mp4-only") == 0) {
+            mp4Only = true;
+        } else if (std::strcmp(argv[i], "--gif-only") != 0) {
+            numbers.push_back(argv[i]);
+        }
     }
     const int rounds = numbers.size() > 0 ? std::max(1, std::atoi(numbers[0])) : 1;
     const double duration = numbers.size() > 1 ? std::atof(numbers[1]) : 14.0;
-    const auto folder = std::filesystem::temp_directory_path() / ("qm-bench-export-" + qm::Uuid::random().toString());
-    std::filesystem::create_directories(folder);
+    const qm::BenchFolder work("qm-bench-export");
+    const std::filesystem::path& folder = work.path();
     qm::DemoProjectOptions options;
     options.duration = duration > 0 ? duration : 14.0;
     const qm::ProjectPackage package = qm::DemoProjectFactory::create(folder / "sample.qmproj", options);
@@ -212,8 +486,6 @@ int main(int argc, char** argv) {
     const qm::ExportPlan plan = qm::ExportEngine::plan(project, *assets, settings);
     if (std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--gif-only") == 0; })) {
         gifFigures(package, assets, project, folder, 0);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
         return 0;
     }
 
@@ -232,69 +504,102 @@ int main(int argc, char** argv) {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     const int usable = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
-    std::printf("frames %lld at %d x %d, %lld fps, %s, preset %s, %u hardware threads, %d usable\n",
-                static_cast<long long>(plan.frameCount), video.width, video.height, static_cast<long long>(plan.fps),
-                plan.codec == qm::ExportCodec::hevc ? "HEVC" : "H.264", video.speedPreset.c_str(),
-                std::thread::hardware_concurrency(), usable);
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("machine: %u hardware threads, %d usable by this run, load %.2f %.2f %.2f\n",
+                std::thread::hardware_concurrency(), usable, load[0], load[1], load[2]);
+    std::printf("frames %lld at %d x %d, %lld fps, %s, preset %s\n", static_cast<long long>(plan.frameCount), video.width,
+                video.height, static_cast<long long>(plan.fps), plan.codec == qm::ExportCodec::hevc ? "HEVC" : "H.264",
+                video.speedPreset.c_str());
+    const auto scene = qm::SceneBuilder::build(project, assets, nullptr, {}, {});
     {
         // Which frames the compositor draws on the CPU (background, shadow and recording), by
         // the rule it applies to each frame's plan.
-        const auto scene = qm::SceneBuilder::build(project, assets, nullptr, {}, {});
         const auto path = qm::compositingPathFromEnvironment();
-        const bool software = qm::cpuPathPreferred(qm::isSoftwareRenderer(qm::GpuContext::shared()->device().renderer()),
-                                                   qm::usableCoreCount());
+        const bool preferred = qm::cpuPathPreferred(qm::isSoftwareRenderer(qm::GpuContext::shared()->device().renderer()));
         const qm::Size2 screenSize{double(assets->manifest().source.pixelSize.width),
                                    double(assets->manifest().source.pixelSize.height)};
         std::int64_t onCpu = 0;
         for (std::int64_t i = 0; i < plan.frameCount; ++i) {
             const auto framePlan = qm::planFrame(*scene, double(i) / double(plan.fps), video.width, video.height, {}, screenSize);
-            onCpu += qm::drawsBaseOnCpu(path, software, framePlan) ? 1 : 0;
+            onCpu += qm::drawsBaseOnCpu(path, preferred, framePlan) ? 1 : 0;
         }
         std::printf("renderer %s; first layers of %lld of %lld frames drawn on the CPU (QM_COMPOSITOR=%s)\n",
                     qm::GpuContext::shared()->device().renderer().c_str(), static_cast<long long>(onCpu),
                     static_cast<long long>(plan.frameCount), std::getenv("QM_COMPOSITOR") ? std::getenv("QM_COMPOSITOR") : "");
     }
-    std::vector<double> ratios, cpuRatios, exportTimes;
+    const ReferenceGraph graph = referenceGraph(*scene, *assets, video, plan.frameCount, folder, folder / "reference.mp4");
+    std::vector<double> ratios, cpuRatios, exportTimes, referenceRatios, peaks, ownRatios;
+    std::map<std::string, std::vector<double>> stages;
     for (int round = 0; round < rounds; ++round) {
-        // Alternate which run goes first, so a change of load favours neither.
-        double exportSeconds = 0, bareSeconds = 0, exportCPU = 0, bareCPU = 0;
+        // The three runs go in turns, each round starting with another, so a change of load
+        // favours none of them.
+        double exportSeconds = 0, bareSeconds = 0, exportCPU = 0, bareCPU = 0, peak = 0, ownSeconds = 0, ownCPUSeconds = 0,
+               resident = 0, barePeak = 0;
+        ReferenceRun reference;
         auto runExport = [&] {
+            resetPeakMemory();
+            resident = residentMemoryMB();
+            StageSampler sampler;
             const auto start = std::chrono::steady_clock::now();
             const double cpu = cpuSeconds();
             qm::ExportEngine engine(project, assets, settings, {}, {}, {});
             engine.run(folder / "export.mp4", {});
             exportSeconds = secondsSince(start);
             exportCPU = cpuSeconds() - cpu;
+            peak = peakMemoryMB();
+            for (const auto& [stage, seconds] : sampler.stop()) stages[stage].push_back(seconds);
+            // The same pictures decoded and encoded bare: what encoding this content costs.
+            const double ownCPU = cpuSeconds();
+            ownSeconds = barePipeline(folder / "export.mp4", folder / "own.mp4", video, plan.frameCount);
+            ownCPUSeconds = cpuSeconds() - ownCPU;
         };
         auto runBare = [&] {
+            resetPeakMemory();
+            const double before = residentMemoryMB();
             const double cpu = cpuSeconds();
             bareSeconds = barePipeline(screenMovie, folder / "bare.mp4", video, plan.frameCount);
             bareCPU = cpuSeconds() - cpu;
+            barePeak = peakMemoryMB() - before;
         };
-        if (round % 2 == 0) {
-            runExport();
-            runBare();
-        } else {
-            runBare();
-            runExport();
-        }
+        auto runGraph = [&] { reference = runReference(graph); };
+        const std::function<void()> runs[3] = {runExport, runBare, runGraph};
+        for (int k = 0; k < 3; ++k) runs[(round + k) % 3]();
         exportTimes.push_back(exportSeconds);
         ratios.push_back(exportSeconds / bareSeconds);
         cpuRatios.push_back(exportCPU / bareCPU);
-        std::printf("round %d: export %.2f s (%.1f frames/s, %.1f s CPU), bare decode + encode %.2f s (%.1f frames/s, "
-                    "%.1f s CPU), ratio %.2f, CPU ratio %.2f\n",
-                    round + 1, exportSeconds, static_cast<double>(plan.frameCount) / exportSeconds, exportCPU, bareSeconds,
-                    static_cast<double>(plan.frameCount) / bareSeconds, bareCPU, ratios.back(), cpuRatios.back());
+        peaks.push_back(peak);
+        std::printf("round %d: export %.2f s (%.1f frames/s, %.1f s CPU, peak %.0f MB from %.0f MB), bare decode + encode "
+                    "%.2f s (%.1f frames/s, %.1f s CPU, %.0f MB over what was held), ratio %.2f, CPU ratio %.2f\n",
+                    round + 1, exportSeconds, static_cast<double>(plan.frameCount) / exportSeconds, exportCPU, peak, resident,
+                    bareSeconds, static_cast<double>(plan.frameCount) / bareSeconds, bareCPU, barePeak, ratios.back(),
+                    cpuRatios.back());
+        ownRatios.push_back(exportSeconds / ownSeconds);
+        std::printf("         the export's own pictures decoded and encoded bare %.2f s (%.1f s CPU): ratio %.2f\n",
+                    ownSeconds, ownCPUSeconds, ownRatios.back());
+        if (reference.ok) {
+            referenceRatios.push_back(reference.seconds / exportSeconds);
+            std::printf("         ffmpeg filter graph %.2f s (%.1f s CPU, peak %.0f MB): the export is %.2f x as fast\n",
+                        reference.seconds, reference.cpuSeconds, reference.peakMB, referenceRatios.back());
+        } else {
+            std::printf("         ffmpeg filter graph: did not run (is ffmpeg installed?)\n");
+        }
         std::fflush(stdout);
     }
     auto median = [](std::vector<double> values) {
+        if (values.empty()) return 0.0;
         std::sort(values.begin(), values.end());
         const std::size_t n = values.size();
         return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
     };
-    std::printf("ratio %.2f, CPU ratio %.2f (medians of %d)\n", median(ratios), median(cpuRatios), rounds);
-    gifFigures(package, assets, project, folder, median(exportTimes));
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    std::printf("ratio %.2f, CPU ratio %.2f, %.2f x as fast as the filter graph, peak memory %.0f MB (medians of %d)\n",
+                median(ratios), median(cpuRatios), median(referenceRatios), median(peaks), rounds);
+    std::printf("ratio against the export's own pictures decoded and encoded bare %.2f\n", median(ownRatios));
+    std::printf("processor time of the export by stage (medians, seconds):\n");
+    std::vector<std::pair<double, std::string>> byTime;
+    for (const auto& [stage, values] : stages) byTime.push_back({median(values), stage});
+    std::sort(byTime.rbegin(), byTime.rend());
+    for (const auto& [seconds, stage] : byTime) std::printf("  %6.1f  %s\n", seconds, stage.c_str());
+    if (!mp4Only) gifFigures(package, assets, project, folder, median(exportTimes));
     return 0;
 }

@@ -6,11 +6,15 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
+#include "bench/bench_folder.hpp"
 #include "editor/preview_engine.hpp"
 #include "generated/sample_project.hpp"
 #include "render/compositor.hpp"
@@ -54,15 +58,8 @@ private:
 };
 
 struct Sample {
-    std::filesystem::path folder;
-    ProjectPackage package;
-    Sample()
-        : folder(std::filesystem::temp_directory_path() / "qm-bench-preview"),
-          package(DemoProjectFactory::create(folder / "Sample Project.qmproj")) {}
-    ~Sample() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    BenchFolder folder{"qm-bench-preview"};
+    ProjectPackage package{DemoProjectFactory::create(folder / "Sample Project.qmproj")};
 };
 
 Sample& sample() {
@@ -86,15 +83,25 @@ struct EngineRig {
 void BM_PreviewLoopPlaying(benchmark::State& state) {
     EngineRig rig;
     rig.engine->play();
+    std::vector<double> frameTimes;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         rig.scheduler->step(frameStep);
         if (!rig.engine->isPlaying()) {
             rig.engine->seek(0);
             rig.engine->play();
         }
         benchmark::DoNotOptimize(rig.engine->renderFrame());
+        frameTimes.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    // The slowest frames: what a viewer sees as a stutter.
+    if (!frameTimes.empty()) {
+        std::sort(frameTimes.begin(), frameTimes.end());
+        auto at = [&](double share) { return frameTimes[std::min(frameTimes.size() - 1, std::size_t(share * double(frameTimes.size())))]; };
+        state.counters["p99_ms"] = at(0.99);
+        state.counters["slowest_ms"] = frameTimes.back();
+    }
 }
 BENCHMARK(BM_PreviewLoopPlaying)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 

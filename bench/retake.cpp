@@ -7,17 +7,16 @@
 
 #include <filesystem>
 
+#include "bench/bench_folder.hpp"
 #include "export/track_join.hpp"
 #include "generated/sample_project.hpp"
 
 namespace {
 
 struct Fixture {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "qm-bench-retake";
+    qm::BenchFolder folder{"qm-bench-retake"};
     std::filesystem::path old, take;
     Fixture() {
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
         qm::DemoProjectOptions options;
         options.includeCamera = false;
         options.includeMic = false;
@@ -28,7 +27,6 @@ struct Fixture {
         old = sample.recordingURL() / sample.loadManifest().tracks.screen->file;
         take = takePackage.recordingURL() / takePackage.loadManifest().tracks.screen->file;
     }
-    ~Fixture() { std::filesystem::remove_all(folder); }
 };
 
 Fixture& fixture() {

@@ -18,6 +18,7 @@
 #include "core/capture/capture_error.hpp"
 #include "core/model/log.hpp"
 #include "core/package/file_io.hpp"
+#include "platform/capture/capture_backend.hpp"
 
 namespace qm {
 
@@ -44,6 +45,7 @@ std::optional<std::uint64_t> availableBytes(const std::filesystem::path& path) {
 }
 
 CaptureEnvironment CaptureEnvironment::standard() {
+    if (sessionCaptureBackend() == CaptureBackend::portal) return portal(TakeSettings::shared());
     CaptureEnvironment env;
     try {
         env.screen = openX11Screen();
@@ -145,6 +147,8 @@ void CaptureController::start() {
         env_.screen->openFrames(*resolved_), request_.frameRate, choice, screenWriter_,
         audioKind == SystemAudioChoice::Kind::allApps ? systemWriter_ : nullptr, clock_,
         [this](const std::string& reason) { streamEnded(reason); }, opener);
+    if (env_.screenNotice && onWarning)
+        if (auto notice = env_.screenNotice()) onWarning(*notice);
     if (audioKind == SystemAudioChoice::Kind::apps && env_.sound)
         appAudio_ = std::make_unique<AppAudioCapturer>(env_.sound, request_.systemAudio.apps, systemWriter_, clock_);
 
@@ -361,6 +365,8 @@ std::optional<ProjectPackage> CaptureController::stop() {
     finished_ = true;
     const double elapsed = clock_->elapsed();
     const auto pauses = clock_->pauseRecords();
+    // The take ends here: frames arriving while the recorders wind down come after its end.
+    if (screen_) screen_->endAt(nanosFromSeconds(elapsed));
     teardown();
     clock_->stop();
     if (camera_) camera_->drain();

@@ -28,6 +28,7 @@
 #include "core/capture/capture_request.hpp"
 #include "core/capture/capture_target.hpp"
 #include "core/package/recording_lock.hpp"
+#include "platform/capture/portal_screen.hpp"
 #include "platform/capture/screen_source.hpp"
 
 namespace qm {
@@ -47,8 +48,15 @@ struct CaptureEnvironment {
     std::function<void(const std::filesystem::path&)> trash;  // moves a package away
     // The program's recording-control windows, always left out; called from any thread.
     std::function<std::set<std::uint32_t>()> controlWindows;
+    // Something the user should know about this take's picture once its stream runs (a
+    // desktop that draws the cursor into the frames); none when all is as usual.
+    std::function<std::optional<std::string>()> screenNotice;
 
+    // This session's screen: X11, or on a Wayland desktop (or with QM_CAPTURE=portal) the
+    // desktop's screen-cast portal.
     static CaptureEnvironment standard();
+    // The screen-cast portal, its restore token kept in `settings`; `options` give the rest.
+    static CaptureEnvironment portal(TakeSettings settings, PortalOptions options = {});
 };
 
 // The free space for ordinary files on the volume holding `path`.

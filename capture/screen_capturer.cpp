@@ -77,6 +77,7 @@ void ScreenCapturer::streamLoop() {
 }
 
 bool ScreenCapturer::appendFrame(const std::shared_ptr<const PixelBuffer>& frame, MediaTime t) {
+    if (t > cutoff_.load()) return false;
     const bool taken = writer_->append(CaptureSample::video(frame), t);
     if (taken) lastAppendedMedia_ = t;
     return taken;
@@ -128,8 +129,9 @@ void ScreenCapturer::stopStream() {
 
 void ScreenCapturer::finish(MediaTime end) {
     heartbeatOn_ = false;
+    cutoff_ = std::min(cutoff_.load(), end);
     queue_.sync([this, end] {
-        if (latestFrame_) writer_->append(CaptureSample::video(latestFrame_), end);
+        if (latestFrame_) appendFrame(latestFrame_, end);
     });
     stopStream();
     queue_.drain();

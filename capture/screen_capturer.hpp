@@ -5,6 +5,7 @@
 // hole: the newest frame is written at zero when recording begins, again whenever no frame
 // was written for 0.9 s (checked every second), at every resume point and at the end.
 #include <atomic>
+#include <limits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -52,6 +53,9 @@ public:
     void appendLatestFrame(MediaTime t);
     // Writes the last frame at `end`, stops the stream and finishes both writers.
     void finish(MediaTime end);
+    // Takes no frame later than `end` from now on: frames still arriving while the take
+    // winds down belong after its end. finish() does the same.
+    void endAt(MediaTime end) { cutoff_ = end; }
     // Stops the stream and cancels both writers.
     void cancel();
     // Changes which windows a display recording leaves out.
@@ -84,6 +88,7 @@ private:
     std::thread stream_;
     std::atomic<bool> streaming_{false};
     std::atomic<bool> heartbeatOn_{false};
+    std::atomic<MediaTime> cutoff_{std::numeric_limits<MediaTime>::max()};
 
     // Touched only on queue_.
     std::shared_ptr<const PixelBuffer> latestFrame_;

@@ -15,6 +15,16 @@ TakeSettings TakeSettings::shared() {
         else
             defaults.remove("activeRecordingPath");
     };
+    settings.screenCastRestoreToken = [] {
+        return AppSettings::shared().defaults().text("screenCastRestoreToken").value_or("");
+    };
+    settings.setScreenCastRestoreToken = [](const std::string& token) {
+        UserDefaults& defaults = AppSettings::shared().defaults();
+        if (token.empty())
+            defaults.remove("screenCastRestoreToken");
+        else
+            defaults.set("screenCastRestoreToken", Json(token));
+    };
     return settings;
 }
 

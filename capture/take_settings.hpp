@@ -14,6 +14,10 @@ struct TakeSettings {
     std::function<std::string()> projectsFolder;
     // Stores the path, or removes the key when none.
     std::function<void(const std::optional<std::string>&)> setActiveRecordingPath;
+    // The desktop's screen-cast restore token ("screenCastRestoreToken"): the screen or window
+    // the user last shared, so that the next take does not ask again. Empty when none.
+    std::function<std::string()> screenCastRestoreToken;
+    std::function<void(const std::string&)> setScreenCastRestoreToken;
 
     // The shared settings store of the run.
     static TakeSettings shared();

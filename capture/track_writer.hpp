@@ -1,6 +1,6 @@
 #pragma once
 // One media file of a take: a QuickTime movie with exactly one track, video or audio,
-// written in fragments (one about every 2 s) so that a take cut off by a crash or power
+// written in fragments (one about every half second) so that a take cut off by a crash or power
 // loss stays readable up to its last fragment.
 //
 // Samples come with their media time from the recording clock; anything that would not move
@@ -58,7 +58,7 @@ public:
         // The video encoder's speed preset; empty chooses by load: "ultrafast" above 1080p at
         // 30 frames a second (pixels per second), else "superfast".
         std::string speedPreset;
-        double fragmentInterval = 2.0;          // seconds
+        double fragmentInterval = 0.5;          // seconds; the most a crash loses (see bench_capture)
     };
 
     // Builds the file and its encoder. Throws CaptureError (encoderSetup: a size outside

@@ -8,6 +8,7 @@
 #include "core/package/file_io.hpp"
 #include "editor/document_work.hpp"
 #include "editor/editor_document.hpp"
+#include "editor/file_commands.hpp"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -190,11 +191,12 @@ void EditorDocument::exportThumbnail() {
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    if (!image->save(&buffer, "PNG")) return;
-    try {
-        writeFileAtomically(*url, std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
-    } catch (const std::exception&) {
+    if (!image->save(&buffer, "PNG")) {
+        env_.dialogs->showError("The thumbnail couldn't be encoded.");
+        return;
     }
+    writeChosenFile(*this, *url, std::string_view(data.constData(), static_cast<std::size_t>(data.size())),
+                    "The thumbnail couldn't be saved. ");
 }
 
 // ---- Brand kits -------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "core/package/asset_paths.hpp"
 #include "core/package/file_io.hpp"
 #include "editor/document_work.hpp"
+#include "platform/capture/capture_backend.hpp"
 
 namespace qm {
 
@@ -94,8 +95,16 @@ std::shared_ptr<EditorDocument> EditorDocument::open(ProjectPackage package, Edi
         doc->env_.analyses.chapters = doc->env_.analyses.makeChapters(doc->assets_);
     doc->elements_ = doc->package_.loadElements();
     doc->openProject();
+    if (!doc->notice_ && doc->env_.settings->createZooms() && doc->assets_->cursorLog().clicks.empty() &&
+        sessionCaptureBackend() == CaptureBackend::portal) {
+        doc->notice_ =
+            "No zooms were made from clicks: on Wayland the desktop does not let Quillmere see clicks, so this "
+            "recording has none. Add zooms on the timeline instead.";
+    }
     doc->preview_ = doc->env_.makePreview ? doc->env_.makePreview(doc->assets_) : nullptr;
     if (!doc->preview_) doc->preview_ = std::make_unique<NoPreview>();
+    // A recording the preview cannot show is said at once, not left as a black picture.
+    if (!doc->notice_) doc->notice_ = doc->preview_->recordingProblem();
     doc->typingSuggestions_ = TypingDetector::detect(doc->assets_->keyEvents());
     const Project& p = doc->project_;
     if (!p.layouts.empty()) doc->visibleTracks.insert(ExtraTrack::layouts);
@@ -109,6 +118,8 @@ std::shared_ptr<EditorDocument> EditorDocument::open(ProjectPackage package, Edi
 
 void EditorDocument::openProject() {
     const auto file = package_.projectURL();
+    // Temporaries of a save that was killed halfway; this editor is the package's one writer.
+    removeLeftTemporaries(file);
     std::error_code ec;
     const bool exists = std::filesystem::exists(file, ec) || std::filesystem::is_symlink(file, ec);
     if (exists) {

@@ -136,6 +136,9 @@ public:
     // pixels wide (the canvas width when absent, never wider); absent while nothing can be
     // drawn yet.
     virtual std::optional<QImage> snapshot(std::optional<double> time, std::optional<int> width) = 0;
+    // Why the recording cannot be shown (missing, not a file, unreadable), in a sentence for
+    // the user; none when it can.
+    virtual std::optional<std::string> recordingProblem() const { return std::nullopt; }
 };
 
 // Decides when a preview must rebuild its playable composition: when the composition's

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/package/file_io.hpp"
+#include "core/package/output_target.hpp"
 #include "core/story/caption_lines.hpp"
 #include "editor/editor_document.hpp"
 
@@ -54,18 +55,20 @@ std::optional<fs::path> saveProjectAs(EditorDocument& document) {
             "A project can't be saved as itself or into its own folder. Choose another name or place.");
         return std::nullopt;
     }
-    document.keep();
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(*target, ec))) {
-        fs::remove_all(*target, ec);
-        if (ec) {
-            env.dialogs->showError("The existing item couldn't be replaced. " + ec.message());
-            return std::nullopt;
-        }
+    if (isWithin(source, *target)) {
+        env.dialogs->showError("That place holds the project itself. Choose another name or place.");
+        return std::nullopt;
     }
-    fs::copy(source, *target, fs::copy_options::recursive, ec);
-    if (ec) {
-        env.dialogs->showError("The project couldn't be copied. " + ec.message());
+    document.keep();
+    // Copied beside the target first: what was there stays until the copy is complete.
+    try {
+        writeOutputFolder(*target, [&](const fs::path& staged) {
+            std::error_code ec;
+            fs::copy(source, staged, fs::copy_options::recursive, ec);
+            if (ec) throw FileError(ec.message());
+        });
+    } catch (const FileError& e) {
+        env.dialogs->showError(std::string("The project couldn't be copied. ") + e.what());
         return std::nullopt;
     }
     if (env.coordinator) {
@@ -97,15 +100,24 @@ std::optional<int> extractTracks(EditorDocument& document) {
         {"system audio", assets.urlForAudio(manifest.tracks.system)},
     };
     int count = 0;
+    std::vector<std::string> failures;
     for (const auto& [label, source] : tracks) {
         if (!source) continue;
         const fs::path destination = *folder / (base + " - " + label + source->extension().string());
         if (destination.parent_path() != *folder) continue;  // never outside the chosen folder
-        std::error_code ec;
-        fs::remove(destination, ec);
-        fs::copy_file(*source, destination, fs::copy_options::overwrite_existing, ec);
-        if (!ec) ++count;
+        try {
+            checkOutputTarget(destination, {document.package().url});
+            writeOutputThrough(destination, [&](const fs::path& staged) {
+                std::error_code ec;
+                fs::copy_file(*source, staged, ec);
+                if (ec) throw FileError("Cannot write \"" + destination.string() + "\": " + ec.message());
+            });
+            ++count;
+        } catch (const FileError& e) {
+            failures.push_back(e.what());
+        }
     }
+    if (!failures.empty()) env.dialogs->showError("Some tracks couldn't be extracted. " + failures.front());
     if (env.desktop) env.desktop->showInFiles(*folder);
     document.setNotice("Extracted " + std::to_string(count) + " file" + (count == 1 ? "" : "s") + ".");
     return count;
@@ -119,9 +131,18 @@ void exportTranscript(EditorDocument& document) {
     const auto url = env.dialogs->chooseSaveFile("Export Transcript", {}, fileNameComponent(p.name) + ".srt",
                                                  {{"SubRip subtitles", {"*.srt"}}});
     if (!url) return;
+    writeChosenFile(document, *url, SRTWriter::srt(lines), "The transcript couldn't be saved. ");
+}
+
+bool writeChosenFile(EditorDocument& document, const fs::path& target, std::string_view contents,
+                     const std::string& failure) {
     try {
-        writeFileAtomically(*url, SRTWriter::srt(lines));
-    } catch (const std::exception&) {
+        checkOutputTarget(target, {document.package().url});
+        writeOutputFile(target, contents);
+        return true;
+    } catch (const FileError& e) {
+        if (const auto& dialogs = document.environment().dialogs) dialogs->showError(failure + e.what());
+        return false;
     }
 }
 

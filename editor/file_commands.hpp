@@ -17,7 +17,8 @@ class EditorDocument;
 std::string fileNameComponent(std::string_view name);
 
 // Asks for a place, keeps and saves the project, copies the package there (replacing what
-// is there) and opens the copy. Refuses the open package itself and any place inside it.
+// is there once the copy is complete) and opens the copy. Refuses the open package itself,
+// any place inside it and any place that holds it.
 // Returns the copy's location when it was made.
 std::optional<std::filesystem::path> saveProjectAs(EditorDocument& document);
 // Puts the preview's current frame on the clipboard; nothing without a frame.
@@ -27,5 +28,10 @@ void copyFrameToClipboard(EditorDocument& document);
 std::optional<int> extractTracks(EditorDocument& document);
 // Asks for a file and writes the captions there as SubRip text.
 void exportTranscript(EditorDocument& document);
+// Writes a file the user chose through the output guard (never into the open package, never
+// through a link, the earlier file kept on failure); a failure is shown as `failure`
+// followed by the reason. Returns whether the file was written.
+bool writeChosenFile(EditorDocument& document, const std::filesystem::path& target, std::string_view contents,
+                     const std::string& failure);
 
 }  // namespace qm

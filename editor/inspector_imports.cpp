@@ -17,13 +17,6 @@ std::string packageCopyName(const std::string& prefix, const fs::path& source) {
     return prefix + id + source.extension().string();
 }
 
-std::string logoFileName(const fs::path& source) {
-    std::string ext = source.extension().string();
-    if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return "brand-logo." + ext;
-}
-
 std::optional<std::string> copyFileAtomically(const fs::path& source, const fs::path& target) {
     std::error_code ec;
     if (!fs::is_regular_file(source, ec)) return "“" + source.filename().string() + "” is not a file that can be read.";

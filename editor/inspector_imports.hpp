@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/model/brand_settings.hpp"
+#include "core/package/asset_paths.hpp"  // logoFileName
 
 namespace qm {
 
@@ -17,8 +18,6 @@ class EditorDocument;
 // "<prefix>" + eight upper-case hex digits of a new identifier + the source's extension as it
 // is ("background-1A2B3C4D.png").
 std::string packageCopyName(const std::string& prefix, const std::filesystem::path& source);
-// "brand-logo." + the source's extension in lower case ("A.JPG" → "brand-logo.jpg").
-std::string logoFileName(const std::filesystem::path& source);
 
 // Copies `source` to `target` through a temporary sibling; the error text when it failed.
 std::optional<std::string> copyFileAtomically(const std::filesystem::path& source,

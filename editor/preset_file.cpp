@@ -1,6 +1,7 @@
 #include "editor/preset_file.hpp"
 
 #include "core/package/file_io.hpp"
+#include "core/package/output_target.hpp"
 #include "editor/editor_services.hpp"
 
 namespace qm {
@@ -17,9 +18,10 @@ void exportPreset(const Preset& preset, EditorDialogs& dialogs) {
     const auto url = dialogs.chooseSaveFile("Export Preset", {}, preset.name + ".qmpreset", {});
     if (!url) return;
     try {
-        writeFileAtomically(*url, presetFileText(preset));
-    } catch (const std::exception&) {
-        // Dropped, as the user asked for nothing more than the file.
+        checkOutputTarget(*url, {});
+        writeOutputFile(*url, presetFileText(preset));
+    } catch (const FileError& e) {
+        dialogs.showError(std::string("The preset couldn't be exported. ") + e.what());
     }
 }
 

@@ -8,11 +8,14 @@
 #include "core/motion/canvas.hpp"
 #include "core/motion/motion_track.hpp"
 #include "core/motion/timeline_mapper.hpp"
+#include "core/package/file_io.hpp"
 #include "editor/preview_layout.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu_context.hpp"
 #include "render/scene_builder.hpp"
 #include "render/sequential_frame_reader.hpp"
+#include "platform/media/media_error.hpp"
+#include "platform/media/media_probe.hpp"
 
 namespace qm {
 
@@ -104,6 +107,34 @@ private:
 };
 
 // ---- PreviewEngine -------------------------------------------------------------------------
+
+namespace {
+
+// What keeps the screen recording from showing, in a sentence for the user; none when it reads.
+std::optional<std::string> problemOfRecording(const RecordingAssets& assets) {
+    const auto& track = assets.manifest().tracks.screen;
+    if (!track) return "This project has no screen recording, so the preview stays empty.";
+    const auto url = assets.urlForVideo(track);
+    if (!url) return "This project's screen recording has a name that is not a file in the package, so the preview "
+                     "stays empty.";
+    const std::string name = "recording/" + url->filename().string();
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(*url, ec))) {
+        return "This project's screen recording (" + name + ") is missing, so the preview stays empty.";
+    }
+    try {
+        requireRegularFile(*url);  // a pipe or a device would block the reader
+        if (!probeMedia(*url).video) throw MediaError(MediaErrorCode::noVideoTrack, "no video");
+    } catch (const std::exception&) {
+        return "This project's screen recording (" + name + ") is not a movie that can be read, so the preview "
+               "stays empty.";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> PreviewEngine::recordingProblem() const { return problemOfRecording(*assets_); }
 
 PreviewEngine::PreviewEngine(std::shared_ptr<const RecordingAssets> assets, PreviewEngineServices services)
     : assets_(std::move(assets)), services_(std::move(services)) {

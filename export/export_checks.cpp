@@ -1,14 +1,15 @@
 #include "export/export_checks.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <cstdio>
 #include <string>
 
 #include "core/export/export_error.hpp"
 #include "core/model/log.hpp"
 #include "core/package/file_io.hpp"
+#include "core/package/output_target.hpp"
 #include "platform/media/media_error.hpp"
 #include "platform/media/media_probe.hpp"
 
@@ -18,26 +19,17 @@ namespace {
 
 constexpr std::string_view logCategory = "export";
 
-// The path with every link and ".." resolved as far as it exists.
-std::filesystem::path resolved(const std::filesystem::path& path) {
-    std::error_code error;
-    auto out = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-    return error ? std::filesystem::absolute(path).lexically_normal() : out;
-}
-
-bool isInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
-    auto p = path.begin();
-    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
-        if (f->empty()) continue;  // a trailing separator
-        if (p == path.end() || *p != *f) return false;
-    }
-    return true;
-}
-
 void checkTrackName(const std::string& file, const char* what) {
     if (isPlainFileName(file)) return;
     throw ExportError::writerFailed("The recording's " + std::string(what) + " track is named \"" + file +
                                     "\", which is not a file name inside the package.");
+}
+
+// A number as the user would write it: whole numbers without a fraction.
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
 }
 
 std::string seconds(double value) {
@@ -49,23 +41,61 @@ std::string seconds(double value) {
 }  // namespace
 
 void checkExportTarget(const std::filesystem::path& target, const std::filesystem::path& package) {
-    const auto where = resolved(target);
-    if (isInside(where, resolved(package))) {
-        throw ExportError::writerFailed("\"" + target.string() +
-                                        "\" is inside the project package being exported; choose a place outside it.");
+    try {
+        checkOutputTarget(target, {package});
+    } catch (const OutputRefused& e) {
+        throw ExportError::writerFailed(e.what());
     }
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0) return;  // nothing there yet
-    const bool link = S_ISLNK(st.st_mode);
-    if (link && ::stat(target.c_str(), &st) != 0) {
-        throw ExportError::writerFailed("\"" + target.string() + "\" is a symbolic link to nothing, so it is left alone.");
+}
+
+void checkManifestAgainstMedia(const RecordingAssets& assets) {
+    const RecordingManifest& manifest = assets.manifest();
+    const auto damaged = [](const std::string& what) {
+        return ExportError::writerFailed("The recording's manifest " + what + "; the package is damaged.");
+    };
+    const auto size = [](Size2 s) { return number(s.width) + " by " + number(s.height); };
+    const auto usable = [](Size2 s) {
+        return std::isfinite(s.width) && std::isfinite(s.height) && s.width >= 1 && s.height >= 1 &&
+               s.width <= 65536 && s.height <= 65536;
+    };
+    if (!usable(manifest.source.pixelSize)) {
+        throw damaged("gives the screen a size of " + size(manifest.source.pixelSize) + " pixels");
     }
-    if (!S_ISREG(st.st_mode)) {
-        throw ExportError::writerFailed("\"" + target.string() + "\" exists and is not a regular file, so it is left alone.");
+    if (!usable(manifest.source.pointSize)) {
+        throw damaged("gives the recorded area a size of " + size(manifest.source.pointSize) + " points");
+    }
+    // Points and pixels of one area have one shape, whatever the scale between them.
+    const double pixelAspect = manifest.source.pixelSize.width / manifest.source.pixelSize.height;
+    const double pointAspect = manifest.source.pointSize.width / manifest.source.pointSize.height;
+    if (std::abs(pointAspect / pixelAspect - 1) > 0.05) {
+        throw damaged("gives the recorded area " + size(manifest.source.pointSize) + " points but " +
+                      size(manifest.source.pixelSize) + " pixels");
+    }
+    if (!std::isfinite(manifest.duration) || manifest.duration < 0) {
+        throw damaged("gives the recording a length of " + number(manifest.duration) + " seconds");
+    }
+    const auto url = assets.urlForVideo(manifest.tracks.screen);
+    if (!url) return;
+    std::optional<MediaInfo> media;
+    try {
+        media = probeMedia(*url);
+    } catch (const MediaError&) {
+        return;  // the reader reports an unreadable movie in its own words
+    }
+    if (media->video && (std::abs(media->video->width - manifest.source.pixelSize.width) > 2 ||
+                         std::abs(media->video->height - manifest.source.pixelSize.height) > 2)) {
+        throw damaged("gives the screen " + size(manifest.source.pixelSize) + " pixels, but its movie is " +
+                      std::to_string(media->video->width) + " by " + std::to_string(media->video->height));
+    }
+    constexpr double slack = 1.0;
+    if (manifest.state != RecordingManifest::State::recording && media->duration > manifest.duration + slack) {
+        throw damaged("says the recording lasts " + seconds(manifest.duration) + " s, but its screen movie holds " +
+                      seconds(media->duration) + " s");
     }
 }
 
 void checkRecordingTracks(const RecordingAssets& assets, bool usesCamera, bool usesSound, int maxTextureSize) {
+    checkManifestAgainstMedia(assets);
     const auto& tracks = assets.manifest().tracks;
     if (tracks.screen) checkTrackName(tracks.screen->file, "screen");
     if (usesCamera && tracks.camera) checkTrackName(tracks.camera->file, "camera");

@@ -13,7 +13,12 @@ namespace qm {
 // pipe). Throws ExportError.
 void checkExportTarget(const std::filesystem::path& target, const std::filesystem::path& package);
 
-// Refuses a recording that would export with a hole: a track named by anything but a plain
+// Refuses a manifest whose sizes or length cannot be true of its recording: a size that is
+// not a finite number of at least one, points and pixels of different shapes, pixels other
+// than the screen movie's, a length well short of that movie's. Throws ExportError.
+void checkManifestAgainstMedia(const RecordingAssets& assets);
+
+// Checks the manifest as above, then refuses a recording that would export with a hole: a track named by anything but a plain
 // file name inside the package, or a movie wider or taller than the GPU's largest texture
 // (`maxTextureSize`, 0 when unknown). Only the tracks the export uses are checked. Throws
 // ExportError.

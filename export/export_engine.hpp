@@ -52,6 +52,12 @@ public:
     // Set by the editor when the look cuts the person out of the camera picture.
     CameraMaskProvider cameraMaskProvider;
 
+    // Sees every picture of an MPEG-4 export (B, G, R, A) with its frame index, in frame
+    // order, just before it is encoded; called on the export's encoding thread. For checks
+    // of what the encoder is given.
+    using PictureObserver = std::function<void(std::int64_t index, const PixelBuffer& picture)>;
+    PictureObserver pictureObserver;
+
     // The video encoder's speed preset for an export quality.
     static const char* speedPreset(ExportQuality quality);
 

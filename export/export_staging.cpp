@@ -1,13 +1,12 @@
 #include "export/export_staging.hpp"
 
 #include <new>
-#include <optional>
 #include <string>
 #include <system_error>
 
 #include "core/export/export_error.hpp"
 #include "core/package/file_io.hpp"
-#include "core/package/staging_folder.hpp"
+#include "core/package/output_target.hpp"
 #include "platform/media/media_error.hpp"
 
 namespace qm {
@@ -16,6 +15,7 @@ namespace {
 
 // The sentence with the staging file's path replaced by the target's.
 std::string naming(std::string text, const std::string& file, const std::string& target) {
+    if (file.empty()) return text;
     for (std::size_t at = text.find(file); at != std::string::npos; at = text.find(file, at + target.size())) {
         text.replace(at, file.size(), target);
     }
@@ -25,17 +25,12 @@ std::string naming(std::string text, const std::string& file, const std::string&
 }  // namespace
 
 void runStaged(const std::filesystem::path& target, const std::function<void(const std::filesystem::path&)>& write) {
-    StagingFolder::removeAbandoned(target);
-    std::optional<StagingFolder> staging;
+    std::filesystem::path file;
     try {
-        staging.emplace(target);
-    } catch (const FileError& e) {
-        throw ExportError::writerFailed(e.what());
-    }
-    const auto file = staging->path() / "export";
-    try {
-        write(file);
-        staging->moveOver(file, target);
+        writeOutputThrough(target, [&](const std::filesystem::path& staged) {
+            file = staged;
+            write(staged);
+        });
     } catch (const ExportError& e) {
         if (e.kind() != ExportError::Kind::writerFailed) throw;
         throw ExportError::writerFailed(naming(e.message(), file.string(), target.string()));

@@ -2,6 +2,8 @@
 // threads joined by small queues, so each works while the others do, and the sound is mixed
 // and encoded on a fourth, paced to stay close to the pictures; frames reach the encoder in
 // exact order.
+#include <pthread.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <algorithm>
@@ -31,6 +33,9 @@
 namespace qm {
 
 namespace {
+
+// Names the calling thread, so profiles and the bench's figures can tell the stages apart.
+void nameThread(const char* name) { pthread_setname_np(pthread_self(), name); }
 
 double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -198,7 +203,18 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
     if (isCancelled()) throw ExportError::cancelled();
     std::unique_ptr<MovieWriter> writer;
     try {
-        writer = std::make_unique<MovieWriter>(target, ws);
+        // The encoder's own threads start here and take this thread's name: for the time
+        // they are made it names them, so a profile tells them from the caller's work.
+        char callerName[16] = {};
+        pthread_getname_np(pthread_self(), callerName, sizeof callerName);
+        nameThread("qm-encoder");
+        try {
+            writer = std::make_unique<MovieWriter>(target, ws);
+        } catch (...) {
+            nameThread(callerName);
+            throw;
+        }
+        nameThread(callerName);
     } catch (const MediaError& e) {
         throw ExportError::writerFailed(e.what());
     }
@@ -217,6 +233,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
 
         // Decoding: the screen and camera frames on screen at each frame's source time.
         joiner.threads.emplace_back([&] {
+            nameThread("qm-decode");
             try {
                 for (std::int64_t i = 0; i < plan.frameCount && !state.stopped(); ++i) {
                     if (cancelled()) {
@@ -243,10 +260,12 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
 
         // Encoding, in frame order, with the progress reports.
         joiner.threads.emplace_back([&] {
+            nameThread("qm-encode");
             try {
                 VideoProgressMeter meter(plan.frameCount, now());
                 while (auto frame = rendered.pop()) {
                     const std::int64_t index = frame->index;
+                    if (pictureObserver) pictureObserver(index, *frame->pixels);
                     try {
                         writer->appendVideoFrame(*frame->pixels, index);
                     } catch (const MediaError& e) {
@@ -265,6 +284,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
         // The sound, at most a second ahead of the pictures.
         if (mixer) {
             joiner.threads.emplace_back([&] {
+                nameThread("qm-sound");
                 try {
                     std::vector<float> block(4800 * AudioMixer::channels);
                     for (;;) {
@@ -289,6 +309,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
         // busy by two frames in flight, each read back without waiting while the next is
         // drawn, with the decoding and encoding running beside it.
         joiner.threads.emplace_back([&] {
+            nameThread("qm-compose");
             try {
                 Compositor compositor(*prepared.context, RenderQuality::quality, assets_->package().url);
                 struct Slot {

@@ -11,6 +11,7 @@
 
 #include "analysis/frame_sampler.hpp"
 #include "core/export/export_error.hpp"
+#include "core/package/output_target.hpp"
 #include "platform/media/media_error.hpp"
 #include "render/cancellation.hpp"
 #include "render/sprite_painting.hpp"
@@ -192,6 +193,12 @@ GuideExporter::Result GuideExporter::exportGuide(const Project& project, const P
                                                  const std::vector<GuideStep>& steps, Format format,
                                                  const std::filesystem::path& destination, const Progress& progress,
                                                  const CancelCheck& cancelled, const FrameSource& frames) {
+    // Checked before any work: never into the package itself, never to no name at all.
+    if (format == Format::markdown) {
+        checkOutputTarget(markdownFolder(destination), {package.url}, OutputKind::folder);
+    } else {
+        checkOutputTarget(destination, {package.url});
+    }
     const RecordingManifest manifest = package.loadManifest();
     if (!manifest.tracks.screen) throw ExportError::writerFailed("This project has no screen recording.");
     // A track name that is not a plain file name cannot be read; its steps get placeholders.

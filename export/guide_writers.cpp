@@ -15,6 +15,7 @@
 
 #include "core/export/export_error.hpp"
 #include "core/package/file_io.hpp"
+#include "core/package/output_target.hpp"
 #include "export/guide_exporter.hpp"
 #include "render/sprite_painting.hpp"
 
@@ -24,11 +25,12 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-void writePlainFile(const std::filesystem::path& path, const std::string& bytes) {
+// Writes a file of a folder under construction; a failure names the file where it will stand.
+void writePlainFile(const std::filesystem::path& path, const std::string& bytes, const std::filesystem::path& named) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (out) out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
-    if (!out) throw FileError("Could not write " + path.string() + ".");
+    if (!out) throw FileError("Could not write " + named.string() + ".");
 }
 
 // ---- PDF layout ----
@@ -157,24 +159,25 @@ void GuideExporter::writeMarkdown(const std::string& title, const std::string& i
                                   const std::filesystem::path& destination) {
     const std::filesystem::path folder = markdownFolder(destination);
     std::error_code ignored;
-    if (std::filesystem::exists(std::filesystem::symlink_status(folder, ignored))) {
-        // The user confirmed replacing an earlier guide; a folder or file of anything else at
-        // the same path is never deleted.
-        if (!isEarlierGuide(folder)) {
-            throw FileError(folder.string() + " already exists and is not a guide. Choose another name.");
+    // The user confirmed replacing an earlier guide; a folder or file of anything else at the
+    // same path is never replaced.
+    if (std::filesystem::exists(std::filesystem::symlink_status(folder, ignored)) && !isEarlierGuide(folder)) {
+        throw FileError(folder.string() + " already exists and is not a guide. Choose another name.");
+    }
+    // Built beside the earlier guide, which stays as it was until the new one is complete.
+    writeOutputFolder(folder, [&](const std::filesystem::path& staged) {
+        const std::filesystem::path images = staged / "images";
+        std::error_code error;
+        std::filesystem::create_directory(images, error);
+        if (error) throw FileError("Could not create " + (folder / "images").string() + ": " + error.message() + ".");
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const std::optional<std::string> png = i < screenshots.size() ? pngData(screenshots[i]) : std::nullopt;
+            if (!png) throw ExportError::writerFailed("Could not encode a screenshot.");
+            const std::string name = screenshotFileName(steps[i].number);
+            writePlainFile(images / name, *png, folder / "images" / name);
         }
-        std::filesystem::remove_all(folder, ignored);
-    }
-    const std::filesystem::path images = folder / "images";
-    std::error_code error;
-    std::filesystem::create_directories(images, error);
-    if (error) throw FileError("Could not create " + images.string() + ": " + error.message() + ".");
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        const std::optional<std::string> png = i < screenshots.size() ? pngData(screenshots[i]) : std::nullopt;
-        if (!png) throw ExportError::writerFailed("Could not encode a screenshot.");
-        writePlainFile(images / screenshotFileName(steps[i].number), *png);
-    }
-    writeFileAtomically(folder / "guide.md", markdownText(title, intro, steps));
+        writePlainFile(staged / "guide.md", markdownText(title, intro, steps), folder / "guide.md");
+    });
 }
 
 std::string GuideExporter::htmlPage(const std::string& title, const std::string& intro,
@@ -220,89 +223,77 @@ std::string GuideExporter::htmlPage(const std::string& title, const std::string&
 void GuideExporter::writeHTML(const std::string& title, const std::string& intro, const std::vector<GuideStep>& steps,
                               const std::vector<QImage>& screenshots, RGBA accent,
                               const std::filesystem::path& destination) {
-    writeFileAtomically(destination, htmlPage(title, intro, steps, screenshots, accent));
+    writeOutputFile(destination, htmlPage(title, intro, steps, screenshots, accent));
 }
 
 void GuideExporter::writePDF(const std::string& title, const std::string& intro, const std::vector<GuideStep>& steps,
                              const std::vector<QImage>& screenshots, RGBA accent,
                              const std::filesystem::path& destination) {
-    // The PDF is drawn into a temporary sibling and renamed, so a failed export leaves an
-    // earlier guide at the destination as it was.
-    const std::filesystem::path temporary =
-        destination.parent_path() / ("." + destination.filename().string() + ".partial");
-    {
-        QPdfWriter writer(QString::fromStdString(temporary.string()));
-        writer.setResolution(72);
-        writer.setPageSize(QPageSize(QSizeF(pageWidth, pageHeight), QPageSize::Point));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-        writer.setTitle(qs(title));
-        writer.setCreator(QStringLiteral("Quillmere"));
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw ExportError::writerFailed("Could not create the PDF.");
-        }
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QColor accentFill = GuideExporter::accentColor(accent);
+    // The PDF is drawn into a private temporary beside the destination and renamed, so a
+    // failed export leaves an earlier guide at the destination as it was.
+    try {
+        writeOutputThrough(destination, [&](const std::filesystem::path& temporary) {
+            QPdfWriter writer(QString::fromStdString(temporary.string()));
+            writer.setResolution(72);
+            writer.setPageSize(QPageSize(QSizeF(pageWidth, pageHeight), QPageSize::Point));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+            writer.setTitle(qs(title));
+            writer.setCreator(QStringLiteral("Quillmere"));
+            QPainter painter;
+            if (!painter.begin(&writer)) throw ExportError::writerFailed("Could not create the PDF.");
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QColor accentFill = GuideExporter::accentColor(accent);
 
-        painter.setFont(pdfFont(24, QFont::Bold));
-        painter.setPen(Qt::black);
-        painter.drawText(QPointF(margin, 78), qs(title));
+            painter.setFont(pdfFont(24, QFont::Bold));
+            painter.setPen(Qt::black);
+            painter.drawText(QPointF(margin, 78), qs(title));
 
-        PdfPages pages(writer, painter);
-        pages.y = 94;
-        if (!intro.empty()) pages.textBlock(qs(intro), pdfFont(12, QFont::Normal), darkGray, 18);
+            PdfPages pages(writer, painter);
+            pages.y = 94;
+            if (!intro.empty()) pages.textBlock(qs(intro), pdfFont(12, QFont::Normal), darkGray, 18);
 
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            const GuideStep& step = steps[i];
-            const QImage& shot = i < screenshots.size() ? screenshots[i] : QImage();
-            const double iw = shot.width(), ih = shot.height();
-            const double estimate =
-                std::min(420.0, ih * 463.68 / std::max(iw, 1.0)) + (step.narration.empty() ? 24 : 54) + 28;
-            pages.makeRoom(estimate);
+            for (std::size_t i = 0; i < steps.size(); ++i) {
+                const GuideStep& step = steps[i];
+                const QImage& shot = i < screenshots.size() ? screenshots[i] : QImage();
+                const double iw = shot.width(), ih = shot.height();
+                const double estimate =
+                    std::min(420.0, ih * 463.68 / std::max(iw, 1.0)) + (step.narration.empty() ? 24 : 54) + 28;
+                pages.makeRoom(estimate);
 
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(accentFill);
-            painter.drawEllipse(QRectF(margin, pages.y, 26, 26));
-            const QFont numberFont = pdfFont(13, QFont::Bold);
-            const QString number = QString::number(step.number);
-            painter.setFont(numberFont);
-            painter.setPen(QColor::fromRgbF(0.05f, 0.05f, 0.05f, 1.0f));
-            painter.drawText(QPointF(67 - QFontMetricsF(numberFont).horizontalAdvance(number) / 2, pages.y + 18),
-                             number);
-            painter.setBrush(Qt::NoBrush);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(accentFill);
+                painter.drawEllipse(QRectF(margin, pages.y, 26, 26));
+                const QFont numberFont = pdfFont(13, QFont::Bold);
+                const QString number = QString::number(step.number);
+                painter.setFont(numberFont);
+                painter.setPen(QColor::fromRgbF(0.05f, 0.05f, 0.05f, 1.0f));
+                painter.drawText(QPointF(67 - QFontMetricsF(numberFont).horizontalAdvance(number) / 2, pages.y + 18),
+                                 number);
+                painter.setBrush(Qt::NoBrush);
 
-            pages.textBlock(qs(step.title), pdfFont(15, QFont::DemiBold), Qt::black, 6);
-            if (!step.narration.empty()) pages.textBlock(qs(step.narration), pdfFont(11, QFont::Normal), darkGray, 8);
+                pages.textBlock(qs(step.title), pdfFont(15, QFont::DemiBold), Qt::black, 6);
+                if (!step.narration.empty())
+                    pages.textBlock(qs(step.narration), pdfFont(11, QFont::Normal), darkGray, 8);
 
-            double dw = columnWidth;
-            double dh = ih * columnWidth / std::max(iw, 1.0);
-            if (dh > 420) {
-                dh = 420;
-                dw = iw * 420 / std::max(ih, 1.0);
+                double dw = columnWidth;
+                double dh = ih * columnWidth / std::max(iw, 1.0);
+                if (dh > 420) {
+                    dh = 420;
+                    dw = iw * 420 / std::max(ih, 1.0);
+                }
+                pages.makeRoom(dh);
+                const QRectF box(columnLeft, pages.y, dw, dh);
+                if (!shot.isNull()) painter.drawImage(box, shot);
+                painter.setPen(QPen(QColor::fromRgbF(0.8f, 0.8f, 0.8f, 1.0f), 0.5));
+                painter.drawRect(box);
+                pages.y += dh + 28;
             }
-            pages.makeRoom(dh);
-            const QRectF box(columnLeft, pages.y, dw, dh);
-            if (!shot.isNull()) painter.drawImage(box, shot);
-            painter.setPen(QPen(QColor::fromRgbF(0.8f, 0.8f, 0.8f, 1.0f), 0.5));
-            painter.drawRect(box);
-            pages.y += dh + 28;
-        }
-        if (!painter.end()) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw ExportError::writerFailed("Could not create the PDF.");
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, destination, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw FileError("Could not write " + destination.string() + ": " + error.message() + ".");
+            if (!painter.end()) throw ExportError::writerFailed("Could not create the PDF.");
+        });
+    } catch (const FileError&) {
+        throw ExportError::writerFailed("Could not create the PDF.");
     }
 }
 

@@ -3,7 +3,11 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <QString>
+#include <QtGlobal>
+
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 
 #include <unistd.h>
@@ -24,26 +28,44 @@ sigset_t terminationSet() {
 }
 
 const char* faultLine = nullptr;
+int faultStream = 1;
+QtMessageHandler earlierHandler = nullptr;
 
-void onFault(int signal) {
+// Writes the line and ends the process with status 1, with only calls that are safe in a
+// signal handler.
+[[noreturn]] void endWithFaultLine() {
     if (const char* line = faultLine) {
         std::size_t length = 0;
         while (line[length] != '\0') ++length;
-        [[maybe_unused]] ssize_t written = ::write(1, line, length);
-        written = ::write(1, "\n", 1);
+        [[maybe_unused]] ssize_t written = ::write(faultStream, line, length);
+        written = ::write(faultStream, "\n", 1);
     }
     StagingFolder::removeEveryLiveFolderAfterFault();
-    // The handler was installed to run once: the signal now ends the process as usual.
-    ::raise(signal);
+    ::_exit(1);
+}
+
+void onFault(int) { endWithFaultLine(); }
+
+// Qt says so when it cannot start a thread, and work it handed to that thread (a parallel
+// fill of a picture, say) is then never done: whoever waits for it waits for ever.
+void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith(QLatin1String("QThread::start: Thread creation error"))) endWithFaultLine();
+    if (earlierHandler) {
+        earlierHandler(type, context, text);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+    }
 }
 
 }  // namespace
 
-void TerminationSignals::reportFaults(const char* line) {
+void TerminationSignals::reportFaults(const char* line, int stream) {
     faultLine = line;
+    faultStream = stream;
+    earlierHandler = qInstallMessageHandler(onQtMessage);
     struct sigaction action {};
     action.sa_handler = onFault;
-    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
 }

@@ -31,11 +31,12 @@ public:
     // The first signal received, 0 before any.
     int received() const { return received_.load(); }
 
-    // Makes a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) print `line` and a newline
-    // on standard output and remove the process's staging folders before the process ends
-    // as the signal would end it. For libraries that fail that way when memory runs out.
+    // Makes a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), and a thread Qt cannot
+    // start (work handed to it would be waited for in vain), print `line` and a newline on
+    // `stream` (standard output unless told), remove the process's staging folders and end
+    // the process with status 1. For libraries that fail that way when memory runs out.
     // `line` must live for the rest of the process.
-    static void reportFaults(const char* line);
+    static void reportFaults(const char* line, int stream = 1);
 
     // "SIGTERM", "SIGINT", "SIGHUP".
     static const char* name(int signal);

@@ -41,7 +41,7 @@ Compositor::Compositor(const GpuContext& context, RenderQuality quality,
       backgrounds_(context, std::move(projectDirectory)),
       text_(context, TextSpriteCache::defaultCapacity),
       overlays_(context, OverlaySpriteCache::defaultCapacity),
-      cpuPreferred_(cpuPathPreferred(isSoftwareRenderer(context.device().renderer()), usableCoreCount())) {}
+      cpuPreferred_(cpuPathPreferred(isSoftwareRenderer(context.device().renderer()))) {}
 
 std::shared_ptr<gpu::Texture> Compositor::placeholder() {
     if (!fallbackBlack_) fallbackBlack_ = solidTexture({placeholderBlue, placeholderGreen, placeholderRed, 255}, 2);
@@ -72,8 +72,21 @@ bool Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
             const FramePlan plan = planFrame(scene, time, target.width(), target.height(), settings_,
                                              Size2{double(screen->width), double(screen->height)});
             if (drawsBaseOnCpu(path_, cpuPreferred_, plan)) {
-                // Background, shadow and recording on the CPU, the layers above on the GPU.
-                cpu_.drawBase(cpuFrame_, plan, backgrounds_.image(look.background, plan.W, plan.H), *screen);
+                // Background, shadow and recording on the CPU, the layers above on the GPU. A
+                // frame that shows the same picture where the last one did (a still stretch
+                // exported at a higher rate than it was recorded) has them drawn already.
+                const QImage& background = backgrounds_.image(look.background, plan.W, plan.H);
+                const qint64 backgroundKey = background.isNull() ? 0 : background.cacheKey();
+                BaseLayers layers(plan);
+                if (!(screen == cpuFrameScreen_ && cpuFrameLayers_ && *cpuFrameLayers_ == layers &&
+                      cpuFrameBackground_ == backgroundKey)) {
+                    cpuFrameScreen_.reset();
+                    cpuFrameLayers_.reset();
+                    cpu_.drawBase(cpuFrame_, plan, background, *screen);
+                    cpuFrameScreen_ = screen;
+                    cpuFrameLayers_ = std::move(layers);
+                    cpuFrameBackground_ = backgroundKey;
+                }
                 target.replaceWithRGBA(cpuFrame_.bytes.data(), static_cast<int>(cpuFrame_.bytesPerRow));
                 gpu::RenderPass pass(target, std::nullopt);
                 drawUpperLayers(pass, scene, plan, time, cameraTexture, maskTexture);

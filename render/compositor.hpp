@@ -3,8 +3,8 @@
 // camera and person-mask frames: background, window shadow and the cropped, rounded,
 // zoomed recording with motion blur, in a fixed order (see render()). The live preview,
 // snapshots, the video export and the GIF export each own one; all share the process-wide
-// GPU context. With a software GPU on few cores the first layers of frames that only scale
-// and move the recording are drawn on the CPU instead (render/cpu_compositor.hpp). Used by one thread at
+// GPU context. With a software GPU the first layers of frames that only scale and move the
+// recording are drawn on the CPU instead (render/cpu_compositor.hpp). Used by one thread at
 // a time; nothing here throws: a frame that cannot be drawn is reported by render().
 #include <QImage>
 
@@ -118,6 +118,11 @@ private:
     bool cpuPreferred_ = false;  // by the automatic path
     CpuCompositor cpu_;
     PixelBuffer cpuFrame_;  // the CPU's layers of the frame, R, G, B, A
+    // What cpuFrame_ shows: its screen picture (held, so it cannot be refilled with another)
+    // and the plan's first layers. A frame with the same draws it again as it is.
+    PixelBufferRef cpuFrameScreen_;
+    std::optional<BaseLayers> cpuFrameLayers_;
+    qint64 cpuFrameBackground_ = 0;
     std::int64_t cpuFrames_ = 0;
     std::string lastError_;
 };

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "render/band_pool.hpp"
 #include "render/shader_records.hpp"
 
 namespace qm {
@@ -39,7 +40,7 @@ bool cpuCanDrawBase(const FramePlan& plan) {
     return plan.screenVariant == screenMotionBlurVariant && plan.screen.sampleCount <= 1;
 }
 
-bool cpuPathPreferred(bool softwareGpu, int cores) { return softwareGpu && cores <= 4; }
+bool cpuPathPreferred(bool softwareGpu) { return softwareGpu; }
 
 bool drawsBaseOnCpu(CompositingPath path, bool cpuPreferred, const FramePlan& plan) {
     switch (path) {
@@ -536,36 +537,19 @@ void drawRecordingRow(const RecordingDraw& d, int y, const std::uint8_t* picture
 
 }  // namespace
 
-int usableCoreCount() { return usableCores(); }
+CpuCompositor::CpuCompositor(int threads)
+    : threads_(threads > 0 ? threads : std::min(usableCores(), 8)), bands_(std::make_unique<BandPool>(threads_)) {}
 
-CpuCompositor::CpuCompositor(int threads) : threads_(threads > 0 ? threads : std::min(usableCores(), 8)) {}
+CpuCompositor::~CpuCompositor() = default;
+CpuCompositor::CpuCompositor(CpuCompositor&&) noexcept = default;
+CpuCompositor& CpuCompositor::operator=(CpuCompositor&&) noexcept = default;
 
 template <typename Fn>
 void CpuCompositor::forBands(int top, int bottom, const Fn& fn) {
     const int total = bottom - top;
     if (total <= 0) return;
     const int bands = std::clamp(std::min(threads_, total / 16), 1, threads_);
-    std::vector<std::thread> workers;
-    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(bands));
-    auto run = [&](int band) {
-        try {
-            fn(top + total * band / bands, top + total * (band + 1) / bands);
-        } catch (...) {
-            errors[std::size_t(band)] = std::current_exception();
-        }
-    };
-    for (int band = 1; band < bands; ++band) {
-        try {
-            workers.emplace_back(run, band);
-        } catch (const std::system_error&) {
-            run(band);  // no thread to spare: drawn here
-        }
-    }
-    run(0);
-    for (auto& w : workers) w.join();
-    for (auto& e : errors) {
-        if (e) std::rethrow_exception(e);
-    }
+    bands_->run(bands, [&](int band) { fn(top + total * band / bands, top + total * (band + 1) / bands); });
 }
 
 namespace {

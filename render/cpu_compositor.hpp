@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "render/frame_plan.hpp"
 
 namespace qm {
+
+class BandPool;
 
 // Where the base layers of a frame are drawn.
 enum class CompositingPath {
@@ -36,13 +39,11 @@ bool isSoftwareRenderer(std::string_view renderer);
 // and no mask or lens reads the recording.
 bool cpuCanDrawBase(const FramePlan& plan);
 
-// Whether the automatic path prefers the CPU: with a software GPU on a process that may run
-// on at most 4 cores, where processor time limits the export. With more cores the software
-// rasteriser's own threads draw these layers sooner (measured by bench/export), so the GPU
-// keeps them there.
-bool cpuPathPreferred(bool softwareGpu, int cores);
-// The cores this process may run on.
-int usableCoreCount();
+// Whether the automatic path prefers the CPU: with a software GPU, on any number of cores.
+// The CPU draws these layers for less processor time than the software rasteriser, and with
+// its band helpers kept between frames and unchanged frames drawn once, sooner on 8 cores too
+// (measured by bench/export).
+bool cpuPathPreferred(bool softwareGpu);
 
 // The choice for one frame: never on the GPU path, whenever possible on the CPU path, and
 // on the automatic path whenever possible when the CPU is preferred.
@@ -52,6 +53,9 @@ class CpuCompositor {
 public:
     // `threads` bands are drawn at once; 0 takes the cores this process may run on, at most 8.
     explicit CpuCompositor(int threads = 0);
+    ~CpuCompositor();
+    CpuCompositor(CpuCompositor&&) noexcept;
+    CpuCompositor& operator=(CpuCompositor&&) noexcept;
 
     // Draws the background, shadow and recording of `plan` into `out` (made plan.W × plan.H
     // when it is not), as R, G, B, A bytes with premultiplied alpha. `background` is the
@@ -79,6 +83,7 @@ private:
     void forBands(int top, int bottom, const Fn& fn);
 
     int threads_ = 1;
+    std::unique_ptr<BandPool> bands_;  // the helpers drawing bands beside the calling thread
     PixelBuffer layer_;  // background and shadow, R, G, B, A; undefined inside the hole
     std::optional<LayerKey> layerKey_;
     int layers_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "core/motion/canvas.hpp"
@@ -63,6 +64,22 @@ std::optional<PixelRect> opaqueInterior(const FramePlan& plan, const ScreenRecor
 }
 
 }  // namespace
+
+BaseLayers::BaseLayers(const FramePlan& plan)
+    : W(plan.W), H(plan.H), scissor(plan.scissor), shadowQuad(plan.shadowQuad), shadow(plan.shadow),
+      screenQuad(plan.screenQuad), screen(plan.screen), screenVariant(plan.screenVariant),
+      opaqueRecording(plan.opaqueRecording) {}
+
+bool operator==(const BaseLayers& a, const BaseLayers& b) {
+    // The records bit for bit: a value that is not a number counts as a change.
+    auto same = [](const auto& x, const auto& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    auto sameQuad = [&](const std::optional<gpu::QuadRecord>& x, const std::optional<gpu::QuadRecord>& y) {
+        return x.has_value() == y.has_value() && (!x || same(*x, *y));
+    };
+    return a.W == b.W && a.H == b.H && a.scissor == b.scissor && sameQuad(a.shadowQuad, b.shadowQuad) &&
+           same(a.shadow, b.shadow) && sameQuad(a.screenQuad, b.screenQuad) && same(a.screen, b.screen) &&
+           a.screenVariant == b.screenVariant && a.opaqueRecording == b.opaqueRecording;
+}
 
 std::optional<PixelRect> clampedScissor(const std::optional<Rect2>& scissor, int W, int H) {
     if (!scissor) return std::nullopt;

@@ -67,6 +67,23 @@ struct FramePlan {
     bool drawsFrameOverlays() const { return layout.frameAlpha > 0.5; }
 };
 
+// Everything the first layers of a frame (background, shadow, recording) are drawn from,
+// but the pictures themselves: frames with equal ones draw those layers alike.
+struct BaseLayers {
+    int W = 0;
+    int H = 0;
+    std::optional<PixelRect> scissor;
+    std::optional<gpu::QuadRecord> shadowQuad;
+    ShadowRecord shadow{};
+    std::optional<gpu::QuadRecord> screenQuad;
+    ScreenRecord screen{};
+    int screenVariant = 0;
+    std::optional<PixelRect> opaqueRecording;
+
+    explicit BaseLayers(const struct FramePlan& plan);
+    friend bool operator==(const BaseLayers& a, const BaseLayers& b);
+};
+
 // The plan of the frame at output time `time` on a W × H canvas. `recordingSize` is the size
 // of the recording texture (the placeholder's when there is no screen frame); without one
 // the recording is not drawn.

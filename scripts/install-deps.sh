@@ -27,6 +27,11 @@ packages=(
   libxcb-damage0-dev libxcb-screensaver0-dev libxcb-xtest0-dev
   libx11-dev libx11-xcb-dev libxi-dev libxtst-dev libxfixes-dev libxkbcommon-dev libxkbcommon-x11-dev
   libpulse-dev libv4l-dev libatspi2.0-dev libpng-dev
+  # capture on Wayland: the screen-cast portal over D-Bus (GIO) and its PipeWire stream, and the
+  # headless GNOME desktop its tests run in (scripts/with-wayland.sh)
+  libglib2.0-dev libglib2.0-bin libpipewire-0.3-dev libxcursor-dev pipewire pipewire-bin pipewire-pulse
+  wireplumber mutter xwayland
+  xdg-desktop-portal xdg-desktop-portal-gnome qt6-wayland
   # the Qt platform plugin for real windows under Xvfb
   libxcb-cursor0 libxcb-icccm4 libxcb-keysyms1 libxcb-image0 libxcb-render-util0
   # secrets, network, logging

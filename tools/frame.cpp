@@ -12,8 +12,9 @@
 #include <string>
 
 #include "core/motion/canvas.hpp"
-#include "core/package/file_io.hpp"
+#include "core/package/output_target.hpp"
 #include "export/export_checks.hpp"
+#include "export/termination_signals.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu_context.hpp"
 #include "render/scene_builder.hpp"
@@ -59,11 +60,18 @@ int main(int argc, char** argv) {
     if (!parseNumber(argv[2], time) || time < 0) return usage();
     if (argc == 5 && (!parseNumber(argv[4], width) || width < 2 || width > 8192)) return usage();
 
+    // A library that fails by crashing or by waiting for a thread it could not start (both
+    // happen when memory runs out) still ends with one line and status 1.
+    qm::TerminationSignals::reportFaults("qm-frame: the program stopped on a fault or could not start a thread, which "
+                                         "happens when memory runs out; nothing was written.", 2);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     try {
         const qm::ProjectPackage package{std::filesystem::path(argv[1])};
+        // Checked before any work: never into the package itself.
+        qm::checkOutputTarget(argv[3], {package.url});
         auto assets = std::make_shared<const qm::RecordingAssets>(package);
+        qm::checkManifestAgainstMedia(*assets);
         qm::Project project = package.loadProject();
         // A recording claimed longer than its media would make the frame wait on media that
         // is not there.
@@ -93,7 +101,7 @@ int main(int argc, char** argv) {
         if (!image->convertToFormat(QImage::Format_RGB32).save(&buffer, "PNG")) {
             throw std::runtime_error(std::string("Could not encode the picture for ") + argv[3] + ".");
         }
-        qm::writeFileAtomically(argv[3], std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+        qm::writeOutputFile(argv[3], std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
         std::printf("%s: %d x %d, output %.3f s (source %.3f s)\n", argv[3], w, h, time, sourceTime);
         return 0;
     } catch (const std::exception& error) {

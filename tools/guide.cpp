@@ -10,6 +10,7 @@
 #include "core/package/project_package.hpp"
 #include "core/story/guide_steps.hpp"
 #include "export/guide_exporter.hpp"
+#include "export/termination_signals.hpp"
 
 namespace {
 
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
         std::printf("GUIDE_ERROR unknown format %s (use markdown, html or pdf)\n", oneLine(argv[2]).c_str());
         return 2;
     }
+    // A library that fails by crashing or by waiting for a thread it could not start (both
+    // happen when memory runs out) still ends with one line and status 1.
+    qm::TerminationSignals::reportFaults("GUIDE_ERROR The program stopped on a fault or could not start a thread, "
+                                         "which happens when memory runs out.");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     try {

@@ -2,8 +2,13 @@
 //           [--system-audio off|all|APP...] [--keys|--shortcuts] [--elements] FOLDER
 // Records one take of the X11 screen into a new package in FOLDER, as the application does
 // after its countdown, and prints the package's path. One error line and exit status 1 on
-// failure. SIGINT or SIGTERM ends the take early (it is kept when long enough).
+// failure. SIGINT, SIGTERM or SIGHUP ends the take early (it is kept when long enough). A
+// take whose package folder is deleted while it records stops with an error.
+#include <sys/stat.h>
+
 #include <csignal>
+#include <optional>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
@@ -14,11 +19,20 @@
 #include <thread>
 
 #include "capture/capture_controller.hpp"
+#include "export/termination_signals.hpp"
 
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
 void onSignal(int) { interrupted = 1; }
+
+// The device and inode of a folder, or none when nothing is there: a folder deleted (and
+// perhaps made again) while a take writes into it no longer matches.
+std::optional<std::pair<dev_t, ino_t>> folderIdentity(const std::filesystem::path& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return std::make_pair(st.st_dev, st.st_ino);
+}
 
 int usage() {
     std::fprintf(stderr,
@@ -108,8 +122,13 @@ int main(int argc, char** argv) {
     if (!haveTarget || folder.empty()) return usage();
     (void)areaDisplay;
 
+    // A library that fails by crashing or by waiting for a thread it could not start (both
+    // happen when memory runs out) still ends with one line and status 1.
+    qm::TerminationSignals::reportFaults("qm-record: the program stopped on a fault or could not start a thread, which "
+                                         "happens when memory runs out; what was recorded stays readable.", 2);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    std::signal(SIGHUP, onSignal);
     try {
         CaptureEnvironment env = CaptureEnvironment::standard();
         // The package goes into FOLDER; the shared settings give the rest.
@@ -132,11 +151,31 @@ int main(int argc, char** argv) {
             controller->cancel();
             throw;
         }
+        // The package exists from start() on: a folder missing from then on was deleted.
+        const std::filesystem::path packageFolder = controller->package().url;
+        const auto identity = folderIdentity(packageFolder);
         controller->begin();
         const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!interrupted && std::chrono::steady_clock::now() < until)
+        auto nextCheck = std::chrono::steady_clock::now();
+        bool folderGone = false;
+        while (!interrupted && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (std::chrono::steady_clock::now() < nextCheck) continue;
+            nextCheck = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+            if ((folderGone = folderIdentity(packageFolder) != identity)) break;
+        }
+        if (folderGone || !identity || folderIdentity(packageFolder) != identity) {
+            controller->cancel();
+            std::fprintf(stderr, "qm-record: the take's folder %s was deleted or replaced while recording, so the take "
+                                 "stopped and nothing was kept.\n", packageFolder.c_str());
+            return 1;
+        }
         const auto package = controller->stop();
+        if (package && folderIdentity(package->url) != identity) {
+            std::fprintf(stderr, "qm-record: the take's folder %s was deleted while the take finished.\n",
+                         package->url.c_str());
+            return 1;
+        }
         if (auto failure = controller->screenFailure()) {
             std::fprintf(stderr, "qm-record: the screen recording failed: %s (kept in %s)\n", failure->c_str(),
                          controller->package().url.c_str());

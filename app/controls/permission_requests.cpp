@@ -11,6 +11,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
+#include "platform/capture/portal_screen.hpp"
+#include "platform/capture/capture_backend.hpp"
+
 namespace qm {
 
 namespace {
@@ -45,7 +48,11 @@ bool runtimeFileExists(const std::string& relative) {
 
 PermissionProbes PermissionProbes::system() {
     PermissionProbes probes;
-    probes.xSession = [] { return !env("DISPLAY").empty(); };
+    // On Wayland the desktop's screen-cast portal records the screen, X11 otherwise.
+    probes.xSession = [] {
+        if (sessionCaptureBackend() == CaptureBackend::portal) return portalScreenCastAvailable();
+        return !env("DISPLAY").empty();
+    };
     probes.soundServer = [] { return !env("PULSE_SERVER").empty() || runtimeFileExists("pulse/native"); };
     probes.accessibilityBus = [] { return accessibilityBusRunning(); };
     probes.cameraRefused = [] {
@@ -71,6 +78,8 @@ PermissionState permissionState(PrivacyPane pane, const PermissionProbes& probes
     };
     switch (pane) {
     case PrivacyPane::screenCapture:
+        if (sessionCaptureBackend() == CaptureBackend::portal)
+            return check(probes.xSession, true, portalMissingSentence);
         return check(probes.xSession, true, "There is no X session to record: start Quillmere inside a desktop session.");
     case PrivacyPane::microphone:
         return check(probes.soundServer, true, "No PulseAudio server is running, so no microphone can be heard.");

@@ -23,6 +23,7 @@
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/app_delegate.hpp"
 #include "app/shell/theme.hpp"
+#include "platform/capture/capture_backend.hpp"
 
 namespace qm {
 
@@ -493,7 +494,9 @@ void PickerBar::refresh() {
     }
     // A choice made from an input's menu shows at once while the pointer stays on its button.
     if (hoveredInput_) hovered_ = inputHoverText(*hoveredInput_);
-    hint_->setText(QString::fromStdString(hovered_ ? *hovered_ : pickerHint(mode, coordinator_.selectedDeviceID())));
+    const bool desktopAsks = sessionCaptureBackend() == CaptureBackend::portal;
+    hint_->setText(
+        QString::fromStdString(hovered_ ? *hovered_ : pickerHint(mode, coordinator_.selectedDeviceID(), desktopAsks)));
     rebuildMenus();
 }
 

@@ -116,7 +116,11 @@ std::string optionsHoverText(long long frameRate, long long countdown) {
            (countdown != 0 ? std::to_string(countdown) + " s countdown" : std::string("no countdown"));
 }
 
-std::string pickerHint(RecordingMode mode, const std::optional<std::string>& deviceName) {
+std::string pickerHint(RecordingMode mode, const std::optional<std::string>& deviceName, bool desktopAsks) {
+    if (desktopAsks && mode != RecordingMode::device)
+        return mode == RecordingMode::area
+                   ? "Drag an area on screen, then press Record; the desktop will ask which screen to share"
+                   : "Press Record; the desktop will ask which screen or window to share";
     switch (mode) {
     case RecordingMode::display: return "Click the display you want, or press Record";
     case RecordingMode::window: return "Click a window to record it. Right-click Window for a list";

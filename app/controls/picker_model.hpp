@@ -66,7 +66,8 @@ std::string systemAudioHoverText(const SystemAudioChoice& choice, const std::vec
 std::string optionsHoverText(long long frameRate, long long countdown);
 
 // The hint line for a mode (device mode: the chosen device's name, when it is connected).
-std::string pickerHint(RecordingMode mode, const std::optional<std::string>& deviceName);
+// `desktopAsks`: on Wayland the desktop's own dialog chooses the screen or window.
+std::string pickerHint(RecordingMode mode, const std::optional<std::string>& deviceName, bool desktopAsks = false);
 // What Device mode says on this system, where no phone or tablet can be recorded.
 inline constexpr const char* noDevicesText =
     "Linux offers no connected phones or tablets to record: choose Display, Window or Area.";

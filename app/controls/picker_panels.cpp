@@ -9,6 +9,8 @@
 #include <QScreen>
 
 #include "app/shell/app_coordinator.hpp"
+#include "platform/capture/capture_backend.hpp"
+#include "platform/capture/portal_screen.hpp"
 #include "platform/capture/screen_source.hpp"
 #include "platform/input/hotkey_grabber.hpp"
 
@@ -58,6 +60,17 @@ std::set<std::uint32_t> PickerPanels::controlWindows() const {
 }
 
 std::vector<std::pair<WindowEntry, Rect2>> PickerPanels::recordableWindows() const {
+    if (sessionCaptureBackend() == CaptureBackend::portal) {
+        // Wayland lists no program's windows: the one entry records the window (or screen)
+        // the user picks in the desktop's dialog.
+        const WindowEntry chosen{PortalScreen::streamWindowID, "chosen in the desktop's dialog", "Any window"};
+        Rect2 frame;
+        if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+            const QRect g = primary->geometry();
+            frame = Rect2{double(g.x()), double(g.y()), double(g.width()), double(g.height())};
+        }
+        return {{chosen, frame}};
+    }
     std::vector<ShareableWindow> windows;
     try {
         windows = openX11Screen()->loadShareableContent().windows;

@@ -49,8 +49,9 @@ void SelectionOverlay::begin() {
         view->raise();
         if (view->selection().area()) view->showAreaControls();
     }
-    OverlayView* key = views_.empty() ? nullptr : views_.front();
-    for (OverlayView* view : views_)
+    const auto open = views();
+    OverlayView* key = open.empty() ? nullptr : open.front();
+    for (OverlayView* view : open)
         if (view->geometry().contains(QCursor::pos())) {
             key = view;
             break;
@@ -61,8 +62,16 @@ void SelectionOverlay::begin() {
     }
 }
 
+std::vector<OverlayView*> SelectionOverlay::views() const {
+    std::vector<OverlayView*> open;
+    for (const auto& view : views_)
+        if (view) open.push_back(view);
+    return open;
+}
+
 void SelectionOverlay::dismiss() {
-    for (OverlayView* view : views_) {
+    for (OverlayView* view : views()) {
+        view->detach();
         view->hide();
         view->deleteLater();
     }
@@ -70,14 +79,14 @@ void SelectionOverlay::dismiss() {
 }
 
 bool SelectionOverlay::saveLastArea() {
-    for (OverlayView* view : views_)
+    for (OverlayView* view : views())
         if (view->selection().area() && view->info().displayID) return view->recordArea();
     return false;
 }
 
 void SelectionOverlay::escapePressed() {
     if (mode_ == RecordingMode::area) {
-        for (OverlayView* view : views_) {
+        for (OverlayView* view : views()) {
             if (view->selection().area()) {
                 view->clearArea();
                 return;
@@ -88,12 +97,12 @@ void SelectionOverlay::escapePressed() {
 }
 
 void SelectionOverlay::clearAreas(const OverlayView* except) {
-    for (OverlayView* view : views_)
+    for (OverlayView* view : views())
         if (view != except && view->selection().area()) view->clearArea();
 }
 
 void SelectionOverlay::redrawAll() {
-    for (OverlayView* view : views_) view->update();
+    for (OverlayView* view : views()) view->update();
 }
 
 // ---- One screen ---------------------------------------------------------------------------
@@ -103,7 +112,7 @@ OverlayView::OverlayView(SelectionOverlay& controller, QScreen* screen, ScreenIn
     // give it exactly its screen's pixels (a utility window may not be full screen). The
     // floating panels are its transients and so stay above it.
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      controller_(controller), screen_(screen), info_(std::move(info)),
+      controller_(&controller), screen_(screen), info_(std::move(info)),
       selection_({double(screen->geometry().width()), double(screen->geometry().height())}, screen->devicePixelRatio()) {
     setObjectName("selectionOverlay");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -126,9 +135,9 @@ Point2 OverlayView::viewPoint(const QPointF& local) const { return viewPointFrom
 
 bool OverlayView::recordArea() {
     const std::optional<Rect2> target = selection_.targetRect();
-    if (controller_.mode() != RecordingMode::area || !target || !info_.displayID) return false;
-    controller_.settings().defaults().set(lastAreaKey(info_), Json(rectText(*selection_.area())));
-    if (controller_.callbacks().onSelect) controller_.callbacks().onSelect(CaptureTarget::area(*info_.displayID, *target), info_);
+    if (!controller_ || controller_->mode() != RecordingMode::area || !target || !info_.displayID) return false;
+    controller_->settings().defaults().set(lastAreaKey(info_), Json(rectText(*selection_.area())));
+    if (controller_->callbacks().onSelect) controller_->callbacks().onSelect(CaptureTarget::area(*info_.displayID, *target), info_);
     return true;
 }
 
@@ -197,9 +206,10 @@ void OverlayView::applySize(int width, int height) {
 
 void OverlayView::updateHover(const QPointF& local) {
     hover_.reset();
+    if (!controller_) return;
     const QPointF global = mapToGlobal(local);
-    if (controller_.callbacks().windows) {
-        for (const auto& window : controller_.callbacks().windows()) {
+    if (controller_->callbacks().windows) {
+        for (const auto& window : controller_->callbacks().windows()) {
             const Rect2& r = window.second;
             if (global.x() >= r.x && global.x() < r.x + r.width && global.y() >= r.y && global.y() < r.y + r.height) {
                 hover_ = window;
@@ -211,8 +221,9 @@ void OverlayView::updateHover(const QPointF& local) {
 }
 
 void OverlayView::mouseMoveEvent(QMouseEvent* event) {
-    switch (controller_.mode()) {
-    case RecordingMode::display: controller_.redrawAll(); return;
+    if (!controller_) return;
+    switch (controller_->mode()) {
+    case RecordingMode::display: controller_->redrawAll(); return;
     case RecordingMode::window: updateHover(event->position()); return;
     case RecordingMode::device: return;
     case RecordingMode::area: break;
@@ -226,8 +237,9 @@ void OverlayView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void OverlayView::mousePressEvent(QMouseEvent* event) {
-    const auto& onSelect = controller_.callbacks().onSelect;
-    switch (controller_.mode()) {
+    if (!controller_) return;
+    const auto& onSelect = controller_->callbacks().onSelect;
+    switch (controller_->mode()) {
     case RecordingMode::display:
         if (info_.displayID && onSelect) onSelect(CaptureTarget::display(*info_.displayID), info_);
         return;
@@ -239,7 +251,7 @@ void OverlayView::mousePressEvent(QMouseEvent* event) {
     case RecordingMode::area: break;
     }
     if (event->button() != Qt::LeftButton) return;
-    controller_.clearAreas(this);
+    controller_->clearAreas(this);
     selection_.mouseDown(viewPoint(event->position()));
     if (selection_.gesture() == AreaSelection::Gesture::moving) setCursor(Qt::ClosedHandCursor);
     if (selection_.gesture() == AreaSelection::Gesture::creating && controls_) controls_->hide();
@@ -249,7 +261,8 @@ void OverlayView::mousePressEvent(QMouseEvent* event) {
 }
 
 void OverlayView::mouseReleaseEvent(QMouseEvent*) {
-    if (controller_.mode() != RecordingMode::area) return;
+    if (!controller_) return;
+    if (controller_->mode() != RecordingMode::area) return;
     selection_.mouseUp();
     if (selection_.area())
         showAreaControls();
@@ -260,8 +273,9 @@ void OverlayView::mouseReleaseEvent(QMouseEvent*) {
 }
 
 void OverlayView::keyPressEvent(QKeyEvent* event) {
+    if (!controller_) return;
     if (event->key() == Qt::Key_Escape) {
-        controller_.escapePressed();
+        controller_->escapePressed();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -291,6 +305,7 @@ void OverlayView::drawLabel(QPainter& p, const QString& title, const QString& su
 }
 
 void OverlayView::paintEvent(QPaintEvent*) {
+    if (!controller_) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
@@ -312,7 +327,7 @@ void OverlayView::paintEvent(QPaintEvent*) {
     };
     const bool pointerHere = geometry().contains(QCursor::pos());
     under();
-    switch (controller_.mode()) {
+    switch (controller_->mode()) {
     case RecordingMode::device: return;
     case RecordingMode::display:
         if (pointerHere) {
@@ -322,10 +337,10 @@ void OverlayView::paintEvent(QPaintEvent*) {
             p.setPen(QPen(Theme::nsAccent, 4));
             p.setBrush(Qt::NoBrush);
             p.drawRect(bounds.adjusted(2, 2, -2, -2));
-            const QString name = screen_->name().isEmpty() ? "Display" : screen_->name();
+            const QString name = !screen_ || screen_->name().isEmpty() ? "Display" : screen_->name();
             drawLabel(p, "Click to record this display",
                       QString::fromStdString(displaySubtitle(name.toStdString(), {bounds.width(), bounds.height()},
-                                                             screen_->devicePixelRatio())),
+                                                             screen_ ? screen_->devicePixelRatio() : 1.0)),
                       bounds.center());
         } else {
             p.fillRect(bounds, QColor::fromRgbF(0, 0, 0, 0.35f));

@@ -4,6 +4,8 @@
 // manager can show through a translucent window, each window shows a still of its screen
 // taken when the overlay opens, so the user sees what is being picked.
 #include <QImage>
+#include <QPointer>
+#include <QScreen>
 #include <QWidget>
 
 #include <functional>
@@ -16,7 +18,6 @@
 #include "app/shell/shell_services.hpp"
 
 class QLineEdit;
-class QScreen;
 
 namespace qm {
 
@@ -43,7 +44,8 @@ public:
     void escapePressed();
     void clearAreas(const OverlayView* except);
 
-    const std::vector<OverlayView*>& views() const { return views_; }
+    // The views still open: a view the window manager closed deletes itself and is gone.
+    std::vector<OverlayView*> views() const;
     RecordingMode mode() const { return mode_; }
     AppSettings& settings() const { return settings_; }
     const Callbacks& callbacks() const { return callbacks_; }
@@ -54,7 +56,7 @@ private:
     AppSettings& settings_;
     std::vector<ScreenInfo> screens_;
     Callbacks callbacks_;
-    std::vector<OverlayView*> views_;
+    std::vector<QPointer<OverlayView>> views_;
 };
 
 class OverlayView : public QWidget {
@@ -68,6 +70,8 @@ public:
     void showAreaControls();
     void applySize(int width, int height);
     QWidget* areaControls() const { return controls_; }
+    // The controller is going: from now on the view ignores input until it is deleted.
+    void detach() { controller_ = nullptr; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -81,8 +85,8 @@ private:
     void updateHover(const QPointF& local);
     void drawLabel(QPainter& p, const QString& title, const QString& subtitle, const QPointF& centre);
 
-    SelectionOverlay& controller_;
-    QScreen* screen_;
+    SelectionOverlay* controller_;
+    QPointer<QScreen> screen_;  // an unplugged screen goes first
     ScreenInfo info_;
     QImage still_;
     AreaSelection selection_;

@@ -2,11 +2,14 @@
 
 #include <filesystem>
 
+#include "platform/capture/capture_backend.hpp"
+
 namespace qm {
 
 OnboardingProbes OnboardingChecklist::systemProbes() {
     OnboardingProbes probes;
     probes.permissions = PermissionProbes::system();
+    probes.wayland = [] { return sessionCaptureBackend() == CaptureBackend::portal; };
     probes.cameraPresent = [] {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator("/dev", error))
@@ -23,8 +26,10 @@ std::vector<OnboardingRow> OnboardingChecklist::rows() const {
         return OnboardingRow{symbol, title, explanation, state.granted, state.missing};
     };
     std::vector<OnboardingRow> rows;
-    rows.push_back(row(Symbol::display, "Screen Recording", "Required, to capture your screen.",
-                       PrivacyPane::screenCapture));
+    OnboardingRow screen = row(Symbol::display, "Screen Recording", "Required, to capture your screen.",
+                               PrivacyPane::screenCapture);
+    if (probes_.wayland && probes_.wayland()) screen.explanation = waylandScreenExplanation;
+    rows.push_back(screen);
     OnboardingRow camera =
         row(Symbol::camera, "Camera", "Optional, to record your webcam.", PrivacyPane::camera);
     if (camera.available && probes_.cameraPresent && !probes_.cameraPresent()) {

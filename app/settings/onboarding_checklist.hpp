@@ -17,6 +17,8 @@ struct OnboardingProbes {
     PermissionProbes permissions;
     // A camera is connected (a video device node exists).
     std::function<bool()> cameraPresent;
+    // The screen is recorded through the Wayland desktop's portal.
+    std::function<bool()> wayland;
 };
 
 struct OnboardingRow {
@@ -32,6 +34,12 @@ struct OnboardingRow {
 
 class OnboardingChecklist {
 public:
+    // The Screen Recording row on Wayland: what the desktop asks, and what it withholds.
+    static constexpr const char* waylandScreenExplanation =
+        "Required, to capture your screen. The desktop asks once which screen or window to share. On Wayland "
+        "no program may see the clicks, scrolls or keys of others, so recordings have no click or key logs and "
+        "no zooms made from clicks.";
+
     explicit OnboardingChecklist(OnboardingProbes probes) : probes_(std::move(probes)) {}
 
     // This computer's probes.

@@ -26,11 +26,18 @@
 #include "app/shell/theme.hpp"
 #include "core/settings/app_settings.hpp"
 #include "core/settings/user_defaults.hpp"
+#include "platform/capture/capture_backend.hpp"
 #include "platform/input/hotkey_manager.hpp"
 
 namespace qm {
 
 namespace {
+
+// What a Wayland desktop withholds, said once where the input logs are set.
+const QString waylandNote =
+    "On Wayland the desktop lets no program see the clicks, scrolls or keys of other programs, so recordings "
+    "have none of them and no zooms are made from clicks. Hot keys work only while a Quillmere window is in front: "
+    "start and stop recordings from the tray menu or the recording bar.";
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -82,6 +89,7 @@ void showValue(QComboBox* box, long long value) {
 
 SettingsWindowServices SettingsWindowServices::standard() {
     SettingsWindowServices services;
+    services.wayland = [] { return sessionCaptureBackend() == CaptureBackend::portal; };
     services.hotkeys.registerHotkeys = [](bool all) { HotkeyManager::shared().registerHotkeys(all); };
     services.hotkeys.conflicts = [] { return HotkeyManager::shared().conflicts(); };
     services.hotkeys.takeInProgress = [] {
@@ -240,6 +248,11 @@ QWidget* SettingsWindow::makeRecording() {
                  "Records the editor and other Quillmere windows, and lets you pick them in Window mode. The "
                  "recording controls stay hidden.");
     form->beginSection("Keystrokes and clicks");
+    if (services_.wayland && services_.wayland()) {
+        QLabel* wayland = secondaryText(waylandNote, nullptr);
+        wayland->setObjectName("waylandNote");
+        form->addWideRow(wayland);
+    }
     form->addRow("Capture keystrokes", toggle("captureKeystrokes", [&s] { return s.captureKeystrokes(); },
                                               [&s](bool on) { s.setCaptureKeystrokes(on); }));
     form->addRow("Only shortcuts, never ordinary typing",

@@ -28,6 +28,8 @@ struct SettingsWindowServices {
     // Asks for a folder; none when cancelled.
     std::function<std::optional<std::string>(const std::string& current)> chooseFolder;
     PermissionProbes probes;
+    // The screen is recorded through the Wayland desktop's portal (null: it is not).
+    std::function<bool()> wayland;
 
     // The services of the running program: the shared hot-key manager, the coordinator of the
     // delegate when there is one, a folder panel and this computer's probes.

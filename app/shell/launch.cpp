@@ -43,6 +43,7 @@
 #include "core/settings/settings_paths.hpp"
 #include "core/settings/legacy_migration.hpp"
 #include "platform/capture/screen_source.hpp"
+#include "platform/capture/capture_backend.hpp"
 
 namespace qm {
 
@@ -63,21 +64,20 @@ struct DesktopHooks {
     }
 };
 
-// Whether the screen can be recorded in this session: an X display answers.
-bool screenCaptureAccess() {
-    try {
-        return openX11Screen() != nullptr;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
+// Whether the screen can be recorded in this session: an X display answers, or on Wayland the
+// desktop's screen-cast portal.
+bool screenCaptureAccess() { return screenCaptureAvailable(); }
 
-// Without a display the program draws offscreen.
+// Without a display the program draws offscreen. On a Wayland desktop that runs XWayland its
+// windows are X11 windows: the recording bar, the countdown, the capsule and the area overlay
+// need to place themselves on the screen and stay above other windows, which Wayland grants no
+// program. The screen itself is still recorded through the desktop's portal.
 void chooseOffscreenWithoutDisplay() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (!x11 && !wayland) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (x11 && wayland) qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
 // The controller of one take: the capture pipeline's, with this computer's devices.

@@ -12,7 +12,9 @@
 #include <QTimer>
 
 #include "app/shell/console_line.hpp"
+#include "platform/capture/portal_screen.hpp"
 #include "platform/capture/screen_source.hpp"
+#include "platform/capture/capture_backend.hpp"
 
 namespace qm {
 
@@ -69,14 +71,8 @@ void QtShellScheduler::runInBackground(std::function<void()> work, std::function
 }
 
 bool QtShellPanels::screenCaptureAccess() {
-    // The screen can be recorded when an X display answers.
-    if (!access_) {
-        try {
-            access_ = openX11Screen() != nullptr;
-        } catch (const std::exception&) {
-            access_ = false;
-        }
-    }
+    // The screen can be recorded when an X display answers, or on Wayland the screen-cast portal.
+    if (!access_) access_ = screenCaptureAvailable();
     return *access_;
 }
 
@@ -107,6 +103,15 @@ void QtShellPanels::openProject(const ProjectPackage& package) {
 std::vector<ScreenInfo> QtShellPanels::screens() {
     // The displays as the capture names them (RandR outputs), in the capture's order.
     std::vector<ScreenInfo> list;
+    if (sessionCaptureBackend() == CaptureBackend::portal) {
+        // On Wayland the desktop's dialog chooses the screen; the take records "the shared
+        // screen", placed here where Qt shows the primary screen.
+        if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+            const QRect g = primary->geometry();
+            list.push_back({PortalScreen::streamDisplayID, Rect2{double(g.x()), double(g.y()), double(g.width()), double(g.height())}});
+        }
+        return list;
+    }
     try {
         for (const ShareableDisplay& display : openX11Screen()->loadShareableContent().displays)
             list.push_back({display.displayID, display.frame});

@@ -53,6 +53,9 @@ bool mediaHasDuration(const fs::path& path) {
 }
 
 RecordingManifest repairInterruptedRecording(const ProjectPackage& package) {
+    // Held while the package is repaired; releasing it removes the lock file the interrupted
+    // take left behind.
+    const auto lock = RecordingLock::make(package);
     RecordingManifest manifest = package.loadManifest();
     if (!manifest.tracks.screen) throw CaptureError::noContent("The recording has no screen video.");
     const auto screenFile = package.trackURL(manifest.tracks.screen->file);

@@ -1,10 +1,13 @@
 #include "app/shell/single_instance.hpp"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,15 +38,28 @@ QString SingleInstance::defaultSocketPath() {
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
     : QObject(parent), socketPath_(std::move(socketPath)) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    if (lockFd_ >= 0) ::close(lockFd_);
+}
 
 bool SingleInstance::claim() {
-    {
+    // The running instance holds a lock beside the socket for as long as it lives; the
+    // system drops it however the program ends. A busy instance that does not answer in
+    // time (its backlog full, say) still holds it, so its socket is never taken over.
+    const QString lockPath = socketPath_ + QStringLiteral(".lock");
+    lockFd_ = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd_ >= 0 && ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lockFd_);
+        lockFd_ = -1;
+        return false;
+    }
+    // Without a lock file (a read-only folder) a live instance is known only by its answer.
+    if (lockFd_ < 0) {
         QLocalSocket probe;
         probe.connectToServer(socketPath_);
         if (probe.waitForConnected(500)) return false;
     }
-    // Nobody answers: whatever socket file is left belongs to a program that ended.
+    // Nobody holds the lock: whatever socket file is left belongs to a program that ended.
     QLocalServer::removeServer(socketPath_);
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);

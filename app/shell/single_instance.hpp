@@ -22,7 +22,8 @@ public:
     ~SingleInstance() override;
 
     // True when this process is now the running instance (a socket left by a program that
-    // ended is replaced); false when another live instance answers on the socket.
+    // ended is replaced); false when another live instance holds the lock beside the socket
+    // ("<socket>.lock"), whether or not it answers in time.
     bool claim();
 
     // Sends absolute paths to the running instance; true when they were delivered.
@@ -36,6 +37,7 @@ private:
 
     QString socketPath_;
     std::unique_ptr<QLocalServer> server_;
+    int lockFd_ = -1;
 };
 
 }  // namespace qm

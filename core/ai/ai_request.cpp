@@ -1,5 +1,7 @@
 #include "core/ai/ai_request.hpp"
 
+#include "core/model/text_cleaning.hpp"
+
 #include <cstdio>
 
 namespace qm::AIRequest {
@@ -80,28 +82,6 @@ OrderedJson makeRequest(const std::string& prompt, const std::vector<AIFrame>& f
 }
 
 namespace {
-
-bool isValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        if (length == 2 && c < 0xC2) return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
-        if (length == 3) {
-            const auto c1 = static_cast<unsigned char>(text[i + 1]);
-            if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) return false;
-        }
-        if (length == 4) {
-            const auto c1 = static_cast<unsigned char>(text[i + 1]);
-            if (c > 0xF4 || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90)) return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 

@@ -2,11 +2,32 @@
 
 #include <exception>
 
+#include "core/package/asset_paths.hpp"
+#include "core/package/file_io.hpp"
 #include "core/settings/app_settings.hpp"
 #include "core/settings/brand_kit_store.hpp"
 #include "core/settings/preset_store.hpp"
 
 namespace qm {
+
+namespace {
+
+// The brand with its logo copied into the package, as the editor does when a logo is chosen:
+// deleting the kit later takes nothing from this project. Kept as it was when the copy fails.
+BrandSettings withLogoCopiedIn(BrandSettings brand, const ProjectPackage& package) {
+    if (!brand.watermarkPath || brand.watermarkPath->empty()) return brand;
+    const std::filesystem::path logo = resolveAssetPath(*brand.watermarkPath, package.url);
+    const std::filesystem::path target = package.url / logoFileName(logo);
+    try {
+        writeFileAtomically(target, readWholeFile(logo));
+        brand.watermarkPath = storedAssetName(target, package.url);
+    } catch (const FileError&) {
+        // The project keeps pointing at the kit's logo.
+    }
+    return brand;
+}
+
+}  // namespace
 
 void finalizeRecording(const ProjectPackage& package, const RecordingManifest& manifest, const std::string& name) {
     finalizeRecording(package, manifest, name, AppSettings::shared(), nullptr, &BrandKitStore::shared());
@@ -21,7 +42,7 @@ void finalizeRecording(const ProjectPackage& package, const RecordingManifest& m
         Project project =
             ProjectPackage::makeInitialProject(name, manifest, cursorLog, look, settings.createZooms(), elements);
         if (brandKits) {
-            if (const auto kit = brandKits->defaultKit()) project.brand = kit->brand;
+            if (const auto kit = brandKits->defaultKit()) project.brand = withLogoCopiedIn(kit->brand, package);
         }
         package.saveProject(project);
     } catch (const std::exception&) {

@@ -82,7 +82,41 @@ std::string encodeJsonText(const Json& json) {
     return json.dump(2);
 }
 
+namespace {
+
+// The deepest arrays and objects may nest in a stored text: stored files nest a few levels.
+constexpr int maxJsonNesting = 128;
+
+// How deeply the arrays and objects of a text nest, strings skipped; stops counting once
+// past `limit`.
+int nestingDepth(std::string_view text, int limit) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) return deepest;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+}  // namespace
+
 Json parseJsonText(std::string_view text) {
+    // Stored files nest a few levels; a deeper text is damage or an attack, and would cost
+    // time and memory out of all proportion whenever it is written again.
+    if (nestingDepth(text, maxJsonNesting) > maxJsonNesting) {
+        throw DecodeError("the file nests more than " + std::to_string(maxJsonNesting) + " levels deep");
+    }
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& e) {

@@ -10,6 +10,10 @@
 
 namespace qm {
 
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF).
+bool isValidUtf8(std::string_view text);
+
 // Number of user-perceived characters.
 std::size_t characterCount(std::string_view text);
 // The first `count` user-perceived characters (the whole text when it is shorter).

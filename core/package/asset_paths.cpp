@@ -1,5 +1,8 @@
 #include "core/package/asset_paths.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 namespace qm {
 
 namespace fs = std::filesystem;
@@ -27,6 +30,13 @@ Project withPackagePaths(Project project, const std::optional<fs::path>& package
     resolve(project.audio.musicPath);
     resolve(project.brand.watermarkPath);
     return project;
+}
+
+std::string logoFileName(const std::filesystem::path& source) {
+    std::string ext = source.extension().string();
+    if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return "brand-logo." + ext;
 }
 
 }  // namespace qm

@@ -21,6 +21,10 @@ std::filesystem::path resolveAssetPath(const std::string& stored, const std::opt
 // folder, else its absolute path.
 std::string storedAssetName(const std::filesystem::path& file, const std::filesystem::path& package);
 
+// The name a brand logo has inside a package: "brand-logo." and the source's extension in
+// lower case ("A.JPG" → "brand-logo.jpg").
+std::string logoFileName(const std::filesystem::path& source);
+
 // A copy of `project` whose background image, music and watermark paths are absolute.
 Project withPackagePaths(Project project, const std::optional<std::filesystem::path>& package);
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -74,6 +75,26 @@ std::string readWholeFile(const std::filesystem::path& path, std::size_t maxByte
     }
     ::close(fd);
     return out;
+}
+
+int removeLeftTemporaries(const std::filesystem::path& path) {
+    const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const std::string prefix = StagingFolder::namePrefix(path) + ".";
+    int removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        // prefix, eight hexadecimal digits, ".tmp"
+        if (name.size() != prefix.size() + 12 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(prefix.size() + 8, 4, ".tmp") != 0)
+            continue;
+        bool hex = true;
+        for (std::size_t i = prefix.size(); i < prefix.size() + 8; ++i) hex = hex && std::isxdigit(static_cast<unsigned char>(name[i]));
+        std::error_code ignored;
+        if (hex && it->is_regular_file(ignored) && !it->is_symlink(ignored) && std::filesystem::remove(it->path(), ignored))
+            ++removed;
+    }
+    return removed;
 }
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view contents) {

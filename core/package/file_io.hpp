@@ -31,6 +31,11 @@ void requireRegularFile(const std::filesystem::path& path);
 // see either the old or the new content and never a mixture. Throws FileError.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view contents);
 
+// Removes the temporaries that writeFileAtomically leaves beside `path` when its process is
+// killed mid-write (".NAME.XXXXXXXX.tmp", plain files only). Call only where no other writer
+// of `path` can be at work. Never throws; returns how many were removed.
+int removeLeftTemporaries(const std::filesystem::path& path);
+
 // True for a name that is one plain file-name component: not empty, not "." or "..", no "/"
 // and no NUL. Names read from a package that may come from someone else must pass before
 // they are joined to a folder, so they cannot point outside it.

@@ -1,6 +1,7 @@
 #include "core/settings/app_settings.hpp"
 
 #include "core/model/log.hpp"
+#include "core/settings/settings_paths.hpp"
 #include "core/settings/user_defaults.hpp"
 
 namespace qm {
@@ -49,11 +50,23 @@ Json storedForm(const SystemAudioChoice& choice) {
     return "off";
 }
 
+// A stored projects folder as an absolute path: a relative one (hand-edited, or from an older
+// file) would otherwise land wherever the program happens to be started, so it is taken
+// from the home folder; "~/" means the home folder too; an empty one is the default.
+std::string absoluteProjectsFolder(std::string stored, const std::filesystem::path& fallback) {
+    if (stored.empty()) return fallback.string();
+    if (stored == "~") return homeFolder().string();
+    if (stored.rfind("~/", 0) == 0) return (homeFolder() / stored.substr(2)).lexically_normal().string();
+    const std::filesystem::path path(stored);
+    if (path.is_relative()) return (homeFolder() / path).lexically_normal().string();
+    return stored;
+}
+
 }  // namespace
 
 AppSettings::AppSettings(UserDefaults& defaults, const SettingsPaths& paths) : d_(defaults) {
     const auto& d = d_;
-    projectsFolderPath_ = d.text("projectsFolder").value_or(paths.defaultProjectsFolder().string());
+    projectsFolderPath_ = absoluteProjectsFolder(d.text("projectsFolder").value_or(""), paths.defaultProjectsFolder());
     hideDockIcon_ = readBool(d, "hideDockIcon", false);
     showPickerAtLaunch_ = readBool(d, "showPickerAtLaunch", true);
     createZooms_ = readBool(d, "createZooms", true);
@@ -118,7 +131,11 @@ void AppSettings::assignOptionalText(std::optional<std::string>& field, std::opt
         d_.remove(key);
 }
 
-void AppSettings::setProjectsFolderPath(std::string v) { Json j = v; assign(projectsFolderPath_, std::move(v), "projectsFolder", j); }
+void AppSettings::setProjectsFolderPath(std::string v) {
+    if (!v.empty()) v = absoluteProjectsFolder(std::move(v), {});
+    Json j = v;
+    assign(projectsFolderPath_, std::move(v), "projectsFolder", j);
+}
 void AppSettings::setHideDockIcon(bool v) { assign(hideDockIcon_, v, "hideDockIcon", v); }
 void AppSettings::setShowPickerAtLaunch(bool v) { assign(showPickerAtLaunch_, v, "showPickerAtLaunch", v); }
 void AppSettings::setCreateZooms(bool v) { assign(createZooms_, v, "createZooms", v); }

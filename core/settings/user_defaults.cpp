@@ -1,13 +1,18 @@
 #include "core/settings/user_defaults.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <limits>
 #include <system_error>
 
 #include "core/model/log.hpp"
+#include "core/model/text_cleaning.hpp"
 #include "core/package/file_io.hpp"
 #include "core/settings/settings_paths.hpp"
 
@@ -34,20 +39,52 @@ std::filesystem::path damagedName(const std::filesystem::path& file) {
 // The file's text: like the package files (sorted keys, two-space indentation), except that
 // null is allowed, since a cleared hot-key binding is stored as null. Throws EncodeError for a
 // number that is not finite and for text that is not UTF-8.
-void checkNumbers(const Json& json) {
+void checkEncodable(const Json& json) {
     if (json.is_number_float() && !std::isfinite(json.get<double>()))
         throw EncodeError("a setting holds a number that is not finite");
-    if (json.is_structured())
-        for (const auto& item : json) checkNumbers(item);
+    if (json.is_string() && !isValidUtf8(json.get_ref<const std::string&>()))
+        throw EncodeError("a setting holds text that is not UTF-8");
+    if (json.is_structured()) {
+        for (const auto& item : json.items()) {
+            if (json.is_object() && !isValidUtf8(item.key())) throw EncodeError("a setting's name is not UTF-8");
+            checkEncodable(item.value());
+        }
+    }
 }
 
 std::string settingsText(const Json& json) {
-    checkNumbers(json);
+    checkEncodable(json);
     try {
         return json.dump(2);
     } catch (const Json::exception& e) {
         throw EncodeError(e.what());
     }
+}
+
+// As deep as a stored text may nest (see parseJsonText).
+constexpr int maxNesting = 128;
+
+int nestingDepth(const Json& json) {
+    int deepest = 0;
+    if (json.is_structured())
+        for (const auto& item : json) deepest = std::max(deepest, nestingDepth(item));
+    return json.is_structured() ? deepest + 1 : 0;
+}
+
+// About how many bytes of text a value makes: its strings and a few bytes per item.
+std::size_t approximateSize(const Json& json) {
+    if (json.is_string()) return json.get_ref<const std::string&>().size();
+    std::size_t size = 8;
+    if (json.is_structured())
+        for (const auto& item : json.items()) size += item.key().size() + approximateSize(item.value());
+    return size;
+}
+
+// Encodes and writes the whole store; throws what the encoding and the write throw.
+void writeSettingsFile(const std::filesystem::path& file, const Json& object) {
+    const std::string text = settingsText(object) + "\n";
+    std::filesystem::create_directories(file.parent_path());
+    writeFileAtomically(file, text);
 }
 
 long long clampToInteger(double d) {
@@ -58,6 +95,64 @@ long long clampToInteger(double d) {
 }
 
 }  // namespace
+
+// One thread that writes the latest state of a large store; a newer state replaces one not
+// yet written.
+struct UserDefaults::BackgroundWriter {
+    explicit BackgroundWriter(std::filesystem::path file) : file(std::move(file)), thread([this] { run(); }) {}
+    ~BackgroundWriter() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+    void submit(Json object) {
+        {
+            std::lock_guard lock(mutex);
+            pending = std::move(object);
+        }
+        changed.notify_all();
+    }
+    void flush() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return !pending && !busy; });
+    }
+    void run() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return pending || stopping; });
+            if (!pending) return;
+            Json object = std::move(*pending);
+            pending.reset();
+            busy = true;
+            lock.unlock();
+            try {
+                writeSettingsFile(file, object);
+            } catch (const std::exception& e) {
+                logError(kLogCategory, std::string("Cannot save settings: ") + e.what());
+            }
+            lock.lock();
+            busy = false;
+            changed.notify_all();
+        }
+    }
+
+    std::filesystem::path file;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<Json> pending;
+    bool busy = false;
+    bool stopping = false;
+    std::thread thread;
+};
+
+UserDefaults::~UserDefaults() = default;
+
+void UserDefaults::flush() {
+    if (background_) background_->flush();
+}
 
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
     std::string problem;
@@ -155,7 +250,8 @@ std::optional<std::string> UserDefaults::text(std::string_view key) const {
 
 bool UserDefaults::set(std::string_view key, Json value) {
     try {
-        (void)settingsText(value);
+        if (nestingDepth(value) > maxNesting) throw EncodeError("the value nests too deeply");
+        checkEncodable(value);
     } catch (const std::exception& e) {
         // A value that cannot be written at all is refused, so it cannot block later saves.
         logError(kLogCategory, "Cannot save the setting \"" + std::string(key) + "\": " + e.what());
@@ -175,10 +271,19 @@ bool UserDefaults::write() {
         logWarning(kLogCategory, "Not saving settings: \"" + file_.string() + "\" could not be set aside.");
         return false;
     }
+    if (background_ || approximateSize(object_) > backgroundBytes) {
+        try {
+            if (!background_) background_ = std::make_unique<BackgroundWriter>(file_);
+            background_->submit(object_);
+            return true;
+        } catch (const std::exception& e) {
+            // No thread or no memory for the copy: written here and now instead.
+            logWarning(kLogCategory, std::string("Writing the settings without a thread of their own: ") + e.what());
+            if (background_) background_->flush();
+        }
+    }
     try {
-        const std::string text = settingsText(object_) + "\n";
-        std::filesystem::create_directories(file_.parent_path());
-        writeFileAtomically(file_, text);
+        writeSettingsFile(file_, object_);
         return true;
     } catch (const std::exception& e) {
         // Encoding errors (a number that is not finite, text that is not UTF-8), folder and

@@ -6,6 +6,7 @@
 // nothing where it does not. JSON null counts as no value for these readers; the hot-key
 // bindings alone give null a meaning of their own.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ public:
     // is lost, the log says where it went, and the store starts empty. If it cannot even be
     // moved aside, the store keeps it untouched and never writes over it.
     explicit UserDefaults(std::filesystem::path file);
+    // Waits for a write still under way in the background.
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
 
     // The one store of the run, at SettingsPaths::fromEnvironment().settingsFile().
     static UserDefaults& standard();
@@ -38,16 +43,25 @@ public:
     std::optional<std::string> text(std::string_view key) const;
 
     // Store a value, or remove a key, and write the file at once. Returns false (after logging
-    // why) when the file could not be written; the value is kept in memory either way.
+    // why) when the file could not be written; the value is kept in memory either way. A store
+    // holding more than backgroundBytes of text (a huge note, say) is written by a thread of
+    // its own, so the caller never waits for it: every write after that one goes the same way,
+    // in order, and its failure is only logged.
     bool set(std::string_view key, Json value);
     bool remove(std::string_view key);
+    static constexpr std::size_t backgroundBytes = 1u << 20;
+
+    // Returns once every write asked for so far is done.
+    void flush();
 
     // Where the damaged file went, when the last load found one.
     const std::optional<std::filesystem::path>& setAside() const { return setAside_; }
 
 private:
+    struct BackgroundWriter;
     bool write();
 
+    std::unique_ptr<BackgroundWriter> background_;
     std::filesystem::path file_;
     Json object_ = Json::object();
     std::optional<std::filesystem::path> setAside_;

@@ -197,15 +197,7 @@ public:
         LoopLock lock(loop_);
         // Monitors of outputs are left out, except the one made the default input: someone
         // routed a sound there to be recorded as the microphone.
-        std::string defaultSource;
-        run(pa_context_get_server_info(
-            context_,
-            [](pa_context*, const pa_server_info* info, void* user) {
-                auto* self = static_cast<Collect<std::string>*>(user);
-                if (info && info->default_source_name) self->value = info->default_source_name;
-                self->done();
-            },
-            collect(defaultSource)));
+        const std::string defaultSource = defaultDevicesLocked().second;
         std::vector<CaptureDeviceInfo> list;
         for (auto& source : sourcesLocked(true)) {
             const bool input = !source.second;
@@ -218,8 +210,21 @@ public:
 
     std::unique_ptr<AudioStream> recordSystem(int channels, AudioBlockHandler handler) override {
         LoopLock lock(loop_);
+        // The default output's monitor, named: PipeWire's PulseAudio server (what Wayland desktops
+        // run) answers "@DEFAULT_MONITOR@" with silence when the default input is a monitor.
+        const std::string sink = defaultDevicesLocked().first;
+        std::string monitor;
+        if (!sink.empty())
+            run(pa_context_get_sink_info_by_name(
+                context_, sink.c_str(),
+                [](pa_context*, const pa_sink_info* info, int eol, void* user) {
+                    auto* self = static_cast<Collect<std::string>*>(user);
+                    if (eol) return self->done();
+                    if (info->monitor_source_name) self->value = info->monitor_source_name;
+                },
+                collect(monitor)));
         auto stream = std::make_unique<PulseStream>(loop_, context_, channels, true, std::move(handler));
-        stream->connect("@DEFAULT_MONITOR@", std::nullopt);
+        stream->connect(monitor.empty() ? "@DEFAULT_MONITOR@" : monitor.c_str(), std::nullopt);
         return stream;
     }
 
@@ -284,6 +289,21 @@ public:
     }
 
 private:
+    // The server's default output and input names (empty when it has none); lock held.
+    std::pair<std::string, std::string> defaultDevicesLocked() {
+        std::pair<std::string, std::string> names;
+        run(pa_context_get_server_info(
+            context_,
+            [](pa_context*, const pa_server_info* info, void* user) {
+                auto* self = static_cast<Collect<std::pair<std::string, std::string>>*>(user);
+                if (info && info->default_sink_name) self->value.first = info->default_sink_name;
+                if (info && info->default_source_name) self->value.second = info->default_source_name;
+                self->done();
+            },
+            collect(names)));
+        return names;
+    }
+
     template <typename T>
     struct Collect {
         T& value;

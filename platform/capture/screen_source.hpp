@@ -1,7 +1,8 @@
 #pragma once
 // The screen as the capture sees it: what can be recorded (displays and windows) and a
 // source of frames for one display area or window. The X11 implementation is in
-// x11_screen.hpp; tests may put a fake in its place.
+// x11_screen.cpp, the Wayland one (the desktop's screen-cast portal) in portal_screen.hpp;
+// tests may put a fake in its place.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -211,13 +211,17 @@ public:
         std::free(version);
         xcb_screensaver_suspend(conn_.c, 1);
         xcb_flush(conn_.c);
+        suspended_ = true;
         return true;
     }
     ~X11ScreenSaverHold() override {
+        // A hold that never suspended (no X server, no extension) has nothing to release.
+        if (!suspended_) return;
         xcb_screensaver_suspend(conn_.c, 0);
         xcb_flush(conn_.c);
     }
     Connection conn_;
+    bool suspended_ = false;
 };
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <mutex>
 
 namespace qm {
@@ -14,9 +16,21 @@ void initialiseOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+struct Body {
+    std::string* text;
+    std::size_t limit;
+    bool tooLong = false;
+};
+
 std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
+    auto* body = static_cast<Body*>(target);
+    const std::size_t n = size * count;
+    if (body->text->size() + n > body->limit) {
+        body->tooLong = true;
+        return 0;  // ends the transfer
+    }
+    body->text->append(data, n);
+    return n;
 }
 
 struct CurlDeleter {
@@ -55,16 +69,18 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
     const long timeoutMs = static_cast<long>(request.timeoutSeconds * 1000);
     curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    // Credentials, custom "Authorization" headers included, stay with the first host.
+    // A redirect is answered with its status: following one would post the whole request,
+    // and possibly from https to plain http, to a place the caller never named.
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_UNRESTRICTED_AUTH, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    Body body{&response.body, request.maxBodyBytes};
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    if (request.maxBodyBytes <= static_cast<std::size_t>(INT64_MAX))
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
     if (request.method == "POST") {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
         static const char empty[] = "";
@@ -77,6 +93,9 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
     }
 
     const CURLcode code = curl_easy_perform(curl);
+    if (body.tooLong || code == CURLE_FILESIZE_EXCEEDED) {
+        throw HttpTransportError("the answer was longer than " + std::to_string(request.maxBodyBytes >> 20) + " MB");
+    }
     if (code != CURLE_OK) throw HttpTransportError(curl_easy_strerror(code));
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

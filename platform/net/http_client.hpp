@@ -1,7 +1,9 @@
 #pragma once
-// One blocking HTTP(S) exchange at a time. Only http and https URLs are spoken, redirects
-// are followed only to http and https, and an "Authorization" header never travels to a
-// host other than the one the request named.
+// One blocking HTTP(S) exchange at a time. Only http and https URLs are spoken and
+// redirects are never followed: a redirect is returned as its status, so nothing a request
+// carries (a body, a token) ever travels anywhere but to the address the request named.
+// Answers are held in memory only up to `maxBodyBytes`.
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -16,6 +18,7 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::optional<std::string> body;  // sent as is; none for a request without a body
     double timeoutSeconds = 60;
+    std::size_t maxBodyBytes = 4u << 20;  // a longer answer is a transport error
 };
 
 struct HttpResponse {

@@ -158,7 +158,7 @@ TEST(AIServiceClientTest, CancellationDuringAWaitReachesTheCaller) {
     EXPECT_THROW(client.runAIJob(true, sampleRequest()), CancellationError);
 }
 
-TEST(AIServiceClientTest, UnreachableServiceAndRedirects) {
+TEST(AIServiceClientTest, AnUnreachableServiceSaysSo) {
     auto clock = std::make_shared<FakeClock>();
     std::string closedURL;
     {
@@ -167,27 +167,55 @@ TEST(AIServiceClientTest, UnreachableServiceAndRedirects) {
     }
     AIServiceClient offline(test::loopbackEnvironment(closedURL, clock));
     EXPECT_EQ(outcome(offline), "Couldn\u2019t reach Quillmere\u2019s AI service. Check your internet connection.");
+}
 
-    // A redirect to another host never carries the bearer token along.
+// A hostile or broken service: its redirects are never followed, so neither the job nor the
+// token travels anywhere else, and an answer too long for the small JSON it should be is
+// never held whole.
+TEST(AIServiceClientTest, AHostileServiceIsNeitherFollowedNorHeldWhole) {
+    auto clock = std::make_shared<FakeClock>();
     LoopbackServer other(clock.get());
-    other.script([](const Recorded&) -> Reply { return {200, R"({"status":"done","text":"x"})"}; });
-    LoopbackServer service(clock.get());
-    service.script([&](const Recorded& r) -> Reply {
-        if (r.path == "/v1/installs") return {201, R"({"token":"SECRET"})"};
+    other.script([](const Recorded& r) -> Reply {
+        if (r.path == "/v1/installs") return {201, R"({"token":"OTHER"})"};
         if (r.path == "/v1/ai/jobs") return {202, R"({"jobId":"J"})"};
-        return {302, other.url("localhost") + "v1/ai/jobs/J"};
+        return {200, R"({"status":"done","text":"x"})"};
     });
-    AIServiceClient client(test::loopbackEnvironment(service.url(), clock));
-    EXPECT_EQ(outcome(client), "ok: x|");
-    ASSERT_EQ(other.requests().size(), 1u);
-    EXPECT_EQ(other.requests()[0].authorization, "");
-
-    // Only http and https are followed.
-    service.script([&](const Recorded& r) -> Reply {
-        if (r.path == "/v1/ai/jobs") return {202, R"({"jobId":"J"})"};
-        return {302, "file:///etc/passwd"};
-    });
-    EXPECT_EQ(outcome(client), "Couldn\u2019t reach Quillmere\u2019s AI service. Check your internet connection.");
+    const std::string huge(5u << 20, ' ');
+    struct Case {
+        const char* name;
+        const char* at;  // the request answered badly: installs, jobs or poll
+        Reply reply;
+        std::string expected;
+    };
+    const std::string unreachable = "Couldn\u2019t reach Quillmere\u2019s AI service. Check your internet connection.";
+    const Case cases[] = {
+        {"307 on the job to another host", "/v1/ai/jobs", {307, other.url("127.0.0.2") + "v1/ai/jobs"},
+         "The AI service returned an error (307). "},
+        {"308 on the job to another port", "/v1/ai/jobs", {308, other.url() + "v1/ai/jobs"},
+         "The AI service returned an error (308). "},
+        {"302 on a poll", "/v1/ai/jobs/J", {302, other.url("localhost") + "v1/ai/jobs/J"},
+         "The AI service returned an error (302). "},
+        {"301 on the registration", "/v1/installs", {301, other.url() + "v1/installs"},
+         "The AI service returned an error (301). "},
+        {"303 to a file", "/v1/ai/jobs/J", {303, "file:///etc/passwd"}, "The AI service returned an error (303). "},
+        {"307 to plain http elsewhere", "/v1/ai/jobs", {307, "http://127.0.0.1:1/v1/ai/jobs"},
+         "The AI service returned an error (307). "},
+        {"a 5 MB answer to the registration", "/v1/installs", {201, R"({"token":"T")" + huge + "}"}, unreachable},
+        {"a 5 MB answer to a poll", "/v1/ai/jobs/J", {200, R"({"status":"done","text":"x")" + huge + "}"}, unreachable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer service(clock.get());
+        service.script([&](const Recorded& r) -> Reply {
+            if (r.path == c.at) return c.reply;
+            if (r.path == "/v1/installs") return {201, R"({"token":"SECRET"})"};
+            if (r.path == "/v1/ai/jobs") return {202, R"({"jobId":"J"})"};
+            return {200, R"({"status":"done","text":"fine"})"};
+        });
+        AIServiceClient client(test::loopbackEnvironment(service.url(), clock));
+        EXPECT_EQ(outcome(client), c.expected);
+        EXPECT_TRUE(other.requests().empty());
+    }
 }
 
 TEST(AIServiceClientTest, ABaseAddressWithAPathKeepsIt) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -30,12 +31,14 @@ struct Finished {
 
 class Program {
 public:
-    explicit Program(std::vector<std::string> arguments) {
+    // Standard output (and standard error too when `withErrors`) is collected by wait().
+    explicit Program(std::vector<std::string> arguments, bool withErrors = false) {
         int out[2];
         if (::pipe(out) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        if (withErrors) posix_spawn_file_actions_adddup2(&actions, out[1], 2);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::vector<char*> argv;
         for (auto& a : arguments) argv.push_back(a.data());
@@ -209,6 +212,60 @@ TEST(Termination, RunningOutOfMemoryOrThreadsEndsTheExportCleanly) {
         }
         std::error_code ignored;
         fs::remove(out, ignored);
+    }
+}
+
+// The other programs under the same limits: each ends by itself with its error line and
+// status 1 (or succeeds), never waits for a thread that could not start and never dies of a
+// signal. Standard error comes along, where the frame tool and the recorder write theirs.
+TEST(Termination, RunningOutOfMemoryEndsEveryProgramWithItsErrorLine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than any limit here allows";
+#endif
+    QM_REQUIRE_GPU();
+    TempFolder folder;
+    const std::string package = slowPackage().string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* success;  // how a successful run's output starts
+        const char* failure;  // ... and a failed one's
+        bool needsDisplay = false;
+    };
+    const auto out = [&](const char* name) { return (folder.path() / name).string(); };
+    const Case cases[] = {
+        {"qm-frame", {bin + "/qm-frame", package, "1.0", out("frame.png"), "1280"}, "", "qm-frame: "},
+        {"qm-guide pdf", {bin + "/qm-guide", package, "pdf", out("guide.pdf")}, "GUIDE_OK ", "GUIDE_ERROR "},
+        {"qm-guide markdown", {bin + "/qm-guide", package, "markdown", out("guide.md")}, "GUIDE_OK ", "GUIDE_ERROR "},
+        {"export", {bin + "/quillmere", "--export", package, out("out.mp4")}, "EXPORT_OK ", "EXPORT_ERROR "},
+        {"qm-record", {bin + "/qm-record", "--area", "0,0,320,200", "--seconds", "2", out("takes")}, "", "qm-record: ",
+         true},
+    };
+    fs::create_directories(folder.path() / "takes");
+    for (const char* limit : {"858993459", "1288490188", "1717986918"}) {  // 0.8, 1.2 and 1.6 GB
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " under " + limit);
+            if (c.needsDisplay && !std::getenv("DISPLAY")) continue;
+            std::vector<std::string> arguments = {"/usr/bin/timeout", "120", "/usr/bin/prlimit",
+                                                  std::string("--as=") + limit};
+            arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+            Program program(arguments, true);
+            const Finished done = program.wait();
+            ASSERT_TRUE(WIFEXITED(done.status)) << "ended by a signal: " << done.output;
+            const int status = WEXITSTATUS(done.status);
+            EXPECT_NE(status, 124) << "hung: " << done.output;
+            EXPECT_TRUE(status == 0 || status == 1) << status << ": " << done.output;
+            // Library warnings may come before it; the program's own line is the last.
+            std::string last = done.output;
+            while (!last.empty() && last.back() == '\n') last.pop_back();
+            last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
+            if (status == 1) {
+                EXPECT_TRUE(last.starts_with(c.failure)) << done.output;
+            } else if (*c.success != '\0') {
+                EXPECT_TRUE(last.starts_with(c.success)) << done.output;
+            }
+            EXPECT_TRUE(stagingFolders(folder.path()).empty());
+        }
     }
 }
 

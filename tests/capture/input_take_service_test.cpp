@@ -10,12 +10,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <atomic>
+#include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "capture/capture_controller.hpp"
 #include "capture/trash.hpp"
 #include "capture_test_support.hpp"
+#include "core/package/file_io.hpp"
 #include "core/package/recording_lock.hpp"
 #include "platform/media/media_probe.hpp"
 #include "x11_test_client.hpp"
@@ -317,6 +321,141 @@ TEST(InputTakeService, KilledRecorderLeavesAReadableTake) {
     const auto times = testing::readableFrameTimes(package.recordingURL() / "screen.mov");
     ASSERT_FALSE(times.empty());
     EXPECT_GE(times.back(), 3.0);
+}
+
+// The start times, in seconds, of the movie fragments of a take in file order: the decode
+// time ("tfdt") of each fragment ("moof") in the track's time scale ("mdhd").
+std::vector<double> fragmentStarts(const fs::path& movie) {
+    const std::string bytes = readWholeFile(movie, 1u << 30);
+    auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]) << 24 |
+                                          static_cast<unsigned char>(bytes[at + 1]) << 16 |
+                                          static_cast<unsigned char>(bytes[at + 2]) << 8 |
+                                          static_cast<unsigned char>(bytes[at + 3]));
+    };
+    const std::size_t mdhd = bytes.find("mdhd");
+    if (mdhd == std::string::npos || mdhd + 32 > bytes.size()) return {};
+    const double scale = bytes[mdhd + 4] == 1 ? u32(mdhd + 24) : u32(mdhd + 16);
+    std::vector<double> starts;
+    for (std::size_t at = 0; at + 8 <= bytes.size();) {
+        const std::size_t size = u32(at);
+        if (size < 8 || at + size > bytes.size()) break;
+        if (bytes.compare(at + 4, 4, "moof") == 0) {
+            const std::size_t tfdt = bytes.find("tfdt", at);
+            if (tfdt != std::string::npos && tfdt + 16 <= at + size && scale > 0) {
+                const double time = bytes[tfdt + 4] == 1
+                                        ? static_cast<double>(std::uint64_t(u32(tfdt + 8)) << 32 | u32(tfdt + 12))
+                                        : static_cast<double>(u32(tfdt + 8));
+                starts.push_back(time / scale);
+            }
+        }
+        at += size;
+    }
+    return starts;
+}
+
+struct RecorderRun {
+    pid_t pid = -1;
+    fs::path output;
+};
+
+// qm-record recording the display into `folder`/takes for 30 s, its standard output in a file.
+RecorderRun startRecorder(const fs::path& folder) {
+    fs::create_directories(folder / "takes");
+    RecorderRun run{::fork(), folder / "stdout.txt"};
+    if (run.pid == 0) {
+        std::FILE* out = std::fopen(run.output.c_str(), "w");
+        if (out) ::dup2(::fileno(out), 1);
+        ::execl(QM_RECORD_TOOL, QM_RECORD_TOOL, "--display", "0", "--seconds", "30", (folder / "takes").c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return run;
+}
+
+// Waits for the recorder to end: its exit status, or -1 when a signal ended it.
+int exitStatus(const RecorderRun& run) {
+    int status = 0;
+    ::waitpid(run.pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits (up to a minute) for the take's package, then for `ready` of it.
+std::optional<fs::path> waitForTake(const fs::path& folder, const std::function<bool(const fs::path&)>& ready) {
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < until) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder / "takes", ec))
+            if (ready(entry.path())) return entry.path();
+        std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+}
+
+// A take is written in fragments of at most half a second, the first included, so that a
+// crash at any moment loses at most about that much. The screen changes all the time, so
+// frames come at the take's rate.
+TEST(InputTakeService, TheToolsTakeIsWrittenInHalfSecondFragments) {
+    testing::ScratchFolder scratch;
+    std::atomic<bool> painting{true};
+    std::thread painter([&] {
+        testing::X11TestClient x;
+        const auto window = x.window(0, 0, 1280, 800, 0x202020, 0);
+        for (std::uint32_t i = 0; painting; ++i) {
+            if (!x.recolour(window, (i * 0x0a1b2c) & 0xffffff)) return;
+            std::this_thread::sleep_for(15ms);
+        }
+    });
+    RecorderRun run = startRecorder(scratch.path());
+    ASSERT_GT(run.pid, 0);
+    const auto package = waitForTake(scratch.path(), [](const fs::path& p) {
+        std::error_code ec;
+        return fs::exists(p / "recording" / "screen.mov", ec) && fragmentStarts(p / "recording" / "screen.mov").size() >= 6;
+    });
+    ::kill(run.pid, SIGKILL);
+    ::waitpid(run.pid, nullptr, 0);
+    painting = false;
+    painter.join();
+    ASSERT_TRUE(package);
+    const auto starts = fragmentStarts(*package / "recording" / "screen.mov");
+    ASSERT_GE(starts.size(), 6u);
+    EXPECT_LE(starts[1], 0.6) << "the first fragment";
+    for (std::size_t i = 1; i < starts.size(); ++i)
+        EXPECT_LE(starts[i] - starts[i - 1], 0.6) << "fragment " << i - 1;
+}
+
+// SIGHUP (a closed terminal) finishes the take like SIGTERM: a complete package, status 0.
+TEST(InputTakeService, HangingUpFinishesTheToolsTake) {
+    testing::ScratchFolder scratch;
+    RecorderRun run = startRecorder(scratch.path());
+    ASSERT_GT(run.pid, 0);
+    const auto package = waitForTake(scratch.path(), [](const fs::path& p) {
+        std::error_code ec;
+        return fs::exists(p / "recording" / "screen.mov", ec) &&
+               !testing::readableFrameTimes(p / "recording" / "screen.mov").empty() &&
+               testing::readableFrameTimes(p / "recording" / "screen.mov").back() >= 1.0;
+    });
+    ::kill(run.pid, SIGHUP);
+    EXPECT_EQ(exitStatus(run), 0) << "ended by the signal";
+    ASSERT_TRUE(package);
+    EXPECT_EQ(ProjectPackage(*package).loadManifest().state, RecordingManifest::State::finished);
+    EXPECT_FALSE(fs::exists(*package / ".recording.lock"));
+}
+
+// A take whose package folder is deleted while it records stops with an error and status 1,
+// and prints no package path.
+TEST(InputTakeService, DeletingTheTakesFolderStopsTheToolWithAnError) {
+    testing::ScratchFolder scratch;
+    RecorderRun run = startRecorder(scratch.path());
+    ASSERT_GT(run.pid, 0);
+    const auto package = waitForTake(scratch.path(), [](const fs::path& p) {
+        std::error_code ec;
+        return fs::exists(p / "recording" / "screen.mov", ec);
+    });
+    ASSERT_TRUE(package);
+    fs::remove_all(*package);
+    EXPECT_EQ(exitStatus(run), 1);
+    EXPECT_EQ(readWholeFile(run.output), "");
 }
 #endif
 

@@ -1,6 +1,8 @@
 // The timeline commands and tidy-up actions of the editor document.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "editor_fixture.hpp"
 
 namespace qm {
@@ -18,6 +20,31 @@ protected:
     EditorTempFolder folder;
     DocumentRig rig;
 };
+
+TEST_F(DocumentCommands, AWaylandTakeWithoutClicksSaysWhyNoZoomsWereMade) {
+    struct Case {
+        const char* backend;
+        bool clicked;
+        bool explained;
+    };
+    const Case cases[] = {{"portal", false, true}, {"portal", true, false}, {"x11", false, false}};
+    const char* before = std::getenv("QM_CAPTURE");
+    const std::string saved = before ? before : "";
+    for (const Case& c : cases) {
+        ::setenv("QM_CAPTURE", c.backend, 1);
+        PackageSpec spec;
+        spec.name = std::string("Take ") + c.backend + (c.clicked ? " clicked" : "");
+        if (c.clicked) spec.cursor = {clickAt(2, 0.5f, 0.5f)};
+        rig.settings->zooms = true;
+        const auto notice = open(spec).notice();
+        EXPECT_EQ(notice.has_value() && notice->find("on Wayland") != std::string::npos, c.explained)
+            << c.backend << (c.clicked ? " with a click" : "");
+    }
+    if (before)
+        ::setenv("QM_CAPTURE", saved.c_str(), 1);
+    else
+        ::unsetenv("QM_CAPTURE");
+}
 
 TEST_F(DocumentCommands, AddingAZoomWhereOneIsShowsTheNoticeAndChangesNothing) {
     auto& doc = open();

@@ -60,6 +60,21 @@ TEST(DocumentOpen, TracksWithContentAreShown) {
     EXPECT_EQ(doc.visibleTracks, (std::set<ExtraTrack>{ExtraTrack::layouts, ExtraTrack::keystrokes}));
 }
 
+// A save killed halfway leaves its temporary beside project.json; the next open removes it,
+// and only it.
+TEST(DocumentOpen, TemporariesOfAKilledSaveAreRemoved) {
+    EditorTempFolder folder;
+    const auto package = writePackage(folder.path(), {});
+    const char* left[] = {".project.json.0a1b2c3d.tmp", ".project.json.DEADBEEF.tmp"};
+    const char* kept[] = {".project.json.notatemp.tmp", ".other.json.0a1b2c3d.tmp", "project.json.0a1b2c3d.tmp"};
+    for (const char* name : left) writeFileAtomically(package.url / name, "half a project");
+    for (const char* name : kept) writeFileAtomically(package.url / name, "something else");
+    DocumentRig rig;
+    rig.open(package);
+    for (const char* name : left) EXPECT_FALSE(std::filesystem::exists(package.url / name)) << name;
+    for (const char* name : kept) EXPECT_TRUE(std::filesystem::exists(package.url / name)) << name;
+}
+
 TEST(DocumentOpen, AnUnreadableProjectFileIsMovedAsideNeverOverwritten) {
     EditorTempFolder folder;
     const auto package = writePackage(folder.path(), {});

@@ -1,6 +1,8 @@
 // Save As, copying a frame, extracting the recorded tracks and saving the transcript.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "editor/file_commands.hpp"
 #include "editor_fixture.hpp"
 
@@ -127,6 +129,48 @@ TEST(ExportTranscript, WritesSubRipText) {
     });
     exportTranscript(doc);
     EXPECT_EQ(readWholeFile(file).rfind("1\n00:00:01,000 --> ", 0), 0u) << readWholeFile(file);
+}
+
+// The editor's writers of a place the user chose (transcript, thumbnail, extracted tracks)
+// never write into the open package and say why; a place outside it is written.
+TEST(ChosenFiles, APlaceInsideTheOpenPackageIsRefusedWithAMessage) {
+    EditorTempFolder folder;
+    DocumentRig rig;
+    const auto package = writePackage(folder.path(), {});
+    auto& doc = rig.open(package);
+    doc.keep();
+    const std::string project = readWholeFile(package.projectURL());
+    const std::string screen = readWholeFile(package.recordingURL() / "screen.mov");
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"transcript over project.json", [&] {
+             rig.dialogs->saveAnswer = package.projectURL();
+             exportTranscript(doc);
+         }},
+        {"transcript over the screen movie", [&] {
+             rig.dialogs->saveAnswer = package.recordingURL() / "screen.mov";
+             exportTranscript(doc);
+         }},
+        {"tracks into the recording folder", [&] {
+             rig.dialogs->folderAnswer = package.recordingURL();
+             extractTracks(doc);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t errors = rig.dialogs->errors.size();
+        c.run();
+        ASSERT_EQ(rig.dialogs->errors.size(), errors + 1);
+        EXPECT_NE(rig.dialogs->errors.back().find("inside the project package"), std::string::npos)
+            << rig.dialogs->errors.back();
+    }
+    EXPECT_EQ(readWholeFile(package.projectURL()), project);
+    EXPECT_EQ(readWholeFile(package.recordingURL() / "screen.mov"), screen);
+    EXPECT_EQ(writeChosenFile(doc, folder.path() / "out.srt", "text", "Not saved. "), true);
+    EXPECT_EQ(readWholeFile(folder.path() / "out.srt"), "text");
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
+
+#include <sys/stat.h>
 
 #include "editor/editor_fixture.hpp"
 #include "editor/preview_engine.hpp"
+#include "generated/sample_project.hpp"
 
 namespace qm {
 namespace {
@@ -285,6 +289,65 @@ TEST(PreviewClock, PlaybackStartedWhileTheCompositionIsRebuiltKeepsRunning) {
     }
     EXPECT_TRUE(engine.isPlaying());
     EXPECT_NEAR(engine.currentTime(), 1.0, 0.05);
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// A recording the preview cannot show is named in a sentence, whatever is wrong with it, and
+// finding out never waits on a pipe.
+TEST(PreviewRecordingProblem, EveryUnreadableRecordingIsNamed) {
+    EditorTempFolder folder;
+    DemoProjectOptions options;
+    options.duration = 1.0;
+    options.width = 160;
+    options.height = 100;
+    const ProjectPackage good = DemoProjectFactory::create(folder.path() / "Good.qmproj", options);
+    struct Case {
+        const char* name;
+        std::function<void(const ProjectPackage&)> spoil;
+        const char* says;  // empty: no problem
+    };
+    const Case cases[] = {
+        {"readable", [](const ProjectPackage&) {}, ""},
+        {"missing", [](const ProjectPackage& p) { std::filesystem::remove(p.recordingURL() / "screen.mov"); },
+         "(recording/screen.mov) is missing"},
+        {"garbage", [](const ProjectPackage& p) { writeFileAtomically(p.recordingURL() / "screen.mov", "not a movie"); },
+         "is not a movie that can be read"},
+        {"pipe", [](const ProjectPackage& p) {
+             std::filesystem::remove(p.recordingURL() / "screen.mov");
+             ::mkfifo((p.recordingURL() / "screen.mov").c_str(), 0644);
+         }, "is not a movie that can be read"},
+        {"folder", [](const ProjectPackage& p) {
+             std::filesystem::remove(p.recordingURL() / "screen.mov");
+             std::filesystem::create_directory(p.recordingURL() / "screen.mov");
+         }, "is not a movie that can be read"},
+        {"no screen track", [](const ProjectPackage& p) {
+             RecordingManifest m = p.loadManifest();
+             m.tracks.screen.reset();
+             p.saveManifest(m);
+         }, "has no screen recording"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProjectPackage package(folder.path() / (std::string(c.name) + ".qmproj"));
+        std::filesystem::copy(good.url, package.url, std::filesystem::copy_options::recursive);
+        c.spoil(package);
+        PreviewEngineServices services;
+        services.scheduler = std::make_shared<FakeScheduler>();
+        services.useGpu = false;
+        PreviewEngine engine(std::make_shared<const RecordingAssets>(package), services);
+        const auto problem = engine.recordingProblem();
+        if (*c.says == '\0') {
+            EXPECT_EQ(problem, std::nullopt);
+        } else {
+            ASSERT_TRUE(problem);
+            EXPECT_NE(problem->find(c.says), std::string::npos) << *problem;
+        }
+    }
 }
 
 }  // namespace

@@ -139,6 +139,49 @@ TEST(CpuCompositing, ARecordingTheGpuRefusesFailsTheFrameWithASentence) {
     }
 }
 
+// A frame drawn again from the same plan shows the picture it is given, not the last one;
+// the same picture again draws the same frame.
+TEST(CpuCompositing, AFrameWithTheSamePlanShowsItsOwnPicture) {
+    QM_REQUIRE_GPU();
+    testing::TempFolder folder;
+    DemoProjectOptions options;
+    options.duration = 1;
+    options.width = 160;
+    options.height = 100;
+    options.includeCamera = false;
+    options.includeMic = false;
+    options.includeSystemAudio = false;
+    const ProjectPackage package = DemoProjectFactory::create(folder.path() / "Same.qmproj", options);
+    auto assets = std::make_shared<const RecordingAssets>(package);
+    Project project = package.loadProject();
+    project.look.cursor.hidden = true;
+    const auto scene = SceneBuilder::build(project, assets, nullptr, {}, {});
+    ASSERT_TRUE(scene);
+    auto solid = [](std::uint8_t blue, std::uint8_t red) {
+        auto picture = std::make_shared<PixelBuffer>(160, 100);
+        for (std::size_t i = 0; i < picture->bytes.size(); i += 4) {
+            picture->bytes[i] = blue;
+            picture->bytes[i + 2] = red;
+            picture->bytes[i + 3] = 255;
+        }
+        return picture;
+    };
+    const auto red = solid(0, 230), blue = solid(230, 0);
+    Compositor compositor(testing::context(), RenderQuality::quality, std::nullopt);
+    compositor.setCompositingPath(CompositingPath::cpu);
+    auto centre = [&](const PixelBufferRef& picture) {
+        const auto image = compositor.renderImage(*scene, 0.5, 320, 200, picture);
+        return image ? image->pixel(160, 100) : 0u;
+    };
+    const QRgb first = centre(red);
+    EXPECT_GT(qRed(first), 200);
+    const QRgb second = centre(blue);
+    EXPECT_GT(qBlue(second), 200);
+    EXPECT_LT(qRed(second), 30);
+    EXPECT_EQ(centre(blue), second);
+    EXPECT_EQ(compositor.cpuFrameCount(), 3);
+}
+
 TEST(CpuCompositing, FramesGoToTheCpuOnlyWhenTheyOnlyScaleAndMove) {
     FramePlan still;
     still.screenQuad = gpu::QuadRecord{0, 0, 10, 10, 10, 10};
@@ -167,11 +210,9 @@ TEST(CpuCompositing, FramesGoToTheCpuOnlyWhenTheyOnlyScaleAndMove) {
         EXPECT_EQ(drawsBaseOnCpu(CompositingPath::automatic, true, c.plan), c.possible) << c.name;
         EXPECT_FALSE(drawsBaseOnCpu(CompositingPath::automatic, false, c.plan)) << c.name;
     }
-    // The CPU is preferred with a software GPU on few cores only.
-    EXPECT_TRUE(cpuPathPreferred(true, 2));
-    EXPECT_TRUE(cpuPathPreferred(true, 4));
-    EXPECT_FALSE(cpuPathPreferred(true, 8));
-    EXPECT_FALSE(cpuPathPreferred(false, 2));
+    // The CPU is preferred with a software GPU only.
+    EXPECT_TRUE(cpuPathPreferred(true));
+    EXPECT_FALSE(cpuPathPreferred(false));
     EXPECT_TRUE(isSoftwareRenderer("llvmpipe (LLVM 15.0.6, 256 bits)"));
     EXPECT_FALSE(isSoftwareRenderer("AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6)"));
     EXPECT_EQ(parseCompositingPath("gpu"), CompositingPath::gpu);

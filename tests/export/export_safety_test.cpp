@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <fstream>
+#include <functional>
 
 #include "core/model/project_file.hpp"
 #include "core/package/file_io.hpp"
@@ -160,6 +161,51 @@ TEST(ExportSafety, MoviesLargerThanTheGpuTakesAreRefused) {
     EXPECT_NE(error.find("at most 319 pixels"), std::string::npos) << error;
     error = errorOf([&] { checkRecordingTracks(assets, true, true, 959); });
     EXPECT_NE(error.find("The camera movie is 960 by 540 pixels"), std::string::npos) << error;
+}
+
+// A manifest whose sizes or length cannot be true of its movie: the export is refused with a
+// sentence that says so, never made with a wrong picture.
+TEST(ExportSafety, AManifestThatCannotBeTrueOfItsMovieIsRefused) {
+    QM_REQUIRE_GPU();
+    TempFolder folder;
+    const auto package = testing::copyOfFixture(folder.path());
+    const ProjectPackage p(package);
+    const RecordingManifest original = p.loadManifest();
+    using Edit = std::function<void(RecordingManifest&)>;
+    struct Case {
+        const char* name;
+        Edit edit;
+        const char* says;
+    };
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const Case cases[] = {
+        {"pixel width 1e308", [](auto& m) { m.source.pixelSize.width = 1e308; }, "gives the screen a size of"},
+        {"pixel height 5e-324", [&](auto& m) { m.source.pixelSize.height = tiny; }, "gives the screen a size of"},
+        {"pixel width -5", [](auto& m) { m.source.pixelSize.width = -5; }, "gives the screen a size of"},
+        {"pixel width 2^64", [](auto& m) { m.source.pixelSize.width = 18446744073709551616.0; }, "gives the screen a size of"},
+        {"pixels unlike the movie's", [](auto& m) { m.source.pixelSize = {640, 400}; }, "but its movie is 320 by 200"},
+        {"point width -5", [](auto& m) { m.source.pointSize.width = -5; }, "gives the recorded area a size of"},
+        {"point width 5e-324", [&](auto& m) { m.source.pointSize.width = tiny; }, "gives the recorded area a size of"},
+        {"points of another shape", [](auto& m) { m.source.pointSize = {100, 1000}; }, "points but"},
+        {"duration 5e-324", [&](auto& m) { m.duration = tiny; }, "says the recording lasts"},
+        {"duration -1", [](auto& m) { m.duration = -1; }, "gives the recording a length of"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingManifest manifest = original;
+        c.edit(manifest);
+        p.saveManifest(manifest);
+        const auto out = folder.path() / "out.mp4";
+        const std::string error = errorOf([&] { runExport(package, out); });
+        EXPECT_NE(error.find("The recording's manifest"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(out));
+    }
+    // Points at another scale than pixels are what a high-density screen records.
+    RecordingManifest scaled = original;
+    scaled.source.pointSize = {original.source.pixelSize.width / 2, original.source.pixelSize.height / 2};
+    p.saveManifest(scaled);
+    EXPECT_EQ(errorOf([&] { runExport(package, folder.path() / "scaled.mp4"); }), "");
 }
 
 // A project (and manifest) claiming a recording far longer than its media: the export is

@@ -82,6 +82,13 @@ TEST(PickerMenus, HintsByMode) {
     EXPECT_EQ(pickerHint(RecordingMode::area, std::nullopt), "Drag an area on screen, then press Record");
     EXPECT_EQ(pickerHint(RecordingMode::device, std::nullopt),
               "Linux offers no connected phones or tablets to record: choose Display, Window or Area.");
+    // On Wayland the desktop's dialog chooses what is shared.
+    EXPECT_EQ(pickerHint(RecordingMode::display, std::nullopt, true),
+              "Press Record; the desktop will ask which screen or window to share");
+    EXPECT_EQ(pickerHint(RecordingMode::window, std::nullopt, true),
+              "Press Record; the desktop will ask which screen or window to share");
+    EXPECT_EQ(pickerHint(RecordingMode::area, std::nullopt, true),
+              "Drag an area on screen, then press Record; the desktop will ask which screen to share");
 }
 
 class OptionsMenuTest : public test::CoordinatorFixture {};

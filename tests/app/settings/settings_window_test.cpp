@@ -209,6 +209,21 @@ TEST_F(SettingsWindowTest, EachPaneLooksRight) {
     EXPECT_FALSE(window->shortcutsPane()->showsConflict(HotkeyAction::startStop));
 }
 
+TEST_F(SettingsWindowTest, WaylandSaysOnceWhatTheDesktopWithholds) {
+    for (const bool wayland : {false, true}) {
+        services.wayland = [wayland] { return wayland; };
+        auto window = open();
+        const auto notes = window->findChildren<QLabel*>("waylandNote");
+        ASSERT_EQ(notes.size(), wayland ? 1 : 0);
+        if (!wayland) continue;
+        EXPECT_TRUE(notes.front()->text().contains("clicks, scrolls or keys"));
+        EXPECT_TRUE(notes.front()->text().contains("tray menu"));
+        window->tabs()->setCurrentIndex(1);
+        pump();
+        save(window.get(), "settings-recording-wayland.png");
+    }
+}
+
 // ---- The shortcut recorder ----------------------------------------------------------------------
 
 TEST(ShortcutCaptureTest, KeysWhileWaiting) {
@@ -313,6 +328,13 @@ TEST(OnboardingChecklistTest, RowsSayWhatThisComputerOffers) {
     EXPECT_NE(refused.rows()[1].missing.find("\"video\" group"), std::string::npos);
     OnboardingChecklist noScreen(probesWith(false, true, true, false, true));
     EXPECT_FALSE(OnboardingChecklist::canContinue(noScreen.rows()));
+    // On Wayland the screen row says, once, what the desktop asks and what it withholds.
+    OnboardingProbes onWayland = probesWith(true, true, true, false, true);
+    onWayland.wayland = [] { return true; };
+    const std::string said = OnboardingChecklist(onWayland).rows()[0].explanation;
+    EXPECT_NE(said.find("which screen or window to share"), std::string::npos);
+    EXPECT_NE(said.find("clicks, scrolls or keys"), std::string::npos);
+    EXPECT_EQ(all.rows()[0].explanation, "Required, to capture your screen.");
 }
 
 TEST(OnboardingChecklistTest, AnAvailableMicrophoneRecordsFromTheDefaultInputAfterTheFirstRun) {
@@ -345,6 +367,17 @@ TEST(OnboardingWindowTest, ContinueWaitsForTheScreenAndTheChecklistIsReadAgain) 
     window.grab().save(QString::fromStdString((shots / "onboarding.png").string()));
     window.continueButton()->click();
     EXPECT_EQ(done, 1);
+}
+
+TEST(OnboardingWindowTest, WaylandDesktopIsExplainedInTheScreenRow) {
+    fs::create_directories(shots);
+    OnboardingProbes probes = probesWith(true, true, false, false, false);
+    probes.wayland = [] { return true; };
+    OnboardingWindow window(probes);
+    window.show();
+    pump();
+    EXPECT_TRUE(window.continueButton()->isEnabled());
+    window.grab().save(QString::fromStdString((shots / "onboarding-wayland.png").string()));
 }
 
 }  // namespace

@@ -155,6 +155,30 @@ TEST_F(SingleInstanceTest, ASocketLeftByAProgramThatEndedIsTakenOver) {
     EXPECT_FALSE(SingleInstance(socket).claim());
 }
 
+// A live first instance too busy to answer (its socket's backlog full of idle connections)
+// is still the running instance: a second launch never removes its socket and takes over.
+TEST_F(SingleInstanceTest, ALiveInstanceThatDoesNotAnswerKeepsItsSocket) {
+    SingleInstance first(socket);
+    ASSERT_TRUE(first.claim());
+    struct stat before {};
+    ASSERT_EQ(::stat(socket.toStdString().c_str(), &before), 0);
+    std::vector<int> idle;
+    for (int i = 0; i < 80; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket.toStdString().c_str(), sizeof address.sun_path - 1);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);  // no event loop runs to accept
+        idle.push_back(fd);
+    }
+    SingleInstance second(socket);
+    EXPECT_FALSE(second.claim());
+    struct stat after {};
+    ASSERT_EQ(::stat(socket.toStdString().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the socket was replaced";
+    for (int fd : idle) ::close(fd);
+}
+
 }  // namespace
 }  // namespace qm
 

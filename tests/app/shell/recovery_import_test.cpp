@@ -121,7 +121,8 @@ TEST_F(RecoveryTest, AnInterruptedTakeIsRecoveredWithItsRealDurationAndWithoutIt
     EXPECT_EQ(manifest.tracks.screen->fps, 30);  // everything else as it was
     EXPECT_EQ(manifest.source.displayID, 1u);
     EXPECT_EQ(package.loadProject().name, "Recording 2026-12-16 at 10.30.00");
-    EXPECT_TRUE(fs::exists(package.url / ".recording.lock"));  // recovery moves nothing
+    // Nothing of the take is moved, and the lock file the crash left is gone.
+    EXPECT_FALSE(fs::exists(package.url / ".recording.lock"));
     EXPECT_TRUE(interruptedPackages(projects(), std::nullopt).empty());
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/capture/project_finalizer.hpp"
+#include "core/package/file_io.hpp"
 #include "core/settings/app_settings.hpp"
 #include "core/settings/brand_kit_store.hpp"
 #include "core/settings/settings_paths.hpp"
@@ -65,6 +66,24 @@ TEST_F(ProjectFinalizerTest, TheFirstProjectTakesTheDefaultBrandKitWhenOneIsSet)
     defaults->set(BrandKitStore::defaultKey, kit.id.toString());
     finalizeRecording(package, m, "Take", *settings, nullptr, kits.get());
     EXPECT_EQ(package.loadProject().brand, brand);
+}
+
+// The default kit's logo is copied into the package, so deleting the kit later takes
+// nothing from the projects made with it.
+TEST_F(ProjectFinalizerTest, TheDefaultKitsLogoIsCopiedIntoThePackage) {
+    const fs::path logo = root / "Logo.PNG";
+    writeFileAtomically(logo, "logo bytes");
+    BrandSettings brand;
+    brand.watermarkEnabled = true;
+    brand.watermarkPath = logo.string();
+    const BrandKit kit = kits->add("Acme", brand);
+    defaults->set(BrandKitStore::defaultKey, kit.id.toString());
+    finalizeRecording(package, manifest(), "Take", *settings, nullptr, kits.get());
+    kits->deleteKit(kit);
+    ASSERT_FALSE(fs::exists(*kit.brand.watermarkPath)) << "the kit's own copy went with the kit";
+    const Project project = package.loadProject();
+    EXPECT_EQ(project.brand.watermarkPath, "brand-logo.png");
+    EXPECT_EQ(readWholeFile(package.url / "brand-logo.png"), "logo bytes");
 }
 
 TEST_F(ProjectFinalizerTest, AProjectThatCannotBeSavedIsDroppedQuietly) {

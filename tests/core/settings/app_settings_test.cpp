@@ -211,13 +211,27 @@ TEST_F(AppSettingsTest, EveryAssignmentIsAnnouncedBeforeItIsStoredEvenWhenEqual)
 TEST_F(AppSettingsTest, ADamagedFileIsKeptAsideNotLost) {
     std::vector<std::string> log;
     setLogHook([&](LogLevel, std::string_view, std::string_view message) { log.emplace_back(message); });
-    const std::vector<std::string> damaged = {"{\"countdown\": 5,", "[1, 2]"};
+    // Truncated, not an object, and nested so deeply that every later write would grow
+    // without bound (the indentation of a pretty-printed text grows with its depth).
+    const std::vector<std::string> damaged = {
+        "{\"countdown\": 5,",
+        "[1, 2]",
+        std::string("{\"countdown\": 5, \"a\":") + [] {
+            std::string deep;
+            for (int i = 0; i < 100000; ++i) deep += "{\"a\":";
+            deep += "1";
+            deep += std::string(100000, '}');
+            return deep;
+        }() + "}",
+        "{\"countdown\": 5, \"a\":" + std::string(200, '[') + std::string(200, ']') + "}",
+    };
     for (std::size_t i = 0; i < damaged.size(); ++i) {
+        SCOPED_TRACE(i);
         writeSettings(damaged[i]);
         UserDefaults d(paths.settingsFile());
         AppSettings s(d, paths);
         EXPECT_EQ(s.countdown(), 3);
-        const auto aside = paths.settingsFile().string() + (i == 0 ? ".damaged" : ".damaged-2");
+        const auto aside = paths.settingsFile().string() + (i == 0 ? ".damaged" : ".damaged-" + std::to_string(i + 1));
         ASSERT_TRUE(d.setAside());
         EXPECT_EQ(d.setAside()->string(), aside);
         EXPECT_EQ(readText(aside), damaged[i]);
@@ -226,8 +240,52 @@ TEST_F(AppSettingsTest, ADamagedFileIsKeptAsideNotLost) {
         EXPECT_EQ(parseJsonText(readText(paths.settingsFile()))["countdown"], 4);
     }
     setLogHook({});
-    ASSERT_EQ(log.size(), 2u);
+    ASSERT_EQ(log.size(), damaged.size());
     EXPECT_NE(log[1].find("settings.json.damaged-2"), std::string::npos) << log[1];
+    EXPECT_NE(log[2].find("levels deep"), std::string::npos) << log[2];
+}
+
+// A huge text setting (a teleprompter script of 50 MB) is written by a thread of its own, so
+// the caller goes on at once; later writes follow it in order and nothing is lost.
+TEST_F(AppSettingsTest, AHugeSettingIsWrittenBesideTheCallerInOrder) {
+    UserDefaults d(paths.settingsFile());
+    AppSettings s(d, paths);
+    s.setCountdown(5);
+    s.setSpeakerNotes(std::string(50u << 20, 'n'));
+    s.setCountdown(7);
+    d.flush();
+    const Json stored = parseJsonText(readText(paths.settingsFile()));
+    EXPECT_EQ(stored["countdown"], 7);
+    EXPECT_EQ(stored["speakerNotes"].get_ref<const std::string&>().size(), 50u << 20);
+    s.setSpeakerNotes("short again");
+    d.flush();
+    EXPECT_EQ(parseJsonText(readText(paths.settingsFile()))["speakerNotes"], "short again");
+    for (const auto& entry : std::filesystem::directory_iterator(paths.settingsFile().parent_path()))
+        EXPECT_EQ(entry.path().filename(), "settings.json") << "left behind: " << entry.path();
+}
+
+// A relative projects folder (typed into the file by hand) is taken from the home folder,
+// never from wherever the program was started.
+TEST_F(AppSettingsTest, ARelativeProjectsFolderIsTakenFromTheHomeFolder) {
+    const struct {
+        const char* stored;
+        std::filesystem::path expected;
+    } cases[] = {
+        {"relative/folder", homeFolder() / "relative/folder"},
+        {"~/Takes", homeFolder() / "Takes"},
+        {"../up", (homeFolder() / "../up").lexically_normal()},
+        {"", paths.defaultProjectsFolder()},
+        {"/abs/olute", "/abs/olute"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        writeSettings(std::string("{\"projectsFolder\": \"") + c.stored + "\"}");
+        UserDefaults d(paths.settingsFile());
+        AppSettings settings(d, paths);
+        EXPECT_EQ(settings.projectsFolderPath(), c.expected.string());
+        settings.setProjectsFolderPath(c.stored);
+        if (*c.stored != '\0') EXPECT_EQ(settings.projectsFolderPath(), c.expected.string());
+    }
 }
 
 TEST_F(AppSettingsTest, AShortWriteLeavesTheOldFileWhole) {

@@ -1,0 +1,77 @@
+#pragma once
+// The screen on a Wayland desktop: the desktop's screen-cast portal (org.freedesktop.portal.
+// ScreenCast, over the D-Bus session bus) asks the user which display or window to share, and
+// the frames then come as a PipeWire stream. The cursor travels beside the frames as metadata
+// (its position on every buffer, its image when it changes), so takes keep a cursor log and
+// cursor images as on X11; a desktop that can only draw the cursor into the picture is the
+// fallback, and then the cursor cannot be restyled.
+//
+// One PortalScreen is one screen-cast session: the first loadShareableContent() shows the
+// desktop's dialog (or, with a restore token the portal still knows, nothing at all) and the
+// content is then the one chosen stream, both as display `streamDisplayID` and as window
+// `streamWindowID` (whichever the user picked in the dialog, a screen or a window), as large
+// as the stream. An area is a crop of the stream. Other programs' windows, clicks, scrolls and keys are not available on Wayland.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/capture/screen_source.hpp"
+#include "platform/input/x11_input.hpp"
+
+namespace qm {
+
+struct PortalOptions {
+    // A token from an earlier session; the portal then skips its dialog. Empty: always ask.
+    std::string restoreToken;
+    // Called with the token that restores this session's choice next time (persisted until
+    // revoked).
+    std::function<void(const std::string&)> restoreTokenChanged;
+    // How long the user may take in the desktop's dialog.
+    int dialogTimeoutSeconds = 600;
+    // Asks the desktop to draw the pointer into the frames even where it could send it apart
+    // (what a desktop without cursor metadata does anyway).
+    bool embedCursor = false;
+};
+
+class PortalSession;
+
+class PortalScreen : public ScreenSource {
+public:
+    static constexpr std::uint32_t streamDisplayID = 1;
+    static constexpr std::uint32_t streamWindowID = 1;
+
+    explicit PortalScreen(PortalOptions options);
+    ~PortalScreen() override;
+
+    // The chosen stream. Throws CaptureError noContent without a portal (portalMissingSentence),
+    // and when the user declines the dialog.
+    ShareableContent loadShareableContent() override;
+    // The program's own windows cannot be listed on Wayland.
+    std::set<std::uint32_t> ownOnScreenWindowNumbers(std::int64_t pid) override;
+    std::unique_ptr<FrameSource> openFrames(const ResolvedTarget& target) override;
+
+    // The pointer in global coordinates and the cursor image, as the stream's metadata last
+    // gave them; they answer nothing until the stream runs. Until the stream sends a picture
+    // of the pointer (compositors send one when its shape changes), the image is the cursor
+    // theme's arrow.
+    std::unique_ptr<PointerReader> pointer();
+    std::unique_ptr<CursorImageReader> cursorImages();
+    // Whether the desktop draws the cursor into the frames (no cursor metadata offered).
+    bool cursorEmbedded() const;
+    // Frames the stream has sent so far; those that a newer one replaced before it was taken
+    // are among them.
+    std::uint64_t framesReceived() const;
+
+private:
+    std::shared_ptr<PortalSession> session_;
+};
+
+// Whether the session bus has a desktop portal offering screen casts.
+bool portalScreenCastAvailable();
+
+// What to do when it has none.
+inline constexpr const char* portalMissingSentence =
+    "This desktop offers no screen sharing: install xdg-desktop-portal and your desktop's portal "
+    "(xdg-desktop-portal-gnome on GNOME, xdg-desktop-portal-kde on KDE), then log in again.";
+
+}  // namespace qm

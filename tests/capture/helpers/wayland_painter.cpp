@@ -1,0 +1,55 @@
+// A Wayland client that keeps the screen changing: a full-screen window repainted 30 times a
+// second in tiles of shifting colour, its pointer switching between an arrow and a cross every
+// half second. Creates the file named by its argument once the first
+// picture is on screen, and runs until killed.
+#include <QFile>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QTimer>
+
+namespace {
+
+class Painter : public QRasterWindow {
+public:
+    explicit Painter(QString readyFile) : readyFile_(std::move(readyFile)) {
+        QTimer* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this] {
+            ++frame_;
+            // The pointer's shape changes now and then, so its image travels with the stream.
+            if (frame_ % 15 == 0) setCursor(frame_ % 30 == 0 ? Qt::ArrowCursor : Qt::CrossCursor);
+            update();
+        });
+        timer->start(33);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const int w = width(), h = height();
+        for (int ty = 0; ty < 9; ++ty)
+            for (int tx = 0; tx < 16; ++tx) {
+                const unsigned colour = ((frame_ * 7u + tx * 31u + ty * 57u) * 0x010305u) & 0xffffffu;
+                p.fillRect(tx * w / 16, ty * h / 9, w / 16 + 1, h / 9 + 1, QColor::fromRgb(colour));
+            }
+        if (!announced_ && frame_ > 2) {
+            announced_ = true;
+            QFile ready(readyFile_);
+            ready.open(QIODevice::WriteOnly);
+        }
+    }
+
+private:
+    QString readyFile_;
+    unsigned frame_ = 0;
+    bool announced_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    Painter window(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+    window.showFullScreen();
+    return app.exec();
+}

@@ -1,0 +1,158 @@
+// What the MPEG-4 export hands its encoder is what the compositor draws: every picture of a
+// short export of the sample — zooming in with motion blur, a blur mask, captions, the
+// cursor with its click rings and the camera bubble — matches the compositor's own frame at
+// the same time, drawn on its own, within 45 dB, whatever the export does to draw frames
+// sooner (frames drawn again from the last one's layers among them). The sound does not
+// depend on how the pictures were drawn.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <mutex>
+#include <string>
+
+#include "export/export_engine.hpp"
+#include "platform/media/audio_reader.hpp"
+#include "render/compositor.hpp"
+#include "render/scene_builder.hpp"
+#include "render/sequential_frame_reader.hpp"
+#include "support/export_test_support.hpp"
+
+namespace qm {
+namespace {
+
+// PSNR over the colour channels of two B, G, R, A pictures of one size.
+double psnr(const PixelBuffer& a, const QImage& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height; ++y) {
+        const std::uint8_t* pa = a.row(y);
+        const auto* pb = reinterpret_cast<const std::uint8_t*>(b.constScanLine(y));
+        for (int x = 0; x < a.width * 4; ++x) {
+            if (x % 4 == 3) continue;
+            const double d = double(pa[x]) - double(pb[x]);
+            sum += d * d;
+        }
+    }
+    const double mse = sum / (3.0 * a.width * a.height);
+    return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnvironment() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+struct Exported {
+    std::map<std::int64_t, PixelBuffer> pictures;  // every third one
+    std::vector<float> sound;
+};
+
+Exported exportOf(const Project& project, const std::shared_ptr<const RecordingAssets>& assets,
+                  const ExportSettings& settings, const std::filesystem::path& out) {
+    Exported result;
+    std::mutex lock;
+    ExportEngine engine(project, assets, settings, {}, {}, {});
+    engine.pictureObserver = [&](std::int64_t index, const PixelBuffer& picture) {
+        if (index % 3 != 0) return;
+        std::lock_guard guard(lock);
+        result.pictures.emplace(index, picture);
+    };
+    engine.run(out, {});
+    AudioReader reader(out, 48000, 2);
+    reader.readAll(result.sound);
+    return result;
+}
+
+TEST(ExportFrames, TheEncoderGetsTheCompositorsFramesAndTheSameSound) {
+    QM_REQUIRE_GPU();
+    testing::TempFolder folder;
+    DemoProjectOptions options;
+    options.duration = 4.2;  // the first click, at 2.5 s, zooms in
+    options.width = 480;
+    options.height = 300;
+    const ProjectPackage package = DemoProjectFactory::create(folder.path() / "Frames.qmproj", options);
+    auto assets = std::make_shared<const RecordingAssets>(package);
+    Project project = package.loadProject();
+    MaskSegment mask;
+    mask.start = 1.0;
+    mask.end = 3.5;
+    mask.kind = MaskKind::blur;
+    project.masks.push_back(mask);
+    Transcript transcript;
+    transcript.engine = "test";
+    transcript.language = "en";
+    const char* words[] = {"Here", "is", "the", "board", "and", "its", "tasks"};
+    for (int i = 0; i < 7; ++i) {
+        transcript.words.push_back(TranscriptWord{Uuid::random(), words[i], 0.3 + 0.5 * i, 0.7 + 0.5 * i, 0.9, false});
+    }
+    project.transcript = transcript;
+    project.captions.enabled = true;
+    ASSERT_TRUE(project.look.animation.motionBlurEnabled);
+    ExportSettings settings = project.exportDefaults;
+    settings.format = ExportFormat::mp4;
+    settings.resolution = ExportResolution::source;
+    settings.fps = 30;
+    settings.embedChapters = false;
+
+    // The CPU draws the first layers of the frames it can on any machine, as it does where
+    // processor time is short.
+    std::optional<ScopedEnvironment> cpuWherePossible;
+    cpuWherePossible.emplace("QM_COMPOSITOR", "cpu");
+    const Exported exported = exportOf(project, assets, settings, folder.path() / "frames.mp4");
+    cpuWherePossible.reset();
+    const ExportPlan plan = ExportEngine::plan(project, *assets, settings);
+    ASSERT_EQ(std::int64_t(exported.pictures.size()), (plan.frameCount + 2) / 3);
+
+    // The compositor's frames, drawn one by one from frames read the way the export reads them.
+    const auto scene = SceneBuilder::build(project, assets, nullptr, {}, {});
+    ASSERT_TRUE(scene);
+    ASSERT_FALSE(scene->masks.empty());
+    ASSERT_FALSE(scene->captions.empty());
+    Compositor compositor(testing::context(), RenderQuality::quality, package.url);
+    compositor.setCompositingPath(CompositingPath::cpu);
+    SequentialFrameReader screen(*assets->urlForVideo(assets->manifest().tracks.screen));
+    SequentialFrameReader camera(*assets->urlForVideo(assets->manifest().tracks.camera));
+    bool zoomed = false, smeared = false;
+    for (const auto& [index, picture] : exported.pictures) {
+        const double t = double(index) / double(plan.fps);
+        const double source = scene->mapper.sourceAtOutput(t).time;
+        auto s = screen.frameAtOrBefore(source);
+        auto c = camera.frameAtOrBefore(source);
+        ASSERT_TRUE(s && c);
+        const FramePlan framePlan = planFrame(*scene, t, picture.width, picture.height, {},
+                                              Size2{double(s->pixels->width), double(s->pixels->height)});
+        zoomed = zoomed || framePlan.displayScale > 1.05;
+        smeared = smeared || framePlan.screen.sampleCount > 1;
+        const auto reference = compositor.renderImage(*scene, t, picture.width, picture.height, s->pixels, c->pixels);
+        ASSERT_TRUE(reference);
+        EXPECT_GE(psnr(picture, *reference), 45.0) << "frame " << index << " at " << t << " s";
+    }
+    EXPECT_TRUE(zoomed);
+    EXPECT_TRUE(smeared);
+
+    // Drawn by the shaders alone, the frames differ a little; the sound not at all.
+    ScopedEnvironment gpuOnly("QM_COMPOSITOR", "gpu");
+    const Exported onGpu = exportOf(project, assets, settings, folder.path() / "gpu.mp4");
+    ASSERT_FALSE(exported.sound.empty());
+    EXPECT_EQ(onGpu.sound, exported.sound);
+}
+
+}  // namespace
+}  // namespace qm
