@@ -144,7 +144,8 @@ void PickerPanels::beginSelectionOverlay(RecordingMode mode) {
     overlay_ = std::make_unique<SelectionOverlay>(mode, settings_, screens(), std::move(callbacks));
     overlay_->begin();
     // The bar, the camera bubble and the notes stay above the overlay.
-    FloatingPanel::stayAbove({overlay_->views().begin(), overlay_->views().end()});
+    const auto views = overlay_->views();
+    FloatingPanel::stayAbove({views.begin(), views.end()});
 }
 
 void PickerPanels::closeSelectionOverlay() {
