@@ -9,11 +9,17 @@
 #include "app/export_mode.hpp"
 #include "app/launch_modes.hpp"
 #include "app/shell/ai_modes.hpp"
+#include "app/shell/command_line.hpp"
 #include "app/shell/launch.hpp"
 #include "export/termination_signals.hpp"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
+    // Help, version and unknown options are answered before anything starts.
+    if (const auto reply = qm::commandLineReply(arguments)) {
+        std::fputs(reply->text.c_str(), reply->toStandardError ? stderr : stdout);
+        return reply->status;
+    }
     const auto mode = qm::launchModeFor(arguments);
     // Every mode but the export and the AI modes is the launch sequence's.
     if (!mode || !(std::holds_alternative<qm::ExportModeRequest>(*mode) || qm::isAILaunchMode(*mode))) {

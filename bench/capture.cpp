@@ -1,5 +1,6 @@
 // Screen recording under load: a client redraws the whole screen every frame (a grid of
-// changing colours) while a take of the display records for 10 s. Reports the frames the
+// changing colours) while a take of the display records for 10 s, in HEVC (off by default:
+// software HEVC falls behind) and in H.264. Reports the frames the
 // stream delivered, the frames written, the share dropped (before the writer or by it), and
 // the CPU seconds this process spent per recorded second; once on all cores and once held to
 // two (the X server and the drawing client are not held).
@@ -84,8 +85,8 @@ private:
 // Records `seconds` of a resolved display through the screen capturer and its writer and sets
 // the counters: frames delivered, written, the share dropped and processor seconds per second.
 void measureTake(benchmark::State& state, ScreenSource& screen, const ResolvedTarget& resolved, int fps, double seconds,
-                 const std::filesystem::path& folder) {
-    const auto choice = CaptureResolution::choice(false, resolved.pointSize.width, resolved.pointSize.height, probeVideoEncoder);
+                 const std::filesystem::path& folder, bool hevc = false) {
+    const auto choice = CaptureResolution::choice(hevc, resolved.pointSize.width, resolved.pointSize.height, probeVideoEncoder);
     auto clock = std::make_shared<RecordingClock>();
     auto writer = std::make_shared<TrackWriter>(
         folder / "screen.mov", TrackKind::video(static_cast<int>(choice.width), static_cast<int>(choice.height),
@@ -111,11 +112,13 @@ void measureTake(benchmark::State& state, ScreenSource& screen, const ResolvedTa
     state.counters["dropped_pct"] = 100.0 * lost / std::max<double>(1, static_cast<double>(before.delivered));
     state.counters["cpu_s_per_s"] = cpu / elapsed;
     state.counters["width"] = static_cast<double>(choice.width);
+    state.counters["hevc"] = choice.codec == CaptureCodec::hevc ? 1 : 0;
 }
 
 void ScreenTake(benchmark::State& state) {
     const int fps = static_cast<int>(state.range(0));
     const int cores = static_cast<int>(state.range(1));
+    const bool hevc = state.range(2) != 0;
     const double seconds = 10;
     if (!std::getenv("DISPLAY")) {
         state.SkipWithError("needs an X display: run under scripts/with-services.sh --x11");
@@ -137,7 +140,7 @@ void ScreenTake(benchmark::State& state) {
         const ShareableContent content = screen->loadShareableContent();
         const ResolvedTarget resolved = resolveCaptureTarget(content, CaptureTarget::display(content.displays.at(0).displayID),
                                                              false, false, OwnProcess{getpid(), {}});
-        measureTake(state, *screen, resolved, fps, seconds, folder);
+        measureTake(state, *screen, resolved, fps, seconds, folder, hevc);
     }
     std::filesystem::remove_all(folder);
     sched_setaffinity(0, sizeof previous, &previous);
@@ -191,11 +194,13 @@ void FragmentCost(benchmark::State& state) {
 BENCHMARK(FragmentCost)->ArgName("fragment_ms")->Arg(0)->Arg(500)->Arg(2000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 BENCHMARK(ScreenTake)
-    ->ArgNames({"fps", "cores"})
-    ->Args({60, 0})
-    ->Args({30, 0})
-    ->Args({60, 2})
-    ->Args({30, 2})
+    ->ArgNames({"fps", "cores", "hevc"})
+    ->Args({60, 0, 1})
+    ->Args({60, 0, 0})
+    ->Args({60, 2, 1})
+    ->Args({60, 2, 0})
+    ->Args({30, 2, 1})
+    ->Args({30, 2, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -1,6 +1,7 @@
 #include "capture/trash.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -33,13 +34,10 @@ std::string percentEncoded(const std::string& path) {
     return out;
 }
 
-}  // namespace
-
-bool moveToTrash(const std::filesystem::path& path) {
+// Moves `absolute` into `trash` (with files/ and info/ in it), recording `original` as where
+// it came from.
+bool moveInto(const std::filesystem::path& trash, const std::filesystem::path& absolute, const std::string& original) {
     std::error_code ec;
-    const auto absolute = std::filesystem::absolute(path, ec);
-    if (ec || !std::filesystem::exists(absolute, ec)) return false;
-    const auto trash = homeTrash();
     std::filesystem::create_directories(trash / "files", ec);
     std::filesystem::create_directories(trash / "info", ec);
     if (ec) return false;
@@ -49,7 +47,7 @@ bool moveToTrash(const std::filesystem::path& path) {
     std::tm local{};
     localtime_r(&now, &local);
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-    const std::string info = "[Trash Info]\nPath=" + percentEncoded(absolute.string()) + "\nDeletionDate=" + date + "\n";
+    const std::string info = "[Trash Info]\nPath=" + percentEncoded(original) + "\nDeletionDate=" + date + "\n";
 
     const std::string base = absolute.filename().string();
     for (int n = 1; n < 10000; ++n) {
@@ -68,6 +66,56 @@ bool moveToTrash(const std::filesystem::path& path) {
         return false;
     }
     return false;
+}
+
+// The top folder of the file system that holds `path`: the highest folder on its device.
+std::filesystem::path volumeTop(const std::filesystem::path& path, dev_t device) {
+    std::filesystem::path top = path;
+    for (std::filesystem::path up = path.parent_path(); !up.empty(); up = up.parent_path()) {
+        struct stat st {};
+        if (::stat(up.c_str(), &st) != 0 || st.st_dev != device) break;
+        top = up;
+        if (up == up.root_path()) break;
+    }
+    return top;
+}
+
+// The trash of the volume at `top`, as the Trash specification lays it out: $top/.Trash/$uid
+// when the administrator made a shared, sticky $top/.Trash (a real folder, no link), else
+// $top/.Trash-$uid, made for this user alone.
+std::filesystem::path volumeTrash(const std::filesystem::path& top) {
+    const std::string uid = std::to_string(::getuid());
+    struct stat shared {};
+    if (::lstat((top / ".Trash").c_str(), &shared) == 0 && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX)) {
+        const auto mine = top / ".Trash" / uid;
+        if (::mkdir(mine.c_str(), 0700) == 0 || errno == EEXIST) return mine;
+    }
+    const auto own = top / (".Trash-" + uid);
+    if (::mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    struct stat st {};
+    if (::lstat(own.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return {};
+    return own;
+}
+
+}  // namespace
+
+bool moveToTrash(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(path, ec).lexically_normal();
+    if (ec || !std::filesystem::exists(absolute, ec)) return false;
+    struct stat item {};
+    if (::lstat(absolute.c_str(), &item) != 0) return false;
+    // The home trash when the item is on the home trash's volume; otherwise the trash of the
+    // item's own volume (a rename never crosses file systems).
+    const auto home = homeTrash();
+    std::filesystem::create_directories(home, ec);
+    struct stat homeStat {};
+    if (!ec && ::stat(home.c_str(), &homeStat) == 0 && homeStat.st_dev == item.st_dev)
+        return moveInto(home, absolute, absolute.string());
+    const auto top = volumeTop(absolute, item.st_dev);
+    const auto trash = volumeTrash(top);
+    if (trash.empty()) return false;
+    return moveInto(trash, absolute, absolute.string());
 }
 
 }  // namespace qm

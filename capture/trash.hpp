@@ -1,7 +1,8 @@
 #pragma once
 // Moving a file or folder to the user's Trash (the freedesktop.org Trash specification: the
-// home trash under $XDG_DATA_HOME/Trash, with a .trashinfo record so file managers can put it
-// back).
+// home trash under $XDG_DATA_HOME/Trash for what lies on its volume, the volume's own trash
+// $topdir/.Trash/$uid or $topdir/.Trash-$uid for the rest, with a .trashinfo record so file
+// managers can put it back).
 #include <filesystem>
 
 namespace qm {

@@ -2,22 +2,30 @@
 # Runs one command with the desktop services its tests need, each private to this run, and
 # stops them again by their process ids, whatever the command's outcome.
 #
-#   scripts/with-services.sh [--x11] [--pulse] [--dbus] [--a11y] [--keyring] -- COMMAND [ARGS...]
+#   scripts/with-services.sh [--x11] [--wm NAME] [--pulse] [--dbus] [--a11y] [--keyring] -- COMMAND [ARGS...]
 #
-#   --x11      an Xvfb display (1280x800x24, -nolisten tcp) on a free display number: DISPLAY
+#   --x11      an Xvfb display (1280x800x24, -nolisten tcp) on a free display number: DISPLAY,
+#              with a window manager on it, as on a user's desktop
+#   --wm NAME  the window manager: openbox (the default), fluxbox, icewm, xfwm4, or none for a
+#              bare X server; QM_WM chooses it too. xfwm4 brings its own session bus (--dbus).
 #   --pulse    a PulseAudio daemon with a null sink "rec_sink" as the default sink: PULSE_SERVER
 #   --dbus     a D-Bus session bus: DBUS_SESSION_BUS_ADDRESS
 #   --a11y     --dbus plus the accessibility bus launcher (AT-SPI)
 #   --keyring  --dbus plus an unlocked gnome-keyring Secret Service
 #
 # Every run gets its own runtime folder (0700) as XDG_RUNTIME_DIR, so runs side by side never
-# share a socket. QM_XVFB_SCREEN overrides the screen geometry ("1920x1080x24").
+# share a socket. QM_XVFB_SCREEN overrides the screen geometry ("1920x1080x24"). The window
+# manager's name is exported as QM_WM for the command.
 set -uo pipefail
 
 want_x11=0 want_pulse=0 want_dbus=0 want_a11y=0 want_keyring=0
+wm=${QM_WM:-openbox}
 while (($#)); do
   case "$1" in
     --x11) want_x11=1 ;;
+    --wm)
+      (($# >= 2)) || { echo "with-services: --wm needs a name" >&2; exit 2; }
+      wm=$2; shift ;;
     --pulse) want_pulse=1 ;;
     --dbus) want_dbus=1 ;;
     --a11y) want_dbus=1 want_a11y=1 ;;
@@ -31,6 +39,12 @@ if (($# == 0)); then
   echo "with-services: no command given" >&2
   exit 2
 fi
+case "$wm" in
+  openbox | fluxbox | icewm | xfwm4 | none) ;;
+  *) echo "with-services: unknown window manager $wm (openbox, fluxbox, icewm, xfwm4 or none)" >&2; exit 2 ;;
+esac
+((want_x11)) || wm=none
+[[ "$wm" == xfwm4 ]] && want_dbus=1
 
 runtime=$(mktemp -d "${TMPDIR:-/tmp}/qm-services.XXXXXXXX")
 chmod 700 "$runtime"
@@ -104,6 +118,32 @@ if ((want_a11y)); then
   wait_for 10 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
     || { echo "with-services: the accessibility bus did not start" >&2; exit 1; }
 fi
+
+if [[ "$wm" != none ]]; then
+  # Each manager runs with its own settings in the private runtime folder, so nothing is read
+  # from or written to the user's home. It is ready once it owns the screen's
+  # _NET_SUPPORTING_WM_CHECK window.
+  wm_home="$runtime/wm-home"
+  mkdir -p "$wm_home"
+  case "$wm" in
+    openbox) wm_cmd=(openbox --sm-disable) ;;
+    fluxbox)
+      # Its wallpaper setter finds no program to set a wallpaper with and complains in a window
+      # of its own: a silent one stands in.
+      mkdir -p "$wm_home/bin"
+      printf '#!/bin/sh\nexit 0\n' >"$wm_home/bin/fbsetbg"
+      chmod +x "$wm_home/bin/fbsetbg"
+      wm_cmd=(env "PATH=$wm_home/bin:$PATH" fluxbox) ;;
+    icewm) wm_cmd=(icewm) ;;
+    xfwm4) wm_cmd=(xfwm4 --compositor=off --sm-client-disable) ;;
+  esac
+  HOME=$wm_home XDG_CONFIG_HOME=$wm_home/.config XDG_CACHE_HOME=$wm_home/.cache "${wm_cmd[@]}" \
+    >"$runtime/wm.log" 2>&1 &
+  pids+=($!)
+  wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
+  wait_for 30 wm_ready || { echo "with-services: $wm did not start: $(cat "$runtime/wm.log")" >&2; exit 1; }
+fi
+export QM_WM=$wm
 
 if ((want_keyring)); then
   # The daemon forks; its own pid comes back on standard output as GNOME_KEYRING_PID.

@@ -1,13 +1,23 @@
 #include "app/controls/floating_panel.hpp"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <functional>
+
+#include <xcb/xcb.h>
 #include <vector>
 
 #include "app/controls/dock_style.hpp"
@@ -20,7 +30,62 @@ std::vector<FloatingPanel*>& allPanels() {
     static std::vector<FloatingPanel*> panels;
     return panels;
 }
+
+// Writes (or, for 0, removes) the window manager's transient-for hint of a shown X window.
+void setTransientForProperty(std::uint32_t window, std::uint32_t parent) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return;
+    xcb_connection_t* c = x11->connection();
+    if (parent != 0) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                            &parent);
+    } else {
+        xcb_delete_property(c, window, XCB_ATOM_WM_TRANSIENT_FOR);
+    }
+    xcb_flush(c);
+}
+
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// Waits (up to a second) until the window manager has withdrawn a window that was unmapped:
+// its WM_STATE is gone or says Withdrawn. Without a manager there is none to wait for.
+void waitUntilWithdrawn(std::uint32_t window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return;
+    xcb_connection_t* c = x11->connection();
+    const xcb_atom_t wmState = internAtom(c, "WM_STATE");
+    if (wmState == XCB_ATOM_NONE) return;
+    for (int i = 0; i < 100; ++i) {
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, window, wmState, wmState, 0, 2), nullptr);
+        const bool withdrawn = !reply || reply->value_len == 0 ||
+                               *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) == 0;
+        std::free(reply);
+        if (withdrawn) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::vector<QPointer<QWidget>>& stackingParents() {
+    static std::vector<QPointer<QWidget>> parents;
+    return parents;
+}
 }  // namespace
+
+void keepOffTaskbar(QWidget* window) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection() || !window->isWindow()) return;
+    xcb_connection_t* c = x11->connection();
+    // Written on the unmapped window, where Qt adds its own states to it when it maps it.
+    const xcb_atom_t states[] = {internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"), internAtom(c, "_NET_WM_STATE_SKIP_PAGER")};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
+                        internAtom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2, states);
+}
 
 bool compositingAvailable() {
     // Qt's X11 platform reports a running compositing manager through the screen's
@@ -53,6 +118,84 @@ std::set<std::uint32_t> FloatingPanel::shownPanelWindows() {
     return ids;
 }
 
+namespace {
+
+// Stacks the panels above their parents once a parent is on screen: a manager that had not yet
+// taken the parent on when the panels named it finds the relation then.
+class FirstPaintWatch : public QObject {
+public:
+    explicit FirstPaintWatch(std::function<void()> painted) : painted_(std::move(painted)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && painted_) {
+            QTimer::singleShot(0, watched, std::move(painted_));
+            painted_ = nullptr;
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> painted_;
+};
+
+}  // namespace
+
+void FloatingPanel::stayAbove(const std::vector<QWidget*>& windows) {
+    auto& parents = stackingParents();
+    parents.assign(windows.begin(), windows.end());
+    restack(false);
+    for (QWidget* window : windows) {
+        auto* watch = new FirstPaintWatch([] { restack(true); });
+        watch->setParent(window);
+        window->installEventFilter(watch);
+    }
+}
+
+void FloatingPanel::restack(bool again) {
+    for (FloatingPanel* panel : allPanels()) panel->applyStackingParent(true, again);
+    // Raising a parent raises its transients with it (some managers restack only then); without
+    // a manager the panels go on top by themselves.
+    bool any = false;
+    for (const QPointer<QWidget>& window : stackingParents()) {
+        if (!window) continue;
+        window->raise();
+        any = true;
+    }
+    if (!any) return;
+    for (FloatingPanel* panel : allPanels())
+        if (panel->isVisible()) panel->raise();
+}
+
+void FloatingPanel::applyStackingParent(bool shown, bool again) {
+    QWindow* parent = nullptr;
+    const QPoint centre = isVisible() ? geometry().center() : QCursor::pos();
+    for (const QPointer<QWidget>& window : stackingParents()) {
+        if (!window || !window->windowHandle()) continue;
+        if (!parent || window->geometry().contains(centre)) parent = window->windowHandle();
+    }
+    if (!windowHandle()) {
+        if (!parent) return;
+        winId();
+    }
+    const bool changed = windowHandle()->transientParent() != parent;
+    if (!changed && !(again && parent)) return;
+    windowHandle()->setTransientParent(parent);
+    if (!shown || !isVisible()) return;  // Qt writes the parent when it maps the window
+    if (changed && parent) {
+        // Managers read the parent when they take a window on (some never look again), so a
+        // shown panel is withdrawn and shown anew, once the manager has let it go.
+        const QPoint at = pos();
+        hide();
+        waitUntilWithdrawn(static_cast<std::uint32_t>(winId()));
+        move(at);
+        show();
+        return;
+    }
+    setTransientForProperty(static_cast<std::uint32_t>(winId()), parent ? static_cast<std::uint32_t>(parent->winId()) : 0);
+}
+
 void FloatingPanel::orderFront(const QPoint& topLeft) {
     move(topLeft);
     show();
@@ -60,6 +203,9 @@ void FloatingPanel::orderFront(const QPoint& topLeft) {
 }
 
 void FloatingPanel::showEvent(QShowEvent* event) {
+    // The show event comes before the window is mapped, so the parent is read with it.
+    applyStackingParent(false, false);
+    keepOffTaskbar(this);
     QWidget::showEvent(event);
     // The capture keeps this window out of recordings even when the program's own windows
     // are shown.

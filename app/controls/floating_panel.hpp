@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <set>
+#include <vector>
 
 namespace qm {
 
@@ -34,6 +35,10 @@ public:
 
     // The X window numbers of every floating panel that is shown.
     static std::set<std::uint32_t> shownPanelWindows();
+    // Full-screen windows every panel stays above (the selection overlay, one per screen), or
+    // none. Each panel becomes the window manager's transient of the window on its screen,
+    // which every manager stacks above its parent, whatever layer the parent is in.
+    static void stayAbove(const std::vector<QWidget*>& windows);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -46,6 +51,8 @@ protected:
 
 private:
     void updateShape();
+    void applyStackingParent(bool shown, bool again);
+    static void restack(bool again);
     double radius_;
     bool translucent_ = false;
     bool drawsDock_ = true;
@@ -55,6 +62,9 @@ private:
     QPoint dragOffset_;
     std::uint32_t reportedID_ = 0;  // the window the capture was told about
 };
+
+// Keeps a window that is about to be shown out of the taskbar and the pager (X11).
+void keepOffTaskbar(QWidget* window);
 
 // Whether a compositing manager runs on this X display (translucent windows show as such).
 bool compositingAvailable();

@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+
 #include "platform/capture/portal_screen.hpp"
 #include "platform/capture/capture_backend.hpp"
 
@@ -17,6 +21,21 @@ namespace {
 std::string env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+// The accessibility bus as the desktop publishes it, found the way libatspi finds it: the
+// address in AT_SPI_BUS_ADDRESS, or the launcher that owns org.a11y.Bus on the session bus
+// and answers GetAddress. The socket's file name differs between launchers ("bus", "bus_N").
+bool accessibilityBusRunning() {
+    if (!env("AT_SPI_BUS_ADDRESS").empty()) return true;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()) return false;
+    // Only a launcher that already runs counts: asking an absent one for its address starts it.
+    if (!bus.interface()->isServiceRegistered("org.a11y.Bus").value()) return false;
+    const QDBusMessage reply =
+        bus.call(QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"),
+                 QDBus::Block, 3000);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().value(0).toString().isEmpty();
 }
 
 bool runtimeFileExists(const std::string& relative) {
@@ -35,7 +54,7 @@ PermissionProbes PermissionProbes::system() {
         return !env("DISPLAY").empty();
     };
     probes.soundServer = [] { return !env("PULSE_SERVER").empty() || runtimeFileExists("pulse/native"); };
-    probes.accessibilityBus = [] { return !env("AT_SPI_BUS_ADDRESS").empty() || runtimeFileExists("at-spi/bus"); };
+    probes.accessibilityBus = [] { return accessibilityBusRunning(); };
     probes.cameraRefused = [] {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator("/dev", error)) {

@@ -21,6 +21,7 @@
 
 #include "app/controls/permission_requests.hpp"
 #include "app/shell/app_coordinator.hpp"
+#include "app/shell/app_delegate.hpp"
 #include "app/shell/theme.hpp"
 #include "platform/capture/capture_backend.hpp"
 
@@ -447,6 +448,9 @@ void PickerBar::chooseOption(const std::string& value) {
     else if (value == "notes") {
         if (onToggleSpeakerNotes) onToggleSpeakerNotes();
     }
+    else if (value == "settings") {
+        if (AppDelegate* delegate = AppDelegate::current()) delegate->showSettings();
+    }
     else if (value == "projects") {
         const QString folder = QString::fromStdString(settings_.projectsFolderPath());
         QDir().mkpath(folder);
@@ -465,10 +469,7 @@ void PickerBar::rebuildMenus() {
     // No phone or tablet capture exists on this system, so the list of devices stays empty.
     QMenu* devices = menuFor("device");
     devices->clear();
-    devices->addAction("Connect an iPhone or iPad with a cable,")->setEnabled(false);
-    devices->addAction("unlock it, and tap Trust if asked.")->setEnabled(false);
-    devices->addSeparator();
-    devices->addAction("Look Again");
+    devices->addAction(QString::fromStdString(noDevicesText))->setEnabled(false);
 }
 
 void PickerBar::refresh() {

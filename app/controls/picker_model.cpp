@@ -25,7 +25,7 @@ void addDevices(std::vector<MenuItem>& items, const std::vector<CaptureDeviceInf
 std::vector<MenuItem> cameraMenu(const std::vector<CaptureDeviceInfo>& cameras,
                                  const std::optional<std::string>& cameraID, bool hideCameraPreview,
                                  AccessState access) {
-    std::vector<MenuItem> items{MenuItem::action("No camera", kNoDevice)};
+    std::vector<MenuItem> items{MenuItem::action("No camera", kNoDevice, !cameraID)};
     addDevices(items, cameras, cameraID);
     if (cameraID) {
         items.push_back(MenuItem::divider());
@@ -40,7 +40,7 @@ std::vector<MenuItem> cameraMenu(const std::vector<CaptureDeviceInfo>& cameras,
 
 std::vector<MenuItem> microphoneMenu(const std::vector<CaptureDeviceInfo>& mics,
                                      const std::optional<std::string>& micID, AccessState access) {
-    std::vector<MenuItem> items{MenuItem::action("No microphone", kNoDevice)};
+    std::vector<MenuItem> items{MenuItem::action("No microphone", kNoDevice, !micID)};
     addDevices(items, mics, micID);
     if (access == AccessState::denied) {
         items.push_back(MenuItem::divider());
@@ -127,7 +127,7 @@ std::string pickerHint(RecordingMode mode, const std::optional<std::string>& dev
     case RecordingMode::area: return "Drag an area on screen, then press Record";
     case RecordingMode::device: break;
     }
-    if (!deviceName) return "Choose an iPhone or iPad from Device, then press Record";
+    if (!deviceName) return noDevicesText;
     return *deviceName + " is ready. Press Record";
 }
 

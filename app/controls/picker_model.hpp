@@ -68,6 +68,9 @@ std::string optionsHoverText(long long frameRate, long long countdown);
 // The hint line for a mode (device mode: the chosen device's name, when it is connected).
 // `desktopAsks`: on Wayland the desktop's own dialog chooses the screen or window.
 std::string pickerHint(RecordingMode mode, const std::optional<std::string>& deviceName, bool desktopAsks = false);
+// What Device mode says on this system, where no phone or tablet can be recorded.
+inline constexpr const char* noDevicesText =
+    "Linux offers no connected phones or tablets to record: choose Display, Window or Area.";
 // The hover line of the target buttons, e.g. "Record a display".
 std::string targetHoverText(RecordingMode mode);
 

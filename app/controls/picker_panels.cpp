@@ -124,6 +124,7 @@ void PickerPanels::showPickerBar() {
 void PickerPanels::hidePickerBar() {
     if (bar_) bar_->hide();
     stills_.clear();
+    if (onPickerHidden) onPickerHidden();
 }
 
 void PickerPanels::beginSelectionOverlay(RecordingMode mode) {
@@ -142,13 +143,15 @@ void PickerPanels::beginSelectionOverlay(RecordingMode mode) {
     };
     overlay_ = std::make_unique<SelectionOverlay>(mode, settings_, screens(), std::move(callbacks));
     overlay_->begin();
-    // The bar and the camera bubble stay above the overlay.
-    if (bar_ && bar_->isVisible()) bar_->raise();
-    if (bubble_ && bubble_->panel()->isVisible()) bubble_->panel()->raise();
+    // The bar, the camera bubble and the notes stay above the overlay.
+    const auto views = overlay_->views();
+    FloatingPanel::stayAbove({views.begin(), views.end()});
 }
 
 void PickerPanels::closeSelectionOverlay() {
-    if (overlay_) overlay_->dismiss();
+    if (!overlay_) return;
+    FloatingPanel::stayAbove({});
+    overlay_->dismiss();
     overlay_.reset();
 }
 

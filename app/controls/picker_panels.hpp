@@ -49,6 +49,8 @@ public:
     void setCameraFeed(CameraPreviewFeed* feed) { cameraFeed_ = feed; }
     // The clock of the flag mark; none: Qt's timers.
     void setScheduler(ShellScheduler* scheduler) { scheduler_ = scheduler; }
+    // Called after the picker bar was hidden (cancelled, or a take begins).
+    std::function<void()> onPickerHidden;
     // Opens the speaker notes, or closes them when they are up (the picker's option).
     void toggleSpeakerNotes();
 

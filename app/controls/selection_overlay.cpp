@@ -44,7 +44,8 @@ void SelectionOverlay::begin() {
             if (s.frame.x == info.frame.x && s.frame.y == info.frame.y) info = s;
         auto* view = new OverlayView(*this, screen, info);
         views_.push_back(view);
-        view->show();
+        keepOffTaskbar(view);
+        view->showFullScreen();
         view->raise();
         if (view->selection().area()) view->showAreaControls();
     }
@@ -107,7 +108,10 @@ void SelectionOverlay::redrawAll() {
 // ---- One screen ---------------------------------------------------------------------------
 
 OverlayView::OverlayView(SelectionOverlay& controller, QScreen* screen, ScreenInfo info)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    // A plain window in the manager's full-screen state: managers put it above their panels and
+    // give it exactly its screen's pixels (a utility window may not be full screen). The
+    // floating panels are its transients and so stay above it.
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       controller_(&controller), screen_(screen), info_(std::move(info)),
       selection_({double(screen->geometry().width()), double(screen->geometry().height())}, screen->devicePixelRatio()) {
     setObjectName("selectionOverlay");

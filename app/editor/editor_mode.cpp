@@ -1,8 +1,10 @@
 #include "app/editor/editor_mode.hpp"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPalette>
+#include <QProgressDialog>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -11,6 +13,7 @@
 #include <thread>
 
 #include "app/editor/editor_window.hpp"
+#include "app/shell/launch.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "app/shell/project_opener.hpp"
 #include "app/shell/theme.hpp"
@@ -64,13 +67,6 @@ void applyEditorStyle(QApplication& app) {
                                Theme::control.name(), Theme::control.lighter(120).name(), Theme::accent.name()));
 }
 
-std::filesystem::path sampleProjectPath() {
-    std::error_code error;
-    auto folder = std::filesystem::temp_directory_path(error);
-    if (error) folder = "/tmp";
-    return folder / "Sample Project.qmproj";
-}
-
 std::unique_ptr<ProjectOpener> makeWindowOpener() {
     const LaunchSwitches& switches = LaunchSwitches::current();
     return std::make_unique<ProjectOpener>(
@@ -93,14 +89,49 @@ std::unique_ptr<ProjectOpener> makeWindowOpener() {
 }
 
 bool openSampleProject(ProjectOpening& opener) {
-    const auto target = sampleProjectPath();
-    try {
-        DemoProjectFactory::create(target, DemoProjectOptions{});
-    } catch (const std::exception& error) {
-        QMessageBox box(QMessageBox::Warning, "The sample project couldn't be made",
-                        "The sample project couldn't be made");
-        box.setInformativeText(QString::fromStdString(error.what()));
+    const auto tell = [](const std::string& why) {
+        QMessageBox box(QMessageBox::Warning, "The sample project couldn't be made", "The sample project couldn't be made");
+        box.setInformativeText(QString::fromStdString(why));
         box.exec();
+    };
+    // The user's own cache folder: nobody else's sample is replaced, and one made before, edits
+    // and all, is opened as it is.
+    std::filesystem::path target;
+    try {
+        target = sampleProjectLocation();
+    } catch (const std::exception& error) {
+        tell(error.what());
+        return false;
+    }
+    std::error_code ignored;
+    if (std::filesystem::exists(target / "project.json", ignored)) return opener.openProject(target) != nullptr;
+    // Made off the UI thread (it takes seconds): the windows keep painting and answering.
+    static bool making = false;
+    if (making) return false;
+    making = true;
+    QProgressDialog progress("Making the sample project\u2026", QString(), 0, 0);
+    progress.setWindowTitle("Sample Project");
+    progress.setMinimumDuration(400);
+    QEventLoop wait;
+    std::exception_ptr failure;
+    std::thread maker([&] {
+        try {
+            DemoProjectFactory::create(target, DemoProjectOptions{});
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    wait.exec();
+    maker.join();
+    progress.close();
+    making = false;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            tell(error.what());
+        }
         return false;
     }
     return opener.openProject(target) != nullptr;

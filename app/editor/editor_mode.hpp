@@ -22,15 +22,13 @@ void applyDarkStyle(QApplication& app);
 // Only the editor's style sheet (menus, tooltips, buttons and sliders of the editor).
 void applyEditorStyle(QApplication& app);
 
-// Where "--demo" writes the sample project.
-std::filesystem::path sampleProjectPath();
-
 // Makes the opener of the run's editor windows.
 std::unique_ptr<ProjectOpener> makeWindowOpener();
 
 class ProjectOpening;
-// Writes the sample project to sampleProjectPath() and opens it; false (after telling the
-// user why) when it could not be made or opened.
+// Opens the sample project in the user's cache folder (sampleProjectLocation()), making it
+// first, off the UI thread, when there is none; false (after telling the user why) when it
+// could not be made or opened.
 bool openSampleProject(ProjectOpening& opener);
 
 }  // namespace qm

@@ -50,4 +50,12 @@ bool OnboardingChecklist::canContinue(const std::vector<OnboardingRow>& rows) {
     return false;
 }
 
+std::optional<std::string> OnboardingChecklist::microphoneAfterFirstRun(const std::vector<OnboardingRow>& rows,
+                                                                    const std::vector<CaptureDeviceInfo>& microphones) {
+    for (const OnboardingRow& row : rows)
+        if (row.symbol == OnboardingRow::Symbol::microphone && row.available && !microphones.empty())
+            return microphones.front().id;
+    return std::nullopt;
+}
+
 }  // namespace qm

@@ -4,10 +4,12 @@
 // no permission for any of them, so each row is either there (a check) or missing, with a
 // sentence saying what to do; there is nothing to grant.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/controls/permission_requests.hpp"
+#include "core/capture/capture_devices.hpp"
 
 namespace qm {
 
@@ -47,6 +49,10 @@ public:
     std::vector<OnboardingRow> rows() const;
     // "Continue" is possible once the screen can be recorded; the optional rows never block it.
     static bool canContinue(const std::vector<OnboardingRow>& rows);
+    // The microphone new recordings use once the first run is done: the default input (listed
+    // first) when the Microphone row is available; none when it is not or no input exists.
+    static std::optional<std::string> microphoneAfterFirstRun(const std::vector<OnboardingRow>& rows,
+                                                             const std::vector<CaptureDeviceInfo>& microphones);
 
 private:
     OnboardingProbes probes_;

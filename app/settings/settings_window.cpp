@@ -242,7 +242,9 @@ QWidget* SettingsWindow::makeRecording() {
     refreshers_.push_back([rate, &s] { showValue(rate, s.frameRate()); });
     form->addRow("Frame rate", rate);
     form->addRow("Record with HEVC (smaller files, larger displays)",
-                 toggle("useHEVC", [&s] { return s.useHEVC(); }, [&s](bool on) { s.setUseHEVC(on); }));
+                 toggle("useHEVC", [&s] { return s.useHEVC(); }, [&s](bool on) { s.setUseHEVC(on); }),
+                 "Off by default: this computer encodes in software, where HEVC falls behind at 60 fps and drops "
+                 "frames. H.264 keeps up.");
     form->addRow("Hide desktop icons", toggle("hideDesktopIcons", [&s] { return s.hideDesktopIcons(); },
                                               [&s](bool on) { s.setHideDesktopIcons(on); }));
     form->addRow("Show Quillmere in recordings",

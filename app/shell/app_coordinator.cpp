@@ -349,6 +349,10 @@ void AppCoordinator::completeTake(const std::optional<ProjectPackage>& package) 
 
 void AppCoordinator::restartRecording() {
     if ((state_ != State::recording && state_ != State::paused) || !capture_ || !lastRequest_) return;
+    // A take of some length is not thrown away on one click, as with Delete.
+    if (!confirmDiscardingTake({"Restart this recording?", "What was recorded so far moves to the Trash.",
+                                {"Restart", "Keep Recording"}, true}))
+        return;
     tearDownRecordingControls();
     setState(State::finalizing);
     std::shared_ptr<CaptureTake> take = std::move(capture_);
@@ -362,18 +366,20 @@ void AppCoordinator::restartRecording() {
     }));
 }
 
+bool AppCoordinator::confirmDiscardingTake(const AlertContent& question) {
+    refreshElapsed();
+    if (elapsed_ <= 10.0) return true;
+    const CaptureTake* asked = capture_.get();
+    s_.panels.activate();
+    if (s_.panels.runAlert(question) != 0) return false;
+    // Another command may have ended the take while the question was up.
+    return (state_ == State::recording || state_ == State::paused) && capture_.get() == asked;
+}
+
 void AppCoordinator::confirmDeleteRecording() {
     if ((state_ != State::recording && state_ != State::paused) || !capture_) return;
-    refreshElapsed();
-    if (elapsed_ > 10.0) {
-        const CaptureTake* asked = capture_.get();
-        s_.panels.activate();
-        const int answer = s_.panels.runAlert({"Delete this recording?", "It moves to the Trash.",
-                                               {"Delete", "Keep Recording"}, true});
-        if (answer != 0) return;
-        // Another command may have ended the take while the question was up.
-        if ((state_ != State::recording && state_ != State::paused) || capture_.get() != asked) return;
-    }
+    if (!confirmDiscardingTake({"Delete this recording?", "It moves to the Trash.", {"Delete", "Keep Recording"}, true}))
+        return;
     tearDownRecordingControls();
     setState(State::finalizing);
     std::shared_ptr<CaptureTake> take = std::move(capture_);

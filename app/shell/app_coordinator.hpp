@@ -170,6 +170,8 @@ private:
 
     void publish(Published field);
     void setState(State state);
+    // Asks before a take longer than 10 s is thrown away; true: go ahead.
+    bool confirmDiscardingTake(const AlertContent& question);
     void captureFailed(const std::string& message);
     void runCountdown(const std::shared_ptr<CaptureTake>& take, int countdown);
     void countdownTick();

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <functional>
+
+#include "core/capture/capture_devices.hpp"
 #include <memory>
 #include <vector>
 
@@ -57,6 +59,8 @@ public:
     void quit();
     // What quitting does once allowed; by default closes the editor windows and ends the loop.
     std::function<void()> onQuit;
+    // The microphones on offer, the default input first (for the first run's choice).
+    std::function<std::vector<CaptureDeviceInfo>()> microphones;
 
     // The program was started again while running: the editor in front comes forward, or,
     // with no editor open, the picker shows.

@@ -242,6 +242,11 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     std::unique_ptr<StatusItemController> tray;
     DesktopHooks hooks(panels, tray);
     panels.onShowOnboarding = [&delegate] { delegate.showOnboarding(); };
+    delegate.microphones = [&inputs] { return inputs.microphones(); };
+    panels.lastEditor = [&editors]() -> OpenEditor* {
+        const std::vector<OpenEditor*> open = editors->editors();
+        return open.empty() ? nullptr : open.back();
+    };
     if (StatusItemController::trayAvailable()) {
         tray = std::make_unique<StatusItemController>(delegate);
         // The program stays in the tray when its last window closes.
@@ -249,6 +254,21 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     } else {
         logWarning("shell", "The desktop shows no tray: Quillmere has no tray item. New Recording in the File menu of "
                             "its windows shows the picker, and Quillmere quits when its last window closes.");
+        // Qt counts only main windows, not the picker bar or the recording controls: the program
+        // looks itself whether anything of it is still shown once a window closes or the picker
+        // goes, and quits when nothing is and no take runs.
+        QApplication::setQuitOnLastWindowClosed(false);
+        const auto quitIfNothingShown = [&coordinator, &editors, &delegate] {
+            QTimer::singleShot(0, qApp, [&coordinator, &editors, &delegate] {
+                if (coordinator.state() != AppCoordinator::State::idle || !editors->editors().empty()) return;
+                for (const QWidget* window : QApplication::topLevelWidgets())
+                    if (window->isVisible() && !(window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip))
+                        return;
+                delegate.quit();
+            });
+        };
+        panels.onPickerHidden = quitIfNothingShown;
+        QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp, quitIfNothingShown);
     }
     // Questions need someone to see them: without a display, nothing is offered.
     const QString platform = QGuiApplication::platformName();

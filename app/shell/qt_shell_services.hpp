@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "app/shell/project_opener.hpp"
 #include "app/shell/shell_services.hpp"
 
 class QTimer;
@@ -43,6 +44,9 @@ public:
     // The desktop side's windows: the onboarding checklist and the tray item.
     std::function<void()> onShowOnboarding;
     std::function<void()> onRefreshStatusItem;
+    // The editors: the last one opened, which takes a finished take's notice; none when none is
+    // open.
+    std::function<OpenEditor*()> lastEditor;
 
     bool screenCaptureAccess() override;
     void showOnboarding() override {
@@ -67,8 +71,10 @@ public:
     void togglePrompter() override {}
     int runAlert(const AlertContent& alert) override;
     void openProject(const ProjectPackage& package) override;
-    bool hasOpenEditor() const override { return false; }
-    void setLastEditorNotice(const std::string&) override {}
+    bool hasOpenEditor() const override { return lastEditor && lastEditor(); }
+    void setLastEditorNotice(const std::string& text) override {
+        if (OpenEditor* editor = lastEditor ? lastEditor() : nullptr) editor->setNotice(text);
+    }
     void activate() override {}
     void activateOwnerOfWindow(std::uint32_t) override {}
     void setActivationPolicy(ActivationPolicy) override {}

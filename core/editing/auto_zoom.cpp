@@ -15,8 +15,6 @@ struct Span {
     double firstClick;
 };
 
-bool inUnit(double v) { return 0 <= v && v <= 1; }
-
 // Index (1 ... n-1) of the gap a too-long group is split at: the widest gap, the one nearest
 // the middle among equal gaps, the earliest among exact ties.
 std::size_t splitIndex(const ClickEvent* group, std::size_t n) {
@@ -72,7 +70,7 @@ std::vector<ZoomSegment> AutoZoomEngine::generate(const std::vector<ClickEvent>&
     std::vector<ClickEvent> kept;
     for (const ClickEvent& c : input) {
         if (!p.includeRightClick && c.button != 0) continue;
-        if (!inUnit(c.x) || !inUnit(c.y) || !(0 <= c.t && c.t <= d)) continue;
+        if (!c.insideFrame() || !(0 <= c.t && c.t <= d)) continue;
         kept.push_back(c);
     }
     std::stable_sort(kept.begin(), kept.end(), [](const ClickEvent& a, const ClickEvent& b) { return a.t < b.t; });

@@ -44,6 +44,10 @@ struct ClickEvent {
     double y = 0;
     std::uint8_t button = 0;
 
+    // Whether the click fell inside the recorded picture (x and y are its fractions); clicks
+    // outside it, on the recorder's own controls among others, make no zoom and no guide step.
+    bool insideFrame() const { return 0 <= x && x <= 1 && 0 <= y && y <= 1; }
+
     friend bool operator==(const ClickEvent&, const ClickEvent&) = default;
 };
 

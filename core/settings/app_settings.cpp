@@ -72,7 +72,7 @@ AppSettings::AppSettings(UserDefaults& defaults, const SettingsPaths& paths) : d
     createZooms_ = readBool(d, "createZooms", true);
     countdown_ = readInteger(d, "countdown", 3);
     frameRate_ = readInteger(d, "frameRate", 60);
-    useHEVC_ = readBool(d, "useHEVC", true);
+    useHEVC_ = readBool(d, "useHEVC", false);
     hideDesktopIcons_ = readBool(d, "hideDesktopIcons", false);
     showSelfInRecordings_ = readBool(d, "showSelfInRecordings", false);
     captureKeystrokes_ = readBool(d, "captureKeystrokes", true);

@@ -158,7 +158,7 @@ private:
     bool createZooms_ = true;
     long long countdown_ = 3;
     long long frameRate_ = 60;
-    bool useHEVC_ = true;
+    bool useHEVC_ = false;
     bool hideDesktopIcons_ = false;
     bool showSelfInRecordings_ = false;
     bool captureKeystrokes_ = true;

@@ -34,10 +34,9 @@ std::vector<GuideStep> GuideStepBuilder::steps(const Project& project, const std
 
     std::optional<double> lastClick;
     for (const ClickEvent& click : clicks) {
-        if (click.button != 0 || !mapper.outputAtSource(click.t)) continue;
-        // A click outside the recorded area (beside a recorded window or area) shows nothing
-        // a reader could follow.
-        if (!(click.x >= 0 && click.x <= 1 && click.y >= 0 && click.y <= 1)) continue;
+        // A click outside the recorded picture (beside a recorded window or area, the recording
+        // controls among them) shows nothing a reader could follow.
+        if (click.button != 0 || !click.insideFrame() || !mapper.outputAtSource(click.t)) continue;
         if (lastClick && click.t - *lastClick < kClickSpacing) continue;
         lastClick = click.t;
         moments.push_back({click.t, &click, nullptr});

@@ -1,6 +1,7 @@
 #include <pulse/pulseaudio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -202,6 +203,8 @@ public:
             const bool input = !source.second;
             if (input || source.first.id == defaultSource) list.push_back(std::move(source.first));
         }
+        // The default input comes first.
+        std::stable_partition(list.begin(), list.end(), [&](const CaptureDeviceInfo& d) { return d.id == defaultSource; });
         return list;
     }
 

@@ -47,7 +47,8 @@ struct ApplicationStream {
 class SoundServer {
 public:
     virtual ~SoundServer() = default;
-    // Microphones and other sound inputs (monitors of outputs left out), in the server's order.
+    // Microphones and other sound inputs (monitors of outputs left out), the default input first,
+    // then in the server's order.
     virtual std::vector<CaptureDeviceInfo> microphones() = 0;
     // The whole system's output. Starts delivering at once.
     virtual std::unique_ptr<AudioStream> recordSystem(int channels, AudioBlockHandler handler) = 0;

@@ -25,11 +25,12 @@ const std::vector<CaptureDeviceInfo> kCameras{{"cam-a", "Desk Camera"}, {"cam-b"
 const std::vector<CaptureDeviceInfo> kMics{{"mic-a", "Built-in Audio"}};
 
 TEST(PickerMenus, CameraMenuFollowsDevicesChoiceAndAccess) {
-    EXPECT_EQ(lines(cameraMenu({}, std::nullopt, false, AccessState::granted)), (Lines{"No camera"}));
+    // The current choice is marked, "No camera" included.
+    EXPECT_EQ(lines(cameraMenu({}, std::nullopt, false, AccessState::granted)), (Lines{"[x] No camera"}));
     EXPECT_EQ(lines(cameraMenu({}, std::nullopt, false, AccessState::denied)),
-              (Lines{"No camera", "-", "Camera access is off. Open Settings…"}));
+              (Lines{"[x] No camera", "-", "Camera access is off. Open Settings…"}));
     EXPECT_EQ(lines(cameraMenu(kCameras, std::nullopt, false, AccessState::granted)),
-              (Lines{"No camera", "-", "Desk Camera", "USB Camera"}));
+              (Lines{"[x] No camera", "-", "Desk Camera", "USB Camera"}));
     EXPECT_EQ(lines(cameraMenu(kCameras, "cam-b", false, AccessState::granted)),
               (Lines{"No camera", "-", "Desk Camera", "[x] USB Camera", "-", "Hide camera preview"}));
     EXPECT_EQ(lines(cameraMenu(kCameras, "cam-b", true, AccessState::granted)).back(), "Show camera preview");
@@ -39,7 +40,7 @@ TEST(PickerMenus, CameraMenuFollowsDevicesChoiceAndAccess) {
 }
 
 TEST(PickerMenus, MicrophoneMenuHasNoPreviewItem) {
-    EXPECT_EQ(lines(microphoneMenu({}, std::nullopt, AccessState::granted)), (Lines{"No microphone"}));
+    EXPECT_EQ(lines(microphoneMenu({}, std::nullopt, AccessState::granted)), (Lines{"[x] No microphone"}));
     EXPECT_EQ(lines(microphoneMenu(kMics, "mic-a", AccessState::denied)),
               (Lines{"No microphone", "-", "[x] Built-in Audio", "-", "Microphone access is off. Open Settings…"}));
 }
@@ -79,7 +80,8 @@ TEST(PickerMenus, HintsByMode) {
     EXPECT_EQ(pickerHint(RecordingMode::display, std::nullopt), "Click the display you want, or press Record");
     EXPECT_EQ(pickerHint(RecordingMode::window, std::nullopt), "Click a window to record it. Right-click Window for a list");
     EXPECT_EQ(pickerHint(RecordingMode::area, std::nullopt), "Drag an area on screen, then press Record");
-    EXPECT_EQ(pickerHint(RecordingMode::device, std::nullopt), "Choose an iPhone or iPad from Device, then press Record");
+    EXPECT_EQ(pickerHint(RecordingMode::device, std::nullopt),
+              "Linux offers no connected phones or tablets to record: choose Display, Window or Area.");
     // On Wayland the desktop's dialog chooses what is shared.
     EXPECT_EQ(pickerHint(RecordingMode::display, std::nullopt, true),
               "Press Record; the desktop will ask which screen or window to share");

@@ -36,6 +36,11 @@ class Backdrop : public QWidget {
 public:
     Backdrop() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint) {
         setGeometry(QGuiApplication::primaryScreen()->geometry());
+        // A desktop to the window manager: a focused frameless window of the screen's size
+        // would count as a full-screen application, which managers stack above every panel.
+        std::system(("xprop -id " + std::to_string(winId()) +
+                     " -f _NET_WM_WINDOW_TYPE 32a -set _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_DESKTOP")
+                        .c_str());
     }
 
 protected:
@@ -131,7 +136,7 @@ TEST_F(PickerScreen, BarAndMenusShowOverTheScreen) {
         waitFor([&] { return !poll.isActive(); }, 8000);
         pump(200);
         EXPECT_TRUE(shown) << name;
-        if (std::string(name) == "camera") { EXPECT_EQ(titles.join("|").toStdString(), "No camera|-|Webcam"); }
+        if (std::string(name) == "camera") { EXPECT_EQ(titles.join("|").toStdString(), "[x] No camera|-|Webcam"); }
         if (std::string(name) == "mic") { EXPECT_EQ(titles.join("|").toStdString(), "No microphone|-|[x] Desk microphone"); }
         if (std::string(name) == "audio") { EXPECT_EQ(titles.join("|").toStdString(), "[x] Off|All apps"); }
         if (std::string(name) == "options") {

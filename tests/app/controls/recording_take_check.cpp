@@ -44,6 +44,11 @@ class Backdrop : public QWidget {
 public:
     Backdrop() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint) {
         setGeometry(QGuiApplication::primaryScreen()->geometry());
+        // A desktop to the window manager: a focused frameless window of the screen's size
+        // would count as a full-screen application, which managers stack above every panel.
+        std::system(("xprop -id " + std::to_string(winId()) +
+                     " -f _NET_WM_WINDOW_TYPE 32a -set _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_DESKTOP")
+                        .c_str());
     }
 
 protected:

@@ -666,6 +666,7 @@ TEST_F(EditorWindowChecks, TheDemoLaunchOpensTheSampleProjectInAWindow) {
     program.setArguments(arguments);
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("TMPDIR", QString::fromStdString(folder_->string()));
+    env.insert("XDG_CACHE_HOME", QString::fromStdString((*folder_ / "cache").string()));
     env.insert("QT_QPA_PLATFORM", "xcb");
     // Its own session folder, so the launch never hands over to another running instance.
     const auto runtime = *folder_ / "runtime";
@@ -699,7 +700,8 @@ TEST_F(EditorWindowChecks, TheDemoLaunchOpensTheSampleProjectInAWindow) {
         program.kill();
         program.waitForFinished(5000);
     }
-    EXPECT_TRUE(std::filesystem::exists(*folder_ / "Sample Project.qmproj" / "project.json"));
+    // Made in the user's own cache folder, not the shared temporary one.
+    EXPECT_TRUE(std::filesystem::exists(*folder_ / "cache" / "quillmere" / "Sample Project.qmproj" / "project.json"));
 }
 
 }  // namespace

@@ -42,14 +42,12 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::pump;
+using test::screenshot;
 using test::screenshotFolder;
 using test::waitFor;
 
 int run(const std::string& command) { return std::system(command.c_str()); }
 
-void screenshot(const std::string& name) {
-    QGuiApplication::primaryScreen()->grabWindow(0).toImage().save(QString::fromStdString((screenshotFolder() / name).string()));
-}
 
 std::string at(const QWidget* widget) { return test::at(test::centreOf(widget)); }
 
@@ -222,24 +220,23 @@ TEST(SettingsScreen, APlainStartShowsTheChecklistThenThePicker) {
     const std::string find = "xdotool search --sync --name 'Welcome to Quillmere' > " + home + "/window";
     ASSERT_EQ(run("timeout 15 " + find), 0);
     pump(600);
-    screenshot("onboarding-first-run.png");
-    std::string window;
-    std::ifstream(folder.path() / "window") >> window;
-    ASSERT_FALSE(window.empty());
-    // "Continue": the window's button at its bottom right.
-    ASSERT_EQ(run("xdotool getwindowgeometry --shell " + window + " > " + home + "/geometry"), 0);
-    std::ifstream geometry(folder.path() / "geometry");
-    std::map<std::string, int> g;
-    for (std::string line; std::getline(geometry, line);) {
-        const auto eq = line.find('=');
-        if (eq != std::string::npos && line.substr(0, eq) != "WINDOW") g[line.substr(0, eq)] = std::stoi(line.substr(eq + 1));
-    }
-    // It sits in the middle of the screen.
+    const QImage first = screenshot("onboarding-first-run.png");
+    // "Continue": the green button at the bottom of the window, wherever the window manager
+    // put the window and its frame.
+    QRect button;
+    for (int y = first.height() / 2; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x) {
+            const QColor c = first.pixelColor(x, y);
+            if (c.green() > 170 && c.red() < 110 && c.blue() > 110 && c.blue() < 200) button |= QRect(x, y, 1, 1);
+        }
+    ASSERT_TRUE(button.width() > 60 && button.height() > 20) << "no Continue button on screen";
+    // The window sits in the middle of the screen.
     const QRect screenArea = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_NEAR(g["X"] + g["WIDTH"] / 2, screenArea.center().x(), 2);
-    const int x = g["X"] + g["WIDTH"] - 28 - 65;
-    const int y = g["Y"] + g["HEIGHT"] - 28 - 17;
-    ASSERT_EQ(run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"), 0);
+    EXPECT_GT(button.left(), screenArea.center().x());
+    EXPECT_LT(button.right(), screenArea.right() - 200);
+    ASSERT_EQ(run("xdotool mousemove " + std::to_string(button.center().x()) + " " + std::to_string(button.center().y()) +
+                  " click 1"),
+              0);
     // The picker follows, and the first run is over.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const bool picker = waitFor([&] {

@@ -357,6 +357,15 @@ TEST(OnboardingChecklistTest, RowsSayWhatThisComputerOffers) {
     EXPECT_EQ(all.rows()[0].explanation, "Required, to capture your screen.");
 }
 
+TEST(OnboardingChecklistTest, AnAvailableMicrophoneRecordsFromTheDefaultInputAfterTheFirstRun) {
+    const std::vector<CaptureDeviceInfo> mics{{"default.source", "Built-in Audio"}, {"usb.source", "USB Headset"}};
+    const OnboardingChecklist withMic(probesWith(true, true, false, false, true));
+    const OnboardingChecklist withoutMic(probesWith(true, false, false, false, true));
+    EXPECT_EQ(OnboardingChecklist::microphoneAfterFirstRun(withMic.rows(), mics), "default.source");
+    EXPECT_EQ(OnboardingChecklist::microphoneAfterFirstRun(withMic.rows(), {}), std::nullopt) << "no input at all";
+    EXPECT_EQ(OnboardingChecklist::microphoneAfterFirstRun(withoutMic.rows(), mics), std::nullopt);
+}
+
 TEST(OnboardingWindowTest, ContinueWaitsForTheScreenAndTheChecklistIsReadAgain) {
     fs::create_directories(shots);
     bool screen = false;

@@ -120,6 +120,22 @@ TEST_F(CoordinatorTest, DeletingAsksOnlyAfterTenSecondsAndKeepRecordingKeepsTheT
     EXPECT_EQ(c.state(), State::picking);
 }
 
+TEST_F(CoordinatorTest, RestartingAsksAfterTenSecondsAndKeepRecordingKeepsTheTake) {
+    auto& c = make();
+    c.startRecording(CaptureTarget::display(1), 0);
+    scheduler.advanceTo(10.5);
+    panels.answers = {1};
+    c.restartRecording();
+    ASSERT_EQ(panels.alerts.size(), 1u);
+    EXPECT_EQ(panels.alerts[0], (AlertContent{"Restart this recording?", "What was recorded so far moves to the Trash.",
+                                           {"Restart", "Keep Recording"}, true}));
+    EXPECT_EQ(c.state(), State::recording);
+    EXPECT_EQ(takes.cancelled, 0);
+    panels.answers = {0};
+    c.restartRecording();
+    EXPECT_EQ(takes.cancelled, 1);
+}
+
 TEST_F(CoordinatorTest, ATakeEndedWhileTheDeleteQuestionIsUpIsNotCancelledAsWell) {
     auto& c = make();
     c.startRecording(CaptureTarget::display(1), 0);

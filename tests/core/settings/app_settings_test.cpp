@@ -25,7 +25,7 @@ TEST_F(AppSettingsTest, EmptyDefaultsGiveTheTableAndWriteNothing) {
     EXPECT_TRUE(s.createZooms());
     EXPECT_EQ(s.countdown(), 3);
     EXPECT_EQ(s.frameRate(), 60);
-    EXPECT_TRUE(s.useHEVC());
+    EXPECT_FALSE(s.useHEVC());  // H.264: software HEVC falls behind at 60 fps
     EXPECT_FALSE(s.hideDesktopIcons());
     EXPECT_FALSE(s.showSelfInRecordings());
     EXPECT_TRUE(s.captureKeystrokes());
@@ -59,7 +59,7 @@ TEST_F(AppSettingsTest, EverySettingSurvivesARestart) {
         s.setCreateZooms(false);
         s.setCountdown(0);
         s.setFrameRate(30);
-        s.setUseHEVC(false);
+        s.setUseHEVC(true);
         s.setHideDesktopIcons(true);
         s.setShowSelfInRecordings(true);
         s.setCaptureKeystrokes(false);
@@ -89,7 +89,7 @@ TEST_F(AppSettingsTest, EverySettingSurvivesARestart) {
     EXPECT_FALSE(s.createZooms());
     EXPECT_EQ(s.countdown(), 0);  // zero is a value, not a missing key
     EXPECT_EQ(s.frameRate(), 30);
-    EXPECT_FALSE(s.useHEVC());
+    EXPECT_TRUE(s.useHEVC());
     EXPECT_TRUE(s.hideDesktopIcons());
     EXPECT_TRUE(s.showSelfInRecordings());
     EXPECT_FALSE(s.captureKeystrokes());
@@ -166,7 +166,7 @@ TEST_F(AppSettingsTest, ValuesOfAnotherTypeAreConvertedOrFallBack) {
     AppSettings s(d, paths);
     EXPECT_TRUE(s.hideDockIcon());
     EXPECT_FALSE(s.createZooms());
-    EXPECT_TRUE(s.useHEVC());               // null counts as no value: the default
+    EXPECT_FALSE(s.useHEVC());              // null counts as no value: the default
     EXPECT_FALSE(s.showPickerAtLaunch());   // present but not readable as a Boolean
     EXPECT_EQ(s.countdown(), 5);
     EXPECT_EQ(s.frameRate(), 29);

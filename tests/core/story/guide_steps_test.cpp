@@ -39,11 +39,12 @@ TEST(GuideStepBuilder, ClicksAreSpacedAgainstTheLastKeptClick) {
     EXPECT_EQ(times(steps), (std::vector<double>{1.0, 1.6}));
     EXPECT_EQ(steps[0].number, 1);
     EXPECT_EQ(steps[1].number, 2);
-    // Secondary buttons, clicks in cut-out time and clicks outside the recorded area make no
-    // step (nor count against the spacing); edges of the area are inside.
-    const auto some = GuideStepBuilder::steps(
-        project({clip(0, 10), clip(20, 60)}),
-        {click(2, 0.5, 0.5, 1), click(15), click(25, 1.4, -0.2), click(25.2, -0.01, 0.5), click(25.3, 1.0, 0.0)}, {}, {});
+    // Secondary buttons, clicks in cut-out time and clicks outside the picture (the recording
+    // controls' Pause among them) make no step, nor count against the spacing; edges are inside.
+    const auto some = GuideStepBuilder::steps(project({clip(0, 10), clip(20, 60)}),
+                                              {click(2, 0.5, 0.5, 1), click(15), click(25, 1.4, -0.2),
+                                               click(25.2, -0.01, 0.5), click(30, 0.5, 1.53), click(40, 1.0, 0.0)},
+                                              {}, {});
     ASSERT_EQ(some.size(), 1u);
     EXPECT_EQ(some[0].point, (Point2{1.0, 0.0}));
     EXPECT_TRUE(GuideStepBuilder::steps(project(), {}, {}, {}).empty());
