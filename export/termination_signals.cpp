@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include <unistd.h>
@@ -46,6 +47,12 @@ QtMessageHandler earlierHandler = nullptr;
 
 void onFault(int) { endWithFaultLine(); }
 
+// Some libraries end the whole process with exit() when memory runs out (the shader compiler's
+// scanner does, with status 2). A staging folder still held then means the work was cut short.
+void onExitDuringWork() {
+    if (StagingFolder::anyLiveFolder()) endWithFaultLine();
+}
+
 // Qt says so when it cannot start a thread, and work it handed to that thread (a parallel
 // fill of a picture, say) is then never done: whoever waits for it waits for ever.
 void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
@@ -68,6 +75,8 @@ void TerminationSignals::reportFaults(const char* line, int stream) {
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(signal, &action, nullptr);
+    static const bool exitWatched = std::atexit(onExitDuringWork) == 0;
+    (void)exitWatched;
 }
 
 void TerminationSignals::block() {

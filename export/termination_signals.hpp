@@ -34,7 +34,8 @@ public:
     // Makes a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), and a thread Qt cannot
     // start (work handed to it would be waited for in vain), print `line` and a newline on
     // `stream` (standard output unless told), remove the process's staging folders and end
-    // the process with status 1. For libraries that fail that way when memory runs out.
+    // the process with status 1. For libraries that fail that way when memory runs out; the
+    // same when a library calls exit() while a staging folder of the work is still held.
     // `line` must live for the rest of the process.
     static void reportFaults(const char* line, int stream = 1);
 

@@ -169,6 +169,13 @@ void StagingFolder::removeEveryLiveFolder() {
     for (auto& slot : faultSlots) slot.used.store(false);
 }
 
+bool StagingFolder::anyLiveFolder() {
+    for (const auto& slot : faultSlots) {
+        if (slot.used.load()) return true;
+    }
+    return false;
+}
+
 void StagingFolder::removeEveryLiveFolderAfterFault() {
     // Raw system calls only: the fault may have struck inside the allocator. The writers put
     // plain files straight into the folder, so one level is all there is.

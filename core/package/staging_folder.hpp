@@ -41,6 +41,9 @@ public:
     // The same from a handler of a fatal signal (a crash): only calls that are safe there.
     static void removeEveryLiveFolderAfterFault();
 
+    // Whether this process holds a staging folder: its work is under way, not finished.
+    static bool anyLiveFolder();
+
     // The part of the folder's name before ".XXXXXXXX.tmp": "." and the (shortened) name.
     static std::string namePrefix(const std::filesystem::path& target);
 
