@@ -107,11 +107,8 @@ TEST(CpuCompositing, MatchesTheShadersOnFramesOfTheSample) {
     EXPECT_EQ(filters, (std::set<int>{-1, 0, 1, 2, 3}));
 }
 
-// On the GPU path a recording wider than the GPU's largest texture is not drawn as a
-// placeholder: the frame is refused with a sentence. The CPU path draws it.
-TEST(CpuCompositing, ARecordingTheGpuRefusesFailsTheFrameWithASentence) {
-    QM_REQUIRE_GPU();
-    testing::TempFolder folder;
+// A one-second, 160 x 100 sample with nothing but its screen recording.
+ProjectPackage tinyScreenOnlySample(const std::filesystem::path& path) {
     DemoProjectOptions options;
     options.duration = 1;
     options.width = 160;
@@ -119,7 +116,15 @@ TEST(CpuCompositing, ARecordingTheGpuRefusesFailsTheFrameWithASentence) {
     options.includeCamera = false;
     options.includeMic = false;
     options.includeSystemAudio = false;
-    const ProjectPackage package = DemoProjectFactory::create(folder.path() / "Wide.qmproj", options);
+    return DemoProjectFactory::create(path, options);
+}
+
+// On the GPU path a recording wider than the GPU's largest texture is not drawn as a
+// placeholder: the frame is refused with a sentence. The CPU path draws it.
+TEST(CpuCompositing, ARecordingTheGpuRefusesFailsTheFrameWithASentence) {
+    QM_REQUIRE_GPU();
+    testing::TempFolder folder;
+    const ProjectPackage package = tinyScreenOnlySample(folder.path() / "Wide.qmproj");
     auto assets = std::make_shared<const RecordingAssets>(package);
     const auto scene = SceneBuilder::build(package.loadProject(), assets, nullptr, {}, {});
     ASSERT_TRUE(scene);
@@ -144,14 +149,7 @@ TEST(CpuCompositing, ARecordingTheGpuRefusesFailsTheFrameWithASentence) {
 TEST(CpuCompositing, AFrameWithTheSamePlanShowsItsOwnPicture) {
     QM_REQUIRE_GPU();
     testing::TempFolder folder;
-    DemoProjectOptions options;
-    options.duration = 1;
-    options.width = 160;
-    options.height = 100;
-    options.includeCamera = false;
-    options.includeMic = false;
-    options.includeSystemAudio = false;
-    const ProjectPackage package = DemoProjectFactory::create(folder.path() / "Same.qmproj", options);
+    const ProjectPackage package = tinyScreenOnlySample(folder.path() / "Same.qmproj");
     auto assets = std::make_shared<const RecordingAssets>(package);
     Project project = package.loadProject();
     project.look.cursor.hidden = true;
