@@ -106,3 +106,20 @@ function(qm_precompile_headers)
     target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
   endforeach()
 endfunction()
+
+# qm_use_fast_linker(): links with lld when the compiler can use it. Linking the test programs is
+# a good part of a build on few cores, and lld does it several times faster than the default
+# linker. QM_LINKER=default keeps the compiler's own.
+include(CheckLinkerFlag)
+set(QM_LINKER lld CACHE STRING "Linker the compiler is told to use: lld, or default for its own")
+function(qm_use_fast_linker)
+  if(QM_LINKER STREQUAL "default")
+    return()
+  endif()
+  check_linker_flag(CXX -fuse-ld=${QM_LINKER} QM_HAVE_LINKER_${QM_LINKER})
+  if(QM_HAVE_LINKER_${QM_LINKER})
+    add_link_options(-fuse-ld=${QM_LINKER})
+  else()
+    message(STATUS "ld.${QM_LINKER} not found: linking with the compiler's default linker")
+  endif()
+endfunction()

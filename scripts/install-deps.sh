@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  g++ cmake ninja-build pkg-config ccache
+  g++ cmake ninja-build pkg-config ccache lld
   # core
   nlohmann-json3-dev uuid-dev libicu-dev
   # tests and benchmarks
