@@ -676,18 +676,28 @@ TEST_F(EditorWindowChecks, TheDemoLaunchOpensTheSampleProjectInAWindow) {
     program.setProcessEnvironment(env);
     program.start();
     ASSERT_TRUE(program.waitForStarted(5000));
-    // The window appears once the sample project is written.
-    bool found = false;
-    QElapsedTimer clock;
-    clock.start();
-    while (!found && clock.elapsed() < 90000) {
+    // The sample project is made first, in the user's own cache folder, not the shared temporary
+    // one; on a busy machine that takes a while, under a progress window of the same title.
+    const auto made = *folder_ / "cache" / "quillmere" / "Sample Project.qmproj" / "project.json";
+    EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(made); }, 180)) << made;
+    // Then the editor opens on it: a shown window of the program titled with the project's name,
+    // as wide as an editor is (the progress window is a small one).
+    const auto editorShown = [&] {
         QProcess search;
-        search.start("xdotool", {"search", "--name", "^Sample Project$"});
+        search.start("xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.processId()), "--name",
+                                 "^Sample Project$"});
         search.waitForFinished(5000);
-        found = !search.readAllStandardOutput().trimmed().isEmpty();
-        if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    EXPECT_TRUE(found) << "a window titled with the project's name";
+        for (const QByteArray& id : search.readAllStandardOutput().split('\n')) {
+            if (id.trimmed().isEmpty()) continue;
+            QProcess geometry;
+            geometry.start("xdotool", {"getwindowgeometry", "--shell", QString::fromLatin1(id.trimmed())});
+            geometry.waitForFinished(5000);
+            for (const QByteArray& line : geometry.readAllStandardOutput().split('\n'))
+                if (line.startsWith("WIDTH=") && line.mid(6).toInt() >= 800) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(editorShown, 120)) << "a window titled with the project's name";
     // It plays with the Space key.
     std::this_thread::sleep_for(std::chrono::seconds(3));
     QProcess::execute("xdotool", {"search", "--name", "^Sample Project$", "windowactivate", "--sync"});
@@ -700,8 +710,6 @@ TEST_F(EditorWindowChecks, TheDemoLaunchOpensTheSampleProjectInAWindow) {
         program.kill();
         program.waitForFinished(5000);
     }
-    // Made in the user's own cache folder, not the shared temporary one.
-    EXPECT_TRUE(std::filesystem::exists(*folder_ / "cache" / "quillmere" / "Sample Project.qmproj" / "project.json"));
 }
 
 }  // namespace
