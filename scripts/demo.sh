@@ -8,6 +8,11 @@ build=${QM_BUILD_DIR:-$root/build}
 out=${QM_DEMO_DIR:-$root/out}
 
 "$root/scripts/install-deps.sh"
+# A first build is made the quick way, as CI's is: no debug information, precompiled headers.
+# A build folder made before keeps the options it has.
+if [[ ! -e "$build/CMakeCache.txt" ]]; then
+  export QM_CMAKE_OPTIONS=${QM_CMAKE_OPTIONS:--DQM_DEBUG_INFO=OFF -DQM_PRECOMPILED_HEADERS=ON}
+fi
 QM_TARGETS="quillmere qm-sample" "$root/scripts/build.sh"
 
 mkdir -p "$out"
