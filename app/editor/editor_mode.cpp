@@ -88,6 +88,10 @@ std::unique_ptr<ProjectOpener> makeWindowOpener() {
         switches.background());
 }
 
+void showAsAsked(OpenEditor& editor, const LaunchSwitches& switches) {
+    if (auto* window = dynamic_cast<EditorWindow*>(&editor)) window->applyLaunchSwitches(switches);
+}
+
 bool openSampleProject(ProjectOpening& opener) {
     const auto tell = [](const std::string& why) {
         QMessageBox box(QMessageBox::Warning, "The sample project couldn't be made", "The sample project couldn't be made");
