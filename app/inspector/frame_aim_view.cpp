@@ -86,7 +86,12 @@ QRectF fittedFrameRect(const std::optional<QImage>& image, QSize size) {
     return {r.x, r.y, r.width, r.height};
 }
 
-QRectF FrameAimView::frameRect() const { return fittedFrameRect(image_, size()); }
+QRectF FrameAimView::frameRect() const {
+    // Room for half a handle (12 pt and its ring) all round, so that the handles of an aim on
+    // the frame's edge (a crop of the whole frame, say) are drawn whole.
+    constexpr int margin = 7;
+    return fittedFrameRect(image_, size() - QSize(2 * margin, 2 * margin)).translated(margin, margin);
+}
 
 void FrameAimView::paintEvent(QPaintEvent*) {
     QPainter p(this);

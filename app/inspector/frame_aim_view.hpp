@@ -46,7 +46,7 @@ public:
     void setInactive(bool inactive);
     bool isInactive() const { return inactive_; }
 
-    // The frame's rectangle in the widget.
+    // The frame's rectangle in the widget: fitted inside a margin of half a handle.
     QRectF frameRect() const;
 
 protected:
