@@ -449,6 +449,8 @@ bool PreviewEngine::renderFrame() {
                     if (alive.lock()) dirty = true;
                 });
         }
+        if (camera != shownCamera_) maskGate_->frameShown();
+        shownCamera_ = camera;
         mask = masks_->maskFor(camera);
         if (maskGate_->foundNobody() && !toldNoPerson_) {
             toldNoPerson_ = true;

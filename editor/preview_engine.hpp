@@ -31,6 +31,7 @@ class PreviewFrameSource;
 struct PreviewCameraLayout;
 class PreviewCameraMasks;
 class PersonMaskGate;
+struct PixelBuffer;
 
 // The player of the playable composition: an output clock that runs at a rate, seeks, and
 // says when it reaches the end of its item.
@@ -180,6 +181,7 @@ private:
     std::unique_ptr<Compositor> compositor_;
     std::unique_ptr<PreviewCameraMasks> masks_;  // made when the cut-out is first drawn
     std::shared_ptr<PersonMaskGate> maskGate_;
+    std::shared_ptr<const PixelBuffer> shownCamera_;  // the camera frame last drawn with the cut-out
     bool toldNoPerson_ = false;
     bool compositorTried_ = false;
 
