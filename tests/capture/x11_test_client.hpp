@@ -1,6 +1,6 @@
 #pragma once
 // A plain X client for the screen tests: solid-coloured windows placed where a test wants
-// them, owned by whichever process id it claims (_NET_WM_PID).
+// them, owned by whichever process id it claims (_NET_WM_PID), and noise painted into them.
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
+#include <algorithm>
 
 namespace qm::testing {
 
@@ -45,6 +47,30 @@ public:
         xcb_change_window_attributes(conn_, id, XCB_CW_BACK_PIXEL, &rgb);
         xcb_clear_area(conn_, 0, id, 0, 0, 0, 0);
         return xcb_flush(conn_) > 0 && !xcb_connection_has_error(conn_);
+    }
+
+    // Paints the window's top-left w × h pixels with noise drawn from `seed`: pictures an encoder
+    // cannot squeeze, for tests that need a track to grow fast.
+    void noise(xcb_window_t id, int w, int h, std::uint32_t seed) {
+        const xcb_gcontext_t gc = xcb_generate_id(conn_);
+        xcb_create_gc(conn_, gc, id, 0, nullptr);
+        constexpr int band = 32;
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * band);
+        std::uint32_t state = seed * 2654435761u + 1;
+        for (int y = 0; y < h; y += band) {
+            const int rows = std::min(band, h - y);
+            for (auto& p : pixels) {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                p = state & 0xffffffu;
+            }
+            xcb_put_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, id, gc, static_cast<std::uint16_t>(w),
+                          static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0, screen_->root_depth,
+                          static_cast<std::uint32_t>(w * rows * 4), reinterpret_cast<const std::uint8_t*>(pixels.data()));
+        }
+        xcb_free_gc(conn_, gc);
+        xcb_flush(conn_);
     }
 
     void raise(xcb_window_t id) {
