@@ -245,7 +245,7 @@ TEST(InputTakeService, WindowTakeFollowsTheMovedWindow) {
     Take take(request, scratch.path());
     std::this_thread::sleep_for(200ms);
     run("xdotool mousemove 400 300 click 1");
-    run("xdotool windowmove " + std::to_string(id) + " 600 400");
+    client.move(id, 600, 400);
     std::this_thread::sleep_for(300ms);
     run("xdotool mousemove 800 550 click 1");
     std::this_thread::sleep_for(300ms);
