@@ -408,12 +408,7 @@ std::optional<ProjectPackage> CaptureController::stop() {
             package_.saveManifest(finished);
         } catch (const std::exception&) {
         }
-        manifest_ = finished;
-        if (lock_) lock_->release();
-        lock_.reset();
-        package_.saveFlags(flags_);
-        finalizeRecording(package_, finished, projectName_);
-        return package_;
+        return keepAs(finished);
     }
     if (lock_) lock_->release();
     lock_.reset();
@@ -447,11 +442,15 @@ std::optional<ProjectPackage> CaptureController::keepWrittenPart(const std::vect
         logError("capture", std::string("Couldn't save the manifest of the failed take: ") + error.what());
         return std::nullopt;
     }
-    manifest_ = kept;
+    return keepAs(kept);
+}
+
+ProjectPackage CaptureController::keepAs(const RecordingManifest& manifest) {
+    manifest_ = manifest;
     if (lock_) lock_->release();
     lock_.reset();
     package_.saveFlags(flags_);
-    finalizeRecording(package_, kept, projectName_);
+    finalizeRecording(package_, manifest, projectName_);
     return package_;
 }
 

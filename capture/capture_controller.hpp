@@ -133,6 +133,9 @@ private:
     static bool diskFilledUp(const std::string& reason);
     // The failed take's written part as a kept package; none when too little reads back.
     std::optional<ProjectPackage> keepWrittenPart(const std::vector<RecordingManifest::Pause>& pauses);
+    // Keeps the take with `manifest` (already saved): the lock goes, the flags and the first
+    // project are written.
+    ProjectPackage keepAs(const RecordingManifest& manifest);
 
     CaptureRequest request_;
     CaptureEnvironment env_;
