@@ -243,12 +243,29 @@ TEST(InputTakeService, WindowTakeFollowsTheMovedWindow) {
     request.target = CaptureTarget::window(id);
     request.frameRate = 30;
     Take take(request, scratch.path());
-    std::this_thread::sleep_for(200ms);
-    run("xdotool mousemove 400 300 click 1");
+    const ProjectPackage package = take.controller->package();
+    // Waits until the log, as written so far, holds an event of `kind` at the window's centre
+    // after `since` (recording time): the recorder then reads positions in the window's frame
+    // as it is now.
+    const auto loggedAtCentre = [&](CursorEvent::Kind kind, double since) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        for (;;) {
+            for (const auto& e : package.loadCursorLog().events)
+                if (e.kind == kind && e.t > since && std::abs(e.x - 0.5) < 0.01 && std::abs(e.y - 0.5) < 0.01)
+                    return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+    };
+    run("xdotool mousemove 400 300");
+    ASSERT_TRUE(loggedAtCentre(CursorEvent::Kind::move, -1));
+    run("xdotool click 1");
     client.move(id, 600, 400);
-    std::this_thread::sleep_for(300ms);
-    run("xdotool mousemove 800 550 click 1");
-    std::this_thread::sleep_for(300ms);
+    const double moved = take.controller->clock().elapsed();
+    run("xdotool mousemove 800 550");
+    ASSERT_TRUE(loggedAtCentre(CursorEvent::Kind::move, moved)) << "the moved frame was never read";
+    run("xdotool click 1");
+    ASSERT_TRUE(loggedAtCentre(CursorEvent::Kind::down, moved));
     const auto kept = take.controller->stop();
     ASSERT_TRUE(kept);
     int downs = 0;
