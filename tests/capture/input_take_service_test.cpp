@@ -538,7 +538,12 @@ TEST(InputTakeService, DeletingTheTakesFolderStopsTheToolWithAnError) {
         return fs::exists(p / "recording" / "screen.mov", ec);
     });
     ASSERT_TRUE(package);
-    fs::remove_all(*package);
+    // The tool may still be making the take's files: removed until nothing is left.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    std::error_code ec;
+    while ((fs::remove_all(*package, ec), fs::exists(*package)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(fs::exists(*package));
     EXPECT_EQ(exitStatus(run), 1);
     EXPECT_EQ(readWholeFile(run.output), "");
 }
