@@ -85,10 +85,6 @@ void chooseOffscreenWithoutDisplay() {
 CaptureTakeFactory captureTakeFactory() { return controllerTakeFactory(); }
 
 int runAutoRecord(int& argc, char** argv, const AutoRecordRequest& request) {
-    if (!isUsableAutoRecordWait(request.seconds)) {
-        printConsoleLine("AUTO_RECORD_ERROR: ", "The number of seconds must be a finite number of at least 0.");
-        return 1;
-    }
     const CaptureTakeFactory factory = captureTakeFactory();
     if (!factory) {
         if (!screenCaptureAccess()) {
@@ -158,8 +154,6 @@ int runAutoRecordWith(const AutoRecordRequest& request, const CaptureTakeFactory
     std::fflush(stdout);
     return status;
 }
-
-bool isUsableAutoRecordWait(double seconds) { return std::isfinite(seconds) && seconds >= 0 && seconds <= 1.8e10; }
 
 std::vector<std::string> projectPathsToOpen(const std::vector<std::string>& arguments,
                                             const std::optional<LaunchMode>& mode) {

@@ -14,7 +14,9 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,7 +24,9 @@
 
 #include "app/editor/editor_window.hpp"
 #include "app/settings/settings_window.hpp"
+#include "app/shell/app_coordinator.hpp"
 #include "app/shell/launch_switches.hpp"
+#include "app/shell/qt_shell_services.hpp"
 #include "app/shell/main_menu.hpp"
 #include "app/shell/project_opener.hpp"
 #include "editor/editor_document.hpp"
@@ -255,6 +259,87 @@ TEST(SettingsScreen, APlainStartShowsTheChecklistThenThePicker) {
     std::stringstream log;
     log << out.rdbuf();
     EXPECT_NE(log.str().find("no tray"), std::string::npos) << log.str();
+}
+
+// The window manager's state list of a window, as its atoms' names.
+std::vector<std::string> windowStates(const QWidget& window) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : 0;
+        free(reply);
+        return value;
+    };
+    std::vector<std::string> names;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, static_cast<xcb_window_t>(window.winId()), atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
+        nullptr);
+    if (reply && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) {
+            xcb_get_atom_name_reply_t* name = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atoms[i]), nullptr);
+            if (name) names.emplace_back(xcb_get_atom_name_name(name), xcb_get_atom_name_name_length(name));
+            free(name);
+        }
+    }
+    free(reply);
+    xcb_disconnect(c);
+    return names;
+}
+
+bool skipsTaskbar(const QWidget& window) {
+    const auto states = windowStates(window);
+    return std::find(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR") != states.end();
+}
+
+// The settings toggle takes the program's windows off the taskbar at once, and windows shown
+// while it is on stay off; turned off, they are listed again.
+TEST(SettingsScreen, HideFromTheTaskbarTakesTheWindowsOffTheTaskbar) {
+    testing::ScratchFolder folder;
+    SettingsPaths paths;
+    paths.configHome = folder.path() / "config";
+    paths.dataHome = folder.path() / "data";
+    paths.videosFolder = folder.path() / "Videos";
+    UserDefaults defaults(paths.settingsFile());
+    AppSettings settings(defaults, paths);
+    QtShellPanels panels;
+    QtShellScheduler scheduler;
+    NoInputSessions inputs;
+    AppCoordinator coordinator({panels, scheduler, inputs, settings, nullptr, nullptr, nullptr});
+    coordinator.updateActivationPolicy();
+
+    SettingsWindowServices services;
+    services.updateActivationPolicy = [&coordinator] { coordinator.updateActivationPolicy(); };
+    SettingsWindow window(settings, services);
+    window.move(80, 60);
+    window.show();
+    window.tabs()->setCurrentIndex(0);
+    // The manager has taken the window on once it shows the window's frame.
+    ASSERT_TRUE(waitFor([&] { return window.isVisible() && window.frameGeometry() != window.geometry(); }, 20000));
+    pump(300);
+    EXPECT_FALSE(skipsTaskbar(window));
+
+    QWidget* toggle = window.findChild<QWidget*>("hideDockIcon");
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_EQ(run("xdotool mousemove " + at(toggle) + " click 1"), 0);
+    ASSERT_TRUE(waitFor([&] { return settings.hideDockIcon(); }));
+    EXPECT_TRUE(waitFor([&] { return skipsTaskbar(window); }, 20000));
+
+    // A window that opens while the program is off the taskbar stays off it.
+    QWidget later;
+    later.setWindowTitle("A later window");
+    later.setGeometry(700, 120, 360, 200);
+    later.show();
+    ASSERT_TRUE(waitFor([&] { return later.frameGeometry() != later.geometry(); }, 20000));
+    EXPECT_TRUE(waitFor([&] { return skipsTaskbar(later); }, 20000));
+    pump(300);
+    screenshot("taskbar-hidden.png");
+
+    ASSERT_EQ(run("xdotool mousemove " + at(toggle) + " click 1"), 0);
+    ASSERT_TRUE(waitFor([&] { return !settings.hideDockIcon(); }));
+    EXPECT_TRUE(waitFor([&] { return !skipsTaskbar(window) && !skipsTaskbar(later); }, 20000));
+    pump(300);
+    screenshot("taskbar-listed.png");
 }
 
 }  // namespace
