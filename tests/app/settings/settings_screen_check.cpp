@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 
 #include <xcb/xcb.h>
@@ -27,6 +29,8 @@
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "app/shell/qt_shell_services.hpp"
+#include "app/shell/status_item.hpp"
+#include "app/shell/tray_ink.hpp"
 #include "app/shell/main_menu.hpp"
 #include "app/shell/project_opener.hpp"
 #include "editor/editor_document.hpp"
@@ -340,6 +344,42 @@ TEST(SettingsScreen, HideFromTheTaskbarTakesTheWindowsOffTheTaskbar) {
     EXPECT_TRUE(waitFor([&] { return !skipsTaskbar(window) && !skipsTaskbar(later); }, 20000));
     pump(300);
     screenshot("taskbar-listed.png");
+}
+
+// The tray glyph on the panel of the display's tray: icewm's own, else trayer started here.
+// Whatever the panel's colour, the glyph stands out on it (the old near-white glyph stood at
+// 1.2:1 on both).
+TEST(SettingsScreen, TheTrayGlyphStandsOutOnThePanel) {
+    QProcess trayer;
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28",
+                                "--SetDockType", "true"});
+        ASSERT_TRUE(trayer.waitForStarted());
+        ASSERT_TRUE(waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 20000));
+    }
+    const StatusIconLook idle = statusIconFor(AppCoordinator::State::idle);
+    QSystemTrayIcon icon;
+    TrayPanelWatch watch(icon, [&](const QColor& ink) { icon.setIcon(StatusItemController::iconFor(idle, ink)); });
+    icon.setIcon(StatusItemController::iconFor(idle, watch.ink()));
+    icon.show();
+    watch.look();
+    ASSERT_TRUE(waitFor([&] { return watch.seen(); }, 20000));
+    pump(800);
+    const QImage shot = screenshot(std::string("tray-glyph-") + (qEnvironmentVariable("QM_WM").toStdString()) + ".png");
+    const QRect place = icon.geometry();
+    ASSERT_TRUE(place.isValid());
+    // The panel shows in the icon's corner, where the glyph never reaches; the pixel of the
+    // glyph that differs most from it stands out at 3:1 at least.
+    const QColor panel = shot.pixelColor(place.topLeft());
+    double best = 1;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x) best = std::max(best, contrastRatio(shot.pixelColor(x, y), panel));
+    EXPECT_GE(best, 3.0) << "panel " << panel.name().toStdString() << ", ink " << watch.ink().name().toStdString();
+    icon.hide();
+    if (trayer.state() != QProcess::NotRunning) {
+        trayer.terminate();
+        trayer.waitForFinished();
+    }
 }
 
 }  // namespace
