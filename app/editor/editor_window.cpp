@@ -28,6 +28,7 @@
 #include "core/settings/brand_kit_store.hpp"
 #include "core/settings/user_defaults.hpp"
 #include "app/editor/timeline_toolbar.hpp"
+#include "app/editor/window_cascade.hpp"
 #include "app/inspector/inspector_view.hpp"
 #include "app/sheets/editor_sheets.hpp"
 #include "app/shell/app_coordinator.hpp"
@@ -214,6 +215,17 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
             resize(std::min(1440, area.width()), std::min(900, area.height()));
             move(area.center() - rect().center());
         }
+    }
+    // A window that would open exactly over another editor steps aside from it.
+    // The windows' own areas are compared and placed: a window not yet shown knows no frame.
+    std::vector<QPoint> open;
+    for (QWidget* other : QApplication::topLevelWidgets())
+        if (other != this && other->isVisible() && dynamic_cast<EditorWindow*>(other)) open.push_back(other->geometry().topLeft());
+    const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QPoint place = cascadedTopLeft(geometry(), open, screen->availableGeometry());
+        if (place != geometry().topLeft()) setGeometry(QRect(place, size()));
     }
     documentChanged();
     banner_->refresh();

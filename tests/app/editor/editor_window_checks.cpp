@@ -283,6 +283,29 @@ TEST_F(EditorWindowChecks, AWindowOpensWithTheSizeAndPlaceTheLastOneClosedWith) 
     EXPECT_EQ(second->geometry(), closedAt);
 }
 
+TEST_F(EditorWindowChecks, ANewTakesWindowStepsAsideFromTheOneAlreadyOpen) {
+    EditorWindow* first = open(freshPackage("Cascade"));
+    ASSERT_NE(first, nullptr);
+    first->setGeometry(100, 60, 1100, 700);
+    pump(0.3);
+    first->closeQuietly();
+    pump(0.2);
+    // The next window opens where the last one closed; the one after it would cover it.
+    opener_->openProject(freshPackage("Cascade 2"));
+    auto* second = dynamic_cast<EditorWindow*>(opener_->editors().back());
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
+    opener_->openProject(freshPackage("Cascade 3"));
+    auto* third = dynamic_cast<EditorWindow*>(opener_->editors().back());
+    ASSERT_NE(third, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(third));
+    pump(0.5);
+    EXPECT_EQ(second->geometry().topLeft(), QPoint(100, 60));
+    EXPECT_EQ(third->geometry().topLeft(), QPoint(128, 88));
+    EXPECT_EQ(third->size(), second->size());
+    saveScreen("editor-cascade.png");
+}
+
 TEST_F(EditorWindowChecks, LayoutOfTheStageAndTheCompactToolbar) {
     EditorWindow* window = open(freshPackage("Layout"));
     ASSERT_NE(window, nullptr);
