@@ -1,6 +1,7 @@
 #include "app/controls/picker_bar.hpp"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -358,8 +359,15 @@ PickerBar::PickerBar(AppCoordinator& coordinator, AppSettings& settings, InputSe
         }
         if (entries.empty()) menu.addAction("No windows to record")->setEnabled(false);
         menu.exec(window->mapToGlobal(at));
+        forgetHoverUnlessPointed(window);
     });
-    for (const auto& [name, menu] : menus_) connect(menu, &QMenu::aboutToShow, this, [this] { rebuildMenus(); });
+    for (const auto& [name, menu] : menus_) {
+        connect(menu, &QMenu::aboutToShow, this, [this] { rebuildMenus(); });
+        // A menu holds the pointer while it is open, so its button hears no leave: once it
+        // closes, the button is told whether the pointer is still on it.
+        QToolButton* button = buttonFor(name);
+        connect(menu, &QMenu::aboutToHide, this, [this, button] { forgetHoverUnlessPointed(button); });
+    }
 
     // The microphone's face follows the coordinator's level while the bar is up.
     auto* levels = new QTimer(this);
@@ -394,6 +402,22 @@ std::string PickerBar::inputHoverText(const QString& name) const {
     if (name == "camera") return cameraHoverText(cameras_, settings_.cameraID());
     if (name == "mic") return microphoneHoverText(mics_, settings_.micID());
     return systemAudioHoverText(settings_.systemAudio(), runningApps_);
+}
+
+void PickerBar::forgetHoverUnlessPointed(QToolButton* button) {
+    if (!button || (isVisible() && button->rect().contains(button->mapFromGlobal(QCursor::pos())))) return;
+    button->setAttribute(Qt::WA_UnderMouse, false);
+    if (auto* dock = dynamic_cast<DockButton*>(button); dock && dock->onHover) dock->onHover(false);
+    button->update();
+}
+
+void PickerBar::hideEvent(QHideEvent* event) {
+    // The pointer is elsewhere when the bar shows again: nothing of it is hovered then.
+    for (const auto& [name, button] : buttons_) button->setAttribute(Qt::WA_UnderMouse, false);
+    hoveredInput_.reset();
+    hovered_.reset();
+    refresh();
+    FloatingPanel::hideEvent(event);
 }
 
 void PickerBar::setHovered(std::optional<std::string> text) {
