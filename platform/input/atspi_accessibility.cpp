@@ -259,8 +259,10 @@ public:
         }
         g_object_unref(desktop);
         if (lastFocus_) return isPassword(lastFocus_);
-        if (exhausted) return std::nullopt;
-        return false;  // nothing focused in any active window
+        // Nothing on the bus holds the focus: the keys go to an application that is hidden from
+        // accessibility (a terminal, a toolkit without a bridge), which may well be asking for
+        // a password. Its field cannot be told, so it is not taken for a plain one.
+        return std::nullopt;
     }
 
 private:
