@@ -12,6 +12,7 @@
 #include "app/controls/menu_bar_glyph.hpp"
 #include "app/shell/theme.hpp"
 #include "app/shell/tray_ink.hpp"
+#include "capture/control_windows.hpp"
 
 namespace qm {
 
@@ -40,6 +41,8 @@ StatusItemController::StatusItemController(AppDelegate& delegate)
         tray_ = std::make_unique<QSystemTrayIcon>();
         // The one-colour icons take the ink that stands out on the panel behind the tray.
         panelWatch_ = std::make_unique<TrayPanelWatch>(*tray_, [this](const QColor&) { refresh(); });
+        // The icon is one of the recording controls, which no recording shows.
+        panelWatch_->onPlaced = [](std::uint32_t window) { publishStatusItemWindow(window); };
         tray_->setToolTip("Quillmere");
         tray_->setContextMenu(menu_.get());
         connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -52,6 +55,7 @@ StatusItemController::StatusItemController(AppDelegate& delegate)
 }
 
 StatusItemController::~StatusItemController() {
+    if (panelWatch_) publishStatusItemWindow(0);
     if (liveController == this) liveController = nullptr;
 }
 

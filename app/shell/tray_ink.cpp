@@ -116,6 +116,7 @@ void TrayPanelWatch::look() {
         return;
     }
     retries_ = 0;
+    if (onPlaced) onPlaced(placed->window);
     // A margin of four pixels around the icon, on the tray's panel. A panel no larger than the
     // icon leaves the icon's own outermost pixels, where the glyph never reaches.
     const QRect place = placed->icon;

@@ -46,6 +46,8 @@ public:
     TrayPanelWatch(QSystemTrayIcon& icon, std::function<void(const QColor& ink)> changed);
     void look();
     QColor ink() const { return ink_; }
+    // Called with the icon's X window once a tray has taken it in.
+    std::function<void(std::uint32_t window)> onPlaced;
     // Whether the panel has been read at least once.
     bool seen() const { return seen_; }
 
