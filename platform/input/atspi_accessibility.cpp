@@ -1,4 +1,5 @@
 #include <atspi/atspi.h>
+#include <dbus/dbus.h>
 
 #include <array>
 #include <mutex>
@@ -315,6 +316,10 @@ std::shared_ptr<Accessibility> openAtspiAccessibility() {
         if (state == BusState::connected) atspi_set_timeout(250, 250);
     }
     if (state != BusState::connected) return nullptr;
+    // The registry must run on the bus: asked for its desktop without one, the library writes
+    // warnings to standard error on every take.
+    DBusConnection* bus = atspi_get_a11y_bus();
+    if (!bus || !dbus_bus_name_has_owner(bus, "org.a11y.atspi.Registry", nullptr)) return nullptr;
     // The registry must answer: without an accessibility bus the desktop has no children to give.
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop) return nullptr;

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "capture/capture_controller.hpp"
@@ -21,13 +23,21 @@ void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0
 
 struct Helper {
     pid_t pid = -1;
-    Helper() {
+    // `plainAt`: a window at that x, with a plain text field, kept off the accessibility bus.
+    explicit Helper(std::optional<int> plainAt = std::nullopt) {
         pid = ::fork();
         if (pid == 0) {
             ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-            ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-            ::setenv("QT_ACCESSIBILITY", "1", 1);
-            ::execl(QM_A11Y_WINDOW, QM_A11Y_WINDOW, static_cast<char*>(nullptr));
+            if (plainAt) {
+                ::unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+                ::unsetenv("QT_ACCESSIBILITY");
+                const std::string x = std::to_string(*plainAt);
+                ::execl(QM_A11Y_WINDOW, QM_A11Y_WINDOW, "--plain", x.c_str(), static_cast<char*>(nullptr));
+            } else {
+                ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+                ::setenv("QT_ACCESSIBILITY", "1", 1);
+                ::execl(QM_A11Y_WINDOW, QM_A11Y_WINDOW, static_cast<char*>(nullptr));
+            }
             ::_exit(127);
         }
     }
@@ -89,6 +99,43 @@ TEST(AccessibleTakeService, ClickedButtonIsLoggedAndPasswordKeysAreNot) {
     for (const auto& key : kept->loadKeyEvents()) typed += key.key;
     EXPECT_EQ(typed, "ok");
     EXPECT_TRUE(kept->loadManifest().input.keystrokesCaptured);
+}
+
+// Keys typed into a program the accessibility bus cannot see (a terminal, a toolkit without a
+// bridge) may be a password: only shortcuts are logged there.
+TEST(AccessibleTakeService, KeysTypedIntoAProgramHiddenFromAccessibilityAreOnlyShortcuts) {
+    Helper hidden(500);
+    run("for i in $(seq 100); do xdotool search --name qm-plain-window >/dev/null 2>&1 && break; sleep 0.1; done");
+    std::shared_ptr<Accessibility> a11y;
+    for (int i = 0; i < 50 && !a11y; ++i) {
+        a11y = openAtspiAccessibility();
+        if (!a11y) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(a11y) << "no accessibility bus";
+
+    testing::ScratchFolder scratch;
+    CaptureRequest request;
+    request.target = CaptureTarget::display(0);
+    request.frameRate = 15;
+    request.captureKeystrokes = true;
+    CaptureEnvironment env = CaptureEnvironment::standard();
+    const auto folder = scratch.path();
+    env.settings.projectsFolder = [folder] { return folder.string(); };
+    env.settings.setActiveRecordingPath = [](const std::optional<std::string>&) {};
+    CaptureController take(request, nullptr, nullptr, env);
+    take.start();
+    take.begin();
+    run("xdotool mousemove 640 136 click 1");
+    std::this_thread::sleep_for(300ms);
+    run("xdotool type s3cret");
+    run("xdotool key ctrl+a");
+    std::this_thread::sleep_for(300ms);
+    const auto kept = take.stop();
+    ASSERT_TRUE(kept);
+    std::string typed;
+    for (const auto& key : kept->loadKeyEvents()) typed += key.key;
+    EXPECT_EQ(typed.find("s3cret"), std::string::npos) << typed;
+    EXPECT_EQ(typed, "a") << "only the shortcut";
 }
 
 }  // namespace
