@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "app/controls/dock_style.hpp"
 #include "app/controls/permission_requests.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/app_delegate.hpp"
@@ -154,10 +155,14 @@ protected:
             drawGlyph(p, "close", r, Theme::textSecondary, true);
             return;
         case Face::glyph: {
-            if (selected_ || hover) {
+            // The chosen target keeps its mark; the others take the docks' shared highlight
+            // under the pointer and while pressed.
+            if (selected_) {
                 p.setPen(Qt::NoPen);
-                p.setBrush(QColor::fromRgbF(1, 1, 1, selected_ ? 0.13f : 0.06f));
+                p.setBrush(QColor::fromRgbF(1, 1, 1, 0.13f));
                 p.drawRoundedRect(r, 10, 10);
+            } else {
+                DockStyle::paintHoverHighlight(p, r, isDown(), hover);
             }
             const QColor ink = selected_ ? Theme::accent
                                          : (active_ ? Theme::textPrimary : Theme::textSecondary);
