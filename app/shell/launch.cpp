@@ -84,6 +84,8 @@ void chooseOffscreenWithoutDisplay() {
 // The controller of one take: the capture pipeline's, with this computer's devices.
 CaptureTakeFactory captureTakeFactory() { return controllerTakeFactory(); }
 
+void applyDarkAppearance(QApplication& app);
+
 int runAutoRecord(int& argc, char** argv, const AutoRecordRequest& request) {
     const CaptureTakeFactory factory = captureTakeFactory();
     if (!factory) {
@@ -96,7 +98,16 @@ int runAutoRecord(int& argc, char** argv, const AutoRecordRequest& request) {
     }
     chooseOffscreenWithoutDisplay();
     QApplication app(argc, argv);
+    applyDarkAppearance(app);
+    applyEditorStyle(app);
+    // The finished take opens in its editor, as any take does, just before the run quits.
+    auto editors = makeWindowOpener();
     QtShellPanels panels;
+    panels.onOpenProject = [&editors](const ProjectPackage& package) { editors->openProject(package.url); };
+    panels.lastEditor = [&editors]() -> OpenEditor* {
+        const std::vector<OpenEditor*> open = editors->editors();
+        return open.empty() ? nullptr : open.back();
+    };
     return runAutoRecordWith(request, factory, panels, AppSettings::shared());
 }
 
