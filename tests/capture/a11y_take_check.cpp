@@ -49,6 +49,30 @@ struct Helper {
     }
 };
 
+// A take of the whole screen that logs keys (and clicked elements when asked), begun.
+struct KeyTake {
+    static CaptureRequest request(bool elements) {
+        CaptureRequest r;
+        r.target = CaptureTarget::display(0);
+        r.frameRate = 15;
+        r.captureKeystrokes = true;
+        r.captureElements = elements;
+        return r;
+    }
+    static CaptureEnvironment environment(const std::filesystem::path& folder) {
+        CaptureEnvironment env = CaptureEnvironment::standard();
+        env.settings.projectsFolder = [folder] { return folder.string(); };
+        env.settings.setActiveRecordingPath = [](const std::optional<std::string>&) {};
+        return env;
+    }
+    KeyTake(const std::filesystem::path& folder, bool elements)
+        : controller(request(elements), nullptr, nullptr, environment(folder)) {
+        controller.start();
+        controller.begin();
+    }
+    CaptureController controller;
+};
+
 TEST(AccessibleTakeService, ClickedButtonIsLoggedAndPasswordKeysAreNot) {
     Helper window;
     // Wait until the window is mapped and its accessible tree is on the bus.
@@ -61,18 +85,8 @@ TEST(AccessibleTakeService, ClickedButtonIsLoggedAndPasswordKeysAreNot) {
     ASSERT_TRUE(a11y) << "no accessibility bus";
 
     testing::ScratchFolder scratch;
-    CaptureRequest request;
-    request.target = CaptureTarget::display(0);
-    request.frameRate = 15;
-    request.captureKeystrokes = true;
-    request.captureElements = true;
-    CaptureEnvironment env = CaptureEnvironment::standard();
-    const auto folder = scratch.path();
-    env.settings.projectsFolder = [folder] { return folder.string(); };
-    env.settings.setActiveRecordingPath = [](const std::optional<std::string>&) {};
-    CaptureController take(request, nullptr, nullptr, env);
-    take.start();
-    take.begin();
+    KeyTake keyTake(scratch.path(), true);
+    CaptureController& take = keyTake.controller;
     run("xdotool mousemove 120 60 click 1");
     std::this_thread::sleep_for(300ms);
     run("xdotool mousemove 140 136 click 1");
@@ -114,17 +128,8 @@ TEST(AccessibleTakeService, KeysTypedIntoAProgramHiddenFromAccessibilityAreOnlyS
     ASSERT_TRUE(a11y) << "no accessibility bus";
 
     testing::ScratchFolder scratch;
-    CaptureRequest request;
-    request.target = CaptureTarget::display(0);
-    request.frameRate = 15;
-    request.captureKeystrokes = true;
-    CaptureEnvironment env = CaptureEnvironment::standard();
-    const auto folder = scratch.path();
-    env.settings.projectsFolder = [folder] { return folder.string(); };
-    env.settings.setActiveRecordingPath = [](const std::optional<std::string>&) {};
-    CaptureController take(request, nullptr, nullptr, env);
-    take.start();
-    take.begin();
+    KeyTake keyTake(scratch.path(), false);
+    CaptureController& take = keyTake.controller;
     run("xdotool mousemove 640 136 click 1");
     std::this_thread::sleep_for(300ms);
     run("xdotool type s3cret");

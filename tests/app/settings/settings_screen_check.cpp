@@ -94,14 +94,24 @@ private:
     bool held_ = false;
 };
 
-TEST(SettingsScreen, TheRecorderReportsACombinationAnotherProgramHolds) {
+// Settings of the check's own, in a scratch folder.
+struct ScratchSettings {
     testing::ScratchFolder folder;
-    SettingsPaths paths;
-    paths.configHome = folder.path() / "config";
-    paths.dataHome = folder.path() / "data";
-    paths.videosFolder = folder.path() / "Videos";
-    UserDefaults defaults(paths.settingsFile());
-    AppSettings settings(defaults, paths);
+    SettingsPaths paths = [this] {
+        SettingsPaths p;
+        p.configHome = folder.path() / "config";
+        p.dataHome = folder.path() / "data";
+        p.videosFolder = folder.path() / "Videos";
+        return p;
+    }();
+    UserDefaults defaults{paths.settingsFile()};
+    AppSettings settings{defaults, paths};
+};
+
+TEST(SettingsScreen, TheRecorderReportsACombinationAnotherProgramHolds) {
+    ScratchSettings scratch;
+    UserDefaults& defaults = scratch.defaults;
+    AppSettings& settings = scratch.settings;
     HotkeyManager hotkeys(makeX11HotkeyGrabber(), defaults, [](std::function<void()> work) {
         QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
     });
@@ -299,13 +309,8 @@ bool skipsTaskbar(const QWidget& window) {
 // The settings toggle takes the program's windows off the taskbar at once, and windows shown
 // while it is on stay off; turned off, they are listed again.
 TEST(SettingsScreen, HideFromTheTaskbarTakesTheWindowsOffTheTaskbar) {
-    testing::ScratchFolder folder;
-    SettingsPaths paths;
-    paths.configHome = folder.path() / "config";
-    paths.dataHome = folder.path() / "data";
-    paths.videosFolder = folder.path() / "Videos";
-    UserDefaults defaults(paths.settingsFile());
-    AppSettings settings(defaults, paths);
+    ScratchSettings scratch;
+    AppSettings& settings = scratch.settings;
     QtShellPanels panels;
     QtShellScheduler scheduler;
     NoInputSessions inputs;
