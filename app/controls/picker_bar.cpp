@@ -370,8 +370,12 @@ PickerBar::PickerBar(AppCoordinator& coordinator, AppSettings& settings, InputSe
         connect(menu, &QMenu::aboutToShow, this, [this] { rebuildMenus(); });
         // A menu holds the pointer while it is open, so its button hears no leave: once it
         // closes, the button is told whether the pointer is still on it.
+        // Told after the chosen item has run: the bar's refresh rebuilds the menus, which would
+        // take the item away before it is triggered.
         QToolButton* button = buttonFor(name);
-        connect(menu, &QMenu::aboutToHide, this, [this, button] { forgetHoverUnlessPointed(button); });
+        connect(menu, &QMenu::aboutToHide, this, [this, button] {
+            QTimer::singleShot(0, this, [this, button] { forgetHoverUnlessPointed(button); });
+        });
     }
 
     // The microphone's face follows the coordinator's level while the bar is up.

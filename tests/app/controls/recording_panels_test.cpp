@@ -334,6 +334,7 @@ TEST_F(RecordingPanels, ThePickerForgetsWhatWasHoveredWhenItHides) {
     ASSERT_NE(menu, nullptr);
     QCursor::setPos(bar->mapToGlobal(QPoint(-400, -400)));
     emit menu->aboutToHide();
+    QCoreApplication::processEvents();
     EXPECT_EQ(hint->text(), resting);
     live->hidePickerBar();
 }
