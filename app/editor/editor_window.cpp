@@ -218,13 +218,20 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     }
     // A window that would open exactly over another editor steps aside from it.
     // The windows' own areas are compared and placed: a window not yet shown knows no frame.
+    // The frame of an open editor tells how much the window manager adds around this one.
     std::vector<QPoint> open;
-    for (QWidget* other : QApplication::topLevelWidgets())
-        if (other != this && other->isVisible() && dynamic_cast<EditorWindow*>(other)) open.push_back(other->geometry().topLeft());
+    QMargins frameMargins;
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == this || !other->isVisible() || !dynamic_cast<EditorWindow*>(other)) continue;
+        open.push_back(other->geometry().topLeft());
+        const QRect outer = other->frameGeometry(), inner = other->geometry();
+        frameMargins = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    }
     const QScreen* screen = QGuiApplication::screenAt(geometry().center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (screen) {
-        const QPoint place = cascadedTopLeft(geometry(), open, screen->availableGeometry());
+        const QPoint place = cascadedTopLeft(geometry(), open, screen->availableGeometry() - frameMargins);
         if (place != geometry().topLeft()) setGeometry(QRect(place, size()));
     }
     documentChanged();
