@@ -1,5 +1,7 @@
 // A take with the accessibility bus running: a click on a Qt push button logs it as an
 // "AXButton" with its title, and keys typed into a focused password field are not logged.
+// Runs under scripts/with-services.sh --a11y: the real bus launcher on a private session bus,
+// found the way the desktop publishes it (org.a11y.Bus), not by its socket's name.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -7,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -49,6 +52,26 @@ struct Helper {
     }
 };
 
+// Asks `done` every 20 ms for up to a minute; answers whether it came true.
+bool keepsAsking(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// The keys the take has logged so far.
+std::string typedKeys(CaptureController& take) {
+    std::string typed;
+    try {
+        for (const auto& key : take.package().loadKeyEvents()) typed += key.key;
+    } catch (const std::exception&) {
+    }
+    return typed;
+}
+
 // A take of the whole screen that logs keys (and clicked elements when asked), begun.
 struct KeyTake {
     static CaptureRequest request(bool elements) {
@@ -87,17 +110,24 @@ TEST(AccessibleTakeService, ClickedButtonIsLoggedAndPasswordKeysAreNot) {
     testing::ScratchFolder scratch;
     KeyTake keyTake(scratch.path(), true);
     CaptureController& take = keyTake.controller;
+    // Each click waits until the window's focus, as the bus tells it, has followed it.
+    const auto focusBecomes = [&](bool secure) {
+        return keepsAsking([&] { return a11y->focusIsSecure() == std::optional<bool>(secure); });
+    };
     run("xdotool mousemove 120 60 click 1");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(focusBecomes(false));
     run("xdotool mousemove 140 136 click 1");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(focusBecomes(true)) << "the password field never had the focus";
     run("xdotool type hunter2");
     run("xdotool key ctrl+a");
     // Back on the button, typing is logged again.
     run("xdotool mousemove 120 60 click 1");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(focusBecomes(false));
     run("xdotool type ok");
-    std::this_thread::sleep_for(300ms);
+    // The last key reached the log before the take ends.
+    keepsAsking([&] { return typedKeys(take).find("ok") != std::string::npos; });
+    // Long enough to keep, by the take's own clock.
+    keepsAsking([&] { return take.clock().elapsed() >= CaptureController::minimumKeptSeconds + 0.1; });
     const auto kept = take.stop();
     ASSERT_TRUE(kept);
     EXPECT_FALSE(take.keysOnlyShortcuts());
@@ -131,10 +161,12 @@ TEST(AccessibleTakeService, KeysTypedIntoAProgramHiddenFromAccessibilityAreOnlyS
     KeyTake keyTake(scratch.path(), false);
     CaptureController& take = keyTake.controller;
     run("xdotool mousemove 640 136 click 1");
-    std::this_thread::sleep_for(300ms);
+    // The plain window has the keyboard: nothing the bus knows holds the focus.
+    ASSERT_TRUE(keepsAsking([&] { return !a11y->focusIsSecure().has_value(); })) << "the focus stayed on the bus";
     run("xdotool type s3cret");
     run("xdotool key ctrl+a");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(keepsAsking([&] { return !typedKeys(take).empty(); })) << "the shortcut never reached the log";
+    ASSERT_TRUE(keepsAsking([&] { return take.clock().elapsed() >= CaptureController::minimumKeptSeconds + 0.1; }));
     const auto kept = take.stop();
     ASSERT_TRUE(kept);
     std::string typed;
