@@ -11,10 +11,10 @@
 
 #include "app/controls/countdown_view.hpp"
 #include "app/controls/dock_style.hpp"
-#include "app/controls/menu_bar_glyph.hpp"
 #include "app/controls/picker_bar.hpp"
 #include "app/controls/recording_hud.hpp"
 #include "app/editor/ai_magic_views.hpp"
+#include "app/look/icons.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/qt_shell_services.hpp"
 #include "app/shell/theme.hpp"
@@ -121,7 +121,7 @@ QImage menuBarGlyphSnapshot() {
             p.translate(centre);
             p.scale(3, 3);
             p.translate(-glyph / 2, -glyph / 2);
-            paintMenuBarGlyph(p, color);
+            paintIcon(p, QRectF(0, 0, glyph, glyph), Icon::app, color);
             p.restore();
         };
         const double midY = pad + tile / 2;

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "app/shell/status_item.hpp"
+#include "app/look/icons.hpp"
 #include "app/shell/theme.hpp"
 
 namespace qm {
@@ -113,7 +113,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(Theme::accentGradient(64));
         p.drawRoundedRect(rect(), 15, 15);
-        paintAppGlyph(p, QRectF(12, 12, 40, 40), Theme::onAccent);
+        paintIcon(p, QRectF(12, 12, 40, 40), Icon::app, Theme::onAccent);
     }
 };
 

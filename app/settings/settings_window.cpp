@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "ai/ai_service_client.hpp"
+#include "app/look/icons.hpp"
 #include "app/editor/ai_magic_command.hpp"
 #include "app/editor/app_editor_settings.hpp"
 #include "app/editor/editor_mode.hpp"
@@ -72,14 +73,13 @@ QComboBox* choices(const std::vector<std::pair<QString, long long>>& items) {
     auto* box = new QComboBox;
     box->setStyleSheet(QString("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
                                " padding: 3px 10px; }"
-                               "QComboBox::drop-down { border: none; width: 18px; }"
-                               "QComboBox::down-arrow { width: 0; height: 0; border-left: 4px solid transparent;"
-                               " border-right: 4px solid transparent; border-top: 5px solid %2; margin-right: 6px; }"
+                               "QComboBox::drop-down { border: none; width: 22px; }"
+                               "QComboBox::down-arrow { image: url(%7); width: 12px; height: 12px; margin-right: 6px; }"
                                "QComboBox QAbstractItemView { background: %4; color: %2; border: 1px solid %3;"
                                " selection-background-color: %5; selection-color: %6; }")
                            .arg(Theme::control.name(), Theme::textPrimary.name(QColor::HexArgb),
                                 Theme::hairline.name(QColor::HexArgb), Theme::elevated.name(), Theme::accent.name(),
-                                Theme::onAccent.name()));
+                                Theme::onAccent.name(), iconFile(Icon::chevronDown, 12, Theme::textSecondary)));
     for (const auto& [title, value] : items) box->addItem(title, QVariant::fromValue(value));
     box->setMinimumWidth(130);
     return box;

@@ -24,6 +24,7 @@
 #include "app/sheets/sheet_controls.hpp"
 #include "app/sheets/sheet_frame.hpp"
 #include "app/look/icons.hpp"
+#include "app/look/steady_height.hpp"
 #include "app/shell/theme.hpp"
 #include "core/package/file_io.hpp"
 #include "core/story/destinations.hpp"
@@ -112,9 +113,11 @@ ExportSheet::ExportSheet(std::shared_ptr<EditorDocument> document, bool toClipbo
     outer_ = new QVBoxLayout(this);
     outer_->setContentsMargins(padding, padding, padding, padding);
     outer_->setSpacing(18);
-    outer_->setSizeConstraint(QLayout::SetFixedSize);
     auto* title = sheetTitle(toClipboard ? "Copy to Clipboard" : "Export", this);
     outer_->addWidget(title);
+    // The content of each state goes between the title and this stretch.
+    outer_->addStretch(1);
+    keepTallestHeight(this, outer_);
     // The project's stored defaults are where every opening starts.
     settings_ = document_->project().exportDefaults;
     rebuild();
@@ -154,9 +157,8 @@ void ExportSheet::rebuild() {
         buildSettings(column);
     }
     content_->setFixedWidth(innerWidth);
-    outer_->addWidget(content_);
+    outer_->insertWidget(1, content_);
     content_->show();
-    adjustSize();
 }
 
 void ExportSheet::buildSettings(QVBoxLayout* column) {
@@ -167,7 +169,8 @@ void ExportSheet::buildSettings(QVBoxLayout* column) {
                                                 host));
         auto* row = new QHBoxLayout;
         row->addStretch(1);
-        auto* guide = linkButton(QString::fromUtf8("\u2630  Step-by-step guide instead\u2026"), host);
+        auto* guide = linkButton(QString::fromUtf8("Step-by-step guide instead\u2026"), host);
+        guide->setIcon(QIcon(iconPixmap(Icon::list, 13, Theme::accent)));
         guide->setObjectName("guideInstead");
         connect(guide, &QPushButton::clicked, this, [this] { openGuideInstead(); });
         row->addWidget(guide);
@@ -333,11 +336,10 @@ void ExportSheet::buildProgress(QVBoxLayout* column) {
 
 void ExportSheet::buildResult(QVBoxLayout* column) {
     QWidget* host = content_;
-    auto* done = sheetLine(QString::fromUtf8("\u2714  ") +
-                               (toClipboard_ ? QString("Copied. Paste it anywhere.") : QString("Exported.")),
-                           14, systemGreen, host);
+    QLabel* done = nullptr;
+    column->addWidget(sheetIconLine(Icon::check, toClipboard_ ? QString("Copied. Paste it anywhere.") : QString("Exported."),
+                                    14, systemGreen, host, &done));
     done->setObjectName("exportDone");
-    column->addWidget(done);
     auto* path = sheetLine(qs(result_->string()), 12, whiteAt(0.5), host, innerWidth);
     QFont mono("DejaVu Sans Mono");
     mono.setPixelSize(12);

@@ -8,6 +8,7 @@
 
 #include "app/editor/editor_mode.hpp"
 #include "app/look/icons.hpp"
+#include "app/look/steady_height.hpp"
 #include "app/shell/theme.hpp"
 
 namespace qm {
@@ -50,7 +51,6 @@ SheetFrame::SheetFrame(const QString& title, const QString& subtitle, QWidget* p
     body_ = new QVBoxLayout(this);
     body_->setContentsMargins(sheetPadding, sheetPadding, sheetPadding, sheetPadding);
     body_->setSpacing(sheetSpacing);
-    body_->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
@@ -61,6 +61,7 @@ SheetFrame::SheetFrame(const QString& title, const QString& subtitle, QWidget* p
     subtitle_->setObjectName("sheetSubtitle");
     header->addWidget(subtitle_);
     body_->addLayout(header);
+    keepTallestHeight(this, body_);
 }
 
 void SheetFrame::addContent(QWidget* widget) { body_->addWidget(widget); }
@@ -93,6 +94,8 @@ QPushButton* SheetFrame::dismissButton(const QString& text) {
 void SheetFrame::addButtonRow(std::initializer_list<QWidget*> leading, std::initializer_list<QWidget*> trailing) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
+    // Room the sheet keeps from a taller state goes above the buttons, which stay at the bottom.
+    body_->addStretch(1);
     for (QWidget* w : leading) row->addWidget(w, 0, Qt::AlignVCenter);
     row->addStretch(1);
     for (QWidget* w : trailing) row->addWidget(w, 0, Qt::AlignVCenter);

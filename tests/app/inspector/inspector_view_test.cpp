@@ -230,7 +230,7 @@ TEST(InspectorView, PanelsInTheirFullerStatesAreSavedAndTheirRowsAct) {
 
     // Cursor: the disclosure opens the four advanced switches.
     s.tabButton("Cursor")->click();
-    QPushButton* advanced = buttonTitled(s.view.get(), QString::fromUtf8("▸  Advanced"));
+    QPushButton* advanced = buttonTitled(s.view.get(), QStringLiteral("Advanced"));
     ASSERT_NE(advanced, nullptr);
     bool rotateShown = false;
     auto rotateVisible = [&] {
@@ -275,7 +275,7 @@ TEST(InspectorView, PanelsInTheirFullerStatesAreSavedAndTheirRowsAct) {
     s.tabButton("Audio")->click();
     savePage(s, "audio");
     s.tabButton("Motion")->click();
-    buttonTitled(s.view.get(), QString::fromUtf8("▸  Advanced"))->click();
+    buttonTitled(s.view.get(), QStringLiteral("Advanced"))->click();
     savePage(s, "animation-advanced");
 
     // Brand: every card on; without a kit store the menu says there are no kits.

@@ -20,6 +20,7 @@
 #include "editor/editor_document.hpp"
 #include "editor/editor_fixture.hpp"
 #include "editor/qt_editor_services.hpp"
+#include "editor/sheet_actions.hpp"
 #include "editor/still_preview.hpp"
 #include "generated/sample_project.hpp"
 #include "support/sample_document.hpp"
@@ -86,12 +87,12 @@ TEST(FeatureSheets, TightenAnalysesTheScreenThenCutsWhatItFound) {
     const auto pauses = sheet.pauses();
     const QString expected = QString::fromStdString(pauses.empty() ? "No dead time found." : "quiet stretch");
     EXPECT_TRUE(showsText(&sheet, expected));
-    EXPECT_NE(buttonNamed(&sheet, QString("Speed up %1").arg(pauses.size())), nullptr);
+    EXPECT_NE(buttonNamed(&sheet, QString::fromStdString(TightenTexts::buttonLabel(false, pauses.size()))), nullptr);
     save(&sheet, "tighten");
 
     sheet.cut = true;
     sheet.refresh();
-    QPushButton* cut = buttonNamed(&sheet, QString("Cut %1").arg(pauses.size()));
+    QPushButton* cut = buttonNamed(&sheet, QString::fromStdString(TightenTexts::buttonLabel(true, pauses.size())));
     ASSERT_NE(cut, nullptr);
     EXPECT_EQ(cut->isEnabled(), !pauses.empty());
     save(&sheet, "tighten-cut");
