@@ -569,7 +569,9 @@ QWidget* InspectorView::buildRow(Row& row, QVBoxLayout* into) {
         }
         case K::note: {
             box->setObjectName("note");
+            // Translucency also turned the system background off, which a styled card needs.
             box->setAttribute(Qt::WA_TranslucentBackground, false);
+            box->setAttribute(Qt::WA_NoSystemBackground, false);
             box->setAttribute(Qt::WA_StyledBackground);
             auto* h = new QHBoxLayout(box);
             h->setContentsMargins(14, 14, 14, 14);

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "app/inspector/inspector_view.hpp"
+#include "app/shell/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/editor_fixture.hpp"
 #include "editor/qt_editor_services.hpp"
@@ -308,4 +309,43 @@ TEST(InspectorView, PanelsInTheirFullerStatesAreSavedAndTheirRowsAct) {
         }
     EXPECT_EQ(doc.project().chapters.size(), 1u);
     EXPECT_EQ(doc.undoManager().undoActionName(), "Remove Chapter");
+}
+
+// A recording without a camera, keystrokes or microphone: those pages say so on a note card
+// drawn in the sections' colour (not the page's), with the icon set's info symbol.
+TEST(InspectorView, NotesForWhatWasNotRecordedSitOnTheirOwnCard) {
+    EditorTempFolder folder;
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    DemoProjectOptions options;
+    options.duration = 2;
+    options.width = 320;
+    options.height = 200;
+    options.fps = 10;
+    options.includeCamera = false;
+    options.includeKeystrokes = false;
+    options.includeMic = false;
+    const ProjectPackage package = DemoProjectFactory::create(folder.path() / "Bare.qmproj", options);
+    auto env = qtEditorEnvironment(std::make_shared<MemoryEditorSettings>());
+    env.makePreview = [](std::shared_ptr<const RecordingAssets> assets) { return std::make_unique<StillPreview>(assets); };
+    auto doc = EditorDocument::open(package, env);
+    InspectorView view(doc);
+    view.resize(66 + 319, 900);
+    view.show();
+    for (InspectorTab tab : {InspectorTab::camera, InspectorTab::keystrokes, InspectorTab::captions}) {
+        doc->setInspectorTab(tab);
+        QApplication::processEvents();
+        QWidget* note = nullptr;
+        for (auto* w : view.findChildren<QWidget*>("note"))
+            if (w->isVisibleTo(&view)) note = w;
+        ASSERT_NE(note, nullptr) << static_cast<int>(tab);
+        const QImage picture = view.grab().toImage();
+        picture.save(QString::fromStdString(
+            (outputFolder() / ("inspector-note-" + std::to_string(static_cast<int>(tab)) + ".png")).string()));
+        // Inside the card, right of its text, where only the card's own fill is drawn.
+        const QPoint inside = note->mapTo(&view, QPoint(note->width() - 4, note->height() / 2));
+        const QColor card = picture.pixelColor(inside * picture.devicePixelRatio());
+        EXPECT_NEAR(card.red(), Theme::elevated.red(), 3) << static_cast<int>(tab);
+        EXPECT_NEAR(card.green(), Theme::elevated.green(), 3) << static_cast<int>(tab);
+        EXPECT_NEAR(card.blue(), Theme::elevated.blue(), 3) << static_cast<int>(tab);
+    }
 }
