@@ -409,7 +409,8 @@ void SegmentEditorView::buildLayout() {
                 if (layouts[i] == current().layout) return i;
             return -1;
         },
-        [&doc, id](int i) { SE::setLayout(doc, id, layouts[i]); }, 2);
+        // One to a row: "Fullscreen camera" needs more than half the card's width.
+        [&doc, id](int i) { SE::setLayout(doc, id, layouts[i]); }, 1);
     if (segment.layout == CameraLayout::split)
         page.slider(section, {"Camera share", 0.25, 0.6, [current] { return current().splitCameraFraction; },
                               [&doc, id](double v) { SE::setSplitShare(doc, id, v); }, {}, 0.35});
