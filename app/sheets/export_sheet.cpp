@@ -115,8 +115,6 @@ ExportSheet::ExportSheet(std::shared_ptr<EditorDocument> document, bool toClipbo
     outer_->setSpacing(18);
     auto* title = sheetTitle(toClipboard ? "Copy to Clipboard" : "Export", this);
     outer_->addWidget(title);
-    // The content of each state goes between the title and this stretch.
-    outer_->addStretch(1);
     keepTallestHeight(this, outer_);
     // The project's stored defaults are where every opening starts.
     settings_ = document_->project().exportDefaults;
@@ -157,7 +155,8 @@ void ExportSheet::rebuild() {
         buildSettings(column);
     }
     content_->setFixedWidth(innerWidth);
-    outer_->insertWidget(1, content_);
+    // The content takes the room the sheet keeps from a taller state.
+    outer_->addWidget(content_, 1);
     content_->show();
 }
 
@@ -299,6 +298,7 @@ void ExportSheet::buildSettings(QVBoxLayout* column) {
     mainButton_ = prominentButton(toClipboard_ ? "Copy to Clipboard" : QString::fromUtf8("Export to File\u2026"), host);
     connect(mainButton_, &QPushButton::clicked, this, [this] { startExport(); });
     buttons->addWidget(mainButton_, 0, Qt::AlignVCenter);
+    column->addStretch(1);  // room kept from a taller state goes above the buttons
     column->addLayout(buttons);
 }
 
@@ -331,6 +331,7 @@ void ExportSheet::buildProgress(QVBoxLayout* column) {
     cancel->setObjectName("cancelExport");
     connect(cancel, &QPushButton::clicked, this, [this] { cancelExport(); });
     buttons->addWidget(cancel);
+    column->addStretch(1);  // room kept from a taller state goes above the buttons
     column->addLayout(buttons);
 }
 
@@ -360,6 +361,7 @@ void ExportSheet::buildResult(QVBoxLayout* column) {
     mainButton_ = prominentButton("Done", host);
     connect(mainButton_, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(mainButton_);
+    column->addStretch(1);  // room kept from a taller state goes above the buttons
     column->addLayout(buttons);
 }
 
