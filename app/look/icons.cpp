@@ -68,6 +68,15 @@ void paintIcon(QPainter& p, const QRectF& b, Icon icon, const QColor& color) {
         if (plus || minus) p.drawLine(QPointF(c.x() - r * 0.5, c.y()), QPointF(c.x() + r * 0.5, c.y()));
         if (plus) p.drawLine(QPointF(c.x(), c.y() - r * 0.5), QPointF(c.x(), c.y() + r * 0.5));
     };
+    // An eye centred at (cx, cy), `half` of the box wide each side, with a pupil of radius `pupil`.
+    auto eye = [&](double cx, double cy, double half, double pupil) {
+        QPainterPath lids;
+        lids.moveTo(at(b, cx - half, cy));
+        lids.quadTo(at(b, cx, cy - half * 0.95), at(b, cx + half, cy));
+        lids.quadTo(at(b, cx, cy + half * 0.95), at(b, cx - half, cy));
+        p.drawPath(lids);
+        p.drawEllipse(at(b, cx, cy), b.width() * pupil, b.width() * pupil);
+    };
     auto chevron = [&](double y, bool down) {
         const double dy = down ? 0.14 : -0.14;
         p.drawPolyline(QPolygonF{at(b, 0.3, y - dy), at(b, 0.5, y + dy), at(b, 0.7, y - dy)});
@@ -133,16 +142,10 @@ void paintIcon(QPainter& p, const QRectF& b, Icon icon, const QColor& color) {
         p.drawEllipse(at(b, 0.46, 0.46), b.width() * 0.15, b.width() * 0.15);
         p.drawLine(at(b, 0.56, 0.56), at(b, 0.68, 0.68));
         break;
-    case Icon::mask: {
-        QPainterPath eye;
-        eye.moveTo(at(b, 0.1, 0.5));
-        eye.quadTo(at(b, 0.5, 0.12), at(b, 0.9, 0.5));
-        eye.quadTo(at(b, 0.5, 0.88), at(b, 0.1, 0.5));
-        p.drawPath(eye);
-        p.drawEllipse(at(b, 0.5, 0.5), b.width() * 0.11, b.width() * 0.11);
+    case Icon::mask:
+        eye(0.5, 0.5, 0.4, 0.11);
         p.drawLine(at(b, 0.18, 0.15), at(b, 0.82, 0.85));
         break;
-    }
     case Icon::highlight: {
         const QPointF c = at(b, 0.5, 0.5);
         p.drawEllipse(c, b.width() * 0.17, b.width() * 0.17);
@@ -426,16 +429,10 @@ void paintIcon(QPainter& p, const QRectF& b, Icon icon, const QColor& color) {
         fillPath(ends);
         break;
     }
-    case Icon::eyeWarning: {
-        QPainterPath eye;
-        eye.moveTo(at(b, 0.06, 0.42));
-        eye.quadTo(at(b, 0.42, 0.08), at(b, 0.78, 0.42));
-        eye.quadTo(at(b, 0.42, 0.76), at(b, 0.06, 0.42));
-        p.drawPath(eye);
-        p.drawEllipse(at(b, 0.42, 0.42), b.width() * 0.09, b.width() * 0.09);
+    case Icon::eyeWarning:
+        eye(0.42, 0.42, 0.36, 0.09);
         p.drawPath(outline({{0.76, 0.56}, {0.96, 0.94}, {0.56, 0.94}}));
         break;
-    }
     case Icon::undoCircle:
         p.drawEllipse(at(b, 0.5, 0.5), b.width() * 0.42, b.width() * 0.42);
         p.drawArc(QRectF(at(b, 0.3, 0.36), at(b, 0.7, 0.72)), 180 * 16, -200 * 16);

@@ -315,19 +315,11 @@ TEST(InspectorView, PanelsInTheirFullerStatesAreSavedAndTheirRowsAct) {
 // drawn in the sections' colour (not the page's), with the icon set's info symbol.
 TEST(InspectorView, NotesForWhatWasNotRecordedSitOnTheirOwnCard) {
     EditorTempFolder folder;
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
-    DemoProjectOptions options;
-    options.duration = 2;
-    options.width = 320;
-    options.height = 200;
-    options.fps = 10;
-    options.includeCamera = false;
-    options.includeKeystrokes = false;
-    options.includeMic = false;
-    const ProjectPackage package = DemoProjectFactory::create(folder.path() / "Bare.qmproj", options);
-    auto env = qtEditorEnvironment(std::make_shared<MemoryEditorSettings>());
-    env.makePreview = [](std::shared_ptr<const RecordingAssets> assets) { return std::make_unique<StillPreview>(assets); };
-    auto doc = EditorDocument::open(package, env);
+    auto doc = test::openSampleDocument(folder.path(), 2, [](DemoProjectOptions& options) {
+        options.includeCamera = false;
+        options.includeKeystrokes = false;
+        options.includeMic = false;
+    });
     InspectorView view(doc);
     view.resize(66 + 319, 900);
     view.show();
