@@ -504,6 +504,19 @@ void paintIcon(QPainter& p, const QRectF& b, Icon icon, const QColor& color) {
         fillPath(sand);
         break;
     }
+    case Icon::display:
+        p.drawRoundedRect(QRectF(at(b, 0.08, 0.14), at(b, 0.92, 0.7)), 2, 2);
+        p.drawLine(at(b, 0.5, 0.7), at(b, 0.5, 0.86));
+        p.drawLine(at(b, 0.3, 0.88), at(b, 0.7, 0.88));
+        break;
+    case Icon::microphone: {
+        QPainterPath capsule;
+        capsule.addRoundedRect(QRectF(at(b, 0.36, 0.06), at(b, 0.64, 0.58)), b.width() * 0.14, b.width() * 0.14);
+        fillPath(capsule);
+        p.drawArc(QRectF(at(b, 0.22, 0.2), at(b, 0.78, 0.74)), 180 * 16, 180 * 16);
+        p.drawLine(at(b, 0.5, 0.74), at(b, 0.5, 0.92));
+        break;
+    }
     case Icon::cornerTopLeft:
     case Icon::cornerTopRight:
     case Icon::cornerBottomLeft:

@@ -34,6 +34,8 @@ enum class Icon {
     // The program's own glyph (a rounded frame with three bars) and the tray's state icons:
     // a disc with a white stop square, a disc with the pause bars cut out, an hourglass.
     app, stopDisc, pauseDisc, hourglass,
+    // What the first-run window asks about.
+    display, microphone,
     // A frame with one corner marked: where a watermark or bubble sits.
     cornerTopLeft, cornerTopRight, cornerBottomLeft, cornerBottomRight,
 };
