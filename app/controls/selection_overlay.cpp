@@ -106,6 +106,11 @@ void SelectionOverlay::redrawAll() {
     for (OverlayView* view : views()) view->update();
 }
 
+void SelectionOverlay::windowsChanged() {
+    if (mode() != RecordingMode::window) return;
+    for (OverlayView* view : views()) view->refreshHover();
+}
+
 // ---- One screen ---------------------------------------------------------------------------
 
 OverlayView::OverlayView(SelectionOverlay& controller, QScreen* screen, ScreenInfo info)
@@ -204,6 +209,11 @@ void OverlayView::applySize(int width, int height) {
     selection_.applySize(width, height);
     showAreaControls();
     update();
+}
+
+void OverlayView::refreshHover() {
+    if (!underMouse()) return;
+    updateHover(mapFromGlobal(QCursor::pos()));
 }
 
 void OverlayView::updateHover(const QPointF& local) {
