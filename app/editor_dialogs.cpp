@@ -171,7 +171,12 @@ std::optional<std::string> QtEditorDialogs::askText(const std::string& message, 
 }
 
 void QtEditorDialogs::showError(const std::string& message) {
-    QMessageBox::warning(parent_, QString(), q(message));
+    QMessageBox box(parent_);
+    box.setWindowTitle(alertTitle(q(message)));
+    box.setText(q(message));
+    styleAlert(box, Icon::warning);
+    box.addButton("OK", QMessageBox::AcceptRole);
+    box.exec();
 }
 
 }  // namespace qm
