@@ -61,12 +61,21 @@ SheetFrame::SheetFrame(const QString& title, const QString& subtitle, QWidget* p
     subtitle_->setObjectName("sheetSubtitle");
     header->addWidget(subtitle_);
     body_->addLayout(header);
+    // Room the sheet keeps from a taller state collects here, below the content and above a
+    // button row, so nothing else moves.
+    body_->addStretch(1);
     keepTallestHeight(this, body_);
 }
 
-void SheetFrame::addContent(QWidget* widget) { body_->addWidget(widget); }
+int SheetFrame::contentEnd() const {
+    for (int i = body_->count() - 1; i >= 0; --i)
+        if (body_->itemAt(i)->spacerItem()) return i;
+    return body_->count();
+}
 
-void SheetFrame::addContent(QLayout* layout) { body_->addLayout(layout); }
+void SheetFrame::addContent(QWidget* widget) { body_->insertWidget(contentEnd(), widget); }
+
+void SheetFrame::addContent(QLayout* layout) { body_->insertLayout(contentEnd(), layout); }
 
 QPushButton* SheetFrame::mainButton(const QString& text, const QColor& tint) {
     auto* button = new QPushButton(text, this);
@@ -94,8 +103,6 @@ QPushButton* SheetFrame::dismissButton(const QString& text) {
 void SheetFrame::addButtonRow(std::initializer_list<QWidget*> leading, std::initializer_list<QWidget*> trailing) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
-    // Room the sheet keeps from a taller state goes above the buttons, which stay at the bottom.
-    body_->addStretch(1);
     for (QWidget* w : leading) row->addWidget(w, 0, Qt::AlignVCenter);
     row->addStretch(1);
     for (QWidget* w : trailing) row->addWidget(w, 0, Qt::AlignVCenter);

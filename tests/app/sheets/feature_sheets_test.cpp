@@ -23,6 +23,7 @@
 #include "editor/sheet_actions.hpp"
 #include "editor/still_preview.hpp"
 #include "generated/sample_project.hpp"
+#include "support/layout_faults.hpp"
 #include "support/sample_document.hpp"
 
 using namespace qm;
@@ -50,8 +51,9 @@ bool showsText(QWidget* root, const QString& text) {
 
 void save(QWidget* sheet, const std::string& name) {
     sheet->adjustSize();
-    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();  // labels polished, layouts settled
     EXPECT_TRUE(sheet->grab().save(QString::fromStdString((outputFolder() / (name + ".png")).string())));
+    for (const std::string& fault : test::layoutFaults(sheet)) ADD_FAILURE() << name << ": " << fault;
 }
 
 TranscriptWord word(const char* text, double start, double end) {
