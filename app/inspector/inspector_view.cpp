@@ -655,6 +655,31 @@ namespace qm {
 
 namespace {
 
+// A file name cut in the middle to the width the label is given, never widening its row;
+// the whole name is its tooltip.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel() {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(0);
+    }
+    void setFullText(const QString& text) {
+        full_ = text;
+        setToolTip(text);
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit() { setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(0, contentsRect().width()))); }
+    QString full_;
+};
+
 // A grid tile: a wallpaper preview or a gradient swatch, outlined in the accent when chosen.
 class Tile : public QPushButton {
 public:
@@ -817,11 +842,8 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
         };
     } else if (name == "imageRow" || name == "logoRow") {
         const bool image = name == "imageRow";
-        auto* label = new QLabel;
+        auto* label = new ElidedLabel;
         label->setObjectName("faintText");
-        // A long file name is cut in the middle to the room left, never widening the page.
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        label->setMinimumWidth(0);
         auto* b = actionButton(image ? "Choose Image…" : "Choose…");
         if (image) {
             h->addWidget(b);
@@ -843,8 +865,7 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
             const Project& p = doc->project();
             const QString text = fileNameOf(image ? p.look.background.imagePath : p.brand.watermarkPath);
             const QString shown = !text.isEmpty() || image ? text : QString("No image chosen");
-            label->setToolTip(shown);
-            label->setText(label->fontMetrics().elidedText(shown, Qt::ElideMiddle, 150));
+            label->setFullText(shown);
         };
     } else if (name == "wallpaperGrid" || name == "gradientGrid") {
         const bool wallpapers = name == "wallpaperGrid";

@@ -774,7 +774,10 @@ TEST_F(EditorWindowChecks, TheDemoLaunchOpensTheSampleProjectInAWindow) {
     program.setProcessEnvironment(env);
     program.start();
     ASSERT_TRUE(program.waitForStarted(5000));
-    // The window appears once the sample project is written.
+    // The window appears once the sample project is written. While it is being made, a
+    // progress window with the same title may show (on a busy machine it does): the project
+    // is written first.
+    const auto written = *folder_ / "cache" / "quillmere" / "Sample Project.qmproj" / "project.json";
     bool found = false;
     QElapsedTimer clock;
     clock.start();
@@ -782,7 +785,7 @@ TEST_F(EditorWindowChecks, TheDemoLaunchOpensTheSampleProjectInAWindow) {
         QProcess search;
         search.start("xdotool", {"search", "--name", "^Sample Project$"});
         search.waitForFinished(5000);
-        found = !search.readAllStandardOutput().trimmed().isEmpty();
+        found = std::filesystem::exists(written) && !search.readAllStandardOutput().trimmed().isEmpty();
         if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     EXPECT_TRUE(found) << "a window titled with the project's name";
@@ -799,7 +802,7 @@ TEST_F(EditorWindowChecks, TheDemoLaunchOpensTheSampleProjectInAWindow) {
         program.waitForFinished(5000);
     }
     // Made in the user's own cache folder, not the shared temporary one.
-    EXPECT_TRUE(std::filesystem::exists(*folder_ / "cache" / "quillmere" / "Sample Project.qmproj" / "project.json"));
+    EXPECT_TRUE(std::filesystem::exists(written));
 }
 
 }  // namespace

@@ -341,3 +341,35 @@ TEST(InspectorView, NotesForWhatWasNotRecordedSitOnTheirOwnCard) {
         EXPECT_NEAR(card.blue(), Theme::elevated.blue(), 3) << static_cast<int>(tab);
     }
 }
+
+// An imported background or logo with a long file name is cut to the room the card has: no
+// control of the page is pushed past the card's right edge.
+TEST(InspectorView, ALongImageFileNameKeepsThePageInsideTheCard) {
+    SampleInspector s;
+    const std::string name = "derived/background-" + std::string(120, 'w') + ".jpeg";
+    s.doc->edit("Image", std::nullopt, [&](Project& p) {
+        p.look.background.kind = BackgroundKind::image;
+        p.look.background.imagePath = name;
+        p.brand.watermarkEnabled = true;
+        p.brand.watermarkPath = name;
+    });
+    for (const char* tab : {"Frame", "Brand"}) {
+        SCOPED_TRACE(tab);
+        s.tabButton(tab)->click();
+        QApplication::processEvents();
+        bool shown = false;
+        for (QWidget* w : s.view->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(s.view.get()) || (!qobject_cast<QLabel*>(w) && !qobject_cast<QPushButton*>(w))) continue;
+            if (auto* label = qobject_cast<QLabel*>(w); label && label->toolTip().endsWith("www.jpeg")) {
+                shown = true;
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                    << "the name is cut to the room it has";
+            }
+            const int right = w->mapTo(s.view.get(), QPoint(w->width(), 0)).x();
+            EXPECT_LE(right, s.view->width()) << w->metaObject()->className() << " \"" << qPrintable(w->property("text").toString())
+                                              << "\"";
+        }
+        EXPECT_TRUE(shown);
+        savePage(s, std::string("long-file-name-") + tab);
+    }
+}

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QStyleFactory>
 
-#include "app/inspector/segment_frame_view.hpp"
+#include "app/inspector/frame_aim_view.hpp"
 #include "app/sheets/crop_sheet.hpp"
 #include "app/sheets/redact_sheet.hpp"
 #include "app/sheets/tighten_sheet.hpp"
@@ -145,7 +145,7 @@ TEST(FeatureSheets, CropShowsTheKeptPixelsAndStoresTheRectangle) {
     save(&sheet, "crop");
     // With 1:1 chosen, dragging the bottom-right corner keeps the kept pixels square.
     sheet.setAspectIndex(3);
-    SegmentFrameView* view = sheet.frameView();
+    FrameAimView* view = sheet.frameView();
     const QRectF frame = view->frameRect();
     const Rect2 r = sheet.rect();
     const QPointF corner(frame.x() + (r.x + r.width) * frame.width(), frame.y() + (r.y + r.height) * frame.height());
