@@ -180,7 +180,7 @@ TEST(SegmentEditorView, AClickAwayFromAManualZoomsAimMovesItThere) {
         s.doc->edit("Clear", std::nullopt, [](Project& p) { p.zooms.clear(); });
         s.doc->addZoom(c.style, 2.0);
         const Uuid zoom = s.doc->selection().id;
-        buttonNamed(s.view.get(), QString::fromUtf8("\u2295  Manual"))->click();
+        buttonNamed(s.view.get(), QStringLiteral("Manual"))->click();
         FrameAimView* aim = s.editor()->frameView();
         ASSERT_NE(aim, nullptr);
         EXPECT_EQ(aim->mode(), c.style == ZoomStyle::lens ? FrameAimView::Mode::circle : FrameAimView::Mode::area);
