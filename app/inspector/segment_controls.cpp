@@ -123,8 +123,8 @@ QWidget* ControlPage::iconChips(QBoxLayout* into, const std::vector<std::pair<QS
     QWidget* frame = chips(into, titles, std::move(selected), std::move(pick), perRow);
     const auto buttons = frame->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
     for (std::size_t i = 0; i < labels.size() && i < std::size_t(buttons.size()); ++i) {
-        buttons[int(i)]->setIcon(twoStateIcon(labels[i].second, QSize(14, 14), Theme::textSecondary, Theme::textPrimary));
-        buttons[int(i)]->setIconSize(QSize(14, 14));
+        buttons[int(i)]->setIcon(twoStateIcon(labels[i].second, QSize(17, 17), Theme::textSecondary, Theme::textPrimary));
+        buttons[int(i)]->setIconSize(QSize(17, 17));
     }
     return frame;
 }
