@@ -180,10 +180,12 @@ std::unique_ptr<SpeechRecognizer> SpeechRecognizer::make(const std::string& lang
             ngram_model_t* models[] = {general, hinted};
             const char* names[] = {"general", "hints"};
             const float32 weights[] = {static_cast<float32>(1.0 - hintWeight), static_cast<float32>(hintWeight)};
-            if (ngram_model_t* set = ngram_model_set_init(ps_get_config(ps), models, const_cast<char**>(names), weights, 2))
+            // The set holds references of its own to both models.
+            if (ngram_model_t* set = ngram_model_set_init(ps_get_config(ps), models, const_cast<char**>(names), weights, 2)) {
+                ngram_model_free(general);
                 model = set;
-            else
-                ngram_model_free(hinted);
+            }
+            ngram_model_free(hinted);
         }
     }
     const bool ready = ps_set_lm(ps, "words", model) == 0 && ps_set_search(ps, "words") == 0;
