@@ -47,9 +47,12 @@ bool periodic(std::span<const float> filtered, std::size_t start, int rate) {
             energyLag += static_cast<double>(filtered[i + lag]) * filtered[i + lag];
         }
         r[lag] = energyLag > 0 ? cross / std::sqrt(energy0 * energyLag) : 0.0;
+        // Once a lag's right neighbour is known it can be judged: stop at the first peak.
+        const std::size_t judged = lag - 1;
+        if (judged >= minLag && r[judged] >= VoicedRegions::voicedCorrelation && r[judged] >= r[judged - 1] &&
+            r[judged] >= r[lag])
+            return true;
     }
-    for (std::size_t lag = minLag; lag <= maxLag; ++lag)
-        if (r[lag] >= VoicedRegions::voicedCorrelation && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1]) return true;
     return false;
 }
 
