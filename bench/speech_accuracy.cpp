@@ -3,12 +3,13 @@
 // speech, which are nearer a person) in several voices and at two speeds: the word error
 // rate without hints
 // and with the names and terms of the sentences given as hints (as a user types them into
-// the caption hints field), per voice and speed and over everything, and how many of the
-// hinted words were heard.
+// the caption hints field), per voice and speed and over everything, how many of the
+// hinted words were heard, and how long recognition took per second of speech.
 // A plain measuring program: `bench_speech_accuracy [--quick]` (--quick: one voice of each
 // synthesiser, one speed). Needs the speech model; a synthesiser that is not installed is
 // left out with a note.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "bench_folder.hpp"
 #include "generated/audio_samples.hpp"
 #include "platform/speech/speech_recognizer.hpp"
+#include "platform/speech/voiced_regions.hpp"
 
 namespace {
 
@@ -119,6 +121,13 @@ int main(int argc, char** argv) {
 
     std::printf("%-24s %6s  %9s  %9s  %s\n", "voice", "speed", "WER plain", "WER hints", "hint words heard (plain / hints)");
     Tally allPlain, allHinted;
+    double audioSeconds = 0, regionSeconds = 0, plainSeconds = 0, hintedSeconds = 0;
+    auto timed = [](double& total, auto&& work) {
+        const auto start = std::chrono::steady_clock::now();
+        auto result = work();
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return result;
+    };
     std::string synthesiser;
     Tally synthPlain, synthHinted;
     auto total = [&](const std::string& label, const Tally& p, const Tally& h) {
@@ -139,8 +148,10 @@ int main(int argc, char** argv) {
                 return 1;
             }
             const auto samples = qm::loadMonoSamplesUninterrupted(file, qm::SpeechRecognizer::sampleRate);
-            const std::string heardPlain = joined(plain->recognize(samples));
-            const std::string heardHinted = joined(hinted->recognize(samples));
+            audioSeconds += static_cast<double>(samples.size()) / qm::SpeechRecognizer::sampleRate;
+            timed(regionSeconds, [&] { return qm::VoicedRegions::find(samples, qm::SpeechRecognizer::sampleRate); });
+            const std::string heardPlain = joined(timed(plainSeconds, [&] { return plain->recognize(samples); }));
+            const std::string heardHinted = joined(timed(hintedSeconds, [&] { return hinted->recognize(samples); }));
             rowPlain.add(score(sentences[i], heardPlain));
             rowHinted.add(score(sentences[i], heardHinted));
             if (std::getenv("QM_BENCH_VERBOSE"))
@@ -155,5 +166,9 @@ int main(int argc, char** argv) {
     }
     if (!synthesiser.empty()) total("all " + synthesiser, synthPlain, synthHinted);
     total("all", allPlain, allHinted);
+    if (audioSeconds > 0)
+        std::printf("\nseconds of work per second of speech: %.3f plain, %.3f with hints (of which %.4f finding the voiced "
+                    "stretches), over %.0f s\n",
+                    plainSeconds / audioSeconds, hintedSeconds / audioSeconds, regionSeconds / audioSeconds, audioSeconds);
     return 0;
 }
