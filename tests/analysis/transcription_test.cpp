@@ -332,5 +332,45 @@ TEST(TranscriptionEngineTest, HintedNamesAreHeardAndSpeltAsTheUserWroteThem) {
     EXPECT_EQ(hinted.substr(hinted.size() - 2), ". ") << hinted;
 }
 
+TEST(TranscriptionEngineTest, KeyClicksAndRoomNoiseBetweenSentencesAddNoWords) {
+    if (!SpeechRecognizer::hasModel("")) GTEST_SKIP() << "no speech model installed";
+    TempFolder folder;
+    const std::vector<std::string> sentences{"Click the record button to start a new take.",
+                                             "Please save the project before you close the window."};
+    std::mt19937 random(5);
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    // Typing in a quiet room: a 10 ms click every 0.3 s over faint noise.
+    auto typing = [&](std::vector<float>& track, double seconds) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(seconds * rate); ++i)
+            track.push_back(0.002f * normal(random) + (i % 4800 < 160 ? 0.4f * normal(random) : 0.0f));
+    };
+    std::vector<float> track;
+    std::vector<TimeRange> spoken;
+    typing(track, 1.5);
+    for (const auto& sentence : sentences) {
+        const auto file = spokenByFlite(folder.path(), sentence);
+        if (!file) GTEST_SKIP() << "flite is not installed";
+        const auto samples = loadMonoSamplesUninterrupted(*file, rate);
+        const double start = static_cast<double>(track.size()) / rate;
+        for (const float v : samples) track.push_back(v + 0.002f * normal(random));
+        spoken.push_back({start, static_cast<double>(track.size()) / rate});
+        typing(track, 2.0);
+    }
+    const auto path = folder.path() / "mic.caf";
+    writeMonoCAF(track, path, rate);
+
+    PocketSphinxEngine engine;
+    std::string heard;
+    for (const auto& word : engine.transcribe(path, std::string("en-US"), {}, {}, {})) {
+        heard += word.text + " ";
+        const double middle = (word.start + word.end) / 2;
+        EXPECT_TRUE(std::any_of(spoken.begin(), spoken.end(), [&](const TimeRange& r) { return r.start <= middle && middle <= r.end; }))
+            << word.text << " at " << word.start << "-" << word.end;
+    }
+    // As clean, the recogniser hears "Click the record button to start a new date": one word wrong.
+    EXPECT_LE(WordErrorRate::edits(WordErrorRate::words(sentences[0] + " " + sentences[1]), WordErrorRate::words(heard)), 2u)
+        << heard;
+}
+
 }  // namespace
 }  // namespace qm
