@@ -14,6 +14,17 @@ std::string lower(std::string text) {
     return text;
 }
 
+// A word as the recogniser's dictionary holds it: lower case, letters, digits, apostrophes
+// and hyphens only ("H.264" and "h264" are one word).
+std::string dictionaryForm(const std::string& text) {
+    std::string form;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (std::isalnum(u) || c == '\'' || c == '-' || u >= 0x80) form.push_back(static_cast<char>(std::tolower(u)));
+    }
+    return form;
+}
+
 bool endsInPunctuation(const std::string& text) {
     return !text.empty() && std::ispunct(static_cast<unsigned char>(text.back())) && text.back() != '\'';
 }
@@ -74,7 +85,8 @@ void TranscriptPunctuation::apply(std::vector<TranscriptWord>& words, const std:
         if (written.empty()) continue;
         for (std::size_t i = 0; i + written.size() <= words.size(); ++i) {
             bool matches = true;
-            for (std::size_t k = 0; k < written.size() && matches; ++k) matches = lower(words[i + k].text) == lower(written[k]);
+            for (std::size_t k = 0; k < written.size() && matches; ++k)
+                matches = dictionaryForm(words[i + k].text) == dictionaryForm(written[k]);
             if (!matches) continue;
             for (std::size_t k = 0; k < written.size(); ++k) words[i + k].text = written[k];
         }

@@ -60,6 +60,7 @@ TEST(TranscriptPunctuationTest, SentencesFollowThePausesAndAskWhenTheyOpenAsAQue
          "Push it to GitHub. Open Quillmere Studio."},
         {"a 0.1 new 0.1 studio", {"Quillmere Studio", "New York"}, "A new studio."},
         {"github 0.1 is 0.1 up", {"GitHub,"}, "GitHub is up."},
+        {"export 0.1 as 0.1 h264", {"H.264"}, "Export as H.264."},
         // punctuation already there is kept and still ends the sentence
         {"well. 0.8 okay", {}, "Well. Okay."},
     };
