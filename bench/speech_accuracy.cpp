@@ -98,24 +98,22 @@ int main(int argc, char** argv) {
         std::puts("No speech model is installed: nothing measured.");
         return 0;
     }
+    struct Synthesiser {
+        const char* program;
+        std::vector<const char*> voices;
+        std::vector<double> speeds;  // the first is the one --quick keeps
+    };
+    const std::vector<Synthesiser> synthesisers{{"espeak-ng", {"en-us", "en-gb", "en-us+f3", "en-gb-x-rp+m3"}, {175.0, 140.0}},
+                                                {"flite", {"slt", "kal16", "awb", "rms"}, {1.0, 0.85}}};
     std::vector<Speaker> speakers;
-    if (installed("espeak-ng")) {
-        for (const char* voice : {"en-us", "en-gb", "en-us+f3", "en-gb-x-rp+m3"}) {
-            for (const double speed : {140.0, 175.0})
-                if (!quick || speed == 175.0) speakers.push_back({"espeak-ng", voice, speed});
-            if (quick) break;
+    for (const auto& synthesiser : synthesisers) {
+        if (!installed(synthesiser.program)) {
+            std::printf("%s is not installed: its voices are left out.\n", synthesiser.program);
+            continue;
         }
-    } else {
-        std::puts("espeak-ng is not installed: its voices are left out.");
-    }
-    if (installed("flite")) {
-        for (const char* voice : {"slt", "kal16", "awb", "rms"}) {
-            for (const double speed : {1.0, 0.85})
-                if (!quick || speed == 1.0) speakers.push_back({"flite", voice, speed});
-            if (quick) break;
-        }
-    } else {
-        std::puts("flite is not installed: its voices are left out.");
+        for (std::size_t v = 0; v < (quick ? 1 : synthesiser.voices.size()); ++v)
+            for (std::size_t k = 0; k < (quick ? 1 : synthesiser.speeds.size()); ++k)
+                speakers.push_back({synthesiser.program, synthesiser.voices[v], synthesiser.speeds[k]});
     }
     qm::BenchFolder folder("quillmere-speech-accuracy");
 
