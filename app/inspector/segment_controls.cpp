@@ -18,6 +18,7 @@
 
 #include "app/inspector/inspector_view.hpp"
 #include "app/inspector/inspector_widgets.hpp"
+#include "app/look/icons.hpp"
 #include "app/shell/theme.hpp"
 #include "editor/inspector_controls.hpp"
 
@@ -112,6 +113,19 @@ QWidget* ControlPage::chips(QBoxLayout* into, const std::vector<QString>& labels
     };
     show();
     updaters_.push_back(show);
+    return frame;
+}
+
+QWidget* ControlPage::iconChips(QBoxLayout* into, const std::vector<std::pair<QString, Icon>>& labels,
+                                std::function<int()> selected, std::function<void(int)> pick, int perRow) {
+    std::vector<QString> titles;
+    for (const auto& [title, icon] : labels) titles.push_back(title);
+    QWidget* frame = chips(into, titles, std::move(selected), std::move(pick), perRow);
+    const auto buttons = frame->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+    for (std::size_t i = 0; i < labels.size() && i < std::size_t(buttons.size()); ++i) {
+        buttons[int(i)]->setIcon(twoStateIcon(labels[i].second, QSize(17, 17), Theme::textSecondary, Theme::textPrimary));
+        buttons[int(i)]->setIconSize(QSize(17, 17));
+    }
     return frame;
 }
 

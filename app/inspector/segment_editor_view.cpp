@@ -264,9 +264,7 @@ void SegmentEditorView::buildZoom() {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(0, 10, 0, 0);
         row->setSpacing(8);
-        auto* spark = new QLabel(QString::fromUtf8("\u2726"));
-        spark->setStyleSheet(QString("color: %1;").arg(Theme::accent.name()));
-        row->addWidget(spark, 0, Qt::AlignTop);
+        row->addWidget(iconLabel(Icon::sparkle, 13, Theme::accent), 0, Qt::AlignTop);
         auto* note = new QLabel(q(SE::aiNoteText(zoom)));
         note->setWordWrap(true);
         note->setStyleSheet(white(0.7, 13));
@@ -275,7 +273,7 @@ void SegmentEditorView::buildZoom() {
     }
 
     QVBoxLayout* style = page.section("Zoom style");
-    page.chips(style, {QString::fromUtf8("\u2922  Classic"), QString::fromUtf8("\u25ce  Lens")},
+    page.iconChips(style, {{"Classic", Icon::zoom}, {"Lens", Icon::lens}},
                [current] { return current().style == ZoomStyle::lens ? 1 : 0; },
                [&doc, id](int i) {
                    SE::updateZoom(doc, id, "Zoom Style", false,
@@ -283,7 +281,7 @@ void SegmentEditorView::buildZoom() {
                });
 
     QVBoxLayout* position = page.section("Zoom position");
-    page.chips(position, {QString::fromUtf8("\u2726  Auto"), QString::fromUtf8("\u2295  Manual")},
+    page.iconChips(position, {{"Auto", Icon::sparkle}, {"Manual", Icon::crosshair}},
                [current] { return current().mode == ZoomMode::manual ? 1 : 0; },
                [&doc, id](int i) {
                    SE::updateZoom(doc, id, "Zoom Position", false,
@@ -331,9 +329,7 @@ void SegmentEditorView::buildZoom() {
     } else {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        auto* glyph = new QLabel(QString::fromUtf8("\u22a1"));
-        glyph->setStyleSheet(QString("color: %1;").arg(Theme::accent.name()));
-        row->addWidget(glyph, 0, Qt::AlignTop);
+        row->addWidget(iconLabel(Icon::viewfinder, 14, Theme::accent), 0, Qt::AlignTop);
         auto* framed = new QLabel("Framed to the control you clicked.");
         framed->setWordWrap(true);
         framed->setStyleSheet(white(0.6, 13));
@@ -409,7 +405,8 @@ void SegmentEditorView::buildLayout() {
                 if (layouts[i] == current().layout) return i;
             return -1;
         },
-        [&doc, id](int i) { SE::setLayout(doc, id, layouts[i]); }, 2);
+        // One to a row: "Fullscreen camera" needs more than half the card's width.
+        [&doc, id](int i) { SE::setLayout(doc, id, layouts[i]); }, 1);
     if (segment.layout == CameraLayout::split)
         page.slider(section, {"Camera share", 0.25, 0.6, [current] { return current().splitCameraFraction; },
                               [&doc, id](double v) { SE::setSplitShare(doc, id, v); }, {}, 0.35});
@@ -494,9 +491,7 @@ void SegmentEditorView::buildMask() {
         for (const MaskRegion& region : mask.regions) {
             auto* row = new QHBoxLayout;
             row->setSpacing(8);
-            auto* lock = new QLabel(QString::fromUtf8("\u25aa"));
-            lock->setStyleSheet(white(0.6, 10));
-            row->addWidget(lock);
+            row->addWidget(iconLabel(Icon::dashedBox, 12, QColor::fromRgbF(1, 1, 1, 0.6)));
             auto* label = new QLabel(q(region.label.value_or("Area")));
             label->setStyleSheet("color: rgba(255,255,255,0.94); font-size: 12.5px;");
             row->addWidget(label);

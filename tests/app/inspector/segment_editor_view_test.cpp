@@ -133,7 +133,7 @@ TEST(SegmentEditorView, ZoomAndLayoutEditorsFollowTheirSegment) {
     ASSERT_EQ(s.doc->selection().kind, Selection::Kind::zoom);
     const Uuid zoom = s.doc->selection().id;
     ASSERT_NE(s.editor(), nullptr);
-    buttonNamed(s.view.get(), QString::fromUtf8("\u2295  Manual"))->click();
+    buttonNamed(s.view.get(), QStringLiteral("Manual"))->click();
     EXPECT_EQ(SegmentEditors::findZoom(s.doc->project(), zoom)->mode, ZoomMode::manual);
     EXPECT_EQ(s.doc->undoManager().undoActionName(), "Zoom Position");
     FrameAimView* aim = s.editor()->frameView();
@@ -145,7 +145,7 @@ TEST(SegmentEditorView, ZoomAndLayoutEditorsFollowTheirSegment) {
     EXPECT_DOUBLE_EQ(SegmentEditors::findZoom(s.doc->project(), zoom)->level, 1.1);
     s.save("zoom-manual");
 
-    buttonNamed(s.view.get(), QString::fromUtf8("\u25ce  Lens"))->click();
+    buttonNamed(s.view.get(), QStringLiteral("Lens"))->click();
     EXPECT_TRUE(showsText(s.view.get(), "Lens zoom"));
     QSlider* magnification = sliderTitled(s.view.get(), "Magnification");
     ASSERT_NE(magnification, nullptr);
@@ -182,7 +182,7 @@ TEST(SegmentEditorView, AClickAwayFromAManualZoomsAimMovesItThere) {
         s.doc->edit("Clear", std::nullopt, [](Project& p) { p.zooms.clear(); });
         s.doc->addZoom(c.style, 2.0);
         const Uuid zoom = s.doc->selection().id;
-        buttonNamed(s.view.get(), QString::fromUtf8("\u2295  Manual"))->click();
+        buttonNamed(s.view.get(), QStringLiteral("Manual"))->click();
         FrameAimView* aim = s.editor()->frameView();
         ASSERT_NE(aim, nullptr);
         EXPECT_EQ(aim->mode(), c.style == ZoomStyle::lens ? FrameAimView::Mode::circle : FrameAimView::Mode::area);
