@@ -152,6 +152,7 @@ QString InspectorView::styleSheet() {
                "#segments { background: %10; border-radius: 9px; }"
                "#segment { border: none; border-radius: 7px; color: %4; font-size: 9pt; font-weight: 500; "
                "  min-height: 26px; padding: 0 8px; }"
+               "#segments[dense=\"true\"] #segment { padding: 0 2px; }"
                "#segment:checked { color: %3; background: %11; }"
                "#action { background: %10; color: %3; border: 1px solid %2; border-radius: 7px; padding: 6px 8px; "
                "  font-size: 9.5pt; }"

@@ -87,6 +87,9 @@ QWidget* ControlPage::chips(QBoxLayout* into, const std::vector<QString>& labels
                             std::function<void(int)> pick, int perRow) {
     auto* frame = new QFrame;
     frame->setObjectName("segments");
+    // Five or more to a row fit the card only with narrow side padding.
+    const std::size_t columns = perRow > 0 ? std::size_t(perRow) : labels.size();
+    frame->setProperty("dense", columns >= 5);
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(3, 3, 3, 3);
     grid->setSpacing(3);

@@ -23,6 +23,7 @@
 #include "editor/segment_editors.hpp"
 #include "editor/still_preview.hpp"
 #include "generated/sample_project.hpp"
+#include "support/layout_faults.hpp"
 #include "support/sample_document.hpp"
 
 using namespace qm;
@@ -419,6 +420,7 @@ TEST(SegmentEditorView, EveryItemEditorHasTheSameHeaderAndTheCardsInsets) {
         const QRect section = firstSection();
         EXPECT_EQ(section.x(), pageSection.x());
         EXPECT_EQ(section.width(), pageSection.width());
+        for (const std::string& fault : test::layoutFaults(&view)) ADD_FAILURE() << fault;
         EXPECT_TRUE(view.grab().save(QString::fromStdString((outputFolder() / ("header-" + std::string(c.kind) + ".png")).string())));
 
         back->click();
