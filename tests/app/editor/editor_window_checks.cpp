@@ -324,8 +324,9 @@ TEST_F(EditorWindowChecks, EveryPageSheetAndMenuFitsAtTheMinimumWindowSize) {
     EditorWindow* window = open(freshPackage("Gallery"));
     ASSERT_NE(window, nullptr);
     window->resize(window->minimumSize());
-    pump(0.5);
-    ASSERT_EQ(window->size(), window->minimumSize());
+    // The window manager answers the resize in its own time.
+    ASSERT_TRUE(waitUntil([&] { return window->size() == window->minimumSize(); }, 10));
+    pump(0.3);
     EditorDocument& document = window->document();
 
     for (const auto& [tab, name] : EnumStrings<InspectorTab>::names) {
@@ -377,17 +378,24 @@ TEST_F(EditorWindowChecks, EveryPageSheetAndMenuFitsAtTheMinimumWindowSize) {
             if (b->accessibleName() == menu) pill = b;
         ASSERT_NE(pill, nullptr) << menu;
         bool seen = false;
-        QTimer::singleShot(400, window, [&] {
-            if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                saveScreen(std::string("gallery-menu-") + (menu[0] == 'A' ? "callout" : "tidy") + ".png");
-                for (QAction* action : popup->actions())
-                    if (!action->isSeparator()) EXPECT_FALSE(action->icon().isNull()) << menu << ": " << action->text().toStdString();
-                seen = true;
-                popup->close();
-            }
+        int ticksShown = 0;
+        // The menu runs its own event loop: look for it from a timer until it has been up for a few
+        // ticks (painted), however long the machine takes to show it.
+        QTimer poll;
+        poll.setInterval(100);
+        QObject::connect(&poll, &QTimer::timeout, window, [&] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (seen || !popup || !popup->isVisible() || ++ticksShown < 3) return;
+            saveScreen(std::string("gallery-menu-") + (menu[0] == 'A' ? "callout" : "tidy") + ".png");
+            for (QAction* action : popup->actions())
+                if (!action->isSeparator()) EXPECT_FALSE(action->icon().isNull()) << menu << ": " << action->text().toStdString();
+            seen = true;
+            popup->close();
         });
+        poll.start();
         QTest::mouseClick(pill, Qt::LeftButton);
-        EXPECT_TRUE(waitUntil([&] { return seen; }, 5)) << menu;
+        EXPECT_TRUE(waitUntil([&] { return seen; }, 10)) << menu;
+        poll.stop();
         pump(0.2);
     }
 
