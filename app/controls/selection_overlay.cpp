@@ -14,6 +14,7 @@
 #include <QScreen>
 
 #include "app/controls/floating_panel.hpp"
+#include "app/look/icons.hpp"
 #include "app/shell/theme.hpp"
 #include "core/settings/user_defaults.hpp"
 
@@ -186,7 +187,8 @@ void OverlayView::showAreaControls() {
         row->addWidget(widthField_);
         row->addWidget(new QLabel("\u00d7", controls_));
         row->addWidget(heightField_);
-        auto* record = new QPushButton("\u25cf  Record", controls_);
+        auto* record = new QPushButton("Record", controls_);
+        record->setIcon(QIcon(iconPixmap(Icon::record, 14, Qt::white)));
         record->setObjectName("recordArea");
         record->setCursor(Qt::PointingHandCursor);
         connect(record, &QPushButton::clicked, this, [this] { recordArea(); });

@@ -9,6 +9,7 @@
 
 #include "app/inspector/frame_aim_view.hpp"
 #include "app/inspector/inspector_view.hpp"
+#include "app/inspector/inspector_widgets.hpp"
 #include "app/inspector/segment_controls.hpp"
 #include "app/sheets/format_number.hpp"
 #include "app/shell/theme.hpp"
@@ -109,7 +110,8 @@ void SegmentEditorView::rebuild() {
     content_ = new QWidget;
     content_->setObjectName("page");
     auto* v = new QVBoxLayout(content_);
-    v->setContentsMargins(14, 12, 14, 20);
+    // The card around the editor gives it the page's insets.
+    v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
     page_ = std::make_unique<ControlPage>(v);
     switch (shown_.kind) {
@@ -159,14 +161,15 @@ void SegmentEditorView::arrive(double start, double end) {
 namespace {
 
 void addHeader(ControlPage& page, EditorDocument& doc, const QString& title, std::function<std::pair<double, double>()> range) {
-    const auto [s, e] = range();
-    QWidget* header = segmentHeader(title, q(SE::spanText(doc.project(), s, e)), [&doc] { SE::close(doc); });
-    page.root()->addWidget(header);
-    auto* detail = header->findChild<QLabel*>("segmentDetail");
-    page.onRefresh([&doc, detail, range] {
-        const auto [s2, e2] = range();
-        detail->setText(q(SE::spanText(doc.project(), s2, e2)));
-    });
+    QLabel* titleLabel = nullptr;
+    QLabel* detail = nullptr;
+    page.root()->addWidget(inspector::makeCloseEditorButton(title, &titleLabel, &detail, [&doc] { SE::close(doc); }));
+    auto show = [&doc, detail, range] {
+        const auto [s, e] = range();
+        inspector::setEditorDetail(detail, q(SE::spanText(doc.project(), s, e)));
+    };
+    show();
+    page.onRefresh(show);
 }
 
 }  // namespace
@@ -261,9 +264,7 @@ void SegmentEditorView::buildZoom() {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(0, 10, 0, 0);
         row->setSpacing(8);
-        auto* spark = new QLabel(QString::fromUtf8("\u2726"));
-        spark->setStyleSheet(QString("color: %1;").arg(Theme::accent.name()));
-        row->addWidget(spark, 0, Qt::AlignTop);
+        row->addWidget(iconLabel(Icon::sparkle, 13, Theme::accent), 0, Qt::AlignTop);
         auto* note = new QLabel(q(SE::aiNoteText(zoom)));
         note->setWordWrap(true);
         note->setStyleSheet(white(0.7, 13));
@@ -272,7 +273,7 @@ void SegmentEditorView::buildZoom() {
     }
 
     QVBoxLayout* style = page.section("Zoom style");
-    page.chips(style, {QString::fromUtf8("\u2922  Classic"), QString::fromUtf8("\u25ce  Lens")},
+    page.iconChips(style, {{"Classic", Icon::zoom}, {"Lens", Icon::lens}},
                [current] { return current().style == ZoomStyle::lens ? 1 : 0; },
                [&doc, id](int i) {
                    SE::updateZoom(doc, id, "Zoom Style", false,
@@ -280,7 +281,7 @@ void SegmentEditorView::buildZoom() {
                });
 
     QVBoxLayout* position = page.section("Zoom position");
-    page.chips(position, {QString::fromUtf8("\u2726  Auto"), QString::fromUtf8("\u2295  Manual")},
+    page.iconChips(position, {{"Auto", Icon::sparkle}, {"Manual", Icon::crosshair}},
                [current] { return current().mode == ZoomMode::manual ? 1 : 0; },
                [&doc, id](int i) {
                    SE::updateZoom(doc, id, "Zoom Position", false,
@@ -328,9 +329,7 @@ void SegmentEditorView::buildZoom() {
     } else {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        auto* glyph = new QLabel(QString::fromUtf8("\u22a1"));
-        glyph->setStyleSheet(QString("color: %1;").arg(Theme::accent.name()));
-        row->addWidget(glyph, 0, Qt::AlignTop);
+        row->addWidget(iconLabel(Icon::viewfinder, 14, Theme::accent), 0, Qt::AlignTop);
         auto* framed = new QLabel("Framed to the control you clicked.");
         framed->setWordWrap(true);
         framed->setStyleSheet(white(0.6, 13));
@@ -406,7 +405,8 @@ void SegmentEditorView::buildLayout() {
                 if (layouts[i] == current().layout) return i;
             return -1;
         },
-        [&doc, id](int i) { SE::setLayout(doc, id, layouts[i]); }, 2);
+        // One to a row: "Fullscreen camera" needs more than half the card's width.
+        [&doc, id](int i) { SE::setLayout(doc, id, layouts[i]); }, 1);
     if (segment.layout == CameraLayout::split)
         page.slider(section, {"Camera share", 0.25, 0.6, [current] { return current().splitCameraFraction; },
                               [&doc, id](double v) { SE::setSplitShare(doc, id, v); }, {}, 0.35});
@@ -435,7 +435,9 @@ void SegmentEditorView::buildTyping() {
                               page_->refresh();
                           },
                           [](double v) { return formatNumber(std::string("%.2gx"), v); }, suggestion.suggestedSpeed});
-    auto* row = new QHBoxLayout;
+    // One button to a line: side by side they are wider than the card.
+    auto* row = new QVBoxLayout;
+    row->setSpacing(8);
     QPushButton* apply = page.button(row, "Apply suggestion", [this, &doc, suggestion] {
         const double speed = typingSpeed_;
         doc.speedUpTyping(suggestion, speed);
@@ -450,7 +452,7 @@ void SegmentEditorView::buildTyping() {
         doc.speedUpAllTyping(speed);
         SE::close(doc);
     });
-    row->addStretch(1);
+    for (int i = 0; i < row->count(); ++i) row->setAlignment(row->itemAt(i)->widget(), Qt::AlignLeft);
     section->addLayout(row);
     page.refresh();
 }
@@ -489,9 +491,7 @@ void SegmentEditorView::buildMask() {
         for (const MaskRegion& region : mask.regions) {
             auto* row = new QHBoxLayout;
             row->setSpacing(8);
-            auto* lock = new QLabel(QString::fromUtf8("\u25aa"));
-            lock->setStyleSheet(white(0.6, 10));
-            row->addWidget(lock);
+            row->addWidget(iconLabel(Icon::dashedBox, 12, QColor::fromRgbF(1, 1, 1, 0.6)));
             auto* label = new QLabel(q(region.label.value_or("Area")));
             label->setStyleSheet("color: rgba(255,255,255,0.94); font-size: 12.5px;");
             row->addWidget(label);
