@@ -551,7 +551,8 @@ int firstMoment(int n) { return n * (n - 1) / 2; }
 // moments' count is that of the larger travel, so a row splits into runs of one count. At
 // one moment a bilinear sample is separable: the recording's rows are filtered along the row
 // once per moment and kept while the canvas rows below need them, then each canvas row
-// mixes two of them. B, G, R, A floats, 0 to 255.
+// mixes two of them. Weights have 8 bits, as a GPU's texture unit uses: filtered rows hold
+// B, G, R, A values times 256, their mixes times 65536.
 class SmearRows {
 public:
     struct Moment {
@@ -619,7 +620,7 @@ public:
         const bool inRows = d_.interior && y >= d_.interior->y && y < d_.interior->y + d_.interior->height;
         const int ix0 = inRows ? std::max(d_.interior->x, ax) : ax;
         const int ix1 = inRows ? std::max(std::min(d_.interior->x + d_.interior->width, ax + aw), ix0) : ax;
-        std::fill(acc_.begin(), acc_.end(), 0.0f);
+        std::fill(acc_.begin(), acc_.end(), 0u);
         // Runs of columns with one count; a count's runs on either side of the point that
         // holds still keep rows of their own.
         int seen[maxShutterSamples + 1] = {};
@@ -630,18 +631,18 @@ public:
             const int side = std::min(seen[n]++, 1);
             for (int i = 0; i < n; ++i) addMoment(firstMoment(n) + i, side, y, ax + x0, ax + x1, ix0, ix1);
             // The average, drawn: the picture itself inside, over what is there at the edges.
-            const float share = 1.0f / float(n);
+            const float share = 1.0f / (65536.0f * float(n));
             for (int x = ax + x0; x < ax + x1; ++x) {
-                float* a = acc_.data() + std::size_t(x - ax) * 4;
+                const std::uint32_t* a = acc_.data() + std::size_t(x - ax) * 4;
                 std::uint8_t* o = outRow + std::size_t(x) * 4;
                 if (x >= ix0 && x < ix1) {
-                    o[0] = toByte(a[2] * share);
-                    o[1] = toByte(a[1] * share);
-                    o[2] = toByte(a[0] * share);
-                    o[3] = toByte(a[3] * share);
+                    o[0] = toByte(float(a[2]) * share);
+                    o[1] = toByte(float(a[1]) * share);
+                    o[2] = toByte(float(a[0]) * share);
+                    o[3] = toByte(float(a[3]) * share);
                 } else {
                     const float k = share * d_.alpha;
-                    const float colour[4] = {a[0] * k, a[1] * k, a[2] * k, a[3] * k};
+                    const float colour[4] = {float(a[0]) * k, float(a[1]) * k, float(a[2]) * k, float(a[3]) * k};
                     blendOver(o, colour);
                 }
             }
@@ -654,27 +655,34 @@ private:
     struct Entry {
         int x0 = 0, x1 = 0;
         std::vector<int> first, second;  // byte offsets of each column's two texels
-        std::vector<float> weight;       // of the second
+        std::vector<std::uint32_t> weight;  // of the second, 0 to 256
         int tag[2] = {-1, -1};
-        std::vector<float> rows[2];
+        std::vector<std::uint16_t> rows[2];
     };
 
-    const float* rowOf(Entry& e, int sourceRow) {
+    const std::uint16_t* rowOf(Entry& e, int sourceRow) {
         const int slot = sourceRow & 1;
-        float* out = e.rows[slot].data();
+        std::uint16_t* out = e.rows[slot].data();
         if (e.tag[slot] == sourceRow) return out;
         e.tag[slot] = sourceRow;
         const std::uint8_t* src = recording_.row(sourceRow);
         const int n = e.x1 - e.x0;
         const int* first = e.first.data();
         const int* second = e.second.data();
-        const float* w = e.weight.data();
+        const std::uint32_t* w = e.weight.data();
         for (int x = 0; x < n; ++x) {
-            const std::uint8_t* t0 = src + first[x];
-            const std::uint8_t* t1 = src + second[x];
-            const float f = w[x];
-            float* o = out + std::size_t(x) * 4;
-            for (int c = 0; c < 4; ++c) o[c] = float(t0[c]) + f * (float(t1[c]) - float(t0[c]));
+            // Two channels at a time, each in 16 bits of a 32-bit word: 255 × 256 fits.
+            std::uint32_t t0, t1;
+            std::memcpy(&t0, src + first[x], 4);
+            std::memcpy(&t1, src + second[x], 4);
+            const std::uint32_t wb = w[x], wa = 256 - wb;
+            const std::uint32_t blueRed = (t0 & 0x00FF00FFu) * wa + (t1 & 0x00FF00FFu) * wb;
+            const std::uint32_t greenAlpha = ((t0 >> 8) & 0x00FF00FFu) * wa + ((t1 >> 8) & 0x00FF00FFu) * wb;
+            std::uint16_t* o = out + std::size_t(x) * 4;
+            o[0] = std::uint16_t(blueRed);
+            o[1] = std::uint16_t(greenAlpha);
+            o[2] = std::uint16_t(blueRed >> 16);
+            o[3] = std::uint16_t(greenAlpha >> 16);
         }
         return out;
     }
@@ -696,7 +704,7 @@ private:
             const std::size_t k = std::size_t(x - x0);
             e.first[k] = std::clamp(i, 0, size - 1) * 4;
             e.second[k] = std::clamp(i + 1, 0, size - 1) * 4;
-            e.weight[k] = t - fl;
+            e.weight[k] = std::uint32_t(std::lround((t - fl) * 256.0f));
         }
         for (int slot = 0; slot < 2; ++slot) {
             e.tag[slot] = -1;
@@ -715,18 +723,18 @@ private:
         const float fl = std::floor(t);
         const int i = int(std::clamp(fl, -1.0f, float(size)));
         const int top = std::clamp(i, 0, size - 1), bottom = std::clamp(i + 1, 0, size - 1);
-        const float f = t - fl;
-        const float* a = rowOf(e, top);
-        const float* b = rowOf(e, bottom);
+        const std::uint32_t wb = std::uint32_t(std::lround((t - fl) * 256.0f)), wa = 256 - wb;
+        const std::uint16_t* a = rowOf(e, top);
+        const std::uint16_t* b = rowOf(e, bottom);
         const int ax = d_.area.x;
         // Inside the picture: the sample itself.
         const int in0 = std::clamp(ix0, x0, x1), in1 = std::clamp(ix1, in0, x1);
         {
-            float* acc = acc_.data() + std::size_t(in0 - ax) * 4;
-            const float* pa = a + std::size_t(in0 - x0) * 4;
-            const float* pb = b + std::size_t(in0 - x0) * 4;
+            std::uint32_t* acc = acc_.data() + std::size_t(in0 - ax) * 4;
+            const std::uint16_t* pa = a + std::size_t(in0 - x0) * 4;
+            const std::uint16_t* pb = b + std::size_t(in0 - x0) * 4;
             const int count = (in1 - in0) * 4;
-            for (int k = 0; k < count; ++k) acc[k] += pa[k] + f * (pb[k] - pa[k]);
+            for (int k = 0; k < count; ++k) acc[k] += pa[k] * wa + pb[k] * wb;
         }
         // At the edges: the inset border and the rounded outline of the frame at that moment.
         auto edge = [&](int from, int to) {
@@ -734,18 +742,18 @@ private:
                 const float px = float(x) + 0.5f;
                 const float outer = roundedBoxDistance(px, py, m.ox, m.oy, m.w, m.h, m.radius);
                 if (outer > 0.5f) continue;
-                const float* pa = a + std::size_t(x - x0) * 4;
-                const float* pb = b + std::size_t(x - x0) * 4;
+                const std::uint16_t* pa = a + std::size_t(x - x0) * 4;
+                const std::uint16_t* pb = b + std::size_t(x - x0) * 4;
                 float colour[4];
-                for (int c = 0; c < 4; ++c) colour[c] = pa[c] + f * (pb[c] - pa[c]);
+                for (int c = 0; c < 4; ++c) colour[c] = float(pa[c] * wa + pb[c] * wb) * (1.0f / 65536.0f);
                 if (m.inset > 0.0f) {
                     const float inner = roundedBoxDistance(px, py, m.ix, m.iy, m.iw, m.ih, m.innerRadius);
                     const float k = edgeCoverage(inner);
                     for (int c = 0; c < 4; ++c) colour[c] = d_.insetColor[c] + (colour[c] - d_.insetColor[c]) * k;
                 }
                 const float cover = edgeCoverage(outer);
-                float* acc = acc_.data() + std::size_t(x - ax) * 4;
-                for (int c = 0; c < 4; ++c) acc[c] += colour[c] * cover;
+                std::uint32_t* acc = acc_.data() + std::size_t(x - ax) * 4;
+                for (int c = 0; c < 4; ++c) acc[c] += std::uint32_t(colour[c] * cover * 65536.0f + 0.5f);
             }
         };
         edge(x0, in0);
@@ -756,7 +764,7 @@ private:
     const ScreenRecord& r_;
     const Shared& s_;
     const PixelBuffer& recording_;
-    std::vector<float> acc_;
+    std::vector<std::uint32_t> acc_;  // the sums of a canvas row's moments
     std::vector<Entry> entries_;  // per moment, per side
 };
 

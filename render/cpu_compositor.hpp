@@ -2,7 +2,7 @@
 // The first layers of a frame — background, window shadow and the cropped, rounded, scaled
 // recording — drawn on the CPU the way the compositor's shaders draw them. A software GPU
 // spends most of a frame shading these full-canvas layers; for frames where the recording
-// only scales and moves (no smear, no masks or lens reading it) the CPU draws them in a
+// only scales, moves and smears (no masks or lens reading it) the CPU draws them in a
 // fraction of the time, and the GPU adds the small layers above (cursor, callouts, camera,
 // captions). On a hardware GPU every frame stays on the GPU unless asked otherwise.
 #include <QImage>
@@ -35,8 +35,8 @@ CompositingPath parseCompositingPath(std::string_view text);
 bool isSoftwareRenderer(std::string_view renderer);
 
 // Whether the CPU draws this frame's base layers exactly as the shaders would: the recording
-// is drawn and holds still during the exposure (a still filter, or a shutter of one moment),
-// and no mask or lens reads the recording.
+// is drawn (still, or smeared over the shutter's moments while it moves) and no mask or lens
+// reads the recording.
 bool cpuCanDrawBase(const FramePlan& plan);
 
 // Whether the automatic path prefers the CPU: with a software GPU, on any number of cores.
