@@ -24,6 +24,7 @@
 #include "export/audio_file_source.hpp"
 #include "export/audio_mixer.hpp"
 #include "export/bounded_queue.hpp"
+#include "render/band_pool.hpp"
 #include "export/composition_builder.hpp"
 #include "render/compositor.hpp"
 #include "export/export_engine.hpp"
@@ -174,6 +175,10 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
     video.maxKeyFrameInterval = 2 * fps;
     video.allowFrameReordering = true;
     video.speedPreset = speedPreset(settings_.quality);
+    // Left to itself the encoder runs about one and a half threads per core, each holding
+    // whole pictures; the compositor needs the cores too, and four threads keep well ahead
+    // of it while holding a hundred megabytes less at 1080p on 8 cores.
+    video.threads = std::min(usableCores(), 4);
     ws.video = video;
 
     // The sound: the main composition without video, mixed on its own thread.

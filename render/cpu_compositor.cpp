@@ -1,7 +1,5 @@
 #include "render/cpu_compositor.hpp"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -89,13 +87,6 @@ PixelRect intersect(const PixelRect& a, const PixelRect& b) {
     return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
 }
 
-
-int usableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
-    return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
-}
 
 // One bilinear tap along an axis: two texels and the weight of the second.
 struct Tap {
