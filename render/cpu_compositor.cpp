@@ -923,4 +923,33 @@ void CpuCompositor::drawBase(PixelBuffer& out, const FramePlan& plan, const QIma
     });
 }
 
+CpuBaseFrames::CpuBaseFrames(int threads) : cpu_(threads) {}
+
+PreparedBase CpuBaseFrames::draw(const FramePlan& plan, const BackgroundSettings& settings, const QImage& background,
+                                 const std::shared_ptr<const PixelBuffer>& screen) {
+    const qint64 backgroundKey = background.isNull() ? 0 : background.cacheKey();
+    BaseLayers layers(plan);
+    if (last_ && last_->screen == screen && last_->layers == layers && lastBackground_ == backgroundKey &&
+        last_->background == settings) {
+        return *last_;
+    }
+    last_.reset();
+    // A picture no frame in flight holds any more, or a new one.
+    std::shared_ptr<PixelBuffer> picture;
+    for (auto& p : pictures_) {
+        if (p.use_count() == 1) {
+            picture = p;
+            break;
+        }
+    }
+    if (!picture) {
+        picture = std::make_shared<PixelBuffer>();
+        pictures_.push_back(picture);
+    }
+    cpu_.drawBase(*picture, plan, background, *screen);
+    last_ = PreparedBase{screen, std::move(layers), settings, std::move(picture)};
+    lastBackground_ = backgroundKey;
+    return *last_;
+}
+
 }  // namespace qm

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/model/look_settings.hpp"
 #include "platform/media/pixel_buffer.hpp"
 #include "render/frame_plan.hpp"
 
@@ -87,6 +88,36 @@ private:
     PixelBuffer layer_;  // background and shadow, R, G, B, A; undefined inside the hole
     std::optional<LayerKey> layerKey_;
     int layers_ = 0;
+};
+
+// The CPU's first layers of one frame, drawn ahead of the frame itself (by another thread)
+// and what they were drawn from, so the compositor can tell whether they are the layers it
+// would draw.
+struct PreparedBase {
+    std::shared_ptr<const PixelBuffer> screen;  // the screen picture drawn
+    BaseLayers layers;
+    BackgroundSettings background;
+    std::shared_ptr<const PixelBuffer> pixels;  // R, G, B, A, premultiplied
+};
+
+// The CPU's first layers of frame after frame, each in a picture of its own that stays
+// unchanged while it is held. A frame with the same screen picture, plan and background as
+// the last one is handed the same picture.
+class CpuBaseFrames {
+public:
+    // `threads` as for CpuCompositor.
+    explicit CpuBaseFrames(int threads = 0);
+
+    // The first layers of `plan` over `background` (a canvas-sized premultiplied ARGB32
+    // picture, or null for black) with the screen picture `screen`.
+    PreparedBase draw(const FramePlan& plan, const BackgroundSettings& settings, const QImage& background,
+                      const std::shared_ptr<const PixelBuffer>& screen);
+
+private:
+    CpuCompositor cpu_;
+    std::optional<PreparedBase> last_;
+    qint64 lastBackground_ = 0;
+    std::vector<std::shared_ptr<PixelBuffer>> pictures_;  // drawn into when no one else holds them
 };
 
 }  // namespace qm

@@ -16,6 +16,7 @@
 #include "render/cpu_compositor.hpp"
 #include "render/scene_builder.hpp"
 #include "render/sequential_frame_reader.hpp"
+#include "render/texture_upload.hpp"
 #include "support/render_test_support.hpp"
 
 namespace qm {
@@ -193,6 +194,31 @@ TEST(CpuCompositing, AFrameWithTheSamePlanShowsItsOwnPicture) {
     EXPECT_LT(qRed(second), 30);
     EXPECT_EQ(centre(blue), second);
     EXPECT_EQ(compositor.cpuFrameCount(), 3);
+
+    // Layers drawn ahead are taken only when drawn from the same picture and plan: here they
+    // are made all green, to tell them from the compositor's own.
+    const FramePlan plan = planFrame(*scene, 0.5, 320, 200, {}, Size2{160, 100});
+    CpuBaseFrames ahead(1);
+    PreparedBase prepared = ahead.draw(plan, project.look.background, QImage(), red);
+    auto green = std::make_shared<PixelBuffer>(320, 200);
+    for (std::size_t i = 0; i < green->bytes.size(); i += 4) {
+        green->bytes[i + 1] = 200;
+        green->bytes[i + 3] = 255;
+    }
+    prepared.pixels = green;
+    auto withPrepared = [&](const PixelBufferRef& picture, const PreparedBase& offered) {
+        std::optional<gpu::Texture> target;
+        target.emplace(320, 200, testing::context().colorFormat());
+        EXPECT_TRUE(compositor.render(*target, *scene, 0.5, picture, {}, {}, &offered));
+        return readTexture(*target).pixel(160, 100);
+    };
+    const QRgb taken = withPrepared(red, prepared);
+    EXPECT_GT(qGreen(taken), 180);
+    EXPECT_LT(qRed(taken), 30);
+    EXPECT_EQ(withPrepared(blue, prepared), second);  // another picture
+    PreparedBase otherPlan = prepared;
+    otherPlan.layers.W = 321;
+    EXPECT_EQ(withPrepared(red, otherPlan), first);  // another plan
 }
 
 TEST(CpuCompositing, FramesGoToTheCpuOnlyWhenTheyOnlyScaleAndMove) {
