@@ -148,14 +148,36 @@ AxisTaps axisTaps(int mode, double coord, double footprint, int size) {
     return a;
 }
 
-// What the recording's draw needs, read once from the plan.
-struct RecordingDraw {
-    int mode = 0;  // the filter: 0 bilinear, 1 and 3 averaging, 2 bicubic
-    float sharpen = 0;
+// The frame drawn at one rectangle: its rounded outline, and inside its inset border the
+// cropped recording, as the shader works them out.
+struct FrameShape {
     float ox = 0, oy = 0, w = 0, h = 0;  // the drawn rectangle
     float radius = 0, inset = 0;
     float ix = 0, iy = 0, iw = 0, ih = 0;  // inside the inset
     float innerRadius = 0;
+};
+
+FrameShape frameShapeAt(const ScreenRecord& r, float ox, float oy, float w, float h) {
+    FrameShape f;
+    f.ox = ox;
+    f.oy = oy;
+    f.w = w;
+    f.h = h;
+    const float scale = w / std::max(r.zSize[0], 1.0f);
+    f.radius = r.cornerRadius * scale;
+    f.inset = std::min(r.insetWidth * scale, 0.5f * std::min(w, h));
+    f.ix = ox + f.inset;
+    f.iy = oy + f.inset;
+    f.iw = std::max(w - 2.0f * f.inset, 1.0f);
+    f.ih = std::max(h - 2.0f * f.inset, 1.0f);
+    f.innerRadius = std::max(f.radius - f.inset, 0.0f);
+    return f;
+}
+
+// What the recording's draw needs, read once from the plan.
+struct RecordingDraw : FrameShape {
+    int mode = 0;  // the filter: 0 bilinear, 1 and 3 averaging, 2 bicubic
+    float sharpen = 0;
     float insetColor[4] = {0, 0, 0, 0};  // premultiplied, 0 to 255, B, G, R, A
     float alpha = 1;
     PixelRect area;  // the pixels drawn
@@ -174,24 +196,12 @@ RecordingDraw planRecording(const FramePlan& plan, const PixelBuffer& recording)
     d.sharpen = smear ? 0.0f : r.sharpen;
     if (smear) {
         // A shutter of one moment: the frame halfway between its two rectangles.
-        d.ox = 0.5f * (r.rectAOrigin[0] + r.rectBOrigin[0]);
-        d.oy = 0.5f * (r.rectAOrigin[1] + r.rectBOrigin[1]);
-        d.w = 0.5f * (r.rectASize[0] + r.rectBSize[0]);
-        d.h = 0.5f * (r.rectASize[1] + r.rectBSize[1]);
+        static_cast<FrameShape&>(d) =
+            frameShapeAt(r, 0.5f * (r.rectAOrigin[0] + r.rectBOrigin[0]), 0.5f * (r.rectAOrigin[1] + r.rectBOrigin[1]),
+                         0.5f * (r.rectASize[0] + r.rectBSize[0]), 0.5f * (r.rectASize[1] + r.rectBSize[1]));
     } else {
-        d.ox = r.zOrigin[0];
-        d.oy = r.zOrigin[1];
-        d.w = r.zSize[0];
-        d.h = r.zSize[1];
+        static_cast<FrameShape&>(d) = frameShapeAt(r, r.zOrigin[0], r.zOrigin[1], r.zSize[0], r.zSize[1]);
     }
-    const float scale = d.w / std::max(r.zSize[0], 1.0f);
-    d.radius = r.cornerRadius * scale;
-    d.inset = std::min(r.insetWidth * scale, 0.5f * std::min(d.w, d.h));
-    d.ix = d.ox + d.inset;
-    d.iy = d.oy + d.inset;
-    d.iw = std::max(d.w - 2.0f * d.inset, 1.0f);
-    d.ih = std::max(d.h - 2.0f * d.inset, 1.0f);
-    d.innerRadius = std::max(d.radius - d.inset, 0.0f);
     const float order[4] = {r.insetColor[2], r.insetColor[1], r.insetColor[0], r.insetColor[3]};
     for (int c = 0; c < 4; ++c) d.insetColor[c] = order[c] * 255.0f;
     d.alpha = r.frameAlpha;
@@ -546,12 +556,7 @@ int firstMoment(int n) { return n * (n - 1) / 2; }
 // B, G, R, A values times 256, their mixes times 65536.
 class SmearRows {
 public:
-    struct Moment {
-        float ox, oy, w, h;  // the frame at that moment
-        float radius, inset;
-        float ix, iy, iw, ih;  // inside its inset
-        float innerRadius;
-    };
+    using Moment = FrameShape;  // the frame at one moment
 
     // What all bands share, worked out once per frame.
     struct Shared {
@@ -569,19 +574,9 @@ public:
             for (int i = 0; i < n; ++i) {
                 const float t = (float(i) + 0.5f) / float(n);
                 auto mix = [t](float a, float b) { return a * (1.0f - t) + b * t; };
-                Moment& m = s.moments[std::size_t(firstMoment(n) + i)];
-                m.ox = mix(r.rectAOrigin[0], r.rectBOrigin[0]);
-                m.oy = mix(r.rectAOrigin[1], r.rectBOrigin[1]);
-                m.w = mix(r.rectASize[0], r.rectBSize[0]);
-                m.h = mix(r.rectASize[1], r.rectBSize[1]);
-                const float scale = m.w / std::max(r.zSize[0], 1.0f);
-                m.radius = r.cornerRadius * scale;
-                m.inset = std::min(r.insetWidth * scale, 0.5f * std::min(m.w, m.h));
-                m.ix = m.ox + m.inset;
-                m.iy = m.oy + m.inset;
-                m.iw = std::max(m.w - 2.0f * m.inset, 1.0f);
-                m.ih = std::max(m.h - 2.0f * m.inset, 1.0f);
-                m.innerRadius = std::max(m.radius - m.inset, 0.0f);
+                s.moments[std::size_t(firstMoment(n) + i)] =
+                    frameShapeAt(r, mix(r.rectAOrigin[0], r.rectBOrigin[0]), mix(r.rectAOrigin[1], r.rectBOrigin[1]),
+                                 mix(r.rectASize[0], r.rectBSize[0]), mix(r.rectASize[1], r.rectBSize[1]));
             }
         }
         const float dOx = r.rectBOrigin[0] - r.rectAOrigin[0], dSx = r.rectBSize[0] - r.rectASize[0];
