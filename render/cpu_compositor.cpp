@@ -1,6 +1,7 @@
 #include "render/cpu_compositor.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -538,8 +539,9 @@ void drawRecordingRow(const RecordingDraw& d, int y, const std::uint8_t* picture
 // How many moments the shutter averages at a point that travels `travel` pixels while it
 // is open: one under a pixel, else about one per 4 pixels, at most `most`.
 int momentsFor(float travel, int most) {
-    if (travel < 1.0f) return 1;
-    return std::clamp(int(std::ceil(travel * 0.25f)) + 1, 1, std::max(most, 1));
+    if (!(travel >= 1.0f)) return 1;  // not a number counts as still
+    const int limit = std::max(most, 1);
+    return std::clamp(int(std::ceil(std::min(travel, 4.0f * float(limit)) * 0.25f)) + 1, 1, limit);
 }
 
 // The first moment of the shutter's n-moment series among all series of up to `most`
@@ -933,6 +935,8 @@ PreparedBase CpuBaseFrames::draw(const FramePlan& plan, const BackgroundSettings
     std::shared_ptr<PixelBuffer> picture;
     for (auto& p : pictures_) {
         if (p.use_count() == 1) {
+            // What its last holder did with it happened before it let go.
+            std::atomic_thread_fence(std::memory_order_acquire);
             picture = p;
             break;
         }
