@@ -279,7 +279,9 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                 const FrameSettings frameSettings{RenderQuality::quality, false, false};
                 const BackgroundSettings& background = scene.project.look.background;
                 BackgroundProvider backgrounds(*prepared.context, assets_->package().url);
-                CpuBaseFrames bases;
+                // Its bands leave two cores to the compositing thread's upload and draws, the
+                // software GPU and the encoder (sooner on 6 cores than bands on all of them).
+                CpuBaseFrames bases(std::max(usableCores() - 2, 2));
                 while (auto frame = decoded.pop()) {
                     const PixelBufferRef& screen = frame->screen;
                     if (screen && screen->width > 0 && screen->height > 0 &&
