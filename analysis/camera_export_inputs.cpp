@@ -26,7 +26,7 @@ std::shared_ptr<const PixelBuffer> PersonMaskGate::maskFor(const PixelBuffer& fr
     if (gaveUp_) return nullptr;
     auto mask = segment_(frame);
     if (mask) found_ = true;
-    if (!found_ && ++looked_ >= probe_) gaveUp_ = true;
+    if (!found_ && (++looked_ >= probe_ || shown_ >= probe_)) gaveUp_ = true;
     return mask;
 }
 

@@ -32,6 +32,10 @@ public:
 
     std::shared_ptr<const PixelBuffer> maskFor(const std::shared_ptr<const PixelBuffer>& frame);
     std::shared_ptr<const PixelBuffer> maskFor(const PixelBuffer& frame);
+    // A camera frame was shown, looked at or not (the preview looks only at the frames its
+    // worker keeps up with): shown frames count towards the first `probe` too, so the preview
+    // stops looking after as much camera as the export does. Callable from any thread.
+    void frameShown() { ++shown_; }
     // A provider for the export engine that keeps this object alive.
     static PersonMaskProvider provider(std::shared_ptr<PersonMaskGate> masks);
     bool foundNobody() const { return gaveUp_; }
@@ -40,6 +44,7 @@ private:
     Segment segment_;
     int probe_;
     int looked_ = 0;
+    std::atomic<int> shown_{0};
     bool found_ = false;
     std::atomic<bool> gaveUp_{false};
 };

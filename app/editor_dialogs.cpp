@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include "app/look/alerts.hpp"
+
 namespace qm {
 
 namespace {
@@ -104,22 +106,32 @@ std::optional<std::filesystem::path> QtEditorDialogs::chooseFolder(const std::st
     return pathOf(dialog.selectedFiles().front());
 }
 
-int QtEditorDialogs::ask(const std::string& message, const std::string& informative,
-                         const std::vector<std::string>& buttons) {
-    QMessageBox box(parent_);
-    box.setIcon(QMessageBox::NoIcon);
-    box.setWindowTitle(q(message));
-    box.setText(q(message));
-    box.setInformativeText(q(informative));
-    std::vector<QAbstractButton*> added;
+std::unique_ptr<QMessageBox> QtEditorDialogs::questionBox(QWidget* parent, const std::string& message,
+                                                          const std::string& informative,
+                                                          const std::vector<std::string>& buttons,
+                                                          std::vector<QAbstractButton*>* added) {
+    auto box = std::make_unique<QMessageBox>(parent);
+    box->setIcon(QMessageBox::NoIcon);
+    box->setWindowTitle(q(message));
+    box->setText(q(message));
+    box->setInformativeText(q(informative));
+    styleAlert(*box);
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         const auto role = buttons[i] == "Cancel" ? QMessageBox::RejectRole
                           : i == 0               ? QMessageBox::AcceptRole
                                                  : QMessageBox::ActionRole;
-        QPushButton* button = box.addButton(q(buttons[i]), role);
-        if (i == 0) box.setDefaultButton(button);
-        added.push_back(button);
+        QPushButton* button = box->addButton(q(buttons[i]), role);
+        if (i == 0) box->setDefaultButton(button);
+        if (added) added->push_back(button);
     }
+    return box;
+}
+
+int QtEditorDialogs::ask(const std::string& message, const std::string& informative,
+                         const std::vector<std::string>& buttons) {
+    std::vector<QAbstractButton*> added;
+    const auto shown = questionBox(parent_, message, informative, buttons, &added);
+    QMessageBox& box = *shown;
     box.exec();
     for (std::size_t i = 0; i < added.size(); ++i)
         if (box.clickedButton() == added[i]) return static_cast<int>(i);
@@ -159,7 +171,12 @@ std::optional<std::string> QtEditorDialogs::askText(const std::string& message, 
 }
 
 void QtEditorDialogs::showError(const std::string& message) {
-    QMessageBox::warning(parent_, QString(), q(message));
+    QMessageBox box(parent_);
+    box.setWindowTitle(alertTitle(q(message)));
+    box.setText(q(message));
+    styleAlert(box, Icon::warning);
+    box.addButton("OK", QMessageBox::AcceptRole);
+    box.exec();
 }
 
 }  // namespace qm

@@ -4,7 +4,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "editor/editor_services.hpp"
+
+class QAbstractButton;
+class QMessageBox;
 
 namespace qm {
 
@@ -19,6 +26,12 @@ public:
     std::optional<std::filesystem::path> chooseOpenFile(const std::string& title,
                                                         const std::vector<FileFilter>& filters) override;
     std::optional<std::filesystem::path> chooseFolder(const std::string& title, const std::string& prompt) override;
+    // The question box ask() shows: the message as its title and first line, the buttons in
+    // order (the first the default), each stored into *added.
+    static std::unique_ptr<QMessageBox> questionBox(QWidget* parent, const std::string& message,
+                                                    const std::string& informative,
+                                                    const std::vector<std::string>& buttons,
+                                                    std::vector<QAbstractButton*>* added = nullptr);
     int ask(const std::string& message, const std::string& informative,
             const std::vector<std::string>& buttons) override;
     std::optional<std::string> askText(const std::string& message, const std::string& informative,

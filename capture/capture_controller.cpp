@@ -15,6 +15,7 @@
 #include "capture/control_windows.hpp"
 #include "capture/encoder_probe.hpp"
 #include "capture/trash.hpp"
+#include "capture/written_take.hpp"
 #include "core/capture/capture_error.hpp"
 #include "core/model/log.hpp"
 #include "core/package/file_io.hpp"
@@ -129,7 +130,7 @@ void CaptureController::start() {
             std::lock_guard guard(failureLock_);
             screenFailure_ = reason;
         }
-        mustFinish("The screen recording failed: " + reason);
+        mustFinish(diskFilledUp(reason) ? std::string(diskFullMessage) : "The screen recording failed: " + reason);
     });
     tracks.screen = RecordingManifest::VideoTrack{"screen.mov", request_.frameRate, choice.codecTag, {}, {}, {}};
 
@@ -186,6 +187,7 @@ void CaptureController::start() {
 
     lock_ = RecordingLock::make(package_);
     package_.saveManifest(*manifest_);
+    reserve_ = std::make_unique<ReservedSpace>(package_);
     if (env_.settings.setActiveRecordingPath) env_.settings.setActiveRecordingPath(package_.url.string());
     activePathStored_ = true;
 
@@ -370,6 +372,9 @@ std::optional<ProjectPackage> CaptureController::stop() {
     const auto pauses = clock_->pauseRecords();
     // The take ends here: frames arriving while the recorders wind down come after its end.
     if (screen_) screen_->endAt(nanosFromSeconds(elapsed));
+    // After a failed screen writer (a full disk, as a rule) the room kept aside is given back
+    // before the recorders write their last files and the take its manifest and project.
+    if (reserve_ && screenFailure()) reserve_->release();
     teardown();
     if (camera_) camera_->drain();
     if (mic_) mic_->drain();
@@ -382,9 +387,13 @@ std::optional<ProjectPackage> CaptureController::stop() {
     if (cameraWriter_) cameraWriter_->finish();
     clearActiveRecordingPath();
 
+    if (reserve_) reserve_->release();
+
     if (screenFailure()) {
-        // Everything written stays for recovery; the manifest still says the take was
-        // interrupted, and no project is built over a broken screen track.
+        // What the screen writer wrote before it failed is kept when it reads back as a take
+        // long enough to keep. Otherwise everything stays for recovery: the manifest still
+        // says the take was interrupted, and no project is built over a broken screen track.
+        if (auto kept = keepWrittenPart(pauses)) return kept;
         if (lock_) lock_->release();
         lock_.reset();
         package_.saveFlags(flags_);
@@ -399,17 +408,50 @@ std::optional<ProjectPackage> CaptureController::stop() {
             package_.saveManifest(finished);
         } catch (const std::exception&) {
         }
-        manifest_ = finished;
-        if (lock_) lock_->release();
-        lock_.reset();
-        package_.saveFlags(flags_);
-        finalizeRecording(package_, finished, projectName_);
-        return package_;
+        return keepAs(finished);
     }
     if (lock_) lock_->release();
     lock_.reset();
     if (env_.trash) env_.trash(package_.url);
     return std::nullopt;
+}
+
+bool CaptureController::diskFilledUp(const std::string& reason) {
+    for (const int code : {ENOSPC, EDQUOT})
+        if (reason.find(systemErrorText(code)) != std::string::npos) return true;
+    return false;
+}
+
+std::optional<ProjectPackage> CaptureController::keepWrittenPart(const std::vector<RecordingManifest::Pause>& pauses) {
+    if (!manifest_) return std::nullopt;
+    RecordingManifest kept;
+    try {
+        kept = manifestForWrittenMedia(package_, *manifest_);
+    } catch (const std::exception& error) {
+        logError("capture", std::string("Nothing of the failed take reads back: ") + error.what());
+        return std::nullopt;
+    }
+    if (kept.duration < minimumKeptSeconds) return std::nullopt;
+    kept.state = RecordingManifest::State::finished;
+    // Pauses after the last written picture are not part of what was kept.
+    for (const RecordingManifest::Pause& pause : pauses)
+        if (pause.at < kept.duration) kept.pauses.push_back(pause);
+    try {
+        package_.saveManifest(kept);
+    } catch (const std::exception& error) {
+        logError("capture", std::string("Couldn't save the manifest of the failed take: ") + error.what());
+        return std::nullopt;
+    }
+    return keepAs(kept);
+}
+
+ProjectPackage CaptureController::keepAs(const RecordingManifest& manifest) {
+    manifest_ = manifest;
+    if (lock_) lock_->release();
+    lock_.reset();
+    package_.saveFlags(flags_);
+    finalizeRecording(package_, manifest, projectName_);
+    return package_;
 }
 
 void CaptureController::cancel() {
@@ -427,6 +469,7 @@ void CaptureController::cancel() {
     if (!screen_ && screenWriter_) screenWriter_->cancel();
     if (!screen_ && !appAudio_ && systemWriter_) systemWriter_->cancel();
     clearActiveRecordingPath();
+    if (reserve_) reserve_->release();
     if (lock_) lock_->release();
     lock_.reset();
     if (env_.trash) env_.trash(package_.url);

@@ -25,6 +25,7 @@
 #include "capture/take_settings.hpp"
 #include "capture/track_writer.hpp"
 #include "capture/window_tracker.hpp"
+#include "capture/written_take.hpp"
 #include "core/capture/capture_request.hpp"
 #include "core/capture/capture_target.hpp"
 #include "core/package/recording_lock.hpp"
@@ -67,6 +68,7 @@ public:
     static constexpr double minimumKeptSeconds = 0.5;
     static constexpr std::uint64_t lowDiskWarningBytes = 2'000'000'000;
     static constexpr std::uint64_t mustFinishBytes = 500'000'000;
+    static constexpr const char* diskFullMessage = "The disk filled up, so recording stopped.";
 
     // Creates the projects folder and this take's package (a new folder, never an existing
     // one). Throws FileError (or CaptureError) when it cannot.
@@ -83,8 +85,9 @@ public:
     // recorders start.
     void begin();
     // Ends the take. The kept package (at least 0.5 s recorded); none when it was too short
-    // (it went to the Trash), when stop or cancel already ran, or when the screen writer
-    // failed (the package then stays as written, see screenFailure()).
+    // (it went to the Trash) or when stop or cancel already ran. When the screen writer failed
+    // (see screenFailure()), the part it wrote is kept when at least 0.5 s of it reads back;
+    // otherwise none, and the package stays as written for recovery.
     std::optional<ProjectPackage> stop();
     // Discards the take: everything stops, the package goes to the Trash.
     void cancel();
@@ -126,6 +129,13 @@ private:
     void streamEnded(const std::string& reason);
     void mustFinish(const std::string& message);
     void clearActiveRecordingPath();
+    // Whether a writer's failure came from a full disk or an exhausted quota.
+    static bool diskFilledUp(const std::string& reason);
+    // The failed take's written part as a kept package; none when too little reads back.
+    std::optional<ProjectPackage> keepWrittenPart(const std::vector<RecordingManifest::Pause>& pauses);
+    // Keeps the take with `manifest` (already saved): the lock goes, the flags and the first
+    // project are written.
+    ProjectPackage keepAs(const RecordingManifest& manifest);
 
     CaptureRequest request_;
     CaptureEnvironment env_;
@@ -147,6 +157,7 @@ private:
     std::unique_ptr<ScreenSaverHold> activity_;
     bool finished_ = false;
     std::unique_ptr<RecordingLock> lock_;
+    std::unique_ptr<ReservedSpace> reserve_;  // given back when the take ends
     std::shared_ptr<MicSession> mic_;
     std::shared_ptr<CameraSession> camera_;
     std::set<std::uint32_t> ownWindows_;

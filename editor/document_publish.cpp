@@ -2,6 +2,7 @@
 // document.
 #include <algorithm>
 
+#include "core/ai/ai_protocol.hpp"
 #include "core/story/destinations.hpp"
 #include "core/story/redaction.hpp"
 #include "core/package/asset_paths.hpp"
@@ -94,16 +95,23 @@ void EditorDocument::removeFoundSecrets() {
 void EditorDocument::writeChaptersWithAI() {
     if (chapterStatus_) return;
     auto writer = env_.analyses.chapters;
+    if (writer && !writer->ready()) {
+        // Nothing could be sent: say where to set the service up, without asking first.
+        setNotice(std::string(AIProtocol::notSetUpText));
+        return;
+    }
     if (!env_.settings->aiChaptersConsent()) {
         const int frames = writer ? writer->stillFrameCount() : 14;
+        const std::string recipient = writer ? writer->recipient() : std::string("the AI service");
         const int answer =
             env_.dialogs
                 ? env_.dialogs->ask("Send this recording to the AI?",
                                     "Writing chapters sends " + std::to_string(frames) +
-                                        " still frames, the transcript, and the timing and names of what you "
-                                        "clicked to Quillmere\u2019s AI service, which uses Google\u2019s AI models "
-                                        "to answer. Typed text is never sent, and the request is deleted within "
-                                        "a day.",
+                                        " still frames, the transcript, where and when you clicked with the names "
+                                        "of the controls, and the keyboard shortcuts you pressed, to " +
+                                        recipient +
+                                        ". Typed text is never sent. What the service keeps, and for how long, "
+                                        "is up to that service.",
                                     {"Continue", "Cancel"})
                 : -1;
         if (answer != 0) return;

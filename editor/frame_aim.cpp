@@ -59,10 +59,21 @@ Rect2 dragRect(const Rect2& s, std::optional<int> corner, Point2 translation, Si
     if (c == 2 || c == 3) bottom = std::max(bottom + ty, s.y + minimumSide);
     left = std::max(left, 0.0);
     top = std::max(top, 0.0);
-    const double width = std::min(right, 1.0) - left;
+    double width = std::min(right, 1.0) - left;
     double height = std::min(bottom, 1.0) - top;
-    if (aspect && *aspect > 0 && frame.height > 0)
-        height = std::min(1 - top, width * (frame.width / frame.height) / *aspect);
+    if (aspect && *aspect > 0 && frame.height > 0 && frame.width > 0) {
+        // Height follows width; where that would pass the bottom edge, the width is fitted to
+        // the height instead, so the kept pixels always have the ratio. A left corner keeps
+        // the right edge where it is.
+        const double heightPerWidth = (frame.width / frame.height) / *aspect;
+        height = width * heightPerWidth;
+        if (height > 1 - top) {
+            height = 1 - top;
+            const double fitted = height / heightPerWidth;
+            if (c == 0 || c == 2) left += width - fitted;
+            width = fitted;
+        }
+    }
     return {left, top, width, height};
 }
 

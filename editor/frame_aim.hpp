@@ -29,7 +29,8 @@ double snap(double value, bool modifierHeld = false);
 // 2 bottom-left, 3 bottom-right; absent when none.
 std::optional<int> grabbedCorner(const Rect2& rect, Size2 frame, Point2 start);
 // The rectangle after a drag by `translation` (points) from `dragStart` (fractions): moved
-// when no corner is held, else that corner dragged; `aspect` fixes width / height in pixels.
+// when no corner is held, else that corner dragged; `aspect` fixes width / height in pixels:
+// the height follows the width, and where the frame is too low for that the width shrinks.
 Rect2 dragRect(const Rect2& dragStart, std::optional<int> corner, Point2 translation, Size2 frame,
                std::optional<double> aspect = std::nullopt);
 

@@ -495,10 +495,10 @@ PanelSpec brandPanel() {
     const When wm = flag(&BrandSettings::watermarkEnabled);
     s.push_back(custom("logoRow", wm));
     s.push_back(segmented<CameraCorner>("Watermark Corner", FIELD(brand.watermarkCorner),
-                                        {{CameraCorner::topLeft, "\u2196"},
-                                         {CameraCorner::topRight, "\u2197"},
-                                         {CameraCorner::bottomLeft, "\u2199"},
-                                         {CameraCorner::bottomRight, "\u2198"}},
+                                        {{CameraCorner::topLeft, "Top left"},
+                                         {CameraCorner::topRight, "Top right"},
+                                         {CameraCorner::bottomLeft, "Bottom left"},
+                                         {CameraCorner::bottomRight, "Bottom right"}},
                                         wm));
     s.push_back(slider("Size", "Watermark Size", FIELD(brand.watermarkSize), 0.03, 0.25, percentText, 0.07, wm));
     s.push_back(slider("Opacity", "Watermark Opacity", FIELD(brand.watermarkOpacity), 0.1, 1.0, percentText, 0.85, wm));

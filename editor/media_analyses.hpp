@@ -149,6 +149,10 @@ public:
     virtual ~ChapterWriter() = default;
     // How many still frames a request sends (told to the user before the first one).
     virtual int stillFrameCount() const { return 14; }
+    // Whether a service is set up to write for (asked on the main thread before each request),
+    // and who a request goes to, as the consent question names it.
+    virtual bool ready() { return true; }
+    virtual std::string recipient() const { return "the AI service"; }
     virtual AIChapterPlan plan(const Project& project, const std::vector<ElementHit>& elements,
                                const std::function<void(const std::string&)>& progress) = 0;
 };

@@ -13,6 +13,8 @@
 #include "core/package/file_io.hpp"
 #include "editor/preview_camera_masks.hpp"
 #include "editor/preview_layout.hpp"
+#include "export/composition_builder.hpp"
+#include "render/composed_frames.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu_context.hpp"
 #include "render/scene_builder.hpp"
@@ -83,15 +85,61 @@ void ClockPlayer::scheduleEnd() {
 
 // ---- Frames --------------------------------------------------------------------------------
 
-// The newest screen and camera frames for a source time, read forward through the movies.
+// The camera laid out clip by clip along the output time, for the clips it was laid out for;
+// no track without a camera (or when its movie cannot be read, which the export reports).
+struct PreviewCameraLayout {
+    std::vector<Clip> clips;
+    std::optional<CompositionTrack> track;
+};
+
+namespace {
+
+// The layout for `project`: `previous` again when the clips are the same, so the movie is not
+// opened again for an edit that keeps them.
+std::shared_ptr<const PreviewCameraLayout> cameraLayoutFor(const Project& project, const RecordingAssets& assets,
+                                                          std::shared_ptr<const PreviewCameraLayout> previous) {
+    if (previous && previous->clips == project.clips) return previous;
+    auto layout = std::make_shared<PreviewCameraLayout>();
+    layout->clips = project.clips;
+    try {
+        if (auto camera = CompositionBuilder::buildCamera(project, assets.package(), assets.manifest()))
+            layout->track = camera->composition.tracks.front();
+    } catch (const std::exception& failure) {
+        logError("capture", std::string("The camera couldn't be laid out: ") + failure.what());
+    }
+    return layout;
+}
+
+}  // namespace
+
+// The newest screen frame for a source time and the camera's picture for an output time,
+// read forward through the movies.
 class PreviewFrameSource {
 public:
     explicit PreviewFrameSource(const RecordingAssets& assets) {
         screenURL_ = assets.urlForVideo(assets.manifest().tracks.screen);
-        cameraURL_ = assets.urlForVideo(assets.manifest().tracks.camera);
     }
     PixelBufferRef screen(double source) { return read(screen_, screenURL_, source); }
-    PixelBufferRef camera(double source) { return read(camera_, cameraURL_, source); }
+
+    // The camera layout the camera's pictures come from; without a track no camera is drawn.
+    void setCamera(const std::shared_ptr<const PreviewCameraLayout>& layout) {
+        if (layout == layout_) return;
+        layout_ = layout;
+        const std::optional<CompositionTrack>& track = layout ? layout->track : std::nullopt;
+        if (!track || !cameraFrames_ || track->file != cameraFrames_->track().file) camera_.reset();
+        cameraFrames_.reset();
+        if (track) cameraFrames_.emplace(*track);
+    }
+    PixelBufferRef camera(double outputTime) {
+        if (!cameraFrames_) return nullptr;
+        try {
+            if (!camera_) camera_ = std::make_unique<SequentialFrameReader>(cameraFrames_->track().file);
+            return cameraFrames_->at(*camera_, outputTime);
+        } catch (const std::exception&) {
+            camera_.reset();
+        }
+        return nullptr;
+    }
 
 private:
     static PixelBufferRef read(std::unique_ptr<SequentialFrameReader>& reader,
@@ -105,8 +153,10 @@ private:
         }
         return nullptr;
     }
-    std::optional<std::filesystem::path> screenURL_, cameraURL_;
+    std::optional<std::filesystem::path> screenURL_;
     std::unique_ptr<SequentialFrameReader> screen_, camera_;
+    std::shared_ptr<const PreviewCameraLayout> layout_;
+    std::optional<ComposedFrames> cameraFrames_;
 };
 
 // ---- PreviewEngine -------------------------------------------------------------------------
@@ -174,8 +224,11 @@ void PreviewEngine::setProject(const Project& project, const AudioDerivatives& d
     updateComposition(project, derivatives, std::move(previous));
 }
 
-void PreviewEngine::installScene(std::shared_ptr<const RenderScene> scene, double outputDuration) {
+void PreviewEngine::installScene(std::shared_ptr<const RenderScene> scene, double outputDuration,
+                                 std::shared_ptr<const PreviewCameraLayout> camera) {
     scene_ = std::move(scene);
+    cameraLayout_ = std::move(camera);
+    frames_->setCamera(cameraLayout_);
     duration_ = outputDuration;
     if (requestedTime_ > duration_) requestedTime_ = duration_;
     dirty = true;
@@ -191,19 +244,24 @@ void PreviewEngine::update(const Project& project, const std::vector<TimeRange>&
     // never land over a scene made after it.
     const std::uint64_t generation = generation_->advance();
     if (scene_ && scene_->motion && scene_->motion->key() && *scene_->motion->key() == key) {
+        // The same motion: the same clips, so the camera keeps its layout.
         auto scene = SceneBuilder::build(project, assets_, scene_, cameraHiddenRanges, faceTrack);
-        if (scene) installScene(std::move(scene), project.outputDuration());
+        if (scene) installScene(std::move(scene), project.outputDuration(), cameraLayout_);
         return;
     }
     auto counter = generation_;
     std::weak_ptr<bool> alive = alive_;
-    auto job = [this, alive, counter, generation, project, assets = assets_, previous = scene_, cameraHiddenRanges,
-                faceTrack, scheduler = services_.scheduler] {
+    auto job = [this, alive, counter, generation, project, assets = assets_, previous = scene_,
+                previousCamera = cameraLayout_, cameraHiddenRanges, faceTrack, scheduler = services_.scheduler] {
         auto scene = SceneBuilder::build(project, assets, previous, cameraHiddenRanges, faceTrack,
                                          [counter, generation] { return counter->current() != generation; });
-        scheduler->post([this, alive, counter, generation, scene, duration = project.outputDuration()] {
-            if (!alive.lock() || !scene || counter->current() != generation) return;
-            installScene(scene, duration);
+        if (!scene) return;
+        // Laid out here with the scene, so the camera's pictures follow the clips the screen
+        // follows, also while a trim or a speed is being dragged.
+        auto camera = cameraLayoutFor(project, *assets, previousCamera);
+        scheduler->post([this, alive, counter, generation, scene, camera, duration = project.outputDuration()] {
+            if (!alive.lock() || counter->current() != generation) return;
+            installScene(scene, duration, camera);
         });
     };
     if (services_.sceneQueue)
@@ -376,7 +434,7 @@ bool PreviewEngine::renderFrame() {
     drawer->setQuality(quality);
     drawer->setForceRestCamera(forceRestCamera);
     const PixelBufferRef screen = player_->hasItem() ? frames_->screen(source) : nullptr;
-    const PixelBufferRef camera = player_->hasItem() ? frames_->camera(source) : nullptr;
+    const PixelBufferRef camera = player_->hasItem() ? frames_->camera(t) : nullptr;
     PixelBufferRef mask;
     if (camera && scene_->project.look.camera.cutout) {
         if (!masks_) {
@@ -391,6 +449,8 @@ bool PreviewEngine::renderFrame() {
                     if (alive.lock()) dirty = true;
                 });
         }
+        if (camera != shownCamera_) maskGate_->frameShown();
+        shownCamera_ = camera;
         mask = masks_->maskFor(camera);
         if (maskGate_->foundNobody() && !toldNoPerson_) {
             toldNoPerson_ = true;
@@ -418,8 +478,9 @@ std::optional<QImage> PreviewEngine::snapshot(std::optional<double> time, std::o
     // The still shows the asked time: its frames are decoded for it, not taken from the screen.
     const double source = scene_->mapper.sourceAtOutput(t).time;
     PreviewFrameSource frames(*assets_);
+    frames.setCamera(cameraLayout_);
     Compositor drawer(*context, quality, assets_->package().url);
-    const PixelBufferRef camera = frames.camera(source);
+    const PixelBufferRef camera = frames.camera(t);
     PixelBufferRef mask;
     if (camera && scene_->project.look.camera.cutout) mask = PersonSegmenter(false).maskForFrame(*camera);
     return drawer.renderImage(*scene_, t, size.width, size.height, frames.screen(source), camera, mask);

@@ -28,8 +28,10 @@ namespace qm {
 
 class Compositor;
 class PreviewFrameSource;
+struct PreviewCameraLayout;
 class PreviewCameraMasks;
 class PersonMaskGate;
+struct PixelBuffer;
 
 // The player of the playable composition: an output clock that runs at a rate, seeks, and
 // says when it reaches the end of its item.
@@ -167,16 +169,19 @@ private:
     void pausedSeek(double t);
     void finishComposition(const Project& project);
     void handleEnd();
-    void installScene(std::shared_ptr<const RenderScene> scene, double outputDuration);
+    void installScene(std::shared_ptr<const RenderScene> scene, double outputDuration,
+                      std::shared_ptr<const PreviewCameraLayout> camera);
     Compositor* compositor();
 
     std::shared_ptr<const RecordingAssets> assets_;
     PreviewEngineServices services_;
     std::shared_ptr<PreviewPlayer> player_;
     std::unique_ptr<PreviewFrameSource> frames_;
+    std::shared_ptr<const PreviewCameraLayout> cameraLayout_;  // laid out for scene_'s clips
     std::unique_ptr<Compositor> compositor_;
     std::unique_ptr<PreviewCameraMasks> masks_;  // made when the cut-out is first drawn
     std::shared_ptr<PersonMaskGate> maskGate_;
+    std::shared_ptr<const PixelBuffer> shownCamera_;  // the camera frame last drawn with the cut-out
     bool toldNoPerson_ = false;
     bool compositorTried_ = false;
 

@@ -32,6 +32,8 @@ std::string TightenTexts::beforeAfter(double before, double after) {
 }
 
 std::string TightenTexts::buttonLabel(bool cut, std::size_t count) {
+    // With nothing found the (disabled) button names the action only, not a count of none.
+    if (count == 0) return cut ? "Cut" : "Speed up";
     return std::string(cut ? "Cut " : "Speed up ") + std::to_string(count);
 }
 

@@ -1,6 +1,7 @@
 #include "export/export_engine.hpp"
 
 #include "core/motion/canvas.hpp"
+#include "export/composition_builder.hpp"
 #include "export/export_checks.hpp"
 #include "export/export_staging.hpp"
 #include "platform/gpu/gpu_device.hpp"
@@ -79,12 +80,18 @@ ExportEngine::Prepared ExportEngine::prepareRender() const {
 }
 
 void ExportEngine::openReaders(std::unique_ptr<SequentialFrameReader>& screen,
-                               std::unique_ptr<SequentialFrameReader>& camera) const {
+                               std::unique_ptr<SequentialFrameReader>& camera,
+                               std::optional<ComposedFrames>& cameraFrames) const {
     const auto& tracks = assets_->manifest().tracks;
     if (auto url = assets_->urlForVideo(tracks.screen)) screen = std::make_unique<SequentialFrameReader>(*url);
     if (!project_.look.camera.hidden) {
         if (auto url = assets_->urlForVideo(tracks.camera)) camera = std::make_unique<SequentialFrameReader>(*url);
     }
+    if (!camera) return;
+    if (auto laid = CompositionBuilder::buildCamera(project_, assets_->package(), assets_->manifest()))
+        cameraFrames.emplace(laid->composition.tracks.front());
+    else
+        camera.reset();
 }
 
 }  // namespace qm

@@ -17,6 +17,7 @@
 #include "core/model/export_settings.hpp"
 #include "core/model/project.hpp"
 #include "platform/media/pixel_buffer.hpp"
+#include "render/composed_frames.hpp"
 #include "render/recording_assets.hpp"
 #include "render/render_scene.hpp"
 
@@ -67,7 +68,10 @@ private:
         const GpuContext* context = nullptr;
     };
     Prepared prepareRender() const;
-    void openReaders(std::unique_ptr<SequentialFrameReader>& screen, std::unique_ptr<SequentialFrameReader>& camera) const;
+    // The movies' readers, and the camera laid out along the output time (as the preview shows
+    // it); no camera reader when the camera is hidden or there is none.
+    void openReaders(std::unique_ptr<SequentialFrameReader>& screen, std::unique_ptr<SequentialFrameReader>& camera,
+                     std::optional<ComposedFrames>& cameraFrames) const;
     void runVideo(const std::filesystem::path& target, const ProgressCallback& progress);
     void runGIF(const std::filesystem::path& target, const ProgressCallback& progress);
 

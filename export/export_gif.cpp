@@ -42,7 +42,8 @@ void ExportEngine::runGIF(const std::filesystem::path& target, const ProgressCal
     const Prepared prepared = prepareRender();
     const RenderScene& scene = *prepared.scene;
     std::unique_ptr<SequentialFrameReader> screenReader, cameraReader;
-    openReaders(screenReader, cameraReader);
+    std::optional<ComposedFrames> cameraFrames;
+    openReaders(screenReader, cameraReader, cameraFrames);
 
     const int width = static_cast<int>(plan.canvas.width);
     const int height = static_cast<int>(plan.canvas.height);
@@ -123,10 +124,7 @@ void ExportEngine::runGIF(const std::filesystem::path& target, const ProgressCal
         if (screenReader) {
             if (auto f = screenReader->frameAtOrBefore(source)) facts.screen = f->pixels;
         }
-        PixelBufferRef camera;
-        if (cameraReader) {
-            if (auto f = cameraReader->frameAtOrBefore(source)) camera = f->pixels;
-        }
+        const PixelBufferRef camera = cameraReader ? cameraFrames->at(*cameraReader, t) : nullptr;
         facts.hasCamera = static_cast<bool>(camera);
         if (scene.motion) facts.sample = scene.motion->sampleAt(t);
         const std::optional<Size2> recordingSize =

@@ -157,7 +157,8 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
     const Prepared prepared = prepareRender();
     const RenderScene& scene = *prepared.scene;
     std::unique_ptr<SequentialFrameReader> screenReader, cameraReader;
-    openReaders(screenReader, cameraReader);
+    std::optional<ComposedFrames> cameraFrames;
+    openReaders(screenReader, cameraReader, cameraFrames);
 
     const int width = static_cast<int>(plan.canvas.width);
     const int height = static_cast<int>(plan.canvas.height);
@@ -240,7 +241,8 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
     {
         ThreadJoiner joiner{state, {}};
 
-        // Decoding: the screen and camera frames on screen at each frame's source time.
+        // Decoding: the screen frame on screen at each frame's source time, and the camera's picture
+        // at its output time.
         joiner.threads.emplace_back([&] {
             nameThread("qm-decode");
             try {
@@ -256,9 +258,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                     if (screenReader) {
                         if (auto f = screenReader->frameAtOrBefore(source)) frame.screen = f->pixels;
                     }
-                    if (cameraReader) {
-                        if (auto f = cameraReader->frameAtOrBefore(source)) frame.camera = f->pixels;
-                    }
+                    if (cameraReader) frame.camera = cameraFrames->at(*cameraReader, frame.time);
                     if (!decoded.push(std::move(frame))) break;
                 }
                 decoded.close();

@@ -65,6 +65,12 @@ struct GuideExporter {
     static void writePDF(const std::string& title, const std::string& intro, const std::vector<GuideStep>& steps,
                          const std::vector<QImage>& screenshots, RGBA accent, const std::filesystem::path& destination);
 
+    // The height of a step's picture on the PDF page where the step would start: its `full`
+    // height when the step fits in the `room` left on the page, smaller to fill that room
+    // when it keeps at least half of its height, or none when the step starts a new page.
+    // `rest` is the height of the step's texts and the space after it.
+    static std::optional<double> pdfPictureHeight(double room, double rest, double full);
+
     // The HTML page's text, as writeHTML stores it.
     static std::string htmlPage(const std::string& title, const std::string& intro, const std::vector<GuideStep>& steps,
                                 const std::vector<QImage>& screenshots, RGBA accent);

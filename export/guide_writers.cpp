@@ -58,11 +58,13 @@ public:
 
     // Moves to a new page when a block of height `height` would run past the page limit.
     void makeRoom(double height) {
-        if (y + height > pageLimit) {
-            writer_.newPage();
-            y = margin;
-        }
+        if (y + height > pageLimit) newPage();
     }
+    void newPage() {
+        writer_.newPage();
+        y = margin;
+    }
+    double room() const { return pageLimit - y; }
 
     // Lays out wrapped text in the column from the cursor down, after making room for it.
     void textBlock(const QString& text, const QFont& font, const QColor& color, double spacingAfter) {
@@ -103,6 +105,13 @@ bool isEarlierGuide(const std::filesystem::path& folder) {
 const QColor darkGray = QColor::fromRgbF(1.0f / 3, 1.0f / 3, 1.0f / 3, 1.0f);
 
 }  // namespace
+
+std::optional<double> GuideExporter::pdfPictureHeight(double room, double rest, double full) {
+    if (rest + full <= room) return full;
+    const double shrunk = room - rest;
+    if (shrunk >= full / 2) return shrunk;
+    return std::nullopt;
+}
 
 std::string GuideExporter::escapeHTML(std::string_view text) {
     std::string out;
@@ -261,9 +270,17 @@ void GuideExporter::writePDF(const std::string& title, const std::string& intro,
                 const GuideStep& step = steps[i];
                 const QImage& shot = i < screenshots.size() ? screenshots[i] : QImage();
                 const double iw = shot.width(), ih = shot.height();
-                const double estimate =
-                    std::min(420.0, ih * 463.68 / std::max(iw, 1.0)) + (step.narration.empty() ? 24 : 54) + 28;
-                pages.makeRoom(estimate);
+                const QFont titleFont = pdfFont(15, QFont::DemiBold), narrationFont = pdfFont(11, QFont::Normal);
+                const double texts = wrappedHeight(titleFont, qs(step.title)) + 6 +
+                                     (step.narration.empty() ? 0 : wrappedHeight(narrationFont, qs(step.narration)) + 8);
+                // The picture fills the column, at most 420 pt tall; near a page's end it may
+                // shrink to finish the page rather than leave it half empty.
+                const double full = std::min(420.0, ih * columnWidth / std::max(iw, 1.0));
+                std::optional<double> dh = pdfPictureHeight(pages.room(), texts + 28, full);
+                if (!dh) {
+                    pages.newPage();
+                    dh = full;
+                }
 
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(accentFill);
@@ -276,22 +293,15 @@ void GuideExporter::writePDF(const std::string& title, const std::string& intro,
                                  number);
                 painter.setBrush(Qt::NoBrush);
 
-                pages.textBlock(qs(step.title), pdfFont(15, QFont::DemiBold), Qt::black, 6);
-                if (!step.narration.empty())
-                    pages.textBlock(qs(step.narration), pdfFont(11, QFont::Normal), darkGray, 8);
+                pages.textBlock(qs(step.title), titleFont, Qt::black, 6);
+                if (!step.narration.empty()) pages.textBlock(qs(step.narration), narrationFont, darkGray, 8);
 
-                double dw = columnWidth;
-                double dh = ih * columnWidth / std::max(iw, 1.0);
-                if (dh > 420) {
-                    dh = 420;
-                    dw = iw * 420 / std::max(ih, 1.0);
-                }
-                pages.makeRoom(dh);
-                const QRectF box(columnLeft, pages.y, dw, dh);
+                const double dw = std::min(columnWidth, iw * *dh / std::max(ih, 1.0));
+                const QRectF box(columnLeft, pages.y, dw, *dh);
                 if (!shot.isNull()) painter.drawImage(box, shot);
                 painter.setPen(QPen(QColor::fromRgbF(0.8f, 0.8f, 0.8f, 1.0f), 0.5));
                 painter.drawRect(box);
-                pages.y += dh + 28;
+                pages.y += *dh + 28;
             }
             if (!painter.end()) throw ExportError::writerFailed("Could not create the PDF.");
         });

@@ -59,6 +59,27 @@ std::set<std::uint32_t> PickerPanels::controlWindows() const {
     return ids;
 }
 
+WindowListCache& PickerPanels::windowList() const {
+    if (!windowList_) {
+        std::weak_ptr<bool> alive = alive_;
+        const PickerPanels* self = this;
+        windowList_ = std::make_unique<WindowListCache>(
+            [] { return openX11Screen()->loadShareableContent().windows; },
+            // A fresh list moves the highlight to the window now under the pointer.
+            [self, alive] {
+                QCoreApplication* app = QCoreApplication::instance();
+                if (!app) return;
+                QMetaObject::invokeMethod(
+                    app,
+                    [self, alive] {
+                        if (!alive.expired() && self->overlay_) self->overlay_->windowsChanged();
+                    },
+                    Qt::QueuedConnection);
+            });
+    }
+    return *windowList_;
+}
+
 std::vector<std::pair<WindowEntry, Rect2>> PickerPanels::recordableWindows() const {
     if (sessionCaptureBackend() == CaptureBackend::portal) {
         // Wayland lists no program's windows: the one entry records the window (or screen)
@@ -71,12 +92,7 @@ std::vector<std::pair<WindowEntry, Rect2>> PickerPanels::recordableWindows() con
         }
         return {{chosen, frame}};
     }
-    std::vector<ShareableWindow> windows;
-    try {
-        windows = openX11Screen()->loadShareableContent().windows;
-    } catch (const std::exception&) {
-        return {};
-    }
+    const std::vector<ShareableWindow> windows = windowList().windows();
     const std::vector<WindowEntry> entries = windowEntries(windows, QCoreApplication::applicationPid(),
                                                            settings_.showSelfInRecordings(), controlWindows());
     std::vector<std::pair<WindowEntry, Rect2>> list;
@@ -95,11 +111,11 @@ void PickerPanels::showPickerBar() {
             for (const auto& [entry, frame] : recordableWindows()) entries.push_back(entry);
             return entries;
         };
-        bar_->runningApps = [] {
+        bar_->runningApps = [this] {
             std::vector<RunningApp> apps;
             try {
                 const std::int64_t own = QCoreApplication::applicationPid();
-                for (const ShareableWindow& w : openX11Screen()->loadShareableContent().windows) {
+                for (const ShareableWindow& w : windowList().windows()) {
                     if (w.isDesktop || w.pid == own || w.appID.empty()) continue;
                     if (std::none_of(apps.begin(), apps.end(), [&](const RunningApp& a) { return a.id == w.appID; }))
                         apps.push_back({w.appID, w.appName});
@@ -114,6 +130,8 @@ void PickerPanels::showPickerBar() {
             coordinator_->overlaySelected(CaptureTarget::window(entry.id), mainScreen().value_or(ScreenInfo{}));
         };
     }
+    // Read before anyone asks, so that the first look at the list needs no wait.
+    if (sessionCaptureBackend() != CaptureBackend::portal) windowList().refresh();
     if (stills_.empty() && !compositingAvailable())
         for (QScreen* each : QGuiApplication::screens()) stills_[each] = each->grabWindow(0).toImage();
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());

@@ -12,6 +12,7 @@
 #include "app/controls/selection_overlay.hpp"
 #include "app/controls/speaker_notes.hpp"
 #include "app/shell/qt_shell_services.hpp"
+#include "core/capture/window_list_cache.hpp"
 #include "platform/input/hotkey_grabber.hpp"
 
 class QObject;
@@ -67,6 +68,8 @@ public:
     std::vector<std::pair<WindowEntry, Rect2>> recordableWindows() const;
 
 private:
+    WindowListCache& windowList() const;
+
     AppSettings& settings_;
     InputSessions& inputs_;
     AppCoordinator* coordinator_ = nullptr;
@@ -87,6 +90,8 @@ private:
     // Stills of the screens taken as picking begins, before any of the picker's windows show,
     // shared by every overlay until the picker goes away.
     std::map<QScreen*, QImage> stills_;
+    // The display's windows, read off the UI thread while the picker asks on every pointer move.
+    mutable std::unique_ptr<WindowListCache> windowList_;
 };
 
 }  // namespace qm

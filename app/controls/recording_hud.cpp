@@ -10,7 +10,7 @@
 #include <QPainterPath>
 #include <QScreen>
 
-#include "app/controls/control_glyphs.hpp"
+#include "app/look/control_symbols.hpp"
 #include "app/controls/dock_style.hpp"
 #include "app/shell/theme.hpp"
 

@@ -11,10 +11,10 @@
 
 #include "app/controls/countdown_view.hpp"
 #include "app/controls/dock_style.hpp"
-#include "app/controls/menu_bar_glyph.hpp"
 #include "app/controls/picker_bar.hpp"
 #include "app/controls/recording_hud.hpp"
 #include "app/editor/ai_magic_views.hpp"
+#include "app/look/icons.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/qt_shell_services.hpp"
 #include "app/shell/theme.hpp"
@@ -116,19 +116,15 @@ QImage menuBarGlyphSnapshot() {
     const double pad = 40, glyph = 18, spacing = 16, tile = glyph + 20;
     const QSizeF size(pad + glyph + spacing + tile + pad, pad + tile + pad);
     return snapshot(size, QBrush(Theme::surface), [&](QPainter& p) {
-        const auto drawScaled = [&](QPointF centre, const QColor& color) {
-            p.save();
-            p.translate(centre);
-            p.scale(3, 3);
-            p.translate(-glyph / 2, -glyph / 2);
-            paintMenuBarGlyph(p, color);
-            p.restore();
+        // The glyph at its own 18 points, on the dark surface and on a light tile.
+        const auto draw = [&](QPointF centre, const QColor& color) {
+            paintIcon(p, QRectF(centre.x() - glyph / 2, centre.y() - glyph / 2, glyph, glyph), Icon::app, color);
         };
         const double midY = pad + tile / 2;
-        drawScaled({pad + glyph / 2, midY}, Qt::white);
+        draw({pad + glyph / 2, midY}, Qt::white);
         const QRectF tileRect(pad + glyph + spacing, pad, tile, tile);
         p.fillRect(tileRect, Qt::white);
-        drawScaled(tileRect.center(), Qt::black);
+        draw(tileRect.center(), Qt::black);
     });
 }
 

@@ -14,6 +14,7 @@
 #include <QScreen>
 
 #include "app/controls/floating_panel.hpp"
+#include "app/look/icons.hpp"
 #include "app/shell/theme.hpp"
 #include "core/settings/user_defaults.hpp"
 
@@ -105,6 +106,11 @@ void SelectionOverlay::redrawAll() {
     for (OverlayView* view : views()) view->update();
 }
 
+void SelectionOverlay::windowsChanged() {
+    if (mode() != RecordingMode::window) return;
+    for (OverlayView* view : views()) view->refreshHover();
+}
+
 // ---- One screen ---------------------------------------------------------------------------
 
 OverlayView::OverlayView(SelectionOverlay& controller, QScreen* screen, ScreenInfo info)
@@ -181,7 +187,8 @@ void OverlayView::showAreaControls() {
         row->addWidget(widthField_);
         row->addWidget(new QLabel("\u00d7", controls_));
         row->addWidget(heightField_);
-        auto* record = new QPushButton("\u25cf  Record", controls_);
+        auto* record = new QPushButton("Record", controls_);
+        record->setIcon(QIcon(iconPixmap(Icon::record, 14, Qt::white)));
         record->setObjectName("recordArea");
         record->setCursor(Qt::PointingHandCursor);
         connect(record, &QPushButton::clicked, this, [this] { recordArea(); });
@@ -202,6 +209,11 @@ void OverlayView::applySize(int width, int height) {
     selection_.applySize(width, height);
     showAreaControls();
     update();
+}
+
+void OverlayView::refreshHover() {
+    if (!underMouse()) return;
+    updateHover(mapFromGlobal(QCursor::pos()));
 }
 
 void OverlayView::updateHover(const QPointF& local) {

@@ -50,6 +50,8 @@ public:
     AppSettings& settings() const { return settings_; }
     const Callbacks& callbacks() const { return callbacks_; }
     void redrawAll();
+    // The window list changed: the window under the pointer is looked up again.
+    void windowsChanged();
 
 private:
     RecordingMode mode_;
@@ -69,6 +71,8 @@ public:
     void clearArea();
     void showAreaControls();
     void applySize(int width, int height);
+    // Looks up the window under the pointer again (window mode).
+    void refreshHover();
     QWidget* areaControls() const { return controls_; }
     // The controller is going: from now on the view ignores input until it is deleted.
     void detach() { controller_ = nullptr; }

@@ -18,7 +18,7 @@
 
 #include <cmath>
 
-#include "app/controls/control_glyphs.hpp"
+#include "app/look/control_symbols.hpp"
 #include "app/shell/theme.hpp"
 
 namespace qm {

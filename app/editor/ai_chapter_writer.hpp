@@ -2,6 +2,8 @@
 // The editor's chapter writer over the AI chapter planner: one per open recording, so the
 // planner sees that recording's video and logs.
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "ai/ai_service_client.hpp"
 #include "editor/media_analyses.hpp"
@@ -15,12 +17,22 @@ public:
     AIChapterWriter(std::shared_ptr<const RecordingAssets> assets, AIServiceEnvironment environment);
 
     int stillFrameCount() const override;
+    // Re-reads the service address from the settings, so one set while the project is open is
+    // used for the next request.
+    bool ready() override;
+    std::string recipient() const override;
     AIChapterPlan plan(const Project& project, const std::vector<ElementHit>& elements,
                        const std::function<void(const std::string&)>& progress) override;
 
 private:
     std::shared_ptr<const RecordingAssets> assets_;
     AIServiceEnvironment environment_;
+    // The address in use, written on the main thread and read by a request on its worker.
+    struct Address {
+        std::mutex lock;
+        std::string url;
+    };
+    std::shared_ptr<Address> address_ = std::make_shared<Address>();
 };
 
 }  // namespace qm

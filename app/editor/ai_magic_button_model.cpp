@@ -3,10 +3,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/ai/ai_protocol.hpp"
+
 namespace qm {
 
 std::string AIMagicButtonModel::toolTip() const {
     if (working()) return "Working on it\u2026";
+    if (!serviceReady_) return std::string(AIProtocol::notSetUpText);
     return "Let AI decide where to zoom, from the frames and your clicks. Replaces zooms you haven't edited.";
 }
 

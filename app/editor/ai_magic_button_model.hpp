@@ -29,8 +29,12 @@ public:
     void setHovering(bool hovering) { hovering_ = hovering; }
     bool hovering() const { return hovering_; }
 
+    // False while no AI service address is set: the idle pill then says so before any press.
+    void setServiceReady(bool ready) { serviceReady_ = ready; }
+    bool serviceReady() const { return serviceReady_; }
+
     bool working() const { return status_.has_value(); }
-    std::string text() const { return working() ? *status_ : "AI magic"; }
+    std::string text() const { return working() ? *status_ : serviceReady_ ? "AI magic" : "AI not set up"; }
     std::string accessibleLabel() const { return text(); }
     std::string toolTip() const;
     QColor textColour() const { return working() ? workingText() : darkGreen(); }
@@ -49,6 +53,7 @@ private:
     std::function<void()> action_;
     std::optional<std::string> status_;
     bool hovering_ = false;
+    bool serviceReady_ = true;
 };
 
 }  // namespace qm

@@ -6,7 +6,9 @@
 #include <exception>
 #include <thread>
 
+#include "ai/ai_service_client.hpp"
 #include "core/ai/ai_prompts.hpp"
+#include "core/ai/ai_protocol.hpp"
 #include "core/settings/user_defaults.hpp"
 
 namespace qm {
@@ -40,25 +42,26 @@ bool sameInEffect(const Project& before, Project after) {
 }  // namespace
 
 AIMagicCommand::AIMagicCommand(AIMagicDocument& document, UserDefaults& defaults, ConsentPrompt askConsent,
-                               PlannerRunner runner, QObject* parent)
+                               PlannerRunner runner, ServiceAddress address, QObject* parent)
     : QObject(parent),
       document_(document),
       defaults_(defaults),
       askConsent_(std::move(askConsent)),
       runner_(runner ? std::move(runner) : PlannerRunner(runOnWorker)),
+      address_(address ? std::move(address) : ServiceAddress([] { return aiServiceBaseURL(aiServiceURLSetting()); })),
       alive_(std::make_shared<AIMagicCommand*>(this)) {}
 
 AIMagicCommand::~AIMagicCommand() = default;
 
-AIMagicCommand::ConsentQuestion AIMagicCommand::consentQuestion() {
+AIMagicCommand::ConsentQuestion AIMagicCommand::consentQuestion(std::string_view baseURL) {
     return {
         "Send frames of this recording to the AI?",
         "AI magic sends up to " + std::to_string(AIZoomPrompt::mostFrames) +
-            " still frames of the recording, the recorded app\u2019s name, the path of the pointer, where and when "
-            "you clicked, the timing of scrolling and typing, and the keyboard shortcuts you pressed, to "
-            "Quillmere\u2019s AI service, "
-            "which uses Google\u2019s AI models to answer. Typed text is never sent, and the request is deleted "
-            "within a day. Everything else in Quillmere stays on this computer.",
+            " still frames of the recording, its size and length, the recorded app\u2019s name, the path of the "
+            "pointer, where and when you clicked, the timing of scrolling and typing, and the keyboard shortcuts "
+            "you pressed, to " + AIProtocol::recipientText(baseURL) +
+            ". Typed text is never sent. What the service keeps, and for how long, is up to that service. "
+            "Everything else in Quillmere stays on this computer.",
         "Continue",
         "Cancel",
     };
@@ -82,8 +85,14 @@ void AIMagicCommand::post(std::function<void(AIMagicCommand&)> work) {
 
 void AIMagicCommand::runAIMagic() {
     if (document_.aiStatus()) return;
+    const std::string address = address_();
+    if (address == AIProtocol::defaultBaseURL) {
+        // Nothing could be sent: say where to set the service up, without asking first.
+        document_.setNotice(std::string(AIProtocol::notSetUpText));
+        return;
+    }
     if (!defaults_.boolean(consentKey)) {
-        if (!askConsent_ || !askConsent_(consentQuestion())) return;
+        if (!askConsent_ || !askConsent_(consentQuestion(address))) return;
         defaults_.set(consentKey, true);
     }
     document_.setAIStatus(std::string(startingText));

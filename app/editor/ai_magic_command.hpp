@@ -63,9 +63,13 @@ public:
     using PlannerRunner = std::function<void(AIZoomPlanner planner, CancellationCheck isCancelled,
                                              std::function<void(PlanOutcome)> done)>;
 
-    // `runner` defaults to a worker thread over this computer's AI service.
+    // The base address of the AI service in use (the built-in stand-in while none is set up).
+    using ServiceAddress = std::function<std::string()>;
+
+    // `runner` defaults to a worker thread over this computer's AI service, `address` to the
+    // address that service uses.
     AIMagicCommand(AIMagicDocument& document, UserDefaults& defaults, ConsentPrompt askConsent,
-                   PlannerRunner runner = {}, QObject* parent = nullptr);
+                   PlannerRunner runner = {}, ServiceAddress address = {}, QObject* parent = nullptr);
     ~AIMagicCommand() override;
 
     // Starts the command (on the main thread) and returns at once; ignored while it runs.
@@ -73,8 +77,9 @@ public:
     // Applies a plan as one undoable edit and ends the command with its notice.
     void applyAIZoomPlan(const AIZoomPlan& plan);
 
-    // The consent question; it names every kind of data the request carries.
-    static ConsentQuestion consentQuestion();
+    // The consent question; it names every kind of data the request carries and the service
+    // (`baseURL`'s host) it goes to.
+    static ConsentQuestion consentQuestion(std::string_view baseURL);
     // The notice for a count of AI zooms.
     static std::string noticeFor(std::size_t aiZooms);
 
@@ -87,6 +92,7 @@ private:
     UserDefaults& defaults_;
     ConsentPrompt askConsent_;
     PlannerRunner runner_;
+    ServiceAddress address_;
     std::shared_ptr<AIMagicCommand*> alive_;
 };
 

@@ -289,6 +289,13 @@ void AIMagicButton::setStatus(std::optional<std::string> status) {
     updateGeometry();
 }
 
+void AIMagicButton::setServiceReady(bool ready) {
+    if (ready == model_.serviceReady()) return;
+    model_.setServiceReady(ready);
+    refresh();
+    updateGeometry();
+}
+
 void AIMagicButton::setHovering(bool hovering) {
     if (hovering == model_.hovering()) return;
     scaleFrom_ = scaleNow_;

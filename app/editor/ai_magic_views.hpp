@@ -87,6 +87,8 @@ public:
     AIMagicButton(std::function<void()> action, QWidget* parent = nullptr, std::optional<bool> reduceMotion = {});
 
     void setStatus(std::optional<std::string> status);
+    // Whether an AI service is set up; the idle pill says when it is not.
+    void setServiceReady(bool ready);
     const AIMagicButtonModel& model() const { return model_; }
     QRectF pillRect() const;
     QSize sizeHint() const override;

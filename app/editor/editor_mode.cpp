@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "app/editor/editor_window.hpp"
@@ -69,9 +70,16 @@ void applyEditorStyle(QApplication& app) {
 
 std::unique_ptr<ProjectOpener> makeWindowOpener() {
     const LaunchSwitches& switches = LaunchSwitches::current();
+    // The command line's editor switches are for the first window the run opens (the project
+    // it names, or the sample); a project opened later, from the recent list say, opens plain
+    // (no sheet, and never seeded).
+    auto pending = std::make_shared<std::optional<LaunchSwitches>>(switches);
     return std::make_unique<ProjectOpener>(
-        [&switches](const std::filesystem::path& package, ProjectOpener& opener) -> std::unique_ptr<OpenEditor> {
-            return std::make_unique<EditorWindow>(package, opener, switches);
+        [pending](const std::filesystem::path& package, ProjectOpener& opener) -> std::unique_ptr<OpenEditor> {
+            static const LaunchSwitches plain{{}};
+            auto window = std::make_unique<EditorWindow>(package, opener, *pending ? **pending : plain);
+            pending->reset();
+            return window;
         },
         [](const std::string& title, const std::string& text) {
             QMessageBox box(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(title));
@@ -86,6 +94,10 @@ std::unique_ptr<ProjectOpener> makeWindowOpener() {
             }
         },
         switches.background());
+}
+
+void showAsAsked(OpenEditor& editor, const LaunchSwitches& switches) {
+    if (auto* window = dynamic_cast<EditorWindow*>(&editor)) window->applyLaunchSwitches(switches);
 }
 
 bool openSampleProject(ProjectOpening& opener) {

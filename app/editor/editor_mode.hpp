@@ -12,6 +12,8 @@ class QPalette;
 
 namespace qm {
 
+class LaunchSwitches;
+class OpenEditor;
 class ProjectOpener;
 
 // The program's dark colours with `window` behind the widgets and `base` under text fields
@@ -24,6 +26,10 @@ void applyEditorStyle(QApplication& app);
 
 // Makes the opener of the run's editor windows.
 std::unique_ptr<ProjectOpener> makeWindowOpener();
+
+// Shows an open editor window as the view switches ask (its tab, a sheet, a time), for a
+// later launch that named its project; the window is one makeWindowOpener() made.
+void showAsAsked(OpenEditor& editor, const LaunchSwitches& switches);
 
 class ProjectOpening;
 // Opens the sample project in the user's cache folder (sampleProjectLocation()), making it

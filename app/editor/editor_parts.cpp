@@ -1,5 +1,6 @@
 #include "app/editor/editor_parts.hpp"
 
+#include <QGraphicsDropShadowEffect>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
@@ -291,6 +292,12 @@ NoticeBanner::NoticeBanner(EditorDocument& document, QWidget* parent) : QWidget(
     timer_ = std::make_unique<NoticeTimer>(
         scheduler, [this] { return document_.notice(); }, [this] { document_.setNotice(std::nullopt); });
     setAttribute(Qt::WA_TranslucentBackground);
+    // Lifted off the preview by a soft shadow: black at 33 %, blurred 10 points.
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setColor(QColor(0, 0, 0, 84));
+    shadow->setBlurRadius(10);
+    shadow->setOffset(0, 2);
+    setGraphicsEffect(shadow);
     refresh();
 }
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 
+#include "app/look/alerts.hpp"
 #include "app/editor/ai_chapter_writer.hpp"
 #include "app/editor/document_ai_magic.hpp"
 #include "app/editor/editor_parts.hpp"
@@ -496,6 +497,7 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
             box.setWindowTitle("Keep Recording?");
             box.setText("Do you want to keep this recording?");
             box.setInformativeText("If you don't keep it, the project moves to the Trash.");
+            styleAlert(box);
             auto* keep = box.addButton("Keep", QMessageBox::AcceptRole);
             auto* trash = box.addButton("Move to Trash", QMessageBox::DestructiveRole);
             box.addButton("Cancel", QMessageBox::RejectRole);
@@ -540,6 +542,7 @@ void EditorWindow::moveProjectToTrash() {
     QMessageBox box(this);
     box.setWindowTitle("Move to Trash");
     box.setText("Move this project to the Trash?");
+    styleAlert(box, Icon::warning);
     auto* trash = box.addButton("Move to Trash", QMessageBox::DestructiveRole);
     box.addButton("Cancel", QMessageBox::RejectRole);
     box.exec();

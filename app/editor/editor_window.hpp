@@ -72,6 +72,9 @@ public:
     void closeQuietly();
     // Lets the AI service place the project's zooms (asks for consent the first time).
     void runAIMagic();
+    // Applies the command line's editor switches: at opening, and when a later launch names
+    // this project again.
+    void applyLaunchSwitches(const LaunchSwitches& switches);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,7 +87,6 @@ private:
     void documentChanged();
     void previewChanged(int change);
     void showSheets();
-    void applyLaunchSwitches(const LaunchSwitches& switches);
     void cleanUp();
     bool anyOverlayOpen() const;
     // The timeline's height follows how many optional rows are shown.

@@ -9,6 +9,8 @@
 
 #include "app/editor/ai_magic_views.hpp"
 #include "app/editor/editor_icons.hpp"
+#include "app/look/icons.hpp"
+#include "ai/ai_service_client.hpp"
 #include "app/shell/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/preview_engine.hpp"
@@ -102,12 +104,12 @@ TimelineToolbar::TimelineToolbar(EditorDocument& document, PreviewEngine& engine
     callout->setAccessibleName("Add callout");
     connect(callout, &QAbstractButton::clicked, this, [this, callout] {
         QMenu menu(this);
-        menu.addAction("Step badge", this, [this] { document_.addCallout(CalloutKind::badge); });
-        menu.addAction("Label", this, [this] { document_.addCallout(CalloutKind::label); });
-        menu.addAction("Box", this, [this] { document_.addCallout(CalloutKind::box); });
-        menu.addAction("Arrow", this, [this] { document_.addCallout(CalloutKind::arrow); });
+        menu.addAction(menuIcon(Icon::callout), "Step badge", this, [this] { document_.addCallout(CalloutKind::badge); });
+        menu.addAction(menuIcon(Icon::quote), "Label", this, [this] { document_.addCallout(CalloutKind::label); });
+        menu.addAction(menuIcon(Icon::dashedBox), "Box", this, [this] { document_.addCallout(CalloutKind::box); });
+        menu.addAction(menuIcon(Icon::arrowUpLeft), "Arrow", this, [this] { document_.addCallout(CalloutKind::arrow); });
         menu.addSeparator();
-        menu.addAction("Number every click", this, [this] { document_.numberEveryClick(); })
+        menu.addAction(menuIcon(Icon::listNumber), "Number every click", this, [this] { document_.numberEveryClick(); })
             ->setEnabled(!document_.assets().cursorLog().isEmpty());
         menu.exec(callout->mapToGlobal(QPoint(0, -menu.sizeHint().height() - 4)));
     });
@@ -120,33 +122,33 @@ TimelineToolbar::TimelineToolbar(EditorDocument& document, PreviewEngine& engine
     connect(tidy, &QAbstractButton::clicked, this, [this, tidy] {
         QMenu menu(this);
         const bool hasCursor = !document_.assets().cursorLog().isEmpty();
-        menu.addAction("Tighten pauses…", this, [this] {
+        menu.addAction(menuIcon(Icon::tighten), "Tighten pauses…", this, [this] {
             document_.setFlag(EditorDocument::Flag::showTighten, true);
             if (onFlagsChanged) onFlagsChanged();
         });
-        menu.addAction("Hide secrets on screen…", this, [this] {
+        menu.addAction(menuIcon(Icon::eyeWarning), "Hide secrets on screen…", this, [this] {
             document_.setFlag(EditorDocument::Flag::showRedact, true);
             if (onFlagsChanged) onFlagsChanged();
         })
             ->setEnabled(document_.assets().manifest().tracks.screen.has_value());
         menu.addSeparator();
-        menu.addAction("Number every click", this, [this] { document_.numberEveryClick(); })->setEnabled(hasCursor);
-        menu.addAction("Frame zooms to clicked controls", this, [this] { document_.frameZoomsToClickedControls(); })
+        menu.addAction(menuIcon(Icon::listNumber), "Number every click", this, [this] { document_.numberEveryClick(); })->setEnabled(hasCursor);
+        menu.addAction(menuIcon(Icon::viewfinder), "Frame zooms to clicked controls", this, [this] { document_.frameZoomsToClickedControls(); })
             ->setEnabled(!document_.elements().empty());
         const auto& clips = document_.project().clips;
         const bool allDirect = std::all_of(clips.begin(), clips.end(), [](const Clip& c) { return c.directCursor; });
-        QAction* direct = menu.addAction("Direct cursor paths", this,
+        QAction* direct = menu.addAction(menuIcon(Icon::curvePath), "Direct cursor paths", this,
                                          [this, allDirect] { document_.setDirectCursorPaths(!allDirect); });
         direct->setCheckable(true);
         direct->setChecked(allDirect);
         direct->setEnabled(hasCursor);
         menu.addSeparator();
-        menu.addAction("Retake a part…", this, [this] {
+        menu.addAction(menuIcon(Icon::record), "Retake a part…", this, [this] {
             document_.setFlag(EditorDocument::Flag::showRetake, true);
             if (onFlagsChanged) onFlagsChanged();
         });
         if (RetakeSplicer::hasBackup(document_.package()))
-            menu.addAction("Undo last retake…", this, [this] { document_.undoLastRetake(); });
+            menu.addAction(menuIcon(Icon::undoCircle), "Undo last retake…", this, [this] { document_.undoLastRetake(); });
         menu.exec(tidy->mapToGlobal(QPoint(0, -menu.sizeHint().height() - 4)));
     });
     tools->addWidget(tidy);
@@ -279,7 +281,13 @@ void TimelineToolbar::refresh() {
 
 void TimelineToolbar::refreshAIStatus() {
     if (ai_->model().status() != document_.aiStatus()) ai_->setStatus(document_.aiStatus());
+    ai_->setServiceReady(aiServiceIsSetUp());
     placeAIButton();
+}
+
+void TimelineToolbar::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) refreshAIStatus();
 }
 
 void TimelineToolbar::placeAIButton() {

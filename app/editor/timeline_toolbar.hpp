@@ -39,6 +39,8 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Coming back to the window (from Settings, say) re-reads whether an AI service is set up.
+    void changeEvent(QEvent* event) override;
 
 private:
     void jumpToEdit(bool forward);

@@ -67,6 +67,18 @@ void FrameAimView::setCircleMode(std::function<Point2()> getCenter, std::functio
     update();
 }
 
+void FrameAimView::setMagnification(std::function<double()> level) {
+    magnification_ = std::move(level);
+    update();
+}
+
+void FrameAimView::setInactive(bool inactive) {
+    inactive_ = inactive;
+    setAttribute(Qt::WA_TransparentForMouseEvents, inactive);
+    if (inactive) endDrag();
+    update();
+}
+
 QRectF fittedFrameRect(const std::optional<QImage>& image, QSize size) {
     std::optional<Size2> pixels;
     if (image && !image->isNull()) pixels = Size2{double(image->width()), double(image->height())};
@@ -74,12 +86,18 @@ QRectF fittedFrameRect(const std::optional<QImage>& image, QSize size) {
     return {r.x, r.y, r.width, r.height};
 }
 
-QRectF FrameAimView::frameRect() const { return fittedFrameRect(image_, size()); }
+QRectF FrameAimView::frameRect() const {
+    // Room for half a handle (12 pt and its ring) all round, so that the handles of an aim on
+    // the frame's edge (a crop of the whole frame, say) are drawn whole.
+    constexpr int margin = 7;
+    return fittedFrameRect(image_, size() - QSize(2 * margin, 2 * margin)).translated(margin, margin);
+}
 
 void FrameAimView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (inactive_) p.setOpacity(0.4);
     const QRectF frame = frameRect();
     const double W = frame.width(), H = frame.height();
     p.translate(frame.topLeft());
@@ -169,6 +187,19 @@ void FrameAimView::paintEvent(QPaintEvent*) {
             const Point2 c0 = getPoint_();
             const QPointF c(c0.x * W, c0.y * H);
             const double r = scale_ * getAmount_() * W;
+            const double level = magnification_ ? magnification_() : 1;
+            if (level > 1 && image_ && !image_->isNull()) {
+                // What lies under the lens, magnified around its centre.
+                p.save();
+                QPainterPath lens;
+                lens.addEllipse(c, r, r);
+                p.setClipPath(lens);
+                p.translate(c);
+                p.scale(level, level);
+                p.translate(-c);
+                p.drawImage(local, *image_);
+                p.restore();
+            }
             p.setPen(ring);
             p.setBrush(QColor(kAccent.red(), kAccent.green(), kAccent.blue(), 46));
             p.drawEllipse(c, r, r);
@@ -186,7 +217,7 @@ Point2 FrameAimView::snapped(Point2 pt, Qt::KeyboardModifiers modifiers) const {
 
 void FrameAimView::mousePressEvent(QMouseEvent* e) {
     const QRectF frame = frameRect();
-    if (e->button() != Qt::LeftButton || !frame.contains(e->position())) return;
+    if (inactive_ || e->button() != Qt::LeftButton || !frame.contains(e->position())) return;
     pressed_ = true;
     started_ = false;
     start_ = e->position() - frame.topLeft();
@@ -203,7 +234,9 @@ void FrameAimView::mouseMoveEvent(QMouseEvent* e) {
     dragTo(e->position(), e->modifiers());
 }
 
-void FrameAimView::mouseReleaseEvent(QMouseEvent*) {
+void FrameAimView::mouseReleaseEvent(QMouseEvent*) { endDrag(); }
+
+void FrameAimView::endDrag() {
     pressed_ = false;
     started_ = false;
     dragStart_.reset();

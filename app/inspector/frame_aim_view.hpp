@@ -1,8 +1,10 @@
 #pragma once
 // The control for aiming at a place on a still frame of the recording: a point, a free or
-// fixed-ratio rectangle, a zoom area with the frame's proportions, or a round lens. Every
-// change of a drag is written at once through the owner's setters, in fractions of the
-// frame; the owner decides what a write means (usually one coalesced undo step).
+// fixed-ratio rectangle, a zoom area with the frame's proportions, or a round lens. The callout,
+// zoom and mask editors and the crop sheet all use it. Every change of a drag is written at
+// once through the owner's setters, in fractions of the frame; the owner decides what a write
+// means (usually one coalesced undo step). The aim is drawn from the owner's getters, so
+// `update()` after a change elsewhere (an undo, a slider) is all the owner has to do.
 #include <QImage>
 #include <QWidget>
 #include <functional>
@@ -24,6 +26,7 @@ public:
     // The frame to show; none shows "Play or scrub to show a frame".
     void setImage(std::optional<QImage> image);
     const std::optional<QImage>& image() const { return image_; }
+    bool hasImage() const { return image_.has_value(); }
 
     void setPointMode(std::function<Point2()> get, std::function<void(Point2)> set);
     void setRectMode(std::function<Rect2()> get, std::function<void(Rect2)> set,
@@ -36,7 +39,14 @@ public:
                        double lower, double upper);
     Mode mode() const { return mode_; }
 
-    // The frame's rectangle in the widget.
+    // Circle mode: how much the lens magnifies; above 1 the frame under the lens is shown
+    // magnified by it, as the export will show it.
+    void setMagnification(std::function<double()> level);
+    // Drawn at 40 % and ignoring the mouse (a mask whose moving areas are used instead).
+    void setInactive(bool inactive);
+    bool isInactive() const { return inactive_; }
+
+    // The frame's rectangle in the widget: fitted inside a margin of half a handle.
     QRectF frameRect() const;
 
 protected:
@@ -46,6 +56,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override;
 
 private:
+    void endDrag();
     void dragTo(QPointF local, Qt::KeyboardModifiers modifiers);
     Point2 snapped(Point2 p, Qt::KeyboardModifiers modifiers) const;
 
@@ -59,6 +70,8 @@ private:
     std::function<double()> getAmount_;
     std::function<void(double)> setAmount_;
     double scale_ = 1, lower_ = 0, upper_ = 1;
+    std::function<double()> magnification_;
+    bool inactive_ = false;
 
     // Drag state.
     bool pressed_ = false;

@@ -27,16 +27,19 @@
 #include <QPointer>
 #include <QApplication>
 #include <QSlider>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
 
+#include "ai/ai_service_client.hpp"
 #include "app/inspector/callout_editor.hpp"
 #include "app/inspector/inspector_widgets.hpp"
 #include "app/inspector/segment_editor_view.hpp"
 #include "app/look/confirm_delete.hpp"
 #include "app/look/icons.hpp"
 #include "app/shell/theme.hpp"
+#include "core/ai/ai_protocol.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/inspector_imports.hpp"
 #include "app/controls/permission_requests.hpp"
@@ -75,6 +78,15 @@ Icon tabSymbol(InspectorTab tab) {
 
 // The tab's symbol as an icon: secondary text colour, accent when the tab is chosen.
 QIcon tabIcon(InspectorTab tab) { return twoStateIcon(tabSymbol(tab), QSize(36, 24), Theme::textSecondary, Theme::accent); }
+
+// The icon of a corner choice ("topLeft" …), none for other choices.
+std::optional<Icon> cornerIcon(const std::string& value) {
+    if (value == "topLeft") return Icon::cornerTopLeft;
+    if (value == "topRight") return Icon::cornerTopRight;
+    if (value == "bottomLeft") return Icon::cornerBottomLeft;
+    if (value == "bottomRight") return Icon::cornerBottomRight;
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -139,7 +151,7 @@ QString InspectorView::styleSheet() {
                "#noteText { color: %4; font-size: 10pt; }"
                "#segments { background: %10; border-radius: 9px; }"
                "#segment { border: none; border-radius: 7px; color: %4; font-size: 9pt; font-weight: 500; "
-               "  min-height: 26px; padding: 0 2px; }"
+               "  min-height: 26px; padding: 0 8px; }"
                "#segment:checked { color: %3; background: %11; }"
                "#action { background: %10; color: %3; border: 1px solid %2; border-radius: 7px; padding: 6px 8px; "
                "  font-size: 9.5pt; }"
@@ -189,6 +201,7 @@ QString InspectorView::styleSheet() {
                "  min-height: 30px; background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #3ddc97, "
                "  stop:1 #4fa8ff); }"
                "#aiButton:disabled { color: rgba(6, 35, 24, 150); }"
+               "#aiButton[ready=\"false\"] { background: %10; color: %9; }"
                "QPlainTextEdit { background: #292a2f; color: %3; border: none; border-radius: 6px; padding: 4px; }"
                "QSpinBox { background: %10; color: %3; border: 1px solid %2; border-radius: 6px; padding: 3px 6px; }"
                "QProgressBar { background: %10; border: none; border-radius: 3px; max-height: 6px; }"
@@ -463,6 +476,14 @@ QWidget* InspectorView::buildRow(Row& row, QVBoxLayout* into) {
             h->setSpacing(2);
             for (const auto& [value, label] : spec.options) {
                 auto* b = new QPushButton(QString::fromStdString(label));
+                if (const auto corner = cornerIcon(value)) {
+                    // Corners read best as a picture of the frame with that corner marked.
+                    b->setText(QString());
+                    b->setIcon(twoStateIcon(*corner, QSize(18, 18), Theme::textSecondary, Theme::textPrimary));
+                    b->setIconSize(QSize(18, 18));
+                    b->setToolTip(QString::fromStdString(label));
+                    b->setAccessibleName(QString::fromStdString(label));
+                }
                 b->setObjectName("segment");
                 b->setCheckable(true);
                 b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -548,7 +569,9 @@ QWidget* InspectorView::buildRow(Row& row, QVBoxLayout* into) {
         }
         case K::note: {
             box->setObjectName("note");
+            // Translucency also turned the system background off, which a styled card needs.
             box->setAttribute(Qt::WA_TranslucentBackground, false);
+            box->setAttribute(Qt::WA_NoSystemBackground, false);
             box->setAttribute(Qt::WA_StyledBackground);
             auto* h = new QHBoxLayout(box);
             h->setContentsMargins(14, 14, 14, 14);
@@ -631,6 +654,31 @@ void InspectorView::refresh() {
 namespace qm {
 
 namespace {
+
+// A file name cut in the middle to the width the label is given, never widening its row;
+// the whole name is its tooltip.
+class ElidedLabel : public QLabel {
+public:
+    ElidedLabel() {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(0);
+    }
+    void setFullText(const QString& text) {
+        full_ = text;
+        setToolTip(text);
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit() { setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, std::max(0, contentsRect().width()))); }
+    QString full_;
+};
 
 // A grid tile: a wallpaper preview or a gradient swatch, outlined in the accent when chosen.
 class Tile : public QPushButton {
@@ -717,6 +765,15 @@ QString fileNameOf(const std::optional<std::string>& path) {
     return path ? QString::fromStdString(std::filesystem::path(*path).filename().string()) : QString();
 }
 
+// Said under an AI button while no AI service is set up: what is missing and where to add it.
+QLabel* aiNotSetUpLabel() {
+    auto* label = new QLabel(QString::fromUtf8(AIProtocol::notSetUpText.data(), int(AIProtocol::notSetUpText.size())));
+    label->setObjectName("aiNotSetUp");
+    label->setWordWrap(true);
+    label->setStyleSheet("color: rgba(255,214,10,0.85); font-size: 9pt;");
+    return label;
+}
+
 QPushButton* actionButton(const QString& title) {
     auto* b = new QPushButton(title);
     b->setObjectName("action");
@@ -785,11 +842,8 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
         };
     } else if (name == "imageRow" || name == "logoRow") {
         const bool image = name == "imageRow";
-        auto* label = new QLabel;
+        auto* label = new ElidedLabel;
         label->setObjectName("faintText");
-        // A long file name is cut in the middle to the room left, never widening the page.
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        label->setMinimumWidth(0);
         auto* b = actionButton(image ? "Choose Image…" : "Choose…");
         if (image) {
             h->addWidget(b);
@@ -811,8 +865,7 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
             const Project& p = doc->project();
             const QString text = fileNameOf(image ? p.look.background.imagePath : p.brand.watermarkPath);
             const QString shown = !text.isEmpty() || image ? text : QString("No image chosen");
-            label->setToolTip(shown);
-            label->setText(label->fontMetrics().elidedText(shown, Qt::ElideMiddle, 150));
+            label->setFullText(shown);
         };
     } else if (name == "wallpaperGrid" || name == "gradientGrid") {
         const bool wallpapers = name == "wallpaperGrid";
@@ -946,8 +999,9 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
             menu->setCurrentIndex(std::max(0, menu->findData(current)));
         };
     } else if (name == "advancedDisclosure") {
-        auto* b = new QPushButton(QString::fromUtf8("▸  Advanced"));
+        auto* b = new QPushButton("Advanced");
         b->setObjectName("disclosure");
+        b->setIconSize(QSize(12, 12));
         b->setCursor(Qt::PointingHandCursor);
         h->setContentsMargins(0, 6, 0, 6);
         h->addWidget(b, 1);
@@ -955,7 +1009,9 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
             advancedOpen_ = !advancedOpen_;
             refresh();
         });
-        row.update = [this, b] { b->setText(QString::fromUtf8(advancedOpen_ ? "▾  Advanced" : "▸  Advanced")); };
+        row.update = [this, b] {
+            b->setIcon(QIcon(iconPixmap(advancedOpen_ ? Icon::chevronDown : Icon::chevronRight, 12, Theme::textSecondary)));
+        };
     } else if (name == "cameraTiles") {
         h->setSpacing(8);
         std::vector<CornerTile*> tiles;
@@ -1043,14 +1099,26 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
                                          : state.missing);
         });
     } else if (name == "aiMagic") {
-        auto* b = actionButton(QString::fromUtf8("✦ AI magic"));
+        auto* v = new QVBoxLayout;
+        v->setSpacing(6);
+        h->addLayout(v, 1);
+        auto* b = actionButton("AI magic");
+        b->setIcon(QIcon(iconPixmap(Icon::sparkle, 13, Theme::accent)));
         b->setToolTip("Let AI decide where to zoom.");
-        h->addWidget(b);
-        h->addStretch(1);
+        auto* line = new QHBoxLayout;
+        line->addWidget(b);
+        line->addStretch(1);
+        v->addLayout(line);
+        auto* setUp = aiNotSetUpLabel();
+        v->addWidget(setUp);
         connect(b, &QPushButton::clicked, this, [this] {
             if (services_.runAIMagic) services_.runAIMagic();
         });
-        row.update = [this, doc, b] { b->setEnabled(services_.runAIMagic && !doc->aiStatus()); };
+        row.update = [this, doc, b, setUp] {
+            const bool ready = aiServiceIsSetUp();
+            b->setEnabled(services_.runAIMagic && ready && !doc->aiStatus());
+            setUp->setVisible(!ready);
+        };
     } else if (name == "brandKit") {
         auto* v = new QVBoxLayout;
         v->setSpacing(8);
@@ -1133,16 +1201,26 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
         b->setCursor(Qt::PointingHandCursor);
         connect(b, &QPushButton::clicked, this, [doc] { doc->writeChaptersWithAI(); });
         v->addWidget(b);
+        auto* setUp = aiNotSetUpLabel();
+        v->addWidget(setUp);
         auto* tip = new QLabel("Tip: transcribe first (Captions) for better chapter names.");
         tip->setObjectName("faintText");
         tip->setWordWrap(true);
         v->addWidget(tip);
-        row.update = [doc, b, tip] {
+        row.update = [doc, b, tip, setUp] {
             const auto status = doc->chapterStatus();
-            b->setEnabled(!status);
-            b->setText(status ? QString::fromUtf8("◌ ") + QString::fromStdString(*status)
-                              : QString::fromUtf8("✦ Write with AI"));
-            tip->setVisible(!doc->project().transcript && doc->assets().manifest().tracks.mic.has_value());
+            const bool ready = aiServiceIsSetUp();
+            b->setEnabled(!status && ready);
+            b->setIcon(QIcon(iconPixmap(Icon::sparkle, 13, ready ? QColor(6, 35, 24) : Theme::textTertiary)));
+            if (b->property("ready").toBool() != ready || !b->property("ready").isValid()) {
+                // Without a service the button is drawn as the plain disabled control it is.
+                b->setProperty("ready", ready);
+                b->style()->unpolish(b);
+                b->style()->polish(b);
+            }
+            b->setText(status ? QString::fromStdString(*status) : QStringLiteral("Write with AI"));
+            setUp->setVisible(!ready);
+            tip->setVisible(ready && !doc->project().transcript && doc->assets().manifest().tracks.mic.has_value());
         };
     } else if (name == "summaryEditor") {
         auto* v = new QVBoxLayout;
@@ -1216,7 +1294,9 @@ void InspectorView::buildCustom(Row& row, QVBoxLayout* into) {
                     auto* title = new QLineEdit;
                     title->setObjectName("chapterTitle");
                     title->setPlaceholderText("Chapter");
-                    auto* remove = new QPushButton(QString::fromUtf8("✕"));
+                    auto* remove = new QPushButton;
+                    remove->setIcon(QIcon(iconPixmap(Icon::close, 12, Theme::textSecondary)));
+                    remove->setAccessibleName("Remove chapter");
                     remove->setObjectName("chapterRemove");
                     remove->setToolTip("Remove chapter");
                     remove->setFixedSize(20, 20);

@@ -18,6 +18,7 @@
 
 #include "app/inspector/inspector_view.hpp"
 #include "app/inspector/inspector_widgets.hpp"
+#include "app/look/icons.hpp"
 #include "app/shell/theme.hpp"
 #include "editor/inspector_controls.hpp"
 
@@ -115,6 +116,19 @@ QWidget* ControlPage::chips(QBoxLayout* into, const std::vector<QString>& labels
     return frame;
 }
 
+QWidget* ControlPage::iconChips(QBoxLayout* into, const std::vector<std::pair<QString, Icon>>& labels,
+                                std::function<int()> selected, std::function<void(int)> pick, int perRow) {
+    std::vector<QString> titles;
+    for (const auto& [title, icon] : labels) titles.push_back(title);
+    QWidget* frame = chips(into, titles, std::move(selected), std::move(pick), perRow);
+    const auto buttons = frame->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+    for (std::size_t i = 0; i < labels.size() && i < std::size_t(buttons.size()); ++i) {
+        buttons[int(i)]->setIcon(twoStateIcon(labels[i].second, QSize(17, 17), Theme::textSecondary, Theme::textPrimary));
+        buttons[int(i)]->setIconSize(QSize(17, 17));
+    }
+    return frame;
+}
+
 QWidget* ControlPage::toggle(QBoxLayout* into, const QString& title, const std::optional<QString>& subtitle,
                              std::function<bool()> get, std::function<void(bool)> set) {
     Switch* sw = nullptr;
@@ -189,7 +203,7 @@ QWidget* segmentHeader(const QString& title, const QString& detail, std::functio
     h->addLayout(texts, 1);
     auto* x = new QToolButton;
     x->setObjectName("closeEditor");
-    x->setText(QString::fromUtf8("\u2715"));
+    x->setIcon(QIcon(iconPixmap(Icon::close, 12, Theme::textSecondary)));
     x->setToolTip("Close");
     x->setAccessibleName("Close");
     x->setCursor(Qt::PointingHandCursor);

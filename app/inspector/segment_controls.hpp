@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/look/icons.hpp"
+
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
@@ -44,6 +46,9 @@ public:
     // index shown chosen (-1 for none).
     QWidget* chips(QBoxLayout* into, const std::vector<QString>& labels, std::function<int()> selected,
                    std::function<void(int)> pick, int perRow = 0);
+    // The same with an icon before each chip's title.
+    QWidget* iconChips(QBoxLayout* into, const std::vector<std::pair<QString, Icon>>& labels,
+                       std::function<int()> selected, std::function<void(int)> pick, int perRow = 0);
 
     QWidget* toggle(QBoxLayout* into, const QString& title, const std::optional<QString>& subtitle,
                     std::function<bool()> get, std::function<void(bool)> set);

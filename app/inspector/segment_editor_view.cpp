@@ -7,9 +7,9 @@
 
 #include <cmath>
 
+#include "app/inspector/frame_aim_view.hpp"
 #include "app/inspector/inspector_view.hpp"
 #include "app/inspector/segment_controls.hpp"
-#include "app/inspector/segment_frame_view.hpp"
 #include "app/sheets/format_number.hpp"
 #include "app/shell/theme.hpp"
 #include "core/motion/canvas.hpp"
@@ -261,9 +261,7 @@ void SegmentEditorView::buildZoom() {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(0, 10, 0, 0);
         row->setSpacing(8);
-        auto* spark = new QLabel(QString::fromUtf8("\u2726"));
-        spark->setStyleSheet(QString("color: %1;").arg(Theme::accent.name()));
-        row->addWidget(spark, 0, Qt::AlignTop);
+        row->addWidget(iconLabel(Icon::sparkle, 13, Theme::accent), 0, Qt::AlignTop);
         auto* note = new QLabel(q(SE::aiNoteText(zoom)));
         note->setWordWrap(true);
         note->setStyleSheet(white(0.7, 13));
@@ -272,7 +270,7 @@ void SegmentEditorView::buildZoom() {
     }
 
     QVBoxLayout* style = page.section("Zoom style");
-    page.chips(style, {QString::fromUtf8("\u2922  Classic"), QString::fromUtf8("\u25ce  Lens")},
+    page.iconChips(style, {{"Classic", Icon::zoom}, {"Lens", Icon::lens}},
                [current] { return current().style == ZoomStyle::lens ? 1 : 0; },
                [&doc, id](int i) {
                    SE::updateZoom(doc, id, "Zoom Style", false,
@@ -280,7 +278,7 @@ void SegmentEditorView::buildZoom() {
                });
 
     QVBoxLayout* position = page.section("Zoom position");
-    page.chips(position, {QString::fromUtf8("\u2726  Auto"), QString::fromUtf8("\u2295  Manual")},
+    page.iconChips(position, {{"Auto", Icon::sparkle}, {"Manual", Icon::crosshair}},
                [current] { return current().mode == ZoomMode::manual ? 1 : 0; },
                [&doc, id](int i) {
                    SE::updateZoom(doc, id, "Zoom Position", false,
@@ -292,40 +290,33 @@ void SegmentEditorView::buildZoom() {
                        : "Drag the area to choose what to zoom in on, and its corners to change its size. Ctrl-drag to "
                          "turn off snapping.",
                   white(0.45, 13));
-        frame_ = new SegmentFrameView(lens ? SegmentFrameView::Mode::circle : SegmentFrameView::Mode::area);
+        frame_ = new FrameAimView;
         frame_->setFixedHeight(190);
         position->addWidget(frame_);
-        SegmentFrameView* view = frame_;
-        frame_->onCenter = [&doc, id](Point2 c) {
+        FrameAimView* view = frame_;
+        auto focus = [current] { return current().focus; };
+        auto setFocus = [&doc, id](Point2 c) {
             SE::updateZoom(doc, id, "Zoom Position", true, [c](ZoomSegment& z) { z.focus = c; });
         };
         if (lens) {
-            frame_->setSizeRange(ZoomSegment::lensSizeRange.lowerBound, ZoomSegment::lensSizeRange.upperBound);
             const LookSettings& look = doc.project().look;
             const Size2 pixels = doc.assets().manifest().source.pixelSize;
             const double cropAspect = pixels.height > 0 ? pixels.width * look.crop.width / (pixels.height * look.crop.height)
                                                         : 16.0 / 9.0;
             const Size2 canvas = CanvasSpec::sizeWithLongSide(look.aspect, cropAspect, 1000);
             const Rect2 rest = LayoutSolver::restFrame(canvas, look.padding, cropAspect);
-            frame_->setRadiusScale(std::min(canvas.width, canvas.height) / std::max(1.0, rest.width));
-            frame_->onSize = [&doc, id](double r) {
-                SE::updateZoom(doc, id, "Lens Size", true, [r](ZoomSegment& z) { z.lensSize = r; });
-            };
-            page.onRefresh([view, current] {
-                const ZoomSegment z = current();
-                view->setCenter(z.focus);
-                view->setSize(z.lensSize);
-                view->setMagnification(z.level);
-            });
+            frame_->setCircleMode(
+                focus, setFocus, [current] { return current().lensSize; },
+                [&doc, id](double r) { SE::updateZoom(doc, id, "Lens Size", true, [r](ZoomSegment& z) { z.lensSize = r; }); },
+                std::min(canvas.width, canvas.height) / std::max(1.0, rest.width), ZoomSegment::lensSizeRange.lowerBound,
+                ZoomSegment::lensSizeRange.upperBound);
+            frame_->setMagnification([current] { return current().level; });
         } else {
-            frame_->setSizeRange(SE::minimumFraction, SE::maximumFraction);
-            frame_->onSize = [&doc, id](double f) { SE::setZoomFraction(doc, id, f); };
-            page.onRefresh([view, current] {
-                const ZoomSegment z = current();
-                view->setCenter(z.focus);
-                view->setSize(SE::areaFraction(z.level));
-            });
+            frame_->setAreaMode(
+                focus, setFocus, [current] { return SE::areaFraction(current().level); },
+                [&doc, id](double f) { SE::setZoomFraction(doc, id, f); }, SE::minimumFraction, SE::maximumFraction);
         }
+        page.onRefresh([view] { view->update(); });
     } else if (!SE::zoomHasClicks(zoom, doc.assets().cursorLog().clicks)) {
         page.text(position,
                   "There are no clicks in this zoom, so it has nothing to follow. Switch to Manual to choose an area.",
@@ -335,9 +326,7 @@ void SegmentEditorView::buildZoom() {
     } else {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        auto* glyph = new QLabel(QString::fromUtf8("\u22a1"));
-        glyph->setStyleSheet(QString("color: %1;").arg(Theme::accent.name()));
-        row->addWidget(glyph, 0, Qt::AlignTop);
+        row->addWidget(iconLabel(Icon::viewfinder, 14, Theme::accent), 0, Qt::AlignTop);
         auto* framed = new QLabel("Framed to the control you clicked.");
         framed->setWordWrap(true);
         framed->setStyleSheet(white(0.6, 13));
@@ -413,7 +402,8 @@ void SegmentEditorView::buildLayout() {
                 if (layouts[i] == current().layout) return i;
             return -1;
         },
-        [&doc, id](int i) { SE::setLayout(doc, id, layouts[i]); }, 2);
+        // One to a row: "Fullscreen camera" needs more than half the card's width.
+        [&doc, id](int i) { SE::setLayout(doc, id, layouts[i]); }, 1);
     if (segment.layout == CameraLayout::split)
         page.slider(section, {"Camera share", 0.25, 0.6, [current] { return current().splitCameraFraction; },
                               [&doc, id](double v) { SE::setSplitShare(doc, id, v); }, {}, 0.35});
@@ -496,9 +486,7 @@ void SegmentEditorView::buildMask() {
         for (const MaskRegion& region : mask.regions) {
             auto* row = new QHBoxLayout;
             row->setSpacing(8);
-            auto* lock = new QLabel(QString::fromUtf8("\u25aa"));
-            lock->setStyleSheet(white(0.6, 10));
-            row->addWidget(lock);
+            row->addWidget(iconLabel(Icon::dashedBox, 12, QColor::fromRgbF(1, 1, 1, 0.6)));
             auto* label = new QLabel(q(region.label.value_or("Area")));
             label->setStyleSheet("color: rgba(255,255,255,0.94); font-size: 12.5px;");
             row->addWidget(label);
@@ -513,13 +501,15 @@ void SegmentEditorView::buildMask() {
 
     QVBoxLayout* area = page.section("Area", QString(mask.isMoving() ? "The moving areas above are used instead of this one."
                                                                      : "Drag the rectangle or its corners."));
-    frame_ = new SegmentFrameView(SegmentFrameView::Mode::rect);
+    frame_ = new FrameAimView;
     frame_->setFixedHeight(190);
     frame_->setInactive(mask.isMoving());
     area->addWidget(frame_);
-    SegmentFrameView* view = frame_;
-    frame_->onRect = [&doc, id](const Rect2& r) { SE::updateMask(doc, id, "Mask Area", [r](MaskSegment& m) { m.rect = r; }); };
-    page.onRefresh([view, current] { view->setRect(current().rect); });
+    FrameAimView* view = frame_;
+    frame_->setRectMode([current] { return current().rect; }, [&doc, id](Rect2 r) {
+        SE::updateMask(doc, id, "Mask Area", [r](MaskSegment& m) { m.rect = r; });
+    });
+    page.onRefresh([view] { view->update(); });
     auto setter = [&doc, id](const char* name, double MaskSegment::*field) {
         return [&doc, id, name, field](double v) { SE::updateMask(doc, id, name, [field, v](MaskSegment& m) { m.*field = v; }); };
     };

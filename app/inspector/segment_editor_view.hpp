@@ -18,7 +18,7 @@ namespace qm {
 
 class ControlPage;
 class EditorDocument;
-class SegmentFrameView;
+class FrameAimView;
 
 class SegmentEditorView : public QWidget {
 public:
@@ -28,7 +28,7 @@ public:
     // True for the selections that have an editor here.
     static bool handles(const Selection& selection);
 
-    SegmentFrameView* frameView() const { return frame_; }
+    FrameAimView* frameView() const { return frame_; }
     // Stops following the document and deletes the view once the current event is done.
     void retire();
 
@@ -47,7 +47,7 @@ private:
     std::shared_ptr<EditorDocument> document_;
     std::unique_ptr<ControlPage> page_;
     QWidget* content_ = nullptr;
-    SegmentFrameView* frame_ = nullptr;
+    FrameAimView* frame_ = nullptr;
     Selection shown_;
     std::string shape_;
     double typingSpeed_ = 2;

@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/look/alerts.hpp"
+
 namespace qm {
 
 bool confirmDelete(QWidget* parent, const QString& kind, const QString& name) {
@@ -11,6 +13,7 @@ bool confirmDelete(QWidget* parent, const QString& kind, const QString& name) {
     box.setIcon(QMessageBox::NoIcon);
     box.setText(QStringLiteral("Delete the %1 \u201C%2\u201D?").arg(kind, name));
     box.setInformativeText("This can\u2019t be undone.");
+    styleAlert(box, Icon::warning);
     auto* remove = box.addButton("Delete", QMessageBox::DestructiveRole);
     auto* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
     box.setDefaultButton(cancel);

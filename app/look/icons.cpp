@@ -3,11 +3,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
 #include <utility>
 
 // The palette still lives with the shell; it joins this room with the rest of the look.
@@ -65,6 +67,15 @@ void paintIcon(QPainter& p, const QRectF& b, Icon icon, const QColor& color) {
         p.drawLine(at(b, 0.63, 0.63), at(b, 0.88, 0.88));
         if (plus || minus) p.drawLine(QPointF(c.x() - r * 0.5, c.y()), QPointF(c.x() + r * 0.5, c.y()));
         if (plus) p.drawLine(QPointF(c.x(), c.y() - r * 0.5), QPointF(c.x(), c.y() + r * 0.5));
+    };
+    // An eye centred at (cx, cy), `half` of the box wide each side, with a pupil of radius `pupil`.
+    auto eye = [&](double cx, double cy, double half, double pupil) {
+        QPainterPath lids;
+        lids.moveTo(at(b, cx - half, cy));
+        lids.quadTo(at(b, cx, cy - half * 0.95), at(b, cx + half, cy));
+        lids.quadTo(at(b, cx, cy + half * 0.95), at(b, cx - half, cy));
+        p.drawPath(lids);
+        p.drawEllipse(at(b, cx, cy), b.width() * pupil, b.width() * pupil);
     };
     auto chevron = [&](double y, bool down) {
         const double dy = down ? 0.14 : -0.14;
@@ -131,16 +142,10 @@ void paintIcon(QPainter& p, const QRectF& b, Icon icon, const QColor& color) {
         p.drawEllipse(at(b, 0.46, 0.46), b.width() * 0.15, b.width() * 0.15);
         p.drawLine(at(b, 0.56, 0.56), at(b, 0.68, 0.68));
         break;
-    case Icon::mask: {
-        QPainterPath eye;
-        eye.moveTo(at(b, 0.1, 0.5));
-        eye.quadTo(at(b, 0.5, 0.12), at(b, 0.9, 0.5));
-        eye.quadTo(at(b, 0.5, 0.88), at(b, 0.1, 0.5));
-        p.drawPath(eye);
-        p.drawEllipse(at(b, 0.5, 0.5), b.width() * 0.11, b.width() * 0.11);
+    case Icon::mask:
+        eye(0.5, 0.5, 0.4, 0.11);
         p.drawLine(at(b, 0.18, 0.15), at(b, 0.82, 0.85));
         break;
-    }
     case Icon::highlight: {
         const QPointF c = at(b, 0.5, 0.5);
         p.drawEllipse(c, b.width() * 0.17, b.width() * 0.17);
@@ -388,6 +393,143 @@ void paintIcon(QPainter& p, const QRectF& b, Icon icon, const QColor& color) {
         fillPath(dots);
         break;
     }
+    case Icon::listNumber: {
+        QFont font = p.font();
+        font.setPixelSize(std::max(6, static_cast<int>(b.height() * 0.3)));
+        font.setBold(true);
+        p.setFont(font);
+        for (int i = 0; i < 3; ++i) {
+            const double y = 0.22 + i * 0.28;
+            p.drawText(QRectF(at(b, 0.02, y - 0.15), at(b, 0.3, y + 0.15)), Qt::AlignCenter, QString::number(i + 1));
+            p.drawLine(at(b, 0.4, y), at(b, 0.9, y));
+        }
+        break;
+    }
+    case Icon::tighten:
+        // Two arrows pressing toward a middle line.
+        p.drawLine(at(b, 0.5, 0.16), at(b, 0.5, 0.84));
+        p.drawLine(at(b, 0.06, 0.5), at(b, 0.38, 0.5));
+        p.drawPolyline(QPolygonF{at(b, 0.26, 0.36), at(b, 0.38, 0.5), at(b, 0.26, 0.64)});
+        p.drawLine(at(b, 0.94, 0.5), at(b, 0.62, 0.5));
+        p.drawPolyline(QPolygonF{at(b, 0.74, 0.36), at(b, 0.62, 0.5), at(b, 0.74, 0.64)});
+        break;
+    case Icon::viewfinder:
+        for (auto [x, y, dx, dy] : {std::tuple{0.12, 0.12, 1, 1}, {0.88, 0.12, -1, 1}, {0.12, 0.88, 1, -1}, {0.88, 0.88, -1, -1}})
+            p.drawPolyline(QPolygonF{at(b, x, y + dy * 0.24), at(b, x, y), at(b, x + dx * 0.24, y)});
+        p.drawEllipse(at(b, 0.5, 0.5), b.width() * 0.12, b.width() * 0.12);
+        break;
+    case Icon::curvePath: {
+        QPainterPath curve;
+        curve.moveTo(at(b, 0.2, 0.2));
+        curve.cubicTo(at(b, 0.9, 0.2), at(b, 0.1, 0.8), at(b, 0.8, 0.8));
+        p.drawPath(curve);
+        QPainterPath ends;
+        ends.addEllipse(at(b, 0.2, 0.2), w * 1.1, w * 1.1);
+        ends.addEllipse(at(b, 0.8, 0.8), w * 1.1, w * 1.1);
+        fillPath(ends);
+        break;
+    }
+    case Icon::eyeWarning:
+        eye(0.42, 0.42, 0.36, 0.09);
+        p.drawPath(outline({{0.76, 0.56}, {0.96, 0.94}, {0.56, 0.94}}));
+        break;
+    case Icon::undoCircle:
+        p.drawEllipse(at(b, 0.5, 0.5), b.width() * 0.42, b.width() * 0.42);
+        p.drawArc(QRectF(at(b, 0.3, 0.36), at(b, 0.7, 0.72)), 180 * 16, -200 * 16);
+        p.drawPolyline(QPolygonF{at(b, 0.24, 0.46), at(b, 0.31, 0.56), at(b, 0.4, 0.47)});
+        break;
+    case Icon::list:
+        for (double y : {0.26, 0.5, 0.74}) {
+            p.drawLine(at(b, 0.14, y), at(b, 0.86, y));
+        }
+        break;
+    case Icon::crosshair:
+        p.drawEllipse(at(b, 0.5, 0.5), b.width() * 0.32, b.width() * 0.32);
+        p.drawLine(at(b, 0.5, 0.06), at(b, 0.5, 0.32));
+        p.drawLine(at(b, 0.5, 0.68), at(b, 0.5, 0.94));
+        p.drawLine(at(b, 0.06, 0.5), at(b, 0.32, 0.5));
+        p.drawLine(at(b, 0.68, 0.5), at(b, 0.94, 0.5));
+        break;
+    case Icon::app: {
+        // Designed on an 18-point square with its origin at the bottom left.
+        const double s = std::min(b.width(), b.height()) / 18.0;
+        const auto rect = [&](double x, double y, double rw, double rh) {
+            return QRectF(b.left() + x * s, b.top() + (18.0 - y - rh) * s, rw * s, rh * s);
+        };
+        p.setPen(QPen(color, 1.6 * s));
+        p.drawRoundedRect(rect(1.5, 2.5, 15.0, 13.0), 4.0 * s, 4.0 * s);
+        QPainterPath bars;
+        bars.addRoundedRect(rect(5.6, 6.7, 2.15, 4.6), 1.075 * s, 1.075 * s);
+        bars.addRoundedRect(rect(8.25, 5.2, 2.15, 7.6), 1.075 * s, 1.075 * s);
+        bars.addRoundedRect(rect(10.9, 6.7, 2.15, 4.6), 1.075 * s, 1.075 * s);
+        fillPath(bars);
+        break;
+    }
+    case Icon::stopDisc:
+    case Icon::pauseDisc: {
+        const double s = std::min(b.width(), b.height()) / 18.0;
+        const auto box = [&](double x, double y, double rw, double rh) {
+            return QRectF(b.left() + x * s, b.top() + y * s, rw * s, rh * s);
+        };
+        QPainterPath disc;
+        disc.addEllipse(box(1.5, 1.5, 15, 15));
+        if (icon == Icon::stopDisc) {
+            fillPath(disc);
+            QPainterPath square;
+            square.addRoundedRect(box(6.25, 6.25, 5.5, 5.5), 1.2 * s, 1.2 * s);
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawPath(square);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+        } else {
+            // The bars are cut out of the disc, as a template symbol's are.
+            QPainterPath bars;
+            bars.addRoundedRect(box(6.3, 5.5, 1.9, 7), 0.8 * s, 0.8 * s);
+            bars.addRoundedRect(box(9.8, 5.5, 1.9, 7), 0.8 * s, 0.8 * s);
+            fillPath(disc.subtracted(bars));
+        }
+        break;
+    }
+    case Icon::hourglass: {
+        const double s = std::min(b.width(), b.height()) / 18.0;
+        const auto pt = [&](double x, double y) { return QPointF(b.left() + x * s, b.top() + y * s); };
+        p.setPen(QPen(color, 1.5 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(pt(4.5, 2.5), pt(13.5, 2.5));
+        p.drawLine(pt(4.5, 15.5), pt(13.5, 15.5));
+        p.drawPolygon(QPolygonF{pt(5.5, 2.5), pt(12.5, 2.5), pt(9, 9), pt(12.5, 15.5), pt(5.5, 15.5), pt(9, 9)});
+        QPainterPath sand;
+        sand.addPolygon(QPolygonF{pt(6.8, 15), pt(11.2, 15), pt(9, 11.5)});
+        sand.closeSubpath();
+        fillPath(sand);
+        break;
+    }
+    case Icon::display:
+        p.drawRoundedRect(QRectF(at(b, 0.08, 0.14), at(b, 0.92, 0.7)), 2, 2);
+        p.drawLine(at(b, 0.5, 0.7), at(b, 0.5, 0.86));
+        p.drawLine(at(b, 0.3, 0.88), at(b, 0.7, 0.88));
+        break;
+    case Icon::microphone: {
+        QPainterPath capsule;
+        capsule.addRoundedRect(QRectF(at(b, 0.36, 0.06), at(b, 0.64, 0.58)), b.width() * 0.14, b.width() * 0.14);
+        fillPath(capsule);
+        p.drawArc(QRectF(at(b, 0.22, 0.2), at(b, 0.78, 0.74)), 180 * 16, 180 * 16);
+        p.drawLine(at(b, 0.5, 0.74), at(b, 0.5, 0.92));
+        break;
+    }
+    case Icon::cornerTopLeft:
+    case Icon::cornerTopRight:
+    case Icon::cornerBottomLeft:
+    case Icon::cornerBottomRight: {
+        p.drawRoundedRect(QRectF(at(b, 0.1, 0.18), at(b, 0.9, 0.82)), 2, 2);
+        const bool left = icon == Icon::cornerTopLeft || icon == Icon::cornerBottomLeft;
+        const bool top = icon == Icon::cornerTopLeft || icon == Icon::cornerTopRight;
+        QPainterPath mark;
+        const double x = left ? 0.2 : 0.54, y = top ? 0.28 : 0.5;
+        mark.addRoundedRect(QRectF(at(b, x, y), at(b, x + 0.26, y + 0.22)), 1, 1);
+        fillPath(mark);
+        break;
+    }
     case Icon::arrowUpLeft:
         p.drawLine(at(b, 0.24, 0.24), at(b, 0.8, 0.8));
         p.drawPolyline(QPolygonF{at(b, 0.24, 0.58), at(b, 0.24, 0.24), at(b, 0.58, 0.24)});
@@ -453,6 +595,8 @@ QString checkBoxStyle() {
                "QCheckBox::indicator:disabled { border-color: rgba(255,255,255,50); background: transparent; }")
         .arg(Theme::accent.name(), tick);
 }
+
+QIcon menuIcon(Icon icon) { return QIcon(iconPixmap(icon, 16, Theme::textPrimary)); }
 
 QLabel* iconLabel(Icon icon, int size, const QColor& color, QWidget* parent) {
     auto* label = new QLabel(parent);

@@ -29,6 +29,15 @@ enum class Icon {
     quote, dashedBox, arrowUpLeft,
     // Brand kits.
     palette,
+    // Menu items of the timeline's callout and tidy menus, and zoom chips.
+    listNumber, tighten, viewfinder, curvePath, eyeWarning, undoCircle, list, crosshair,
+    // The program's own glyph (a rounded frame with three bars) and the tray's state icons:
+    // a disc with a white stop square, a disc with the pause bars cut out, an hourglass.
+    app, stopDisc, pauseDisc, hourglass,
+    // What the first-run window asks about.
+    display, microphone,
+    // A frame with one corner marked: where a watermark or bubble sits.
+    cornerTopLeft, cornerTopRight, cornerBottomLeft, cornerBottomRight,
 };
 
 // Draws `icon` filling `box` (a square looks best) in `color`.
@@ -47,6 +56,9 @@ QString iconFile(Icon icon, int size, const QColor& color);
 // Style-sheet rules that draw check boxes visibly on the dark surfaces: an outlined box,
 // filled with the accent and a tick when checked.
 QString checkBoxStyle();
+
+// The icon of a menu item: drawn in the menu's text colour; Qt greys it when disabled.
+QIcon menuIcon(Icon icon);
 
 // A label showing the icon, sized to it; for rows that put a symbol before their text.
 QLabel* iconLabel(Icon icon, int size, const QColor& color, QWidget* parent = nullptr);

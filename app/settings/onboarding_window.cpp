@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "app/shell/status_item.hpp"
+#include "app/look/icons.hpp"
 #include "app/shell/theme.hpp"
 
 namespace qm {
@@ -36,45 +36,14 @@ protected:
         p.setBrush(QColor(255, 255, 255, 20));
         p.drawRoundedRect(rect(), 8, 8);
         const QColor ink(255, 255, 255, 235);
-        p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
+        Icon icon = Icon::display;
         switch (symbol_) {
-        case OnboardingRow::Symbol::display:
-            p.drawRoundedRect(QRectF(8, 9, 18, 12.5), 2, 2);
-            p.drawLine(QPointF(17, 21.5), QPointF(17, 25));
-            p.drawLine(QPointF(13, 25.5), QPointF(21, 25.5));
-            break;
-        case OnboardingRow::Symbol::camera: {
-            p.setBrush(ink);
-            p.setPen(Qt::NoPen);
-            p.drawRoundedRect(QRectF(7, 11, 14, 12), 2.5, 2.5);
-            QPainterPath lens;
-            lens.moveTo(22, 15.5);
-            lens.lineTo(27.5, 12);
-            lens.lineTo(27.5, 22);
-            lens.lineTo(22, 18.5);
-            lens.closeSubpath();
-            p.drawPath(lens);
-            break;
+        case OnboardingRow::Symbol::display: icon = Icon::display; break;
+        case OnboardingRow::Symbol::camera: icon = Icon::camera; break;
+        case OnboardingRow::Symbol::microphone: icon = Icon::microphone; break;
+        case OnboardingRow::Symbol::keyboard: icon = Icon::keyboard; break;
         }
-        case OnboardingRow::Symbol::microphone:
-            p.setBrush(ink);
-            p.setPen(Qt::NoPen);
-            p.drawRoundedRect(QRectF(13.5, 7, 7, 13), 3.5, 3.5);
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(ink, 1.6, Qt::SolidLine, Qt::RoundCap));
-            p.drawArc(QRectF(10.5, 10, 13, 13), 180 * 16, 180 * 16);
-            p.drawLine(QPointF(17, 23), QPointF(17, 27));
-            break;
-        case OnboardingRow::Symbol::keyboard:
-            p.drawRoundedRect(QRectF(6.5, 11, 21, 13), 2.5, 2.5);
-            p.setPen(Qt::NoPen);
-            p.setBrush(ink);
-            for (int row = 0; row < 2; ++row)
-                for (int col = 0; col < 5; ++col) p.drawRect(QRectF(9.2 + col * 3.4, 13.6 + row * 3.2, 1.8, 1.6));
-            p.drawRoundedRect(QRectF(11.5, 20.2, 11, 1.7), 0.8, 0.8);
-            break;
-        }
+        paintIcon(p, QRectF(7, 7, 20, 20), icon, ink);
     }
 
 private:
@@ -93,12 +62,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(green);
         p.drawEllipse(QRectF(1, 1, 20, 20));
-        p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        QPainterPath tick;
-        tick.moveTo(6.5, 11.5);
-        tick.lineTo(9.8, 14.6);
-        tick.lineTo(15.5, 7.8);
-        p.drawPath(tick);
+        paintIcon(p, QRectF(4, 4, 14, 14), Icon::check, Qt::white);
     }
 };
 
@@ -113,7 +77,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(Theme::accentGradient(64));
         p.drawRoundedRect(rect(), 15, 15);
-        paintAppGlyph(p, QRectF(12, 12, 40, 40), Theme::onAccent);
+        paintIcon(p, QRectF(12, 12, 40, 40), Icon::app, Theme::onAccent);
     }
 };
 

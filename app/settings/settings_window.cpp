@@ -21,6 +21,8 @@
 #include <cmath>
 
 #include "ai/ai_service_client.hpp"
+#include "core/ai/ai_prompts.hpp"
+#include "app/look/icons.hpp"
 #include "app/editor/ai_magic_command.hpp"
 #include "app/editor/app_editor_settings.hpp"
 #include "app/editor/editor_mode.hpp"
@@ -72,14 +74,13 @@ QComboBox* choices(const std::vector<std::pair<QString, long long>>& items) {
     auto* box = new QComboBox;
     box->setStyleSheet(QString("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
                                " padding: 3px 10px; }"
-                               "QComboBox::drop-down { border: none; width: 18px; }"
-                               "QComboBox::down-arrow { width: 0; height: 0; border-left: 4px solid transparent;"
-                               " border-right: 4px solid transparent; border-top: 5px solid %2; margin-right: 6px; }"
+                               "QComboBox::drop-down { border: none; width: 22px; }"
+                               "QComboBox::down-arrow { image: url(%7); width: 12px; height: 12px; margin-right: 6px; }"
                                "QComboBox QAbstractItemView { background: %4; color: %2; border: 1px solid %3;"
                                " selection-background-color: %5; selection-color: %6; }")
                            .arg(Theme::control.name(), Theme::textPrimary.name(QColor::HexArgb),
                                 Theme::hairline.name(QColor::HexArgb), Theme::elevated.name(), Theme::accent.name(),
-                                Theme::onAccent.name()));
+                                Theme::onAccent.name(), iconFile(Icon::chevronDown, 12, Theme::textSecondary)));
     for (const auto& [title, value] : items) box->addItem(title, QVariant::fromValue(value));
     box->setMinimumWidth(130);
     return box;
@@ -338,6 +339,10 @@ QWidget* SettingsWindow::makeAI() {
     state->setObjectName("aiServiceState");
     form->addRow("AI service", state);
     auto* address = new QLineEdit;
+    address->setStyleSheet(QString("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+                                   " padding: 3px 8px; selection-background-color: %4; }")
+                               .arg(Theme::control.name(), Theme::textPrimary.name(QColor::HexArgb),
+                                    Theme::hairline.name(QColor::HexArgb), Theme::accent.name()));
     address->setObjectName("aiServiceAddress");
     address->setPlaceholderText("https://ai.example.com/");
     address->setClearButtonEnabled(true);
@@ -391,14 +396,17 @@ QWidget* SettingsWindow::makeAI() {
             }, Qt::QueuedConnection);
         });
     });
-    form->addNote("AI magic and AI chapters send their requests to this service. Each computer can make a set "
-                  "number of AI requests a day.");
+    form->addNote("AI magic and AI chapters send their requests to this service, and only to it.");
     form->beginSection("What AI sends");
-    form->addNote(QString("Only when you press AI magic or write chapters: up to %1 still frames of the recording, and "
-                          "the timing and position of clicks, scrolling and shortcuts (for chapters, also the "
-                          "transcript and the names of what you clicked). Typed text is never sent, and the request "
-                          "is deleted within a day. Nothing is sent otherwise.")
-                      .arg(40));
+    form->addNote(QString("Only when you press AI magic or write chapters. AI magic sends up to %1 still frames of the "
+                          "recording, its size and length, the recorded app\u2019s name, the path of the pointer, "
+                          "where and when you clicked, the timing of scrolling and typing, and the keyboard shortcuts "
+                          "you pressed. Writing chapters sends %2 still frames, the transcript, where and when you "
+                          "clicked with the names of the controls, and the keyboard shortcuts. Typed text is never "
+                          "sent. What the service keeps, and for how long, is up to that service. Nothing is sent "
+                          "otherwise.")
+                      .arg(AIZoomPrompt::mostFrames)
+                      .arg(AIChapterPrompt::frameCount));
     auto* reset = plainButton("Ask again before the next upload");
     reset->setObjectName("resetConsents");
     controls_["resetConsents"] = reset;

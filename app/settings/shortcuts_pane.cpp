@@ -8,6 +8,7 @@
 
 #include "app/settings/settings_form.hpp"
 #include "app/settings/shortcut_capture.hpp"
+#include "app/look/icons.hpp"
 #include "app/shell/theme.hpp"
 #include "core/settings/app_settings.hpp"
 
@@ -133,9 +134,8 @@ ShortcutsPane::ShortcutsPane(AppSettings& settings, HotkeyRegistration registrat
         auto* line = new QHBoxLayout(value);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        auto* warning = new QLabel(QString::fromUtf8("\u26A0"), value);
+        auto* warning = iconLabel(Icon::warning, 15, QColor(0xff, 0xc1, 0x4d), value);
         warning->setObjectName(QString("conflict-") + QString::fromUtf8(name.data(), int(name.size())));
-        warning->setStyleSheet("color: #ffc14d; font-size: 15px;");
         warning->setToolTip("Another app is using this shortcut.");
         warning->setVisible(false);
         auto* recorder = new ShortcutRecorder(value);

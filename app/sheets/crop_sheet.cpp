@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/inspector/segment_frame_view.hpp"
+#include "app/inspector/frame_aim_view.hpp"
 #include "app/sheets/sheet_frame.hpp"
 #include "app/shell/theme.hpp"
 #include "editor/editor_document.hpp"
@@ -64,9 +64,8 @@ CropSheet::CropSheet(EditorDocument& document, QWidget* parent) : QDialog(parent
     note->setStyleSheet("color: rgba(255,255,255,0.5); font-size: 12px;");
     v->addWidget(note);
 
-    frame_ = new SegmentFrameView(SegmentFrameView::Mode::rect);
+    frame_ = new FrameAimView;
     frame_->setFixedHeight(420);
-    frame_->onRect = [this](const Rect2& r) { setRect(r); };
     v->addWidget(frame_);
 
     auto* bottom = new QHBoxLayout;
@@ -94,6 +93,7 @@ CropSheet::CropSheet(EditorDocument& document, QWidget* parent) : QDialog(parent
 
     // The stored crop and the frame under the playhead.
     setRect(document_.project().look.crop);
+    setAspectIndex(0);
     const double source = document_.project().mapper().sourceAtOutput(document_.preview().currentTime()).time;
     std::weak_ptr<bool> alive = alive_;
     document_.frameImageAtSource(source, [this, alive](std::optional<QImage> image) {
@@ -106,7 +106,7 @@ CropSheet::~CropSheet() { alive_.reset(); }
 
 void CropSheet::setRect(const Rect2& rect) {
     rect_ = rect;
-    frame_->setRect(rect);
+    frame_->update();
     readout_->setText(readout());
 }
 
@@ -115,7 +115,7 @@ void CropSheet::setAspectIndex(int index) {
     aspect_ = ratios[index].value;
     // The frame's drawn proportions stand for the recording's pixels, so the ratio of the kept
     // pixels is the ratio the rectangle is held to.
-    frame_->setAspect(aspect_);
+    frame_->setRectMode([this] { return rect_; }, [this](Rect2 r) { setRect(r); }, aspect_);
     if (ratio_->currentIndex() != index) ratio_->setCurrentIndex(index);
 }
 

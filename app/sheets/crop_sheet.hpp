@@ -16,7 +16,7 @@ class QPushButton;
 namespace qm {
 
 class EditorDocument;
-class SegmentFrameView;
+class FrameAimView;
 
 class CropSheet : public QDialog {
 public:
@@ -28,7 +28,7 @@ public:
     std::optional<double> aspect() const { return aspect_; }
     void setAspectIndex(int index);
     QString readout() const;
-    SegmentFrameView* frameView() const { return frame_; }
+    FrameAimView* frameView() const { return frame_; }
 
     void reset();
     void apply();
@@ -37,7 +37,7 @@ private:
     EditorDocument& document_;
     Rect2 rect_ = Rect2::unit;
     std::optional<double> aspect_;
-    SegmentFrameView* frame_ = nullptr;
+    FrameAimView* frame_ = nullptr;
     QComboBox* ratio_ = nullptr;
     QLabel* readout_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -24,6 +24,7 @@
 #include "app/sheets/sheet_controls.hpp"
 #include "app/sheets/sheet_frame.hpp"
 #include "app/look/icons.hpp"
+#include "app/look/steady_height.hpp"
 #include "app/shell/theme.hpp"
 #include "core/package/file_io.hpp"
 #include "core/story/destinations.hpp"
@@ -112,9 +113,9 @@ ExportSheet::ExportSheet(std::shared_ptr<EditorDocument> document, bool toClipbo
     outer_ = new QVBoxLayout(this);
     outer_->setContentsMargins(padding, padding, padding, padding);
     outer_->setSpacing(18);
-    outer_->setSizeConstraint(QLayout::SetFixedSize);
     auto* title = sheetTitle(toClipboard ? "Copy to Clipboard" : "Export", this);
     outer_->addWidget(title);
+    keepTallestHeight(this, outer_);
     // The project's stored defaults are where every opening starts.
     settings_ = document_->project().exportDefaults;
     rebuild();
@@ -154,9 +155,9 @@ void ExportSheet::rebuild() {
         buildSettings(column);
     }
     content_->setFixedWidth(innerWidth);
-    outer_->addWidget(content_);
+    // The content takes the room the sheet keeps from a taller state.
+    outer_->addWidget(content_, 1);
     content_->show();
-    adjustSize();
 }
 
 void ExportSheet::buildSettings(QVBoxLayout* column) {
@@ -167,7 +168,8 @@ void ExportSheet::buildSettings(QVBoxLayout* column) {
                                                 host));
         auto* row = new QHBoxLayout;
         row->addStretch(1);
-        auto* guide = linkButton(QString::fromUtf8("\u2630  Step-by-step guide instead\u2026"), host);
+        auto* guide = linkButton(QString::fromUtf8("Step-by-step guide instead\u2026"), host);
+        guide->setIcon(QIcon(iconPixmap(Icon::list, 13, Theme::accent)));
         guide->setObjectName("guideInstead");
         connect(guide, &QPushButton::clicked, this, [this] { openGuideInstead(); });
         row->addWidget(guide);
@@ -296,6 +298,7 @@ void ExportSheet::buildSettings(QVBoxLayout* column) {
     mainButton_ = prominentButton(toClipboard_ ? "Copy to Clipboard" : QString::fromUtf8("Export to File\u2026"), host);
     connect(mainButton_, &QPushButton::clicked, this, [this] { startExport(); });
     buttons->addWidget(mainButton_, 0, Qt::AlignVCenter);
+    column->addStretch(1);  // room kept from a taller state goes above the buttons
     column->addLayout(buttons);
 }
 
@@ -328,16 +331,16 @@ void ExportSheet::buildProgress(QVBoxLayout* column) {
     cancel->setObjectName("cancelExport");
     connect(cancel, &QPushButton::clicked, this, [this] { cancelExport(); });
     buttons->addWidget(cancel);
+    column->addStretch(1);  // room kept from a taller state goes above the buttons
     column->addLayout(buttons);
 }
 
 void ExportSheet::buildResult(QVBoxLayout* column) {
     QWidget* host = content_;
-    auto* done = sheetLine(QString::fromUtf8("\u2714  ") +
-                               (toClipboard_ ? QString("Copied. Paste it anywhere.") : QString("Exported.")),
-                           14, systemGreen, host);
+    QLabel* done = nullptr;
+    column->addWidget(sheetIconLine(Icon::check, toClipboard_ ? QString("Copied. Paste it anywhere.") : QString("Exported."),
+                                    14, systemGreen, host, &done));
     done->setObjectName("exportDone");
-    column->addWidget(done);
     auto* path = sheetLine(qs(result_->string()), 12, whiteAt(0.5), host, innerWidth);
     QFont mono("DejaVu Sans Mono");
     mono.setPixelSize(12);
@@ -358,6 +361,7 @@ void ExportSheet::buildResult(QVBoxLayout* column) {
     mainButton_ = prominentButton("Done", host);
     connect(mainButton_, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(mainButton_);
+    column->addStretch(1);  // room kept from a taller state goes above the buttons
     column->addLayout(buttons);
 }
 

@@ -187,7 +187,7 @@ GuideSheet::GuideSheet(std::shared_ptr<EditorDocument> document, QWidget* parent
     auto* sv = new QVBoxLayout(saved_);
     sv->setContentsMargins(0, 0, 0, 0);
     sv->setSpacing(10);
-    sv->addWidget(sheetLine(QString::fromUtf8("\u2714  Guide saved."), 14, Theme::accent, saved_));
+    sv->addWidget(sheetIconLine(Icon::check, "Guide saved.", 14, Theme::accent, saved_));
     path_ = sheetLine(QString(), 12, Theme::textTertiary, saved_, innerWidth);
     QFont mono("DejaVu Sans Mono");
     mono.setPixelSize(12);

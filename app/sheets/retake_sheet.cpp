@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -11,6 +12,8 @@
 #include <cmath>
 
 #include "app/editor/editor_window.hpp"
+#include "app/look/icons.hpp"
+#include "app/sheets/sheet_controls.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/theme.hpp"
 #include "editor/editor_document.hpp"
@@ -33,26 +36,24 @@ std::optional<RecordingManifest::SourceKind> sourceKind(const ProjectPackage& pa
 }
 
 QLabel* sectionTitle(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet("font-size: 12px; font-weight: 600;");
+    auto* label = new QLabel(text.toUpper(), parent);
+    label->setStyleSheet(QString("color: %1; font-size: 11px; font-weight: 600; letter-spacing: 0.9px; background: transparent;")
+                             .arg(Theme::textTertiary.name(QColor::HexArgb)));
     return label;
 }
 
 // One line of the explanation: a symbol in a fixed column, then the wrapped text.
-QWidget* explanationLine(const QString& symbol, const QString& text, QWidget* parent, QLabel** textLabel = nullptr) {
+QWidget* explanationLine(Icon symbol, const QString& text, QWidget* parent, QLabel** textLabel = nullptr) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto* icon = new QLabel(symbol, row);
-    icon->setFixedWidth(16);
-    icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto* icon = iconLabel(symbol, 14, Theme::textSecondary, row);
     auto* label = new QLabel(text, row);
     label->setWordWrap(true);
     const QString colour = Theme::textSecondary.name(QColor::HexArgb);
-    icon->setStyleSheet(QString("color: %1; font-size: 12.5px;").arg(colour));
     label->setStyleSheet(QString("color: %1; font-size: 12.5px;").arg(colour));
-    layout->addWidget(icon);
+    layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addWidget(label, 1);
     if (textLabel) *textLabel = label;
     return row;
@@ -80,8 +81,13 @@ RetakeSheet::RetakeSheet(EditorWindow& window)
     const bool refused =
         kind == RecordingManifest::SourceKind::imported || kind == RecordingManifest::SourceKind::demo;
 
-    // Part to replace.
-    auto* section = new QVBoxLayout;
+    // Part to replace, on a card as the inspector's sections are.
+    auto* card = new QFrame(this);
+    card->setObjectName("retakeSection");
+    card->setStyleSheet(QString("#retakeSection { background: %1; border: 1px solid %2; border-radius: 12px; }")
+                            .arg(Theme::elevated.name(QColor::HexArgb), Theme::hairline.name(QColor::HexArgb)));
+    auto* section = new QVBoxLayout(card);
+    section->setContentsMargins(14, 12, 14, 12);
     section->setSpacing(8);
     section->addWidget(sectionTitle("Part to replace", this));
     auto sliderRow = [this, section](const QString& title, QSlider*& slider, QLabel*& value) {
@@ -120,21 +126,32 @@ RetakeSheet::RetakeSheet(EditorWindow& window)
     actions->addStretch(1);
     actions->addWidget(preview);
     section->addLayout(actions);
-    addContent(section);
+    addContent(card);
+
+    // Why a retake cannot be made here, in place of the explanation of one.
+    refusal_ = nullptr;
+    QWidget* refusal = sheetIconLine(Icon::warning, "Retakes need a screen recording made in Quillmere.", 12,
+                                     QColor(255, 214, 10), this, &refusal_);
+    refusal_->setWordWrap(true);
+    refusal->setVisible(refused);
+    addContent(refusal);
 
     // What happens.
-    auto* explanation = new QVBoxLayout;
+    auto* explanationBox = new QWidget(this);
+    explanationBox->setVisible(!refused);
+    auto* explanation = new QVBoxLayout(explanationBox);
+    explanation->setContentsMargins(0, 0, 0, 0);
     explanation->setSpacing(6);
     const QString what = kind == RecordingManifest::SourceKind::window ? "the same window" : "the same screen";
-    explanation->addWidget(explanationLine(QString::fromUtf8("\u25C9"),
+    explanation->addWidget(explanationLine(Icon::record,
                                            "Quillmere records " + what + " again, with the same camera and microphone.",
                                            this, &sourceLine_));
-    explanation->addWidget(explanationLine(QString::fromUtf8("\u25A0"),
+    explanation->addWidget(explanationLine(Icon::stop,
                                            "Press Stop when you're done. The new take can be longer or shorter.", this));
-    explanation->addWidget(explanationLine(QString::fromUtf8("\u2726"),
+    explanation->addWidget(explanationLine(Icon::sparkle,
                                            "Edits inside the part are replaced. New zooms are made from your new clicks.",
                                            this));
-    addContent(explanation);
+    addContent(explanationBox);
 
     // Buttons.
     undo_ = plainButton("Undo last retake\u2026", this);
@@ -143,12 +160,6 @@ RetakeSheet::RetakeSheet(EditorWindow& window)
     record_ = mainButton("Record new take", Theme::record);
     connect(record_, &QPushButton::clicked, this, [this] { recordNewTake(); });
     addButtonRow({undo_}, {dismissButton("Cancel"), record_});
-
-    refusal_ = new QLabel("Retakes need a screen recording made in Quillmere.", this);
-    refusal_->setWordWrap(true);
-    refusal_->setStyleSheet("color: rgba(255, 255, 0, 204); font-size: 12px;");
-    refusal_->setVisible(refused);
-    addContent(refusal_);
     record_->setProperty("refused", refused);
 
     suggestRange();

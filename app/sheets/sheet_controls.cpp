@@ -73,4 +73,18 @@ QLabel* sheetLine(const QString& text, int pixelSize, const QColor& colour, QWid
     return label;
 }
 
+QWidget* sheetIconLine(Icon icon, const QString& text, int pixelSize, const QColor& colour, QWidget* parent,
+                       QLabel** textLabel) {
+    auto* row = new QWidget(parent);
+    row->setAttribute(Qt::WA_TranslucentBackground);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(iconLabel(icon, pixelSize + 2, colour, row), 0, Qt::AlignVCenter);
+    auto* label = sheetLine(text, pixelSize, colour, row);
+    layout->addWidget(label, 1);
+    if (textLabel) *textLabel = label;
+    return row;
+}
+
 }  // namespace qm

@@ -13,6 +13,8 @@
 class QButtonGroup;
 class QLabel;
 
+#include "app/look/icons.hpp"
+
 namespace qm {
 
 class SegmentedControl : public QWidget {
@@ -35,6 +37,10 @@ private:
 
 // A line of text at `pixelSize` in `colour`, wrapping within `width` when width > 0.
 QLabel* sheetLine(const QString& text, int pixelSize, const QColor& colour, QWidget* parent, int width = 0);
+// A line with an icon before its text, both in `colour` (a result such as "Exported."); the
+// text's label is stored in *textLabel when asked for.
+QWidget* sheetIconLine(Icon icon, const QString& text, int pixelSize, const QColor& colour, QWidget* parent,
+                       QLabel** textLabel = nullptr);
 // "rgba(r,g,b,a)" for a style sheet.
 QString cssColour(const QColor& colour);
 

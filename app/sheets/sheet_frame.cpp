@@ -8,6 +8,7 @@
 
 #include "app/editor/editor_mode.hpp"
 #include "app/look/icons.hpp"
+#include "app/look/steady_height.hpp"
 #include "app/shell/theme.hpp"
 
 namespace qm {
@@ -50,7 +51,6 @@ SheetFrame::SheetFrame(const QString& title, const QString& subtitle, QWidget* p
     body_ = new QVBoxLayout(this);
     body_->setContentsMargins(sheetPadding, sheetPadding, sheetPadding, sheetPadding);
     body_->setSpacing(sheetSpacing);
-    body_->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
@@ -61,11 +61,21 @@ SheetFrame::SheetFrame(const QString& title, const QString& subtitle, QWidget* p
     subtitle_->setObjectName("sheetSubtitle");
     header->addWidget(subtitle_);
     body_->addLayout(header);
+    // Room the sheet keeps from a taller state collects here, below the content and above a
+    // button row, so nothing else moves.
+    body_->addStretch(1);
+    keepTallestHeight(this, body_);
 }
 
-void SheetFrame::addContent(QWidget* widget) { body_->addWidget(widget); }
+int SheetFrame::contentEnd() const {
+    for (int i = body_->count() - 1; i >= 0; --i)
+        if (body_->itemAt(i)->spacerItem()) return i;
+    return body_->count();
+}
 
-void SheetFrame::addContent(QLayout* layout) { body_->addLayout(layout); }
+void SheetFrame::addContent(QWidget* widget) { body_->insertWidget(contentEnd(), widget); }
+
+void SheetFrame::addContent(QLayout* layout) { body_->insertLayout(contentEnd(), layout); }
 
 QPushButton* SheetFrame::mainButton(const QString& text, const QColor& tint) {
     auto* button = new QPushButton(text, this);

@@ -47,6 +47,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Where content goes: before the stretch that ends it.
+    int contentEnd() const;
     QLabel* title_;
     QLabel* subtitle_;
     QVBoxLayout* body_;

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QGridLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -160,7 +161,19 @@ TranscriptSheet::TranscriptSheet(EditorDocument& document, QWidget* parent) : QD
     auto* flow = new FlowBox(grid_, 4);
     flow->setContentsMargins(4, 4, 4, 4);
     scroll->setWidget(grid_);
-    v->addWidget(scroll);
+    // Over the empty word area: what to do to get words.
+    auto* words = new QWidget;
+    auto* stack = new QGridLayout(words);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(scroll, 0, 0);
+    empty_ = new QLabel("No transcript yet. Use \u201CGenerate transcript\u201D in the Captions tab.");
+    empty_->setObjectName("transcriptEmpty");
+    empty_->setWordWrap(true);
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    empty_->setStyleSheet("color: rgba(255,255,255,0.5); font-size: 13px; background: transparent; padding: 0 60px;");
+    stack->addWidget(empty_, 0, 0);
+    v->addWidget(words);
 
     correction_ = new QWidget;
     auto* row = new QHBoxLayout(correction_);
@@ -244,6 +257,7 @@ void TranscriptSheet::refresh() {
     for (int i = 0; i < flow->count() && i < int(words.size()); ++i)
         static_cast<WordChip*>(flow->itemAt(i)->widget())->present(words[i], selected_.count(words[i].id) > 0);
     deleteButton_->setEnabled(!selected_.empty());
+    empty_->setVisible(words.empty());
     correction_->setVisible(editing_.has_value());
     grid_->updateGeometry();
 }

@@ -53,6 +53,7 @@ private:
     std::optional<Uuid> editing_;
     std::vector<TranscriptWord> shownWords_;
     QWidget* grid_ = nullptr;
+    QLabel* empty_ = nullptr;  // said over the word area while there are no words
     QWidget* correction_ = nullptr;
     QLineEdit* editText_ = nullptr;
     QLabel* actionResult_ = nullptr;  // what the last clean-up did, beside its buttons

@@ -328,10 +328,14 @@ void AppCoordinator::completeTake(const std::optional<ProjectPackage>& package) 
         return;
     }
     if (!package) {
+        // A take that had to stop (a full disk, a failed writer) says why; it was not too short.
+        const std::string title = warning_ ? *warning_ : std::string(tooShortTitle);
+        warning_.reset();
+        publish(Published::warning);
         if (autoQuit_) {
-            s_.panels.printLine(autoRecordErrorTag, tooShortTitle);
+            s_.panels.printLine(autoRecordErrorTag, title);
         } else if (!quitPending_) {
-            s_.panels.runAlert({tooShortTitle, "", {}});
+            s_.panels.runAlert({title, "", {}});
             showPicker(false);
         }
     } else {

@@ -205,7 +205,9 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     if (!instance.claim()) {
         QStringList paths;
         for (const std::string& path : projectPathsToOpen(arguments, mode)) paths.push_back(QString::fromStdString(path));
-        if (SingleInstance::handOver(SingleInstance::defaultSocketPath(), paths)) return 0;
+        if (SingleInstance::handOver(SingleInstance::defaultSocketPath(), paths,
+                                     LaunchSwitches::current().viewSwitches()))
+            return 0;
         std::fprintf(stderr, "quillmere: the running Quillmere did not answer.\n");
         return 1;
     }
@@ -231,12 +233,19 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     RecentProjects recent(RecentProjects::defaultFile());
     editors->onOpened = [&recent](const std::filesystem::path& package) { recent.note(package); };
     AppDelegate delegate(coordinator, *editors, AppSettings::shared(), recent);
-    instance.onPaths = [&panels, &delegate](const QStringList& paths) {
+    instance.onHandOver = [&panels, &delegate, &editors](const SingleInstance::HandOver& handed) {
         // Started again without projects: as a click on the program's icon.
-        if (paths.isEmpty()) delegate.reopen();
-        for (const QString& path : paths) {
+        if (handed.paths.isEmpty()) delegate.reopen();
+        // Only the switches that choose what a window shows are heard from another launch.
+        const LaunchSwitches switches(LaunchSwitches(handed.arguments).viewSwitches());
+        for (const QString& path : handed.paths) {
             const std::filesystem::path url(path.toStdString());
-            if (url.extension() == "." + std::string(ProjectPackage::fileExtension)) panels.openProject(ProjectPackage(url));
+            if (url.extension() != "." + std::string(ProjectPackage::fileExtension)) continue;
+            panels.openProject(ProjectPackage(url));
+            if (switches.arguments().empty()) continue;
+            const auto wanted = ProjectOpener::canonicalPackagePath(url);
+            for (OpenEditor* editor : editors->editors())
+                if (ProjectOpener::canonicalPackagePath(editor->packagePath()) == wanted) showAsAsked(*editor, switches);
         }
     };
     std::unique_ptr<StatusItemController> tray;

@@ -40,6 +40,19 @@ std::optional<std::string> LaunchSwitches::valueAfter(std::string_view name) con
     return *(it + 1);
 }
 
+std::vector<std::string> LaunchSwitches::viewSwitches() const {
+    std::vector<std::string> out;
+    for (const char* name : {"--tab", "--sheet", "--seek"}) {
+        const auto value = valueAfter(name);
+        if (value && value->find_first_of("\r\n") == std::string::npos) {
+            out.emplace_back(name);
+            out.push_back(*value);
+        }
+    }
+    if (selectCallout()) out.emplace_back("--select-callout");
+    return out;
+}
+
 bool LaunchSwitches::isAutomationRun() const {
     for (const std::string& argument : arguments_) {
         for (std::string_view entry : automationSwitches()) {

@@ -41,6 +41,12 @@ public:
 
     const std::vector<std::string>& arguments() const { return arguments_; }
 
+    // The switches that only choose what an editor window shows (--tab, --sheet, --seek with
+    // their values, --select-callout), in that order: what a later launch hands to the running
+    // program for the projects it opens. Switches that change a project are left out, and so
+    // is a value that holds a line break.
+    std::vector<std::string> viewSwitches() const;
+
 private:
     std::vector<std::string> arguments_;
 };

@@ -11,6 +11,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include "app/look/alerts.hpp"
 #include "app/shell/console_line.hpp"
 #include "platform/capture/portal_screen.hpp"
 #include "platform/capture/screen_source.hpp"
@@ -78,11 +79,11 @@ bool QtShellPanels::screenCaptureAccess() {
 
 int QtShellPanels::runAlert(const AlertContent& alert) {
     QMessageBox box;
-    box.setIcon(alert.firstIsDestructive ? QMessageBox::Warning : QMessageBox::Information);
     // The window's own title says what the alert is about, not the program's name.
     box.setWindowTitle(QString::fromStdString(alert.title));
     box.setText(QString::fromStdString(alert.title));
     if (!alert.text.empty()) box.setInformativeText(QString::fromStdString(alert.text));
+    styleAlert(box, alert.firstIsDestructive ? Icon::warning : Icon::info);
     std::vector<QAbstractButton*> buttons;
     const std::vector<std::string> names = alert.buttons.empty() ? std::vector<std::string>{"OK"} : alert.buttons;
     for (std::size_t i = 0; i < names.size(); ++i) {

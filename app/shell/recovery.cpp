@@ -1,12 +1,11 @@
 #include "app/shell/recovery.hpp"
 
-#include <cmath>
 #include <set>
 #include <system_error>
 
 #include "app/shell/capture_types.hpp"
+#include "capture/written_take.hpp"
 #include "core/capture/project_finalizer.hpp"
-#include "platform/media/media_probe.hpp"
 
 namespace qm {
 
@@ -41,38 +40,14 @@ std::vector<ProjectPackage> interruptedPackages(const fs::path& projectsFolder,
     return packages;
 }
 
-bool mediaHasDuration(const fs::path& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) return false;
-    try {
-        const double duration = probeMedia(path).duration;
-        return std::isfinite(duration) && duration > 0;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 RecordingManifest repairInterruptedRecording(const ProjectPackage& package) {
     // Held while the package is repaired; releasing it removes the lock file the interrupted
     // take left behind.
     const auto lock = RecordingLock::make(package);
-    RecordingManifest manifest = package.loadManifest();
-    if (!manifest.tracks.screen) throw CaptureError::noContent("The recording has no screen video.");
-    const auto screenFile = package.trackURL(manifest.tracks.screen->file);
-    if (!screenFile) throw CaptureError::noContent("The screen video is empty or unreadable.");
-    const double seconds = probeMedia(*screenFile).duration;
-    if (!std::isfinite(seconds) || !(seconds > 0.1)) {
-        throw CaptureError::noContent("The screen video is empty or unreadable.");
-    }
-    manifest.duration = seconds;
+    // The room the take kept aside is given back first: its disk may be full.
+    ReservedSpace::removeFrom(package);
+    RecordingManifest manifest = manifestForWrittenMedia(package, package.loadManifest());
     manifest.state = RecordingManifest::State::recovered;
-    const auto holdsMedia = [&](const std::string& file) {
-        const auto url = package.trackURL(file);
-        return url && mediaHasDuration(*url);
-    };
-    if (manifest.tracks.camera && !holdsMedia(manifest.tracks.camera->file)) manifest.tracks.camera.reset();
-    if (manifest.tracks.mic && !holdsMedia(manifest.tracks.mic->file)) manifest.tracks.mic.reset();
-    if (manifest.tracks.system && !holdsMedia(manifest.tracks.system->file)) manifest.tracks.system.reset();
     package.saveManifest(manifest);
     return manifest;
 }

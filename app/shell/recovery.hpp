@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "capture/written_take.hpp"
 #include "core/package/project_package.hpp"
 #include "core/package/recording_lock.hpp"
 
@@ -24,9 +25,6 @@ inline constexpr std::string_view activeRecordingPathKey = "activeRecordingPath"
 // Never fails: what cannot be listed or read is left out.
 std::vector<ProjectPackage> interruptedPackages(const std::filesystem::path& projectsFolder,
                                                 const std::optional<std::string>& activePath);
-
-// True when a file exists at `path` and reads as media longer than 0 s.
-bool mediaHasDuration(const std::filesystem::path& path);
 
 // Checks the screen video and rewrites the manifest: its duration, state recovered, and the
 // camera, microphone and system-audio tracks only where their files hold media. Throws the

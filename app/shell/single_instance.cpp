@@ -18,6 +18,10 @@ namespace {
 // A hand-over is a few paths; anything longer is not one.
 constexpr qint64 largestMessage = 256 * 1024;
 
+// A hand-over is one line per path (absolute, so starting with "/") and one line per
+// argument, marked by a leading tab; older programs ignore the arguments' lines.
+constexpr char argumentMark = '\t';
+
 bool peerIsThisUser(const QLocalSocket& socket) {
     ucred credentials{};
     socklen_t size = sizeof credentials;
@@ -88,17 +92,22 @@ void SingleInstance::accept() {
             buffer->append(socket->readAll());
             socket->deleteLater();
             if (buffer->size() > largestMessage || !buffer->endsWith('\n')) return;
-            QStringList paths;
+            HandOver handed;
             for (const QByteArray& line : buffer->split('\n')) {
+                if (line.startsWith(argumentMark)) {
+                    handed.arguments.push_back(line.mid(1).toStdString());
+                    continue;
+                }
                 const QString path = QString::fromUtf8(line);
-                if (!path.isEmpty() && QDir::isAbsolutePath(path)) paths.push_back(path);
+                if (!path.isEmpty() && QDir::isAbsolutePath(path)) handed.paths.push_back(path);
             }
-            if (onPaths) onPaths(paths);
+            if (onHandOver) onHandOver(handed);
         });
     }
 }
 
-bool SingleInstance::handOver(const QString& socketPath, const QStringList& paths, int timeoutMs) {
+bool SingleInstance::handOver(const QString& socketPath, const QStringList& paths,
+                              const std::vector<std::string>& arguments, int timeoutMs) {
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(timeoutMs)) return false;
@@ -106,6 +115,10 @@ bool SingleInstance::handOver(const QString& socketPath, const QStringList& path
     for (const QString& path : paths) {
         if (path.contains('\n')) continue;  // a line is one path
         message += QDir::cleanPath(QDir::current().absoluteFilePath(path)).toUtf8() + '\n';
+    }
+    for (const std::string& argument : arguments) {
+        if (argument.find_first_of("\r\n") != std::string::npos) continue;
+        message += argumentMark + QByteArray::fromStdString(argument) + '\n';
     }
     if (message.isEmpty()) message = "\n";
     socket.write(message);

@@ -1,13 +1,15 @@
 #pragma once
 // One running program per user session. The first launch listens on a local socket in the
-// user's runtime folder; a later launch hands the projects it was asked to open to it and
-// ends. Only a peer of the same user is heard.
+// user's runtime folder; a later launch hands the projects it was asked to open, and the
+// switches saying how to show them, to it and ends. Only a peer of the same user is heard.
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class QLocalServer;
 
@@ -26,11 +28,20 @@ public:
     // ("<socket>.lock"), whether or not it answers in time.
     bool claim();
 
-    // Sends absolute paths to the running instance; true when they were delivered.
-    static bool handOver(const QString& socketPath, const QStringList& paths, int timeoutMs = 2000);
+    // What another launch hands over: absolute paths of projects, and command-line arguments
+    // (switches and their values, in order) for the windows of those projects.
+    struct HandOver {
+        QStringList paths;
+        std::vector<std::string> arguments;
+    };
 
-    // The paths another launch handed over, on the main thread.
-    std::function<void(const QStringList&)> onPaths;
+    // Sends absolute paths and the arguments to the running instance; true when they were
+    // delivered. An argument holding a line break is not sent.
+    static bool handOver(const QString& socketPath, const QStringList& paths,
+                         const std::vector<std::string>& arguments = {}, int timeoutMs = 2000);
+
+    // What another launch handed over, on the main thread.
+    std::function<void(const HandOver&)> onHandOver;
 
 private:
     void accept();

@@ -4,11 +4,11 @@
 #include <QCursor>
 #include <QMenu>
 #include <QPainter>
-#include <QPainterPath>
 #include <QSystemTrayIcon>
 
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/app_delegate.hpp"
+#include "app/look/icons.hpp"
 #include "app/shell/theme.hpp"
 
 namespace qm {
@@ -21,25 +21,6 @@ StatusItemController* liveController = nullptr;
 const QColor panelText(235, 235, 235);
 
 }  // namespace
-
-void paintAppGlyph(QPainter& painter, const QRectF& box, const QColor& colour) {
-    // Drawn on an 18-point square with its origin at the bottom left.
-    const double s = std::min(box.width(), box.height()) / 18.0;
-    const auto rect = [&](double x, double y, double w, double h) {
-        return QRectF(box.left() + x * s, box.top() + (18.0 - y - h) * s, w * s, h * s);
-    };
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(colour, 1.6 * s));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(rect(1.5, 2.5, 15.0, 13.0), 4.0 * s, 4.0 * s);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawRoundedRect(rect(5.6, 6.7, 2.15, 4.6), 1.075 * s, 1.075 * s);
-    painter.drawRoundedRect(rect(8.25, 5.2, 2.15, 7.6), 1.075 * s, 1.075 * s);
-    painter.drawRoundedRect(rect(10.9, 6.7, 2.15, 4.6), 1.075 * s, 1.075 * s);
-    painter.restore();
-}
 
 StatusItemController::StatusItemController(AppDelegate& delegate)
     : delegate_(delegate), menu_(std::make_unique<QMenu>()) {
@@ -104,51 +85,12 @@ QImage StatusItemController::iconImage(const StatusIconLook& look, int size) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double s = size / 18.0;
-    const QRectF circle(1.5 * s, 1.5 * s, 15 * s, 15 * s);
+    const QRectF box(0, 0, size, size);
     switch (look.icon) {
-    case StatusIcon::glyph: paintAppGlyph(p, QRectF(0, 0, size, size), panelText); break;
-    case StatusIcon::stop:
-        p.setPen(Qt::NoPen);
-        p.setBrush(Theme::record);
-        p.drawEllipse(circle);
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(QRectF(6.25 * s, 6.25 * s, 5.5 * s, 5.5 * s), 1.2 * s, 1.2 * s);
-        break;
-    case StatusIcon::pause:
-        p.setPen(Qt::NoPen);
-        p.setBrush(panelText);
-        p.drawEllipse(circle);
-        // The bars are cut out of the disc, as a template symbol is.
-        p.setCompositionMode(QPainter::CompositionMode_Clear);
-        p.drawRoundedRect(QRectF(6.3 * s, 5.5 * s, 1.9 * s, 7 * s), 0.8 * s, 0.8 * s);
-        p.drawRoundedRect(QRectF(9.8 * s, 5.5 * s, 1.9 * s, 7 * s), 0.8 * s, 0.8 * s);
-        break;
-    case StatusIcon::hourglass: {
-        p.setPen(QPen(panelText, 1.5 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawLine(QPointF(4.5 * s, 2.5 * s), QPointF(13.5 * s, 2.5 * s));
-        p.drawLine(QPointF(4.5 * s, 15.5 * s), QPointF(13.5 * s, 15.5 * s));
-        QPainterPath glass;
-        glass.moveTo(5.5 * s, 2.5 * s);
-        glass.lineTo(12.5 * s, 2.5 * s);
-        glass.lineTo(9 * s, 9 * s);
-        glass.lineTo(12.5 * s, 15.5 * s);
-        glass.lineTo(5.5 * s, 15.5 * s);
-        glass.lineTo(9 * s, 9 * s);
-        glass.closeSubpath();
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(glass);
-        QPainterPath sand;
-        sand.moveTo(6.8 * s, 15 * s);
-        sand.lineTo(11.2 * s, 15 * s);
-        sand.lineTo(9 * s, 11.5 * s);
-        sand.closeSubpath();
-        p.setPen(Qt::NoPen);
-        p.setBrush(panelText);
-        p.drawPath(sand);
-        break;
-    }
+    case StatusIcon::glyph: paintIcon(p, box, Icon::app, panelText); break;
+    case StatusIcon::stop: paintIcon(p, box, Icon::stopDisc, Theme::record); break;
+    case StatusIcon::pause: paintIcon(p, box, Icon::pauseDisc, panelText); break;
+    case StatusIcon::hourglass: paintIcon(p, box, Icon::hourglass, panelText); break;
     }
     return image;
 }

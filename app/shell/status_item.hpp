@@ -11,7 +11,6 @@
 #include "app/shell/menu_commands.hpp"
 
 class QMenu;
-class QPainter;
 class QRectF;
 class QSystemTrayIcon;
 
@@ -50,8 +49,5 @@ private:
     std::unique_ptr<QSystemTrayIcon> tray_;
     StatusIconLook look_;
 };
-
-// The program's glyph (a rounded frame holding three bars) in `colour`, filling `box`.
-void paintAppGlyph(QPainter& painter, const QRectF& box, const QColor& colour);
 
 }  // namespace qm

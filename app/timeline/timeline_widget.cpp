@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/look/icons.hpp"
 #include "app/shell/theme.hpp"
 #include "app/timeline/timeline_text.hpp"
 
@@ -466,7 +467,14 @@ void TimelineWidget::paintZoomRow(QPainter& p, EditorDocument& doc, const Timeli
         p.drawRoundedRect(banner.adjusted(0.75, 0.75, -0.75, -0.75), G::radius, G::radius);
         p.setFont(font(12, QFont::DemiBold));
         p.setPen(Theme::nsAccent);
-        p.drawText(banner, Qt::AlignCenter, QString::fromUtf8("\u2726 ") + qs(*doc.aiStatus()));
+        // The sparkle and the status, centred together.
+        const QString status = qs(*doc.aiStatus());
+        const double icon = 13, gap = 6;
+        const double textWidth = QFontMetricsF(p.font()).horizontalAdvance(status);
+        const double left = banner.center().x() - (icon + gap + textWidth) / 2;
+        paintIcon(p, QRectF(left, banner.center().y() - icon / 2, icon, icon), Icon::sparkle, Theme::nsAccent);
+        p.drawText(QRectF(left + icon + gap, banner.top(), textWidth + 2, banner.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   status);
         return;
     }
     const auto& clicks = doc.assets().cursorLog().clicks;

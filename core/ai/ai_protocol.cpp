@@ -84,6 +84,12 @@ bool isUsableBaseURL(std::string_view url) {
     return isLoopbackHost(parts->host);
 }
 
+std::string recipientText(std::string_view baseURL) {
+    const auto host = hostOf(baseURL);
+    if (!host || host->empty()) return "the AI service";
+    return "the AI service at " + *host + " (Settings \u203A AI)";
+}
+
 std::string resolveBaseURL(const std::optional<std::string>& setting, const std::optional<std::string>& environment) {
     if (environment && isUsableBaseURL(*environment)) return *environment;
     if (setting && isUsableBaseURL(*setting)) return *setting;

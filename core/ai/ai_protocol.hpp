@@ -49,6 +49,10 @@ bool isLoopbackHost(std::string_view host);
 // The URL's host (without brackets and port), or none when it is not an http(s) URL.
 std::optional<std::string> hostOf(std::string_view url);
 
+// Who receives a request, as a consent question names it: "the AI service at HOST (Settings ›
+// AI)" for the address in use, or only "the AI service" when it has no host.
+std::string recipientText(std::string_view baseURL);
+
 // The address to use: `environment` when set and usable, else `setting` when usable, else the
 // built-in address.
 std::string resolveBaseURL(const std::optional<std::string>& setting, const std::optional<std::string>& environment);

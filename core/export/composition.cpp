@@ -15,6 +15,22 @@ double CompositionSegment::speed() const {
     return source->duration() / outputDuration;
 }
 
+std::optional<double> CompositionTrack::pictureTimeAt(double t) const {
+    if (segments.empty() || !(t >= segments.front().outputStart) || t > duration()) return std::nullopt;
+    const auto after = std::upper_bound(segments.begin(), segments.end(), t,
+                                        [](double time, const CompositionSegment& s) { return time < s.outputStart; });
+    const CompositionSegment& segment = *(after - 1);
+    if (segment.source) {
+        const double source = segment.source->start + (t - segment.outputStart) * segment.speed();
+        return std::clamp(source, segment.source->start, segment.source->end);
+    }
+    for (auto it = after - 1; it != segments.begin();) {
+        --it;
+        if (it->source) return it->source->end;
+    }
+    return std::nullopt;
+}
+
 double Composition::duration() const {
     double d = 0;
     for (const auto& track : tracks) d = std::max(d, track.duration());

@@ -41,6 +41,11 @@ struct CompositionTrack {
     std::vector<CompositionSegment> segments;
 
     double duration() const { return segments.empty() ? 0.0 : segments.back().outputEnd(); }
+    // The source time whose picture the track shows at output time `t`: in a source range the
+    // time it plays there; in empty time the end of the latest range before it, whose last
+    // picture stays. None before any source range and outside the track. A segment's end
+    // belongs to the next segment, the track's end to the last.
+    std::optional<double> pictureTimeAt(double t) const;
     friend bool operator==(const CompositionTrack&, const CompositionTrack&) = default;
 };
 

@@ -1,5 +1,7 @@
 // A take with the accessibility bus running: a click on a Qt push button logs it as an
 // "AXButton" with its title, and keys typed into a focused password field are not logged.
+// Runs under scripts/with-services.sh --a11y: the real bus launcher on a private session bus,
+// found the way the desktop publishes it (org.a11y.Bus), not by its socket's name.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -63,17 +65,37 @@ TEST(AccessibleTakeService, ClickedButtonIsLoggedAndPasswordKeysAreNot) {
     CaptureController take(request, nullptr, nullptr, env);
     take.start();
     take.begin();
+    // Each click waits until the window's focus, as the bus tells it, has followed it.
+    const auto focusBecomes = [&](bool secure) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (a11y->focusIsSecure() != std::optional<bool>(secure) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        return a11y->focusIsSecure() == std::optional<bool>(secure);
+    };
     run("xdotool mousemove 120 60 click 1");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(focusBecomes(false));
     run("xdotool mousemove 140 136 click 1");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(focusBecomes(true)) << "the password field never had the focus";
     run("xdotool type hunter2");
     run("xdotool key ctrl+a");
     // Back on the button, typing is logged again.
     run("xdotool mousemove 120 60 click 1");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(focusBecomes(false));
     run("xdotool type ok");
-    std::this_thread::sleep_for(300ms);
+    // The last key reached the log before the take ends.
+    const auto typedKeys = [&] {
+        std::string typed;
+        try {
+            for (const auto& key : take.package().loadKeyEvents()) typed += key.key;
+        } catch (const std::exception&) {
+        }
+        return typed;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (typedKeys().find("ok") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    // Long enough to keep, by the take's own clock.
+    while (take.clock().elapsed() < CaptureController::minimumKeptSeconds + 0.1) std::this_thread::sleep_for(20ms);
     const auto kept = take.stop();
     ASSERT_TRUE(kept);
     EXPECT_FALSE(take.keysOnlyShortcuts());

@@ -3,6 +3,8 @@
 // pointer, click and key logs driven with xdotool.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +14,9 @@
 #include <cstdlib>
 #include <atomic>
 #include <functional>
+#include <iostream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -239,12 +243,29 @@ TEST(InputTakeService, WindowTakeFollowsTheMovedWindow) {
     request.target = CaptureTarget::window(id);
     request.frameRate = 30;
     Take take(request, scratch.path());
-    std::this_thread::sleep_for(200ms);
-    run("xdotool mousemove 400 300 click 1");
-    run("xdotool windowmove " + std::to_string(id) + " 600 400");
-    std::this_thread::sleep_for(300ms);
-    run("xdotool mousemove 800 550 click 1");
-    std::this_thread::sleep_for(300ms);
+    const ProjectPackage package = take.controller->package();
+    // Waits until the log, as written so far, holds an event of `kind` at the window's centre
+    // after `since` (recording time): the recorder then reads positions in the window's frame
+    // as it is now.
+    const auto loggedAtCentre = [&](CursorEvent::Kind kind, double since) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        for (;;) {
+            for (const auto& e : package.loadCursorLog().events)
+                if (e.kind == kind && e.t > since && std::abs(e.x - 0.5) < 0.01 && std::abs(e.y - 0.5) < 0.01)
+                    return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+    };
+    run("xdotool mousemove 400 300");
+    ASSERT_TRUE(loggedAtCentre(CursorEvent::Kind::move, -1));
+    run("xdotool click 1");
+    client.move(id, 600, 400);
+    const double moved = take.controller->clock().elapsed();
+    run("xdotool mousemove 800 550");
+    ASSERT_TRUE(loggedAtCentre(CursorEvent::Kind::move, moved)) << "the moved frame was never read";
+    run("xdotool click 1");
+    ASSERT_TRUE(loggedAtCentre(CursorEvent::Kind::down, moved));
     const auto kept = take.controller->stop();
     ASSERT_TRUE(kept);
     int downs = 0;
@@ -258,52 +279,92 @@ TEST(InputTakeService, WindowTakeFollowsTheMovedWindow) {
     client.destroy(id);
 }
 
-// A screen writer that fails mid-take (here: files may not grow past a few kilobytes) keeps
-// the package as written and is reported, not finalized as a clean take. The take runs in a
-// fresh copy of this program, so the size limit touches nothing else.
-TEST(InputTakeService, FailedScreenWriterKeepsThePackageAndReportsIt) {
-    testing::ScratchFolder scratch;
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::setenv("QM_FAILING_TAKE_FOLDER", scratch.path().c_str(), 1);
-        ::execl("/proc/self/exe", "capture_service_tests", "--gtest_filter=InputTakeService.FailingTakeOfTheCopy",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
+// A screen writer that fails mid-take keeps what it wrote: the take is kept with the part that
+// reads back, its project is built, and the reason is reported, not taken for a take too short
+// to keep. Each case runs the take in a fresh copy of this program, so its limit touches nothing
+// else: files may not grow past 1.5 MB, or the projects folder is a 3 MB volume of its own
+// (mounted in a private mount namespace, which needs the right to mount).
+TEST(InputTakeService, FailedScreenWriterKeepsWhatItWroteAndSaysWhy) {
+    enum class Limit { fileSize, smallVolume };
+    struct Case {
+        const char* name;
+        Limit limit;
+    };
+    for (const Case& c : {Case{"file-size limit", Limit::fileSize}, Case{"full volume", Limit::smallVolume}}) {
+        SCOPED_TRACE(c.name);
+        testing::ScratchFolder scratch;
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (c.limit == Limit::fileSize) {
+                ::signal(SIGXFSZ, SIG_IGN);
+                struct rlimit limit{1'500'000, 1'500'000};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            } else {
+                if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    ::mount("tmpfs", scratch.path().c_str(), "tmpfs", 0, "size=3m") != 0)
+                    ::_exit(77);
+                ::setenv("QM_FAILING_TAKE_FULL_DISK", "1", 1);
+            }
+            ::setenv("QM_FAILING_TAKE_FOLDER", scratch.path().c_str(), 1);
+            ::execl("/proc/self/exe", "capture_service_tests", "--gtest_filter=InputTakeService.FailingTakeOfTheCopy",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) {
+            std::cout << "[ note ] no right to mount a volume here: the full-volume case did not run\n";
+            continue;
+        }
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The copy's part of the test above; skipped when run on its own.
 TEST(InputTakeService, FailingTakeOfTheCopy) {
     const char* folder = std::getenv("QM_FAILING_TAKE_FOLDER");
-    if (!folder) GTEST_SKIP() << "runs only inside FailedScreenWriterKeepsThePackageAndReportsIt";
+    if (!folder) GTEST_SKIP() << "runs only inside FailedScreenWriterKeepsWhatItWroteAndSaysWhy";
+    const bool fullDisk = std::getenv("QM_FAILING_TAKE_FULL_DISK") != nullptr;
     testing::X11TestClient client;
     CaptureRequest request;
     request.frameRate = 30;
     Take take(request, folder);
+    std::mutex noticeLock;
     std::string notice;
-    take.controller->onMustFinish = [&notice](const std::string& text) { notice = text; };
-    // Changing pictures so that the track outgrows the limit.
-    for (int i = 0; i < 40; ++i) {
-        client.window(40 * (i % 20), 30 * (i % 17), 300, 200, 0x102030u * (i + 1), 0);
-        std::this_thread::sleep_for(50ms);
+    take.controller->onMustFinish = [&](const std::string& text) {
+        std::lock_guard guard(noticeLock);
+        notice = text;
+    };
+    const auto heard = [&] {
+        std::lock_guard guard(noticeLock);
+        return !notice.empty();
+    };
+    // Noise until the track outgrows the room it has.
+    const auto window = client.window(0, 0, 640, 400, 0x102030u, 0);
+    const auto deadline = std::chrono::steady_clock::now() + 180s;
+    for (std::uint32_t i = 1; !heard() && std::chrono::steady_clock::now() < deadline; ++i) {
+        client.noise(window, 640, 400, i);
+        client.sync();
     }
-    std::this_thread::sleep_for(2500ms);
+    ASSERT_TRUE(heard()) << "the screen writer never failed";
+    const double elapsed = take.controller->clock().elapsed();
     const auto kept = take.controller->stop();
     const ProjectPackage package = take.controller->package();
-    EXPECT_FALSE(kept);
     ASSERT_TRUE(take.controller->screenFailure());
-    EXPECT_EQ(notice.rfind("The screen recording failed", 0), 0u) << notice;
-    EXPECT_TRUE(fs::exists(package.recordingURL() / "screen.mov"));
-    EXPECT_EQ(package.loadManifest().state, RecordingManifest::State::recording);
-    EXPECT_FALSE(fs::exists(package.projectURL()));
+    if (fullDisk)
+        EXPECT_EQ(notice, CaptureController::diskFullMessage);
+    else
+        EXPECT_EQ(notice.rfind("The screen recording failed", 0), 0u) << notice;
+    ASSERT_TRUE(kept) << "nothing was kept";
+    const RecordingManifest manifest = package.loadManifest();
+    EXPECT_EQ(manifest.state, RecordingManifest::State::finished);
+    EXPECT_GE(manifest.duration, CaptureController::minimumKeptSeconds);
+    EXPECT_LE(manifest.duration, elapsed + 0.1);
+    EXPECT_NEAR(probeMedia(package.recordingURL() / "screen.mov").duration, manifest.duration, 1e-6);
+    EXPECT_TRUE(fs::exists(package.projectURL()));
+    EXPECT_FALSE(fs::exists(package.url / std::string(ReservedSpace::fileName)));
     EXPECT_FALSE(RecordingLock::isHeld(package));
     EXPECT_EQ(take.stored.count("activeRecordingPath"), 0u);
 }
@@ -477,7 +538,12 @@ TEST(InputTakeService, DeletingTheTakesFolderStopsTheToolWithAnError) {
         return fs::exists(p / "recording" / "screen.mov", ec);
     });
     ASSERT_TRUE(package);
-    fs::remove_all(*package);
+    // The tool may still be making the take's files: removed until nothing is left.
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    std::error_code ec;
+    while ((fs::remove_all(*package, ec), fs::exists(*package)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(fs::exists(*package));
     EXPECT_EQ(exitStatus(run), 1);
     EXPECT_EQ(readWholeFile(run.output), "");
 }

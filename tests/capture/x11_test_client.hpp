@@ -1,6 +1,6 @@
 #pragma once
 // A plain X client for the screen tests: solid-coloured windows placed where a test wants
-// them, owned by whichever process id it claims (_NET_WM_PID).
+// them, owned by whichever process id it claims (_NET_WM_PID), and noise painted into them.
 #include <xcb/xcb.h>
 
 #include <chrono>
@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
+#include <algorithm>
 
 namespace qm::testing {
 
@@ -35,9 +37,29 @@ public:
         }
         xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                             static_cast<std::uint32_t>(title.size()), title.data());
+        // A window manager keeps a position the user asked for, and draws no frame around a
+        // window that asks for none: the window shows exactly where the test put it.
+        std::uint32_t sizeHints[18] = {};
+        sizeHints[0] = 1 | 2 | 4 | 8;  // USPosition, USSize, PPosition, PSize
+        sizeHints[1] = static_cast<std::uint32_t>(x);
+        sizeHints[2] = static_cast<std::uint32_t>(y);
+        sizeHints[3] = static_cast<std::uint32_t>(w);
+        sizeHints[4] = static_cast<std::uint32_t>(h);
+        xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                            sizeHints);
+        const std::uint32_t noDecorations[5] = {2, 0, 0, 0, 0};  // flags: decorations; none
+        const xcb_atom_t motif = atom("_MOTIF_WM_HINTS");
+        xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, id, motif, motif, 32, 5, noDecorations);
         xcb_map_window(conn_, id);
-        sync();
+        waitUntilShownAt(id, x, y);
         return id;
+    }
+
+    // Moves the window's top-left corner to (x, y) and waits until it is there.
+    void move(xcb_window_t id, int x, int y) {
+        const std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
+        xcb_configure_window(conn_, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+        waitUntilShownAt(id, x, y);
     }
 
     // False once the server has gone.
@@ -47,9 +69,37 @@ public:
         return xcb_flush(conn_) > 0 && !xcb_connection_has_error(conn_);
     }
 
+    // Paints the window's top-left w × h pixels with noise drawn from `seed`: pictures an encoder
+    // cannot squeeze, for tests that need a track to grow fast.
+    void noise(xcb_window_t id, int w, int h, std::uint32_t seed) {
+        const xcb_gcontext_t gc = xcb_generate_id(conn_);
+        xcb_create_gc(conn_, gc, id, 0, nullptr);
+        constexpr int band = 32;
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * band);
+        std::uint32_t state = seed * 2654435761u + 1;
+        for (int y = 0; y < h; y += band) {
+            const int rows = std::min(band, h - y);
+            for (auto& p : pixels) {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                p = state & 0xffffffu;
+            }
+            xcb_put_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, id, gc, static_cast<std::uint16_t>(w),
+                          static_cast<std::uint16_t>(rows), 0, static_cast<std::int16_t>(y), 0, screen_->root_depth,
+                          static_cast<std::uint32_t>(w * rows * 4), reinterpret_cast<const std::uint8_t*>(pixels.data()));
+        }
+        xcb_free_gc(conn_, gc);
+        xcb_flush(conn_);
+    }
+
+    // Raises the window and waits until it is on top: of the manager's stacking list when a
+    // manager runs, else of the root window's children.
     void raise(xcb_window_t id) {
         const std::uint32_t above = XCB_STACK_MODE_ABOVE;
         xcb_configure_window(conn_, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        xcb_flush(conn_);
+        waitFor([&] { return topWindow() == id; });
         sync();
     }
 
@@ -65,6 +115,50 @@ public:
     }
 
 private:
+    // Polls `ready` for up to 30 s; the test then looks for itself at what it finds.
+    template <typename Ready>
+    static void waitFor(Ready ready) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!ready() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    // Waits until the window is viewable with its top-left corner at (x, y) on the root.
+    void waitUntilShownAt(xcb_window_t id, int x, int y) {
+        waitFor([&] {
+            auto* attributes = xcb_get_window_attributes_reply(conn_, xcb_get_window_attributes(conn_, id), nullptr);
+            const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            std::free(attributes);
+            if (!viewable) return false;
+            auto* at = xcb_translate_coordinates_reply(conn_, xcb_translate_coordinates(conn_, id, screen_->root, 0, 0),
+                                                       nullptr);
+            const bool placed = at && at->dst_x == x && at->dst_y == y;
+            std::free(at);
+            return placed;
+        });
+        sync();
+    }
+
+    // The window on top: the last of _NET_CLIENT_LIST_STACKING when a manager keeps one, else
+    // the root's topmost child.
+    xcb_window_t topWindow() {
+        xcb_window_t top = 0;
+        auto* stacking = xcb_get_property_reply(
+            conn_, xcb_get_property(conn_, 0, screen_->root, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 0, 4096),
+            nullptr);
+        if (stacking && stacking->format == 32 && xcb_get_property_value_length(stacking) >= 4) {
+            const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(stacking));
+            top = ids[xcb_get_property_value_length(stacking) / 4 - 1];
+        }
+        std::free(stacking);
+        if (top) return top;
+        auto* tree = xcb_query_tree_reply(conn_, xcb_query_tree(conn_, screen_->root), nullptr);
+        if (tree && xcb_query_tree_children_length(tree) > 0)
+            top = xcb_query_tree_children(tree)[xcb_query_tree_children_length(tree) - 1];
+        std::free(tree);
+        return top;
+    }
+
     xcb_atom_t atom(const char* name) {
         auto* reply = xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
         const xcb_atom_t a = reply ? reply->atom : 0;

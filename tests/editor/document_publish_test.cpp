@@ -1,6 +1,8 @@
 // Secrets on screen, chapters, publishing text, thumbnails and brand kits.
 #include <gtest/gtest.h>
 
+#include "core/ai/ai_protocol.hpp"
+
 #include "core/story/redaction.hpp"
 #include "editor_fixture.hpp"
 
@@ -139,7 +141,10 @@ public:
     AIChapterPlan answer;
     std::optional<std::string> failWith;
     int requests = 0;
+    bool isReady = true;
     std::function<void(const std::string&)> lastProgress;
+    bool ready() override { return isReady; }
+    std::string recipient() const override { return "the AI service at ai.example.com"; }
     AIChapterPlan plan(const Project&, const std::vector<ElementHit>&,
                        const std::function<void(const std::string&)>& progress) override {
         ++requests;
@@ -171,6 +176,10 @@ TEST_F(Publishing, WritingChaptersAsksOnceAndSendsOneRequestAtATime) {
     EXPECT_EQ(chapters->requests, 1);
     EXPECT_EQ(rig.dialogs->questions.size(), 2u);  // asked again after the cancel, not after the consent
     EXPECT_TRUE(rig.settings->consent);
+    // The question names what is sent and the service it goes to.
+    for (const char* part : {"14 still frames", "the transcript", "where and when you clicked", "keyboard shortcuts",
+                             "to the AI service at ai.example.com", "Typed text is never sent"})
+        EXPECT_NE(rig.dialogs->informativeTexts[0].find(part), std::string::npos) << part;
     EXPECT_EQ(doc.project().chapters.size(), 2u);
     EXPECT_EQ(doc.project().publishing.title, "A title");
     EXPECT_EQ(doc.notice(), "Wrote 2 chapters, a title and a summary. Undo with Ctrl+Z.");
@@ -195,6 +204,22 @@ TEST_F(Publishing, WritingChaptersAsksOnceAndSendsOneRequestAtATime) {
     rig.settle();
     EXPECT_EQ(doc.notice(), "The AI service couldn't be reached.");
     EXPECT_EQ(doc.chapterStatus(), std::nullopt);
+}
+
+// With no service set up nothing could be sent: no question, no request, and the notice says
+// where to add the address.
+TEST_F(Publishing, WritingChaptersWithoutAServiceSaysWhereToSetOneUp) {
+    auto chapters = std::make_shared<FakeChapters>();
+    chapters->isReady = false;
+    rig.analyses.chapters = chapters;
+    auto& doc = open();
+    rig.dialogs->askAnswer = 0;
+    doc.writeChaptersWithAI();
+    rig.settle();
+    EXPECT_TRUE(rig.dialogs->questions.empty());
+    EXPECT_EQ(chapters->requests, 0);
+    EXPECT_EQ(doc.chapterStatus(), std::nullopt);
+    EXPECT_EQ(doc.notice(), std::string(AIProtocol::notSetUpText));
 }
 
 // The chapter writer is made for each document from that document's recording.

@@ -144,7 +144,7 @@ public:
     std::optional<std::filesystem::path> saveAnswer, openAnswer, folderAnswer;
     int askAnswer = 0;
     std::optional<std::string> textAnswer;
-    std::vector<std::string> questions, errors, proposedNames;
+    std::vector<std::string> questions, informativeTexts, errors, proposedNames;
 
     std::optional<std::filesystem::path> chooseSaveFile(const std::string&, const std::filesystem::path&,
                                                         const std::string& proposed,
@@ -158,8 +158,9 @@ public:
     std::optional<std::filesystem::path> chooseFolder(const std::string&, const std::string&) override {
         return folderAnswer;
     }
-    int ask(const std::string& message, const std::string&, const std::vector<std::string>&) override {
+    int ask(const std::string& message, const std::string& informative, const std::vector<std::string>&) override {
         questions.push_back(message);
+        informativeTexts.push_back(informative);
         return askAnswer;
     }
     std::optional<std::string> askText(const std::string& message, const std::string&, const std::string&,

@@ -19,7 +19,8 @@ TEST(SheetTexts, TightenSummaryAndSavedTime) {
     EXPECT_DOUBLE_EQ(TightenTexts::saved(32, true, 16), 32);
     EXPECT_EQ(TightenTexts::beforeAfter(90, 72), "1:30 \u2192 1:12");
     EXPECT_EQ(TightenTexts::buttonLabel(true, 3), "Cut 3");
-    EXPECT_EQ(TightenTexts::buttonLabel(false, 0), "Speed up 0");
+    EXPECT_EQ(TightenTexts::buttonLabel(false, 0), "Speed up");
+    EXPECT_EQ(TightenTexts::buttonLabel(true, 0), "Cut");
 }
 
 TEST(SheetTexts, RedactResultsProgressAndCropReadout) {

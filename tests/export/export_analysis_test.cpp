@@ -114,6 +114,37 @@ TEST(ExportAnalysis, PersonMasksStopBeingSoughtWhenTheFirstFramesShowNobody) {
     EXPECT_FALSE(PersonMaskGate::provider(nullptr)) << "no cut-out: no provider";
 }
 
+// The preview's worker looks at only some of the camera frames it shows; the frames shown
+// count towards the probe all the same, so it stops after as much camera as the export.
+TEST(ExportAnalysis, ALookerThatSkipsFramesStopsAfterAsManyShownFrames) {
+    struct Case {
+        const char* name;
+        std::set<int> person;
+        int lookEvery;
+        int expectedSegmented;
+        bool expectedNobody;
+    } cases[] = {
+        {"nobody, every 4th frame looked at: up to the first look past the probe", {}, 4, 16, true},
+        {"nobody, every 10th frame", {}, 10, 7, true},
+        {"a person in a frame looked at: every 4th frame to the end", {20}, 4, 25, false},
+        {"a person only in frames never looked at: not found", {21, 22, 23}, 4, 16, true},
+    };
+    auto frame = std::make_shared<PixelBuffer>();
+    for (const Case& c : cases) {
+        int index = 0, segmented = 0;
+        PersonMaskGate masks([&](const PixelBuffer&) -> std::shared_ptr<const PixelBuffer> {
+            ++segmented;
+            return c.person.count(index) ? std::make_shared<PixelBuffer>() : nullptr;
+        });
+        for (index = 0; index < 100; ++index) {
+            masks.frameShown();
+            if (index % c.lookEvery == 0) masks.maskFor(frame);
+        }
+        EXPECT_EQ(segmented, c.expectedSegmented) << c.name;
+        EXPECT_EQ(masks.foundNobody(), c.expectedNobody) << c.name;
+    }
+}
+
 TEST(ExportAnalysis, TheCameraBubbleCutsThePersonOutOfItsBackground) {
     QM_REQUIRE_GPU();
     TempFolder folder;

@@ -272,13 +272,36 @@ TEST_F(GuideExportTest, ReadsTheRecordedScreenAndPaginatesThePdf) {
     }
     const auto pdf = folder.path() / "real.pdf";
     GuideExporter::exportGuide(project, package, steps, GuideExporter::Format::pdf, pdf);
-    // A 464 × 290 screenshot with its title and narration is estimated at 372 pt: after one
-    // step the next no longer fits above the bottom margin, so each step gets its own page.
-    EXPECT_EQ(pdfPageCount(pdf), 5);
+    // A 464 × 290 screenshot with its title and narration takes about 370 pt: the second step
+    // of a page fits only with its picture shrunk (to about 200 pt, more than half), which
+    // fills the page instead of leaving it half empty: pages 1+2, 3+4, 5.
+    EXPECT_EQ(pdfPageCount(pdf), 3);
     const auto html = folder.path() / "real.html";
     GuideExporter::exportGuide(project, package, steps, GuideExporter::Format::html, html);
     const std::string page = readWholeFile(html);
     EXPECT_EQ(std::count(page.begin(), page.end(), '\n'), 12 + 3 * 5);
+}
+
+// A step near the end of a PDF page: whole when it fits, its picture shrunk to fill the page
+// when that keeps at least half of it, else on the next page.
+TEST(GuidePdfLayout, APictureShrinksToFinishAPageOrMovesOn) {
+    struct Case {
+        double room, rest, full;
+        std::optional<double> height;
+    };
+    const Case cases[] = {
+        {600, 80, 290, 290},          // fits whole
+        {370, 80, 290, 290},          // fits exactly
+        {300, 80, 290, 220},          // shrunk to the room left
+        {225, 80, 290, 145},          // shrunk to exactly half
+        {224, 80, 290, std::nullopt},  // less than half: next page
+        {60, 80, 290, std::nullopt},   // not even the texts fit
+    };
+    for (const Case& c : cases) {
+        const auto height = GuideExporter::pdfPictureHeight(c.room, c.rest, c.full);
+        ASSERT_EQ(height.has_value(), c.height.has_value()) << c.room;
+        if (height) EXPECT_DOUBLE_EQ(*height, *c.height) << c.room;
+    }
 }
 
 TEST_F(GuideExportTest, FailuresSayWhyAndWriteNothing) {

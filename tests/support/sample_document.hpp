@@ -9,6 +9,7 @@
 #include <QStyleFactory>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,13 +22,16 @@ namespace qm::test {
 
 // A sample recording of `seconds` at 320 × 200 and 10 frames a second, written into `folder`
 // and opened with a still preview, in the Fusion style the pictures are taken in.
-inline std::shared_ptr<EditorDocument> openSampleDocument(const std::filesystem::path& folder, double seconds) {
+// `adjust` changes the options first (a recording without a camera, say).
+inline std::shared_ptr<EditorDocument> openSampleDocument(const std::filesystem::path& folder, double seconds,
+                                                          const std::function<void(DemoProjectOptions&)>& adjust = {}) {
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     DemoProjectOptions options;
     options.duration = seconds;
     options.width = 320;
     options.height = 200;
     options.fps = 10;
+    if (adjust) adjust(options);
     const ProjectPackage package = DemoProjectFactory::create(folder / "Sample.qmproj", options);
     auto env = qtEditorEnvironment(std::make_shared<MemoryEditorSettings>());
     env.makePreview = [](std::shared_ptr<const RecordingAssets> assets) { return std::make_unique<StillPreview>(assets); };

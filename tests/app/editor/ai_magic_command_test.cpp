@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include "core/ai/ai_protocol.hpp"
 #include "core/settings/user_defaults.hpp"
 #include "support/export_test_support.hpp"
 
@@ -46,6 +47,7 @@ struct Fixture {
     FakeDocument document;
     int questions = 0;
     bool consent = true;
+    std::string address = "https://ai.example.com/v1";
     // The runs the command started, held until the test ends them.
     std::vector<AIZoomPlanner> planners;
     std::vector<CancellationCheck> cancelChecks;
@@ -63,7 +65,8 @@ struct Fixture {
                 planners.push_back(std::move(planner));
                 cancelChecks.push_back(std::move(isCancelled));
                 pending.push_back(std::move(done));
-            });
+            },
+            [this] { return address; });
     }
 };
 
@@ -95,13 +98,28 @@ TEST(AIMagicCommandTest, ConsentIsAskedUntilGivenAndNamesWhatIsSent) {
     EXPECT_EQ(f.questions, 2);  // asked once for good
     EXPECT_EQ(f.pending.size(), 2u);
 
-    const auto question = AIMagicCommand::consentQuestion();
+    const auto question = AIMagicCommand::consentQuestion(f.address);
     EXPECT_EQ(question.message, "Send frames of this recording to the AI?");
-    for (const char* kind : {"40 still frames", "app\u2019s name", "path of the pointer", "where and when you clicked", "keyboard shortcuts",
-                             "Typed text is never sent", "this computer"})
+    for (const char* kind : {"40 still frames", "size and length", "app\u2019s name", "path of the pointer",
+                             "where and when you clicked", "keyboard shortcuts", "Typed text is never sent",
+                             "this computer", "AI service at ai.example.com"})
         EXPECT_NE(question.informative.find(kind), std::string::npos) << kind;
     EXPECT_EQ(question.confirm, "Continue");
     EXPECT_EQ(question.cancel, "Cancel");
+}
+
+// With no service set up nothing could be sent: no consent question, no run, and the notice
+// says where to add the address.
+TEST(AIMagicCommandTest, WithoutAServiceItSaysWhereToSetOneUp) {
+    Fixture f;
+    f.address = std::string(AIProtocol::defaultBaseURL);
+    auto command = f.command();
+    command->runAIMagic();
+    EXPECT_EQ(f.questions, 0);
+    EXPECT_TRUE(f.pending.empty());
+    EXPECT_TRUE(f.document.statuses.empty());
+    EXPECT_EQ(f.document.notices, (std::vector<std::string>{std::string(AIProtocol::notSetUpText)}));
+    EXPECT_FALSE(f.defaults.boolean(AIMagicCommand::consentKey));
 }
 
 TEST(AIMagicCommandTest, RunShowsItsStatusAppliesOneUndoableEditAndCounts) {

@@ -124,6 +124,18 @@ TEST(AIMagicButtonModelTest, IdleHoveredAndWorking) {
     EXPECT_DOUBLE_EQ(model.scale(), 1.03);
     EXPECT_EQ(model.toolTip(),
               "Let AI decide where to zoom, from the frames and your clicks. Replaces zooms you haven't edited.");
+
+    // With no service set up, the idle pill says so and where to set it, before any press; a
+    // run's status still wins.
+    model.setServiceReady(false);
+    EXPECT_EQ(model.text(), "AI not set up");
+    EXPECT_EQ(model.toolTip(), "The AI service isn\u2019t set up yet. Add its address in Settings \u203A AI.");
+    model.setStatus("Starting\u2026");
+    EXPECT_EQ(model.text(), "Starting\u2026");
+    model.setStatus(std::nullopt);
+    model.setServiceReady(true);
+    EXPECT_EQ(model.text(), "AI magic");
+
     EXPECT_DOUBLE_EQ(AIMagicButtonModel::springProgress(0), 0);
     EXPECT_GT(AIMagicButtonModel::springProgress(0.21), 1.0);  // a damping of 0.7 overshoots a little
     EXPECT_NEAR(AIMagicButtonModel::springProgress(1.0), 1.0, 1e-3);

@@ -25,7 +25,8 @@ TEST(DocumentAIMagicTest, APlanIsOneUndoableStepOfTheDocument) {
     AIMagicCommand command(adapter, defaults, {},
                            [&](AIZoomPlanner, CancellationCheck, std::function<void(AIMagicCommand::PlanOutcome)> done) {
                                finish = std::move(done);
-                           });
+                           },
+                           [] { return std::string("https://ai.example.com/"); });
     command.runAIMagic();
     EXPECT_EQ(doc.aiStatus(), "Starting\u2026");
     ASSERT_TRUE(finish);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QWindow>
 
@@ -25,7 +28,9 @@
 #include <functional>
 #include <thread>
 
+#include "app/editor/ai_magic_command.hpp"
 #include "app/editor/ai_magic_views.hpp"
+#include "app/editor_dialogs.hpp"
 #include "app/editor/editor_mode.hpp"
 #include "app/editor/editor_parts.hpp"
 #include "app/editor/editor_window.hpp"
@@ -43,6 +48,7 @@
 #include "render/compositor.hpp"
 #include "render/gpu_context.hpp"
 #include "render/sequential_frame_reader.hpp"
+#include "support/layout_faults.hpp"
 #include "window_wait.hpp"
 
 namespace qm {
@@ -281,6 +287,98 @@ TEST_F(EditorWindowChecks, AWindowOpensWithTheSizeAndPlaceTheLastOneClosedWith) 
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
     EXPECT_EQ(second->geometry(), closedAt);
+}
+
+// Writes what layoutFaults found, one EXPECT per fault, naming where it was seen.
+void expectNoLayoutFaults(const QWidget* root, const std::string& where) {
+    for (const std::string& fault : test::layoutFaults(root)) ADD_FAILURE() << where << ": " << fault;
+}
+
+// Every inspector page, sheet, menu and question of the editor at the window's minimum size,
+// under the test services' window manager: no text cut off and no missing glyph. Each is
+// saved as gallery-*.png for a person to look at too.
+TEST_F(EditorWindowChecks, EveryPageSheetAndMenuFitsAtTheMinimumWindowSize) {
+    EditorWindow* window = open(freshPackage("Gallery"));
+    ASSERT_NE(window, nullptr);
+    window->resize(window->minimumSize());
+    pump(0.5);
+    ASSERT_EQ(window->size(), window->minimumSize());
+    EditorDocument& document = window->document();
+
+    for (const auto& [tab, name] : EnumStrings<InspectorTab>::names) {
+        document.setInspectorTab(tab);
+        pump(0.3);
+        const std::string where = "inspector " + std::string(name);
+        save(window, "gallery-" + std::string(name) + ".png");
+        expectNoLayoutFaults(window, where);
+        // The page's end, scrolled into view.
+        for (auto* area : window->findChild<InspectorView*>()->findChildren<QScrollArea*>())
+            if (area->isVisible()) area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        pump(0.2);
+        save(window, "gallery-" + std::string(name) + "-end.png");
+    }
+
+    struct Sheet {
+        const char* key;
+        EditorDocument::Flag flag;
+    };
+    const Sheet sheets[] = {
+        {"export", EditorDocument::Flag::showExport},       {"clipboard", EditorDocument::Flag::exportToClipboardRequested},
+        {"shortcuts", EditorDocument::Flag::showShortcuts}, {"crop", EditorDocument::Flag::showCrop},
+        {"transcript", EditorDocument::Flag::showTranscript}, {"tighten", EditorDocument::Flag::showTighten},
+        {"redact", EditorDocument::Flag::showRedact},       {"retake", EditorDocument::Flag::showRetake},
+        {"guide", EditorDocument::Flag::showGuide},         {"palette", EditorDocument::Flag::showCommandMenu},
+    };
+    for (const Sheet& sheet : sheets) {
+        const QString name = QString("sheet-") + sheet.key;
+        document.setFlag(sheet.flag, true);
+        ASSERT_TRUE(waitUntil([&] {
+            auto* dialog = window->findChild<QDialog*>(name);
+            return dialog && dialog->isVisible();
+        }, 5)) << sheet.key;
+        pump(0.5);
+        auto* dialog = window->findChild<QDialog*>(name);
+        saveScreen(std::string("gallery-sheet-") + sheet.key + ".png");
+        expectNoLayoutFaults(dialog, std::string("sheet ") + sheet.key);
+        // A sheet lies wholly on the screen, its title bar included.
+        EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(dialog->frameGeometry())) << sheet.key;
+        dialog->reject();
+        ASSERT_TRUE(waitUntil([&] { return !document.flag(sheet.flag); }, 5)) << sheet.key;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The toolbar's menus, photographed while open.
+    for (const char* menu : {"Add callout", "Tidy up"}) {
+        QAbstractButton* pill = nullptr;
+        for (auto* b : window->toolbar()->findChildren<QAbstractButton*>())
+            if (b->accessibleName() == menu) pill = b;
+        ASSERT_NE(pill, nullptr) << menu;
+        bool seen = false;
+        QTimer::singleShot(400, window, [&] {
+            if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                saveScreen(std::string("gallery-menu-") + (menu[0] == 'A' ? "callout" : "tidy") + ".png");
+                for (QAction* action : popup->actions())
+                    if (!action->isSeparator()) EXPECT_FALSE(action->icon().isNull()) << menu << ": " << action->text().toStdString();
+                seen = true;
+                popup->close();
+            }
+        });
+        QTest::mouseClick(pill, Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return seen; }, 5)) << menu;
+        pump(0.2);
+    }
+
+    // The AI consent question.
+    const auto question = AIMagicCommand::consentQuestion("https://ai.example.com/");
+    auto box = QtEditorDialogs::questionBox(window, question.message, question.informative,
+                                            {question.confirm, question.cancel});
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    pump(0.4);
+    saveScreen("gallery-ai-consent.png");
+    expectNoLayoutFaults(box.get(), "AI consent");
+    EXPECT_GE(box->width(), 420) << "the explanation reads as a paragraph, not a narrow column";
+    box->close();
 }
 
 TEST_F(EditorWindowChecks, LayoutOfTheStageAndTheCompactToolbar) {
@@ -676,7 +774,10 @@ TEST_F(EditorWindowChecks, TheDemoLaunchOpensTheSampleProjectInAWindow) {
     program.setProcessEnvironment(env);
     program.start();
     ASSERT_TRUE(program.waitForStarted(5000));
-    // The window appears once the sample project is written.
+    // The window appears once the sample project is written. While it is being made, a
+    // progress window with the same title may show (on a busy machine it does): the project
+    // is written first.
+    const auto written = *folder_ / "cache" / "quillmere" / "Sample Project.qmproj" / "project.json";
     bool found = false;
     QElapsedTimer clock;
     clock.start();
@@ -684,7 +785,7 @@ TEST_F(EditorWindowChecks, TheDemoLaunchOpensTheSampleProjectInAWindow) {
         QProcess search;
         search.start("xdotool", {"search", "--name", "^Sample Project$"});
         search.waitForFinished(5000);
-        found = !search.readAllStandardOutput().trimmed().isEmpty();
+        found = std::filesystem::exists(written) && !search.readAllStandardOutput().trimmed().isEmpty();
         if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     EXPECT_TRUE(found) << "a window titled with the project's name";
@@ -701,7 +802,7 @@ TEST_F(EditorWindowChecks, TheDemoLaunchOpensTheSampleProjectInAWindow) {
         program.waitForFinished(5000);
     }
     // Made in the user's own cache folder, not the shared temporary one.
-    EXPECT_TRUE(std::filesystem::exists(*folder_ / "cache" / "quillmere" / "Sample Project.qmproj" / "project.json"));
+    EXPECT_TRUE(std::filesystem::exists(written));
 }
 
 }  // namespace

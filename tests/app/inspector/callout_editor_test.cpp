@@ -236,10 +236,12 @@ TEST(CalloutEditorView, ShowsTheSelectedCalloutAndAimsItsPointAndBox) {
 
 TEST(CalloutEditorView, AnEmptyAimViewShowsASixteenByNineFrame) {
     FrameAimView view;
-    view.resize(320, 300);
+    view.resize(320 + 14, 300);  // the frame keeps half a handle (7 pt) free all round
     const QRectF frame = view.frameRect();
     EXPECT_DOUBLE_EQ(frame.width(), 320);
     EXPECT_DOUBLE_EQ(frame.height(), 180);
+    EXPECT_DOUBLE_EQ(frame.left(), 7);
+    EXPECT_DOUBLE_EQ(frame.top(), (300 - 180) / 2.0);
     Point2 centre{0.1, 0.9};
     double fraction = 0.5;
     view.setAreaMode([&] { return centre; }, [&](Point2 p) { centre = p; }, [&] { return fraction; },
@@ -252,7 +254,7 @@ TEST(CalloutEditorView, AnEmptyAimViewShowsASixteenByNineFrame) {
     press(&view, QEvent::MouseMove, drawn + QPointF(48, 0));
     press(&view, QEvent::MouseButtonRelease, drawn + QPointF(48, 0));
     EXPECT_NEAR(centre.x, 0.4, 1e-9);
-    QImage picture(320, 300, QImage::Format_ARGB32_Premultiplied);
+    QImage picture(view.size(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(QColor(30, 31, 36));
     view.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
     EXPECT_TRUE(picture.save(QString::fromStdString((outputFolder() / "frame-aim-area.png").string())));

@@ -53,3 +53,38 @@ TEST(FrameAim, CornersAreGrabbedWithin14PointsAndDraggedWithinTheFrame) {
     const Rect2 ratio = dragRect(r, 1, {32, 0}, frame, 16.0 / 9);
     EXPECT_NEAR(ratio.height, ratio.width, 1e-12);
 }
+
+// Whichever corner is dragged and however wide the rectangle, a fixed ratio holds in pixels,
+// the rectangle stays in the frame, and the corner opposite the dragged one stays put.
+TEST(FrameAim, AFixedRatioHoldsWhenTheFrameIsTooLowForTheHeight) {
+    const Size2 frame{320, 200};  // a 1600 × 1000 recording shown smaller
+    const struct {
+        const char* what;
+        Rect2 start;
+        int corner;
+        Point2 translation;
+        double aspect;
+    } cases[] = {
+        {"full frame, bottom-right pulled in a little, 1:1", Rect2::unit, 3, {-10, -10}, 1.0},
+        {"full frame, bottom-left pulled in a little, 1:1", Rect2::unit, 2, {10, -10}, 1.0},
+        {"full frame, top-right pulled down, 1:1", Rect2::unit, 1, {-5, 40}, 1.0},
+        {"wide strip near the bottom, 4:3", Rect2{0.05, 0.6, 0.9, 0.3}, 3, {5, 0}, 4.0 / 3},
+        {"narrow drag that fits, 1:1", Rect2::unit, 3, {-200, -10}, 1.0},
+        {"full frame, 16:9", Rect2::unit, 3, {0, 0}, 16.0 / 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Rect2 r = dragRect(c.start, c.corner, c.translation, frame, c.aspect);
+        EXPECT_NEAR(r.width * 1600 / (r.height * 1000), c.aspect, 1e-9);
+        EXPECT_GE(r.x, 0);
+        EXPECT_GE(r.y, 0);
+        EXPECT_LE(r.x + r.width, 1 + 1e-12);
+        EXPECT_LE(r.y + r.height, 1 + 1e-12);
+        const bool left = c.corner == 0 || c.corner == 2, top = c.corner == 0 || c.corner == 1;
+        if (left)
+            EXPECT_NEAR(r.x + r.width, c.start.x + c.start.width, 1e-12);
+        else
+            EXPECT_NEAR(r.x, c.start.x, 1e-12);
+        if (!top) EXPECT_NEAR(r.y, c.start.y, 1e-12);
+    }
+}

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "app/inspector/inspector_view.hpp"
+#include "app/shell/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/editor_fixture.hpp"
 #include "editor/qt_editor_services.hpp"
@@ -230,7 +231,7 @@ TEST(InspectorView, PanelsInTheirFullerStatesAreSavedAndTheirRowsAct) {
 
     // Cursor: the disclosure opens the four advanced switches.
     s.tabButton("Cursor")->click();
-    QPushButton* advanced = buttonTitled(s.view.get(), QString::fromUtf8("▸  Advanced"));
+    QPushButton* advanced = buttonTitled(s.view.get(), QStringLiteral("Advanced"));
     ASSERT_NE(advanced, nullptr);
     bool rotateShown = false;
     auto rotateVisible = [&] {
@@ -275,7 +276,7 @@ TEST(InspectorView, PanelsInTheirFullerStatesAreSavedAndTheirRowsAct) {
     s.tabButton("Audio")->click();
     savePage(s, "audio");
     s.tabButton("Motion")->click();
-    buttonTitled(s.view.get(), QString::fromUtf8("▸  Advanced"))->click();
+    buttonTitled(s.view.get(), QStringLiteral("Advanced"))->click();
     savePage(s, "animation-advanced");
 
     // Brand: every card on; without a kit store the menu says there are no kits.
@@ -308,4 +309,67 @@ TEST(InspectorView, PanelsInTheirFullerStatesAreSavedAndTheirRowsAct) {
         }
     EXPECT_EQ(doc.project().chapters.size(), 1u);
     EXPECT_EQ(doc.undoManager().undoActionName(), "Remove Chapter");
+}
+
+// A recording without a camera, keystrokes or microphone: those pages say so on a note card
+// drawn in the sections' colour (not the page's), with the icon set's info symbol.
+TEST(InspectorView, NotesForWhatWasNotRecordedSitOnTheirOwnCard) {
+    EditorTempFolder folder;
+    auto doc = test::openSampleDocument(folder.path(), 2, [](DemoProjectOptions& options) {
+        options.includeCamera = false;
+        options.includeKeystrokes = false;
+        options.includeMic = false;
+    });
+    InspectorView view(doc);
+    view.resize(66 + 319, 900);
+    view.show();
+    for (InspectorTab tab : {InspectorTab::camera, InspectorTab::keystrokes, InspectorTab::captions}) {
+        doc->setInspectorTab(tab);
+        QApplication::processEvents();
+        QWidget* note = nullptr;
+        for (auto* w : view.findChildren<QWidget*>("note"))
+            if (w->isVisibleTo(&view)) note = w;
+        ASSERT_NE(note, nullptr) << static_cast<int>(tab);
+        const QImage picture = view.grab().toImage();
+        picture.save(QString::fromStdString(
+            (outputFolder() / ("inspector-note-" + std::to_string(static_cast<int>(tab)) + ".png")).string()));
+        // Inside the card, right of its text, where only the card's own fill is drawn.
+        const QPoint inside = note->mapTo(&view, QPoint(note->width() - 4, note->height() / 2));
+        const QColor card = picture.pixelColor(inside * picture.devicePixelRatio());
+        EXPECT_NEAR(card.red(), Theme::elevated.red(), 3) << static_cast<int>(tab);
+        EXPECT_NEAR(card.green(), Theme::elevated.green(), 3) << static_cast<int>(tab);
+        EXPECT_NEAR(card.blue(), Theme::elevated.blue(), 3) << static_cast<int>(tab);
+    }
+}
+
+// An imported background or logo with a long file name is cut to the room the card has: no
+// control of the page is pushed past the card's right edge.
+TEST(InspectorView, ALongImageFileNameKeepsThePageInsideTheCard) {
+    SampleInspector s;
+    const std::string name = "derived/background-" + std::string(120, 'w') + ".jpeg";
+    s.doc->edit("Image", std::nullopt, [&](Project& p) {
+        p.look.background.kind = BackgroundKind::image;
+        p.look.background.imagePath = name;
+        p.brand.watermarkEnabled = true;
+        p.brand.watermarkPath = name;
+    });
+    for (const char* tab : {"Frame", "Brand"}) {
+        SCOPED_TRACE(tab);
+        s.tabButton(tab)->click();
+        QApplication::processEvents();
+        bool shown = false;
+        for (QWidget* w : s.view->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(s.view.get()) || (!qobject_cast<QLabel*>(w) && !qobject_cast<QPushButton*>(w))) continue;
+            if (auto* label = qobject_cast<QLabel*>(w); label && label->toolTip().endsWith("www.jpeg")) {
+                shown = true;
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                    << "the name is cut to the room it has";
+            }
+            const int right = w->mapTo(s.view.get(), QPoint(w->width(), 0)).x();
+            EXPECT_LE(right, s.view->width()) << w->metaObject()->className() << " \"" << qPrintable(w->property("text").toString())
+                                              << "\"";
+        }
+        EXPECT_TRUE(shown);
+        savePage(s, std::string("long-file-name-") + tab);
+    }
 }

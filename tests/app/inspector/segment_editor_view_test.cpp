@@ -12,9 +12,9 @@
 #include <QStyleFactory>
 #include <QToolButton>
 
+#include "app/inspector/frame_aim_view.hpp"
 #include "app/inspector/inspector_view.hpp"
 #include "app/inspector/segment_editor_view.hpp"
-#include "app/inspector/segment_frame_view.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/editor_fixture.hpp"
 #include "editor/qt_editor_services.hpp"
@@ -39,6 +39,27 @@ bool waitFor(Pred pred, int ms = 5000) {
     timer.start();
     while (!pred() && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
     return pred();
+}
+
+// Presses at `from`, moves in `steps` even steps to `to` and releases there.
+void drag(QWidget* view, QPointF from, QPointF to, int steps) {
+    QMouseEvent press(QEvent::MouseButtonPress, from, view->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(view, &press);
+    for (int i = 1; i <= steps; ++i) {
+        const QPointF at = from + (to - from) * (double(i) / steps);
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, to, view->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(view, &release);
+}
+
+// Where a unit point of the shown frame lies in the view.
+QPointF onFrame(const FrameAimView* aim, Point2 p) {
+    const QRectF frame = aim->frameRect();
+    return frame.topLeft() + QPointF(p.x * frame.width(), p.y * frame.height());
 }
 
 bool showsText(QWidget* root, const QString& text) {
@@ -110,10 +131,10 @@ TEST(SegmentEditorView, ZoomAndLayoutEditorsFollowTheirSegment) {
     ASSERT_EQ(s.doc->selection().kind, Selection::Kind::zoom);
     const Uuid zoom = s.doc->selection().id;
     ASSERT_NE(s.editor(), nullptr);
-    buttonNamed(s.view.get(), QString::fromUtf8("\u2295  Manual"))->click();
+    buttonNamed(s.view.get(), QStringLiteral("Manual"))->click();
     EXPECT_EQ(SegmentEditors::findZoom(s.doc->project(), zoom)->mode, ZoomMode::manual);
     EXPECT_EQ(s.doc->undoManager().undoActionName(), "Zoom Position");
-    SegmentFrameView* aim = s.editor()->frameView();
+    FrameAimView* aim = s.editor()->frameView();
     ASSERT_NE(aim, nullptr);
     EXPECT_TRUE(waitFor([&] { return aim->hasImage(); }));
     QSlider* area = sliderTitled(s.view.get(), "Zoom area");
@@ -122,7 +143,7 @@ TEST(SegmentEditorView, ZoomAndLayoutEditorsFollowTheirSegment) {
     EXPECT_DOUBLE_EQ(SegmentEditors::findZoom(s.doc->project(), zoom)->level, 1.1);
     s.save("zoom-manual");
 
-    buttonNamed(s.view.get(), QString::fromUtf8("\u25ce  Lens"))->click();
+    buttonNamed(s.view.get(), QStringLiteral("Lens"))->click();
     EXPECT_TRUE(showsText(s.view.get(), "Lens zoom"));
     QSlider* magnification = sliderTitled(s.view.get(), "Magnification");
     ASSERT_NE(magnification, nullptr);
@@ -146,6 +167,52 @@ TEST(SegmentEditorView, ZoomAndLayoutEditorsFollowTheirSegment) {
     EXPECT_EQ(s.editor(), nullptr);
 }
 
+// A plain click away from the zoom's aim moves the aim there, in either style; the lens's size
+// handle sits towards the lower right of the lens.
+TEST(SegmentEditorView, AClickAwayFromAManualZoomsAimMovesItThere) {
+    const struct {
+        ZoomStyle style;
+        const char* picture;
+    } cases[] = {{ZoomStyle::classic, "zoom-aim-area"}, {ZoomStyle::lens, "zoom-aim-lens"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        SampleEditors s;
+        s.doc->edit("Clear", std::nullopt, [](Project& p) { p.zooms.clear(); });
+        s.doc->addZoom(c.style, 2.0);
+        const Uuid zoom = s.doc->selection().id;
+        buttonNamed(s.view.get(), QStringLiteral("Manual"))->click();
+        FrameAimView* aim = s.editor()->frameView();
+        ASSERT_NE(aim, nullptr);
+        EXPECT_EQ(aim->mode(), c.style == ZoomStyle::lens ? FrameAimView::Mode::circle : FrameAimView::Mode::area);
+        ASSERT_TRUE(waitFor([&] { return aim->hasImage(); }));
+        const auto steps = s.doc->undoManager().undoCount();
+        const QPointF target = onFrame(aim, {0.9, 0.15});
+        drag(aim, target, target, 0);
+        const ZoomSegment& z = *SegmentEditors::findZoom(s.doc->project(), zoom);
+        EXPECT_NEAR(z.focus.x, 0.9, 0.01);
+        EXPECT_NEAR(z.focus.y, 0.15, 0.01);
+        EXPECT_EQ(s.doc->undoManager().undoCount(), steps + 1);
+        EXPECT_EQ(s.doc->undoManager().undoActionName(), "Zoom Position");
+        s.save(c.picture);
+        if (c.style != ZoomStyle::lens) continue;
+        // Moved back to the middle, the lens grows when its lower-right handle is pulled out.
+        // Without a picture the only pure white on the frame is the handles' fill and the
+        // centre dot's ring.
+        aim->setImage(std::nullopt);
+        const QPointF middle = onFrame(aim, {0.5, 0.5});
+        drag(aim, middle, middle, 0);
+        const double size = SegmentEditors::findZoom(s.doc->project(), zoom)->lensSize;
+        const QImage drawn = aim->grab().toImage();
+        QPointF handle;
+        for (double d = 10; d < aim->frameRect().height() / 2 && handle.isNull(); ++d)
+            if (drawn.pixelColor((middle + QPointF(d, d)).toPoint()) == QColor(Qt::white)) handle = middle + QPointF(d + 3, d + 3);
+        ASSERT_FALSE(handle.isNull());
+        drag(aim, handle, handle + QPointF(10, 10), 2);
+        EXPECT_GT(SegmentEditors::findZoom(s.doc->project(), zoom)->lensSize, size);
+        EXPECT_EQ(s.doc->undoManager().undoActionName(), "Lens Size");
+    }
+}
+
 TEST(SegmentEditorView, TheMaskEditorMovesThePlayheadIntoTheMaskAndShowsItsArea) {
     SampleEditors s;
     s.doc->addMask(MaskKind::highlight, 4.0);
@@ -163,20 +230,10 @@ TEST(SegmentEditorView, TheMaskEditorMovesThePlayheadIntoTheMaskAndShowsItsArea)
     s.save("mask-highlight");
 
     // Dragging the area moves it, and the whole drag is one undo step.
-    SegmentFrameView* aim = s.editor()->frameView();
-    const QRectF frame = aim->frameRect();
-    const QPointF from(frame.x() + (mask.rect.x + mask.rect.width / 2) * frame.width(),
-                       frame.y() + (mask.rect.y + mask.rect.height / 2) * frame.height());
+    FrameAimView* aim = s.editor()->frameView();
+    const QPointF from = onFrame(aim, {mask.rect.x + mask.rect.width / 2, mask.rect.y + mask.rect.height / 2});
     const auto steps = s.doc->undoManager().undoCount();
-    QMouseEvent press(QEvent::MouseButtonPress, from, aim->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(aim, &press);
-    for (int i = 1; i <= 4; ++i) {
-        const QPointF at = from + QPointF(-6.0 * i, -3.0 * i);
-        QMouseEvent move(QEvent::MouseMove, at, aim->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(aim, &move);
-    }
-    QMouseEvent release(QEvent::MouseButtonRelease, from, aim->mapToGlobal(from), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(aim, &release);
+    drag(aim, from, from + QPointF(-24, -12), 4);
     EXPECT_LT(s.doc->project().masks.front().rect.x, mask.rect.x);
     EXPECT_EQ(s.doc->project().masks.front().rect.width, mask.rect.width);
     EXPECT_EQ(s.doc->undoManager().undoCount(), steps + 1);
@@ -196,6 +253,14 @@ TEST(SegmentEditorView, TheMaskEditorMovesThePlayheadIntoTheMaskAndShowsItsArea)
     });
     EXPECT_TRUE(showsText(s.view.get(), "FOUND ON SCREEN"));
     EXPECT_TRUE(showsText(s.view.get(), "2 positions"));
+    // The fixed area is not used while the moving ones are: it takes no drag.
+    aim = s.editor()->frameView();
+    ASSERT_TRUE(waitFor([&] { return aim->hasImage(); }));
+    EXPECT_TRUE(aim->isInactive());
+    const Rect2 fixed = s.doc->project().masks.front().rect;
+    const QPointF middle = onFrame(aim, {fixed.x + fixed.width / 2, fixed.y + fixed.height / 2});
+    drag(aim, middle, middle + QPointF(30, 20), 3);
+    EXPECT_EQ(s.doc->project().masks.front().rect, fixed);
     s.save("mask-moving");
     buttonNamed(s.view.get(), "Use one fixed area instead")->click();
     EXPECT_FALSE(showsText(s.view.get(), "FOUND ON SCREEN"));

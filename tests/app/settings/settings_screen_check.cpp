@@ -33,6 +33,7 @@
 #include "core/settings/user_defaults.hpp"
 #include "platform/input/hotkey_grabber.hpp"
 #include "platform/input/hotkey_manager.hpp"
+#include "support/layout_faults.hpp"
 #include "support/scratch_folder.hpp"
 #include "support/screen_check.hpp"
 
@@ -145,6 +146,9 @@ TEST(SettingsScreen, TheRecorderReportsACombinationAnotherProgramHolds) {
         window.tabs()->setCurrentIndex(i);
         pump(150);
         window.grab().save(QString::fromStdString((screenshotFolder() / (std::string("settings-") + names[i] + ".png")).string()));
+        // No text cut off and no missing glyph on any pane.
+        for (const std::string& fault : test::layoutFaults(window.tabs()->currentWidget()))
+            ADD_FAILURE() << "settings " << names[i] << ": " << fault;
     }
 }
 

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QStyleFactory>
 
-#include "app/inspector/segment_frame_view.hpp"
+#include "app/inspector/frame_aim_view.hpp"
 #include "app/sheets/crop_sheet.hpp"
 #include "app/sheets/redact_sheet.hpp"
 #include "app/sheets/tighten_sheet.hpp"
@@ -20,8 +20,10 @@
 #include "editor/editor_document.hpp"
 #include "editor/editor_fixture.hpp"
 #include "editor/qt_editor_services.hpp"
+#include "editor/sheet_actions.hpp"
 #include "editor/still_preview.hpp"
 #include "generated/sample_project.hpp"
+#include "support/layout_faults.hpp"
 #include "support/sample_document.hpp"
 
 using namespace qm;
@@ -49,8 +51,9 @@ bool showsText(QWidget* root, const QString& text) {
 
 void save(QWidget* sheet, const std::string& name) {
     sheet->adjustSize();
-    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();  // labels polished, layouts settled
     EXPECT_TRUE(sheet->grab().save(QString::fromStdString((outputFolder() / (name + ".png")).string())));
+    for (const std::string& fault : test::layoutFaults(sheet)) ADD_FAILURE() << name << ": " << fault;
 }
 
 TranscriptWord word(const char* text, double start, double end) {
@@ -86,12 +89,12 @@ TEST(FeatureSheets, TightenAnalysesTheScreenThenCutsWhatItFound) {
     const auto pauses = sheet.pauses();
     const QString expected = QString::fromStdString(pauses.empty() ? "No dead time found." : "quiet stretch");
     EXPECT_TRUE(showsText(&sheet, expected));
-    EXPECT_NE(buttonNamed(&sheet, QString("Speed up %1").arg(pauses.size())), nullptr);
+    EXPECT_NE(buttonNamed(&sheet, QString::fromStdString(TightenTexts::buttonLabel(false, pauses.size()))), nullptr);
     save(&sheet, "tighten");
 
     sheet.cut = true;
     sheet.refresh();
-    QPushButton* cut = buttonNamed(&sheet, QString("Cut %1").arg(pauses.size()));
+    QPushButton* cut = buttonNamed(&sheet, QString::fromStdString(TightenTexts::buttonLabel(true, pauses.size())));
     ASSERT_NE(cut, nullptr);
     EXPECT_EQ(cut->isEnabled(), !pauses.empty());
     save(&sheet, "tighten-cut");
@@ -142,7 +145,7 @@ TEST(FeatureSheets, CropShowsTheKeptPixelsAndStoresTheRectangle) {
     save(&sheet, "crop");
     // With 1:1 chosen, dragging the bottom-right corner keeps the kept pixels square.
     sheet.setAspectIndex(3);
-    SegmentFrameView* view = sheet.frameView();
+    FrameAimView* view = sheet.frameView();
     const QRectF frame = view->frameRect();
     const Rect2 r = sheet.rect();
     const QPointF corner(frame.x() + (r.x + r.width) * frame.width(), frame.y() + (r.y + r.height) * frame.height());

@@ -198,7 +198,7 @@ TEST(ExportSheetView, TheClipboardVariantAlwaysShowsTheGridAndNoPicker) {
                 [](Project& p) { p.exportDefaults = settingsFrom(Destination::slack, p.exportDefaults); });
     ExportSheet sheet(s.doc, true, nullptr);
     EXPECT_EQ(childOf<DestinationPicker>(&sheet), nullptr);
-    EXPECT_EQ(buttonTitled(&sheet, QString::fromUtf8("\u2630  Step-by-step guide instead\u2026")), nullptr);
+    EXPECT_EQ(buttonTitled(&sheet, QString::fromUtf8("Step-by-step guide instead\u2026")), nullptr);
     EXPECT_TRUE(visibleTexts(&sheet).contains("Format"));
     EXPECT_NE(buttonTitled(&sheet, "Copy to Clipboard"), nullptr);
 }
@@ -227,7 +227,7 @@ TEST(ExportSheetRun, ClipboardExportLeavesOnlyTheLatestFileInsideTheClipboardFol
         const fs::path file = *sheet.result();
         EXPECT_EQ(file.parent_path(), cache / "quillmere" / "Clipboard");
         EXPECT_TRUE(fs::is_regular_file(file));
-        EXPECT_TRUE(visibleTexts(&sheet).contains(QString::fromUtf8("\u2714  Copied. Paste it anywhere.")));
+        EXPECT_TRUE(visibleTexts(&sheet).contains(QStringLiteral("Copied. Paste it anywhere.")));
         EXPECT_EQ(buttonTitled(&sheet, "Open"), nullptr);
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         ASSERT_NE(data, nullptr);
@@ -295,7 +295,7 @@ TEST(ExportSheetRun, YouTubeExportWritesItsDescriptionBesideWithoutReplacingAnot
     buttonTitled(&sheet, QString::fromUtf8("Export to File\u2026"))->click();
     ASSERT_TRUE(waitFor([&] { return sheet.result().has_value() || sheet.error().has_value(); }, 120000));
     ASSERT_FALSE(sheet.error()) << *sheet.error();
-    EXPECT_TRUE(visibleTexts(&sheet).contains(QString::fromUtf8("\u2714  Exported.")));
+    EXPECT_TRUE(visibleTexts(&sheet).contains(QStringLiteral("Exported.")));
     savePicture(sheet, "export-sheet-done.png");
     EXPECT_TRUE(fs::file_size(target) > 0);
     EXPECT_EQ(readWholeFile(s.folder.path() / "Talk.txt"), "notes of something else");
@@ -440,7 +440,7 @@ TEST(GuideSheetRun, WritesTheSampleGuideAsPdfWebPageAndMarkdown) {
         ASSERT_TRUE(waitFor([&] { return sheet.result().has_value() || sheet.error().has_value(); }));
         ASSERT_FALSE(sheet.error()) << *sheet.error();
         EXPECT_EQ(*sheet.result(), out / run.name);
-        EXPECT_TRUE(visibleTexts(&sheet).contains(QString::fromUtf8("\u2714  Guide saved.")));
+        EXPECT_TRUE(visibleTexts(&sheet).contains(QStringLiteral("Guide saved.")));
         sheet.reportProgress(0.5);  // a late report does not bring the progress back
         EXPECT_FALSE(sheet.progress().has_value());
         if (run.format == GuideExporter::Format::pdf) savePicture(sheet, "guide-sheet-saved.png");
@@ -543,7 +543,7 @@ TEST(ExportSheetView, TheGuideLinkClosesTheSheetAndOpensTheGuideShortlyAfter) {
     s.doc->setFlag(EditorDocument::Flag::showExport, true);
     ExportSheet sheet(s.doc, false, nullptr);
     sheet.show();
-    buttonTitled(&sheet, QString::fromUtf8("\u2630  Step-by-step guide instead\u2026"))->click();
+    buttonTitled(&sheet, QString::fromUtf8("Step-by-step guide instead\u2026"))->click();
     EXPECT_FALSE(s.doc->showExport());
     EXPECT_FALSE(s.doc->showGuide());
     EXPECT_TRUE(waitFor([&] { return s.doc->showGuide(); }, 60000));

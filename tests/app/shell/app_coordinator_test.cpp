@@ -150,18 +150,33 @@ TEST_F(CoordinatorTest, ATakeEndedWhileTheDeleteQuestionIsUpIsNotCancelledAsWell
     EXPECT_EQ(c.state(), State::idle);
 }
 
-TEST_F(CoordinatorTest, AStopThatKeepsNothingSaysTheTakeWasTooShortAndShowsThePicker) {
-    auto& c = make();
-    shapeTake = [](FakeTake& take) { take.package.reset(); };
-    c.startRecording(CaptureTarget::display(1), 0);
-    scheduler.advanceTo(0.3);
-    c.handleHotkey(HotkeyAction::startStop);
-    ASSERT_EQ(panels.alerts.size(), 1u);
-    EXPECT_EQ(panels.alerts[0].title, "That take was too short to keep.");
-    EXPECT_EQ(panels.alerts[0].text, "");
-    EXPECT_TRUE(panels.opened.empty());
-    EXPECT_EQ(c.state(), State::picking);
-    EXPECT_TRUE(panels.lines.empty());
+// A stop that keeps nothing says why: too short when the user stopped it, the reason when the
+// take had to stop (a full disk whose writer left nothing readable).
+TEST_F(CoordinatorTest, AStopThatKeepsNothingSaysWhyAndShowsThePicker) {
+    struct Case {
+        std::optional<std::string> mustFinish;
+        std::string title;
+    };
+    for (const Case& k : {Case{std::nullopt, "That take was too short to keep."},
+                          Case{"The disk filled up, so recording stopped.", "The disk filled up, so recording stopped."}}) {
+        SCOPED_TRACE(k.title);
+        panels.alerts.clear();
+        auto& c = make();
+        shapeTake = [](FakeTake& take) { take.package.reset(); };
+        c.startRecording(CaptureTarget::display(1), 0);
+        scheduler.advanceBy(0.3);
+        if (k.mustFinish)
+            lastTake->onMustFinish(*k.mustFinish);
+        else
+            c.handleHotkey(HotkeyAction::startStop);
+        ASSERT_EQ(panels.alerts.size(), 1u);
+        EXPECT_EQ(panels.alerts[0].title, k.title);
+        EXPECT_EQ(panels.alerts[0].text, "");
+        EXPECT_TRUE(panels.opened.empty());
+        EXPECT_EQ(c.state(), State::picking);
+        EXPECT_TRUE(panels.lines.empty());
+        EXPECT_FALSE(c.warning());
+    }
 }
 
 TEST_F(CoordinatorTest, RestartReusesTheLastRequestEvenAfterTheSettingsChanged) {

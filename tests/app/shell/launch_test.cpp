@@ -16,6 +16,7 @@
 
 #include "app/launch_modes.hpp"
 #include "app/shell/launch.hpp"
+#include "app/shell/launch_switches.hpp"
 #include "app/shell/single_instance.hpp"
 #include "core/package/file_io.hpp"
 #include "shell_fakes.hpp"
@@ -123,7 +124,7 @@ TEST_F(SingleInstanceTest, ASecondLaunchHandsItsProjectsToTheFirstAsAbsolutePath
     SingleInstance first(socket);
     ASSERT_TRUE(first.claim());
     std::vector<QStringList> received;
-    first.onPaths = [&](const QStringList& paths) { received.push_back(paths); };
+    first.onHandOver = [&](const SingleInstance::HandOver& handed) { received.push_back(handed.paths); };
 
     SingleInstance second(socket);
     EXPECT_FALSE(second.claim());
@@ -137,6 +138,43 @@ TEST_F(SingleInstanceTest, ASecondLaunchHandsItsProjectsToTheFirstAsAbsolutePath
     pumpUntil([&] { return received.size() == 2; });
     ASSERT_EQ(received.size(), 2u);
     EXPECT_TRUE(received[1].isEmpty());
+}
+
+// "--open P --sheet transcript" given to a second launch shows the sheet in the running one:
+// the view switches travel with the paths, in order; switches that change a project and
+// values that would break the message stay behind.
+TEST_F(SingleInstanceTest, TheViewSwitchesOfASecondLaunchTravelWithItsProjects) {
+    SingleInstance first(socket);
+    ASSERT_TRUE(first.claim());
+    std::vector<SingleInstance::HandOver> received;
+    first.onHandOver = [&](const SingleInstance::HandOver& handed) { received.push_back(handed); };
+    const struct {
+        std::vector<std::string> commandLine;
+        std::vector<std::string> handed;
+    } cases[] = {
+        {{"quillmere", "--open", "/p/a.qmproj", "--sheet", "transcript"}, {"--sheet", "transcript"}},
+        {{"quillmere", "--select-callout", "/p/a.qmproj", "--seek", "2.5", "--tab", "camera"},
+         {"--tab", "camera", "--seek", "2.5", "--select-callout"}},
+        {{"quillmere", "/p/a.qmproj", "--seed-features", "--select-zoom", "lens"}, {}},
+        {{"quillmere", "/p/a.qmproj", "--sheet", "export\n/etc/passwd"}, {}},
+        {{"quillmere", "/p/a.qmproj", "--tab"}, {}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> sent = LaunchSwitches(c.commandLine).viewSwitches();
+        EXPECT_EQ(sent, c.handed);
+        ASSERT_TRUE(SingleInstance::handOver(socket, {"/p/a.qmproj"}, sent));
+        pumpUntil([&] { return !received.empty(); });
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0].paths, QStringList{"/p/a.qmproj"});
+        EXPECT_EQ(received[0].arguments, c.handed);
+        received.clear();
+    }
+    // Whatever arrives, only the view switches come through when read again.
+    ASSERT_TRUE(SingleInstance::handOver(socket, {}, {"--seed-features", "--sheet", "guide", "--select-zoom", "x"}));
+    pumpUntil([&] { return !received.empty(); });
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_TRUE(received[0].paths.isEmpty());
+    EXPECT_EQ(LaunchSwitches(received[0].arguments).viewSwitches(), (std::vector<std::string>{"--sheet", "guide"}));
 }
 
 TEST_F(SingleInstanceTest, ASocketLeftByAProgramThatEndedIsTakenOver) {

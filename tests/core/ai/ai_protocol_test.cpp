@@ -93,6 +93,21 @@ TEST(BaseURLTest, OnlyHttpsOrLoopbackHttpIsUsed) {
               "https://mine.example");
 }
 
+// A consent question names the host a request really goes to, never a port, path or account.
+TEST(BaseURLTest, TheRecipientIsTheHostInUse) {
+    struct Case {
+        const char* url;
+        const char* recipient;
+    };
+    const Case cases[] = {
+        {"https://ai.example.com/api/", "the AI service at ai.example.com (Settings \u203A AI)"},
+        {"HTTPS://AI.EXAMPLE.COM:8443/x", "the AI service at ai.example.com (Settings \u203A AI)"},
+        {"http://[::1]:9000", "the AI service at ::1 (Settings \u203A AI)"},
+        {"not a url", "the AI service"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(recipientText(c.url), c.recipient) << c.url;
+}
+
 TEST(BaseURLTest, PathsLandBehindTheBasePath) {
     EXPECT_EQ(joinURL("https://a.example", "v1/installs"), "https://a.example/v1/installs");
     EXPECT_EQ(joinURL("https://a.example/", "v1/installs"), "https://a.example/v1/installs");

@@ -18,6 +18,34 @@ TEST(CompositionLayout, ClipsFillTheirOutputLengthWhateverTheTrackCovers) {
     EXPECT_EQ(segs[3], (CompositionSegment{20, 5, std::nullopt}));
 }
 
+// What a laid-out track shows at each output time: the camera picture of the preview and of
+// the export is read at these source times. In empty time the last picture stays.
+TEST(CompositionLayout, ATrackShowsTheSourceTimeItPlaysAndHoldsItsLastPictureInEmptyTime) {
+    CompositionTrack track;
+    // A 30 s camera under a 2× clip, a clip running past the camera's end and one beyond it.
+    track.segments = layOutClipByClip({clip(10, 20, 2), clip(25, 40), clip(35, 40)}, 30.0, std::nullopt);
+    const struct {
+        double output;
+        std::optional<double> source;
+    } cases[] = {
+        {-0.01, std::nullopt}, {0, 10.0}, {2.5, 15.0}, {5, 25.0}, {9.99, 29.99},
+        {10, 30.0}, {15, 30.0}, {24.99, 30.0}, {25, 30.0}, {25.01, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto got = track.pictureTimeAt(c.output);
+        ASSERT_EQ(got.has_value(), c.source.has_value()) << c.output;
+        if (got) EXPECT_NEAR(*got, *c.source, 1e-9) << c.output;
+    }
+    // The track's end belongs to its last segment; before any picture and without a track
+    // nothing is shown.
+    track.segments = layOutClipByClip({clip(0, 4)}, 30.0, std::nullopt);
+    EXPECT_NEAR(*track.pictureTimeAt(4), 4.0, 1e-9);
+    track.segments = layOutClipByClip({clip(35, 40), clip(0, 4)}, 30.0, std::nullopt);
+    EXPECT_FALSE(track.pictureTimeAt(2).has_value());
+    EXPECT_NEAR(*track.pictureTimeAt(6), 1.0, 1e-9);
+    EXPECT_FALSE(CompositionTrack{}.pictureTimeAt(0).has_value());
+}
+
 TEST(CompositionLayout, SoundAboveFourTimesIsSilentPictureIsKept) {
     const auto sound = layOutClipByClip({clip(0, 10, 5), clip(10, 20, 4)}, 60.0, 4.0);
     ASSERT_EQ(sound.size(), 2u);

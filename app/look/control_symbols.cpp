@@ -1,4 +1,4 @@
-#include "app/controls/control_glyphs.hpp"
+#include "app/look/control_symbols.hpp"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,0 +1,14 @@
+#pragma once
+// Sheets that change what they show (settings, progress, a result) keep the height they have
+// had at their tallest while open: their place on screen and the buttons at their bottom do
+// not jump under the pointer when the content gets shorter.
+class QLayout;
+class QWidget;
+
+namespace qm {
+
+// From now on `window` (of fixed width) is as tall as `layout`, its top-level layout, needs,
+// or as tall as it has been, whichever is more.
+void keepTallestHeight(QWidget* window, QLayout* layout);
+
+}  // namespace qm
