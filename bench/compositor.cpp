@@ -120,8 +120,9 @@ void BM_CpuDrawableFramesOnGpu(benchmark::State& state) {
 void BM_CpuDrawableFramesOnCpu(benchmark::State& state) {
     composeFrames(state, RenderQuality::quality, CompositingPath::cpu, true);
 }
-// The CPU's layers alone, for the frames it draws, on one thread.
-void BM_CpuBaseLayers(benchmark::State& state) {
+// The CPU's layers alone, for the frames it draws (or only those the shutter smears over
+// many moments), on one thread.
+void cpuBaseLayers(benchmark::State& state, bool onlySmeared) {
     GpuContext* context = GpuContext::shared();
     if (context == nullptr) {
         state.SkipWithError("no GPU context");
@@ -138,6 +139,7 @@ void BM_CpuBaseLayers(benchmark::State& state) {
         FramePlan plan = planFrame(*sample.scene, sample.times[std::size_t(i)], sample.width, sample.height, {},
                                    Size2{double(f.width), double(f.height)});
         if (!cpuCanDrawBase(plan)) continue;
+        if (onlySmeared && !(plan.screenVariant == screenMotionBlurVariant && plan.screen.sampleCount > 1)) continue;
         plans.push_back(std::move(plan));
         frames.push_back(i);
     }
@@ -149,7 +151,10 @@ void BM_CpuBaseLayers(benchmark::State& state) {
         i = (i + 1) % plans.size();
     }
     state.SetItemsProcessed(state.iterations());
+    state.SetLabel(std::to_string(plans.size()) + " frames");
 }
+void BM_CpuBaseLayers(benchmark::State& state) { cpuBaseLayers(state, false); }
+void BM_CpuSmearedBaseLayers(benchmark::State& state) { cpuBaseLayers(state, true); }
 
 void BM_CompositorBaseFramePerformance(benchmark::State& state) { composeFrames(state, RenderQuality::performance); }
 
@@ -184,6 +189,7 @@ BENCHMARK(BM_CompositorBaseFrameCpuPath)->Unit(benchmark::kMillisecond)->UseReal
 BENCHMARK(BM_CpuDrawableFramesOnGpu)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CpuDrawableFramesOnCpu)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CpuBaseLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CpuSmearedBaseLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompositorBaseFramePerformance)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UploadCopyReadback)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -154,7 +154,8 @@ private:
     };
     static std::string stageOf(const std::string& name) {
         if (name == "qm-decode") return "decoding (with conversion to BGRA)";
-        if (name == "qm-compose") return "compositing thread (CPU layers, upload, draw calls, read-back)";
+        if (name == "qm-compose") return "compositing thread (upload, draw calls, read-back; CPU layers not drawn ahead)";
+        if (name == "qm-base") return "CPU layers drawn ahead (first band)";
         if (name == "qm-bands") return "CPU layers' band helpers";
         if (name.rfind("llvmpipe", 0) == 0) return "software GPU (shaders of the GPU's layers)";
         if (name == "qm-encode") return "encoding thread (colour conversion, encoder calls)";

@@ -24,6 +24,8 @@
 #include "export/audio_file_source.hpp"
 #include "export/audio_mixer.hpp"
 #include "export/bounded_queue.hpp"
+#include "render/background_provider.hpp"
+#include "render/band_pool.hpp"
 #include "export/composition_builder.hpp"
 #include "render/compositor.hpp"
 #include "export/export_engine.hpp"
@@ -46,6 +48,7 @@ struct DecodedFrame {
     double time = 0;
     PixelBufferRef screen;
     PixelBufferRef camera;
+    std::optional<PreparedBase> base;  // the CPU's first layers, drawn ahead
 };
 
 struct RenderedFrame {
@@ -175,6 +178,10 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
     video.maxKeyFrameInterval = 2 * fps;
     video.allowFrameReordering = true;
     video.speedPreset = speedPreset(settings_.quality);
+    // Left to itself the encoder runs about one and a half threads per core, each holding
+    // whole pictures; the compositor needs the cores too, and four threads keep well ahead
+    // of it while holding a hundred megabytes less at 1080p on 8 cores.
+    video.threads = std::min(usableCores(), 4);
     ws.video = video;
 
     // The sound: the main composition without video, mixed on its own thread.
@@ -221,10 +228,12 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
     }
 
     BoundedQueue<DecodedFrame> decoded(4);
+    BoundedQueue<DecodedFrame> based(2);
     BoundedQueue<RenderedFrame> rendered(3);
     BufferPool pool(width, height);
     PipelineState state;
     state.onStop([&] { decoded.abort(); });
+    state.onStop([&] { based.abort(); });
     state.onStop([&] { rendered.abort(); });
     auto cancelled = [this] { return isCancelled(); };
     const bool cutout = project_.look.camera.cutout && static_cast<bool>(cameraMaskProvider);
@@ -253,6 +262,39 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                     if (!decoded.push(std::move(frame))) break;
                 }
                 decoded.close();
+            } catch (...) {
+                state.fail(std::current_exception());
+            }
+        });
+
+        // The first layers of the frames the CPU draws, a frame or two ahead of the GPU's
+        // layers above them: the bands of the next frame run while the compositing thread
+        // uploads, draws and reads back this one. The compositor takes them when they are the
+        // layers it would draw, and draws its own otherwise.
+        joiner.threads.emplace_back([&] {
+            nameThread("qm-base");
+            try {
+                const bool cpuPreferred = cpuPathPreferred(isSoftwareRenderer(prepared.context->device().renderer()));
+                const CompositingPath path = compositingPathFromEnvironment();
+                const FrameSettings frameSettings{RenderQuality::quality, false, false};
+                const BackgroundSettings& background = scene.project.look.background;
+                BackgroundProvider backgrounds(*prepared.context, assets_->package().url);
+                // Its bands leave two cores to the compositing thread's upload and draws, the
+                // software GPU and the encoder (sooner on 6 cores than bands on all of them).
+                CpuBaseFrames bases(std::max(usableCores() - 2, 2));
+                while (auto frame = decoded.pop()) {
+                    const PixelBufferRef& screen = frame->screen;
+                    if (screen && screen->width > 0 && screen->height > 0 &&
+                        screen->bytes.size() >= screen->bytesPerRow * std::size_t(screen->height)) {
+                        const FramePlan plan = planFrame(scene, frame->time, width, height, frameSettings,
+                                                         Size2{double(screen->width), double(screen->height)});
+                        if (drawsBaseOnCpu(path, cpuPreferred, plan)) {
+                            frame->base = bases.draw(plan, background, backgrounds.image(background, width, height), screen);
+                        }
+                    }
+                    if (!based.push(std::move(*frame))) break;
+                }
+                based.close();
             } catch (...) {
                 state.fail(std::current_exception());
             }
@@ -339,7 +381,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                 };
                 std::size_t next = 0;
                 bool open = true;
-                while (auto frame = decoded.pop()) {
+                while (auto frame = based.pop()) {
                     if (cancelled()) {
                         state.stop();
                         open = false;
@@ -349,7 +391,8 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                     if (cutout && frame->camera) mask = cameraMaskProvider(frame->camera);
                     Slot& slot = inFlight[next];
                     try {
-                        if (!compositor.render(*slot.target, scene, frame->time, frame->screen, frame->camera, mask)) {
+                        if (!compositor.render(*slot.target, scene, frame->time, frame->screen, frame->camera, mask,
+                                               frame->base ? &*frame->base : nullptr)) {
                             throw ExportError::writerFailed(compositor.lastError());
                         }
                         slot.readback->start(*slot.target);

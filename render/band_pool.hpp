@@ -13,6 +13,9 @@
 
 namespace qm {
 
+// The cores this process may run on (its affinity, as `taskset` sets it); at least 1.
+int usableCores();
+
 class BandPool {
 public:
     // At most `threads` bands run at once (at least 1).

@@ -49,7 +49,7 @@ std::shared_ptr<gpu::Texture> Compositor::placeholder() {
 }
 
 bool Compositor::render(gpu::Texture& target, const RenderScene& scene, double time, const PixelBufferRef& screen,
-                        const PixelBufferRef& camera, const PixelBufferRef& cameraMask) {
+                        const PixelBufferRef& camera, const PixelBufferRef& cameraMask, const PreparedBase* prepared) {
     lastError_.clear();
     try {
         const LookSettings& look = scene.project.look;
@@ -74,20 +74,18 @@ bool Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
             if (drawsBaseOnCpu(path_, cpuPreferred_, plan)) {
                 // Background, shadow and recording on the CPU, the layers above on the GPU. A
                 // frame that shows the same picture where the last one did (a still stretch
-                // exported at a higher rate than it was recorded) has them drawn already.
-                const QImage& background = backgrounds_.image(look.background, plan.W, plan.H);
-                const qint64 backgroundKey = background.isNull() ? 0 : background.cacheKey();
-                BaseLayers layers(plan);
-                if (!(screen == cpuFrameScreen_ && cpuFrameLayers_ && *cpuFrameLayers_ == layers &&
-                      cpuFrameBackground_ == backgroundKey)) {
-                    cpuFrameScreen_.reset();
-                    cpuFrameLayers_.reset();
-                    cpu_.drawBase(cpuFrame_, plan, background, *screen);
-                    cpuFrameScreen_ = screen;
-                    cpuFrameLayers_ = std::move(layers);
-                    cpuFrameBackground_ = backgroundKey;
+                // exported at a higher rate than it was recorded) has them drawn already, and
+                // so has one whose layers were drawn ahead.
+                std::shared_ptr<const PixelBuffer> base;
+                if (prepared && prepared->pixels && prepared->screen == screen && prepared->background == look.background &&
+                    prepared->layers == BaseLayers(plan)) {
+                    base = prepared->pixels;
+                } else {
+                    base = cpuBase_.draw(plan, look.background, backgrounds_.image(look.background, plan.W, plan.H),
+                                         screen)
+                               .pixels;
                 }
-                target.replaceWithRGBA(cpuFrame_.bytes.data(), static_cast<int>(cpuFrame_.bytesPerRow));
+                target.replaceWithRGBA(base->bytes.data(), static_cast<int>(base->bytesPerRow));
                 gpu::RenderPass pass(target, std::nullopt);
                 drawUpperLayers(pass, scene, plan, time, cameraTexture, maskTexture);
                 ++cpuFrames_;

@@ -58,8 +58,11 @@ public:
     // frames are for the camera layer. False, with the reason in lastError() (and the log),
     // when the frame could not be drawn: a picture the GPU would not take, a target it
     // cannot draw into.
+    // `prepared` offers first layers drawn ahead (see CpuBaseFrames): used when they are the
+    // ones this frame would have drawn on the CPU, else ignored.
     bool render(gpu::Texture& target, const RenderScene& scene, double time, const PixelBufferRef& screen = {},
-                const PixelBufferRef& camera = {}, const PixelBufferRef& cameraMask = {});
+                const PixelBufferRef& camera = {}, const PixelBufferRef& cameraMask = {},
+                const PreparedBase* prepared = nullptr);
 
     // Renders one frame of the given size and waits for it; none when the target cannot be
     // made, drawn or read back.
@@ -116,13 +119,9 @@ private:
     std::shared_ptr<gpu::Texture> black_;  // stands in for a missing background under masks
     CompositingPath path_ = compositingPathFromEnvironment();
     bool cpuPreferred_ = false;  // by the automatic path
-    CpuCompositor cpu_;
-    PixelBuffer cpuFrame_;  // the CPU's layers of the frame, R, G, B, A
-    // What cpuFrame_ shows: its screen picture (held, so it cannot be refilled with another)
-    // and the plan's first layers. A frame with the same draws it again as it is.
-    PixelBufferRef cpuFrameScreen_;
-    std::optional<BaseLayers> cpuFrameLayers_;
-    qint64 cpuFrameBackground_ = 0;
+    // The CPU's layers of the frames it draws; a frame showing the same screen picture (held,
+    // so it cannot be refilled with another) with the same plan draws them again as they are.
+    CpuBaseFrames cpuBase_;
     std::int64_t cpuFrames_ = 0;
     std::string lastError_;
 };

@@ -1,8 +1,7 @@
 #include "render/cpu_compositor.hpp"
 
-#include <sched.h>
-
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -36,8 +35,7 @@ bool isSoftwareRenderer(std::string_view renderer) {
 bool cpuCanDrawBase(const FramePlan& plan) {
     if (!plan.screenQuad) return false;
     if (!plan.activeMasks.empty() || plan.sample.lensAmount > 0.01f) return false;
-    if (plan.screenVariant >= 0 && plan.screenVariant < screenMotionBlurVariant) return true;
-    return plan.screenVariant == screenMotionBlurVariant && plan.screen.sampleCount <= 1;
+    return plan.screenVariant >= 0 && plan.screenVariant <= screenMotionBlurVariant;
 }
 
 bool cpuPathPreferred(bool softwareGpu) { return softwareGpu; }
@@ -90,13 +88,6 @@ PixelRect intersect(const PixelRect& a, const PixelRect& b) {
     return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
 }
 
-
-int usableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
-    return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
-}
 
 // One bilinear tap along an axis: two texels and the weight of the second.
 struct Tap {
@@ -158,14 +149,36 @@ AxisTaps axisTaps(int mode, double coord, double footprint, int size) {
     return a;
 }
 
-// What the recording's draw needs, read once from the plan.
-struct RecordingDraw {
-    int mode = 0;  // the filter: 0 bilinear, 1 and 3 averaging, 2 bicubic
-    float sharpen = 0;
+// The frame drawn at one rectangle: its rounded outline, and inside its inset border the
+// cropped recording, as the shader works them out.
+struct FrameShape {
     float ox = 0, oy = 0, w = 0, h = 0;  // the drawn rectangle
     float radius = 0, inset = 0;
     float ix = 0, iy = 0, iw = 0, ih = 0;  // inside the inset
     float innerRadius = 0;
+};
+
+FrameShape frameShapeAt(const ScreenRecord& r, float ox, float oy, float w, float h) {
+    FrameShape f;
+    f.ox = ox;
+    f.oy = oy;
+    f.w = w;
+    f.h = h;
+    const float scale = w / std::max(r.zSize[0], 1.0f);
+    f.radius = r.cornerRadius * scale;
+    f.inset = std::min(r.insetWidth * scale, 0.5f * std::min(w, h));
+    f.ix = ox + f.inset;
+    f.iy = oy + f.inset;
+    f.iw = std::max(w - 2.0f * f.inset, 1.0f);
+    f.ih = std::max(h - 2.0f * f.inset, 1.0f);
+    f.innerRadius = std::max(f.radius - f.inset, 0.0f);
+    return f;
+}
+
+// What the recording's draw needs, read once from the plan.
+struct RecordingDraw : FrameShape {
+    int mode = 0;  // the filter: 0 bilinear, 1 and 3 averaging, 2 bicubic
+    float sharpen = 0;
     float insetColor[4] = {0, 0, 0, 0};  // premultiplied, 0 to 255, B, G, R, A
     float alpha = 1;
     PixelRect area;  // the pixels drawn
@@ -184,24 +197,12 @@ RecordingDraw planRecording(const FramePlan& plan, const PixelBuffer& recording)
     d.sharpen = smear ? 0.0f : r.sharpen;
     if (smear) {
         // A shutter of one moment: the frame halfway between its two rectangles.
-        d.ox = 0.5f * (r.rectAOrigin[0] + r.rectBOrigin[0]);
-        d.oy = 0.5f * (r.rectAOrigin[1] + r.rectBOrigin[1]);
-        d.w = 0.5f * (r.rectASize[0] + r.rectBSize[0]);
-        d.h = 0.5f * (r.rectASize[1] + r.rectBSize[1]);
+        static_cast<FrameShape&>(d) =
+            frameShapeAt(r, 0.5f * (r.rectAOrigin[0] + r.rectBOrigin[0]), 0.5f * (r.rectAOrigin[1] + r.rectBOrigin[1]),
+                         0.5f * (r.rectASize[0] + r.rectBSize[0]), 0.5f * (r.rectASize[1] + r.rectBSize[1]));
     } else {
-        d.ox = r.zOrigin[0];
-        d.oy = r.zOrigin[1];
-        d.w = r.zSize[0];
-        d.h = r.zSize[1];
+        static_cast<FrameShape&>(d) = frameShapeAt(r, r.zOrigin[0], r.zOrigin[1], r.zSize[0], r.zSize[1]);
     }
-    const float scale = d.w / std::max(r.zSize[0], 1.0f);
-    d.radius = r.cornerRadius * scale;
-    d.inset = std::min(r.insetWidth * scale, 0.5f * std::min(d.w, d.h));
-    d.ix = d.ox + d.inset;
-    d.iy = d.oy + d.inset;
-    d.iw = std::max(d.w - 2.0f * d.inset, 1.0f);
-    d.ih = std::max(d.h - 2.0f * d.inset, 1.0f);
-    d.innerRadius = std::max(d.radius - d.inset, 0.0f);
     const float order[4] = {r.insetColor[2], r.insetColor[1], r.insetColor[0], r.insetColor[3]};
     for (int c = 0; c < 4; ++c) d.insetColor[c] = order[c] * 255.0f;
     d.alpha = r.frameAlpha;
@@ -535,6 +536,226 @@ void drawRecordingRow(const RecordingDraw& d, int y, const std::uint8_t* picture
     edge(ix1, d.area.x + d.area.width);
 }
 
+// How many moments the shutter averages at a point that travels `travel` pixels while it
+// is open: one under a pixel, else about one per 4 pixels, at most `most`.
+int momentsFor(float travel, int most) {
+    if (!(travel >= 1.0f)) return 1;  // not a number counts as still
+    const int limit = std::max(most, 1);
+    return std::clamp(int(std::ceil(std::min(travel, 4.0f * float(limit)) * 0.25f)) + 1, 1, limit);
+}
+
+// The first moment of the shutter's n-moment series among all series of up to `most`
+// moments: series n holds moments (i + 0.5) / n for i from 0 to n − 1.
+int firstMoment(int n) { return n * (n - 1) / 2; }
+
+// The motion-blurred recording: at every pixel the average of the frame drawn at evenly
+// spread moments between the shutter's two rectangles, as many as the shader takes there.
+// A point's travel along x depends on its column only and along y on its row only, and the
+// moments' count is that of the larger travel, so a row splits into runs of one count. At
+// one moment a bilinear sample is separable: the recording's rows are filtered along the row
+// once per moment and kept while the canvas rows below need them, then each canvas row
+// mixes two of them. Weights have 8 bits, as a GPU's texture unit uses: filtered rows hold
+// B, G, R, A values times 256, their mixes times 65536.
+class SmearRows {
+public:
+    using Moment = FrameShape;  // the frame at one moment
+
+    // What all bands share, worked out once per frame.
+    struct Shared {
+        std::vector<Moment> moments;        // every series up to the frame's most moments
+        std::vector<std::uint8_t> columnN;  // each area column's count from its own travel
+        float zoy = 0, zh = 1, dOy = 0, dSy = 0;
+        int most = 1;
+    };
+
+    static Shared share(const RecordingDraw& d, const ScreenRecord& r) {
+        Shared s;
+        s.most = std::clamp(int(r.sampleCount), 1, maxShutterSamples);
+        s.moments.resize(std::size_t(firstMoment(s.most + 1)));
+        for (int n = 1; n <= s.most; ++n) {
+            for (int i = 0; i < n; ++i) {
+                const float t = (float(i) + 0.5f) / float(n);
+                auto mix = [t](float a, float b) { return a * (1.0f - t) + b * t; };
+                s.moments[std::size_t(firstMoment(n) + i)] =
+                    frameShapeAt(r, mix(r.rectAOrigin[0], r.rectBOrigin[0]), mix(r.rectAOrigin[1], r.rectBOrigin[1]),
+                                 mix(r.rectASize[0], r.rectBSize[0]), mix(r.rectASize[1], r.rectBSize[1]));
+            }
+        }
+        const float dOx = r.rectBOrigin[0] - r.rectAOrigin[0], dSx = r.rectBSize[0] - r.rectASize[0];
+        const float zw = std::max(r.zSize[0], 1.0f);
+        s.columnN.resize(std::size_t(d.area.width));
+        for (int x = 0; x < d.area.width; ++x) {
+            const float local = (float(d.area.x + x) + 0.5f - r.zOrigin[0]) / zw;
+            s.columnN[std::size_t(x)] = std::uint8_t(momentsFor(std::abs(dOx + local * dSx), s.most));
+        }
+        s.zoy = r.zOrigin[1];
+        s.zh = std::max(r.zSize[1], 1.0f);
+        s.dOy = r.rectBOrigin[1] - r.rectAOrigin[1];
+        s.dSy = r.rectBSize[1] - r.rectASize[1];
+        return s;
+    }
+
+    SmearRows(const RecordingDraw& d, const ScreenRecord& r, const Shared& shared, const PixelBuffer& recording)
+        : d_(d), r_(r), s_(shared), recording_(recording), acc_(std::size_t(d.area.width) * 4),
+          entries_(std::size_t(firstMoment(shared.most + 1)) * 2) {}
+
+    // Draws canvas row `y` of the recording into `outRow` (R, G, B, A bytes, the whole row).
+    void draw(int y, std::uint8_t* outRow) {
+        const int ax = d_.area.x, aw = d_.area.width;
+        const float py = float(y) + 0.5f;
+        const int rowN = momentsFor(std::abs(s_.dOy + (py - s_.zoy) / s_.zh * s_.dSy), s_.most);
+        // The columns wholly inside the picture on this row.
+        const bool inRows = d_.interior && y >= d_.interior->y && y < d_.interior->y + d_.interior->height;
+        const int ix0 = inRows ? std::max(d_.interior->x, ax) : ax;
+        const int ix1 = inRows ? std::max(std::min(d_.interior->x + d_.interior->width, ax + aw), ix0) : ax;
+        std::fill(acc_.begin(), acc_.end(), 0u);
+        // Runs of columns with one count; a count's runs on either side of the point that
+        // holds still keep rows of their own.
+        int seen[maxShutterSamples + 1] = {};
+        for (int x0 = 0; x0 < aw;) {
+            const int n = std::max(int(s_.columnN[std::size_t(x0)]), rowN);
+            int x1 = x0 + 1;
+            while (x1 < aw && std::max(int(s_.columnN[std::size_t(x1)]), rowN) == n) ++x1;
+            const int side = std::min(seen[n]++, 1);
+            for (int i = 0; i < n; ++i) addMoment(firstMoment(n) + i, side, y, ax + x0, ax + x1, ix0, ix1);
+            // The average, drawn: the picture itself inside, over what is there at the edges.
+            const float share = 1.0f / (65536.0f * float(n));
+            for (int x = ax + x0; x < ax + x1; ++x) {
+                const std::uint32_t* a = acc_.data() + std::size_t(x - ax) * 4;
+                std::uint8_t* o = outRow + std::size_t(x) * 4;
+                if (x >= ix0 && x < ix1) {
+                    o[0] = toByte(float(a[2]) * share);
+                    o[1] = toByte(float(a[1]) * share);
+                    o[2] = toByte(float(a[0]) * share);
+                    o[3] = toByte(float(a[3]) * share);
+                } else {
+                    const float k = share * d_.alpha;
+                    const float colour[4] = {float(a[0]) * k, float(a[1]) * k, float(a[2]) * k, float(a[3]) * k};
+                    blendOver(o, colour);
+                }
+            }
+            x0 = x1;
+        }
+    }
+
+private:
+    // The recording's rows filtered along the row at one moment, for one run of columns.
+    struct Entry {
+        int x0 = 0, x1 = 0;
+        std::vector<int> first, second;  // byte offsets of each column's two texels
+        std::vector<std::uint32_t> weight;  // of the second, 0 to 256
+        int tag[2] = {-1, -1};
+        std::vector<std::uint16_t> rows[2];
+    };
+
+    const std::uint16_t* rowOf(Entry& e, int sourceRow) {
+        const int slot = sourceRow & 1;
+        std::uint16_t* out = e.rows[slot].data();
+        if (e.tag[slot] == sourceRow) return out;
+        e.tag[slot] = sourceRow;
+        const std::uint8_t* src = recording_.row(sourceRow);
+        const int n = e.x1 - e.x0;
+        const int* first = e.first.data();
+        const int* second = e.second.data();
+        const std::uint32_t* w = e.weight.data();
+        for (int x = 0; x < n; ++x) {
+            // Two channels at a time, each in 16 bits of a 32-bit word: 255 × 256 fits.
+            std::uint32_t t0, t1;
+            std::memcpy(&t0, src + first[x], 4);
+            std::memcpy(&t1, src + second[x], 4);
+            const std::uint32_t wb = w[x], wa = 256 - wb;
+            const std::uint32_t blueRed = (t0 & 0x00FF00FFu) * wa + (t1 & 0x00FF00FFu) * wb;
+            const std::uint32_t greenAlpha = ((t0 >> 8) & 0x00FF00FFu) * wa + ((t1 >> 8) & 0x00FF00FFu) * wb;
+            std::uint16_t* o = out + std::size_t(x) * 4;
+            o[0] = std::uint16_t(blueRed);
+            o[1] = std::uint16_t(greenAlpha);
+            o[2] = std::uint16_t(blueRed >> 16);
+            o[3] = std::uint16_t(greenAlpha >> 16);
+        }
+        return out;
+    }
+
+    void place(Entry& e, const Moment& m, int x0, int x1) {
+        if (e.x0 == x0 && e.x1 == x1 && !e.first.empty()) return;
+        e.x0 = x0;
+        e.x1 = x1;
+        const std::size_t n = std::size_t(x1 - x0);
+        e.first.resize(n);
+        e.second.resize(n);
+        e.weight.resize(n);
+        const int size = recording_.width;
+        for (int x = x0; x < x1; ++x) {
+            const float coord = r_.cropOrigin[0] + (float(x) + 0.5f - m.ix) / m.iw * r_.cropSize[0];
+            const float t = coord * float(size) - 0.5f;
+            const float fl = std::floor(t);
+            const int i = int(std::clamp(fl, -1.0f, float(size)));
+            const std::size_t k = std::size_t(x - x0);
+            e.first[k] = std::clamp(i, 0, size - 1) * 4;
+            e.second[k] = std::clamp(i + 1, 0, size - 1) * 4;
+            e.weight[k] = std::uint32_t(std::lround((t - fl) * 256.0f));
+        }
+        for (int slot = 0; slot < 2; ++slot) {
+            e.tag[slot] = -1;
+            e.rows[slot].resize(n * 4);
+        }
+    }
+
+    void addMoment(int index, int side, int y, int x0, int x1, int ix0, int ix1) {
+        const Moment& m = s_.moments[std::size_t(index)];
+        Entry& e = entries_[std::size_t(index) * 2 + std::size_t(side)];
+        place(e, m, x0, x1);
+        const float py = float(y) + 0.5f;
+        const float coord = r_.cropOrigin[1] + (py - m.iy) / m.ih * r_.cropSize[1];
+        const int size = recording_.height;
+        const float t = coord * float(size) - 0.5f;
+        const float fl = std::floor(t);
+        const int i = int(std::clamp(fl, -1.0f, float(size)));
+        const int top = std::clamp(i, 0, size - 1), bottom = std::clamp(i + 1, 0, size - 1);
+        const std::uint32_t wb = std::uint32_t(std::lround((t - fl) * 256.0f)), wa = 256 - wb;
+        const std::uint16_t* a = rowOf(e, top);
+        const std::uint16_t* b = rowOf(e, bottom);
+        const int ax = d_.area.x;
+        // Inside the picture: the sample itself.
+        const int in0 = std::clamp(ix0, x0, x1), in1 = std::clamp(ix1, in0, x1);
+        {
+            std::uint32_t* acc = acc_.data() + std::size_t(in0 - ax) * 4;
+            const std::uint16_t* pa = a + std::size_t(in0 - x0) * 4;
+            const std::uint16_t* pb = b + std::size_t(in0 - x0) * 4;
+            const int count = (in1 - in0) * 4;
+            for (int k = 0; k < count; ++k) acc[k] += pa[k] * wa + pb[k] * wb;
+        }
+        // At the edges: the inset border and the rounded outline of the frame at that moment.
+        auto edge = [&](int from, int to) {
+            for (int x = from; x < to; ++x) {
+                const float px = float(x) + 0.5f;
+                const float outer = roundedBoxDistance(px, py, m.ox, m.oy, m.w, m.h, m.radius);
+                if (outer > 0.5f) continue;
+                const std::uint16_t* pa = a + std::size_t(x - x0) * 4;
+                const std::uint16_t* pb = b + std::size_t(x - x0) * 4;
+                float colour[4];
+                for (int c = 0; c < 4; ++c) colour[c] = float(pa[c] * wa + pb[c] * wb) * (1.0f / 65536.0f);
+                if (m.inset > 0.0f) {
+                    const float inner = roundedBoxDistance(px, py, m.ix, m.iy, m.iw, m.ih, m.innerRadius);
+                    const float k = edgeCoverage(inner);
+                    for (int c = 0; c < 4; ++c) colour[c] = d_.insetColor[c] + (colour[c] - d_.insetColor[c]) * k;
+                }
+                const float cover = edgeCoverage(outer);
+                std::uint32_t* acc = acc_.data() + std::size_t(x - ax) * 4;
+                for (int c = 0; c < 4; ++c) acc[c] += std::uint32_t(colour[c] * cover * 65536.0f + 0.5f);
+            }
+        };
+        edge(x0, in0);
+        edge(in1, x1);
+    }
+
+    const RecordingDraw& d_;
+    const ScreenRecord& r_;
+    const Shared& s_;
+    const PixelBuffer& recording_;
+    std::vector<std::uint32_t> acc_;  // the sums of a canvas row's moments
+    std::vector<Entry> entries_;  // per moment, per side
+};
+
 }  // namespace
 
 CpuCompositor::CpuCompositor(int threads)
@@ -646,19 +867,39 @@ void CpuCompositor::drawBase(PixelBuffer& out, const FramePlan& plan, const QIma
 
     const bool drawsRecording = plan.screenQuad && recording.width > 0 && recording.height > 0;
     const RecordingDraw d = drawsRecording ? planRecording(plan, recording) : RecordingDraw{};
-    forBands(0, H, [&](int y0, int y1) {
-        const std::size_t rowBytes = std::size_t(W) * 4;
-        for (int y = y0; y < y1; ++y) {
-            std::uint8_t* dst = out.row(y);
-            const std::uint8_t* src = layer_.row(y);
-            if (hole && y >= hole->y && y < hole->y + hole->height) {
-                std::memcpy(dst, src, std::size_t(hole->x) * 4);
-                const std::size_t right = std::size_t(hole->x + hole->width) * 4;
-                std::memcpy(dst + right, src + right, rowBytes - right);
-            } else {
-                std::memcpy(dst, src, rowBytes);
-            }
+    const std::size_t rowBytes = std::size_t(W) * 4;
+    auto copyLayer = [&](int y) {
+        std::uint8_t* dst = out.row(y);
+        const std::uint8_t* src = layer_.row(y);
+        if (hole && y >= hole->y && y < hole->y + hole->height) {
+            std::memcpy(dst, src, std::size_t(hole->x) * 4);
+            const std::size_t right = std::size_t(hole->x + hole->width) * 4;
+            std::memcpy(dst + right, src + right, rowBytes - right);
+        } else {
+            std::memcpy(dst, src, rowBytes);
         }
+    };
+    if (drawsRecording && plan.screenVariant == screenMotionBlurVariant && plan.screen.sampleCount > 1 &&
+        d.area.width > 0 && d.area.height > 0) {
+        // Rows far from the point that holds still take more moments: the bands take turns
+        // at stripes of rows so each gets its share of both.
+        const SmearRows::Shared shared = SmearRows::share(d, plan.screen);
+        constexpr int stripe = 32;
+        const int stripes = (H + stripe - 1) / stripe;
+        const int bands = std::clamp(std::min(threads_, stripes), 1, threads_);
+        bands_->run(bands, [&](int band) {
+            SmearRows rows(d, plan.screen, shared, recording);
+            for (int k = band; k < stripes; k += bands) {
+                for (int y = k * stripe; y < std::min(H, (k + 1) * stripe); ++y) {
+                    copyLayer(y);
+                    if (y >= d.area.y && y < d.area.y + d.area.height) rows.draw(y, out.row(y));
+                }
+            }
+        });
+        return;
+    }
+    forBands(0, H, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) copyLayer(y);
         if (!drawsRecording) return;
         const int r0 = std::max(y0, d.area.y), r1 = std::min(y1, d.area.y + d.area.height);
         if (r0 >= r1 || d.area.width <= 0) return;
@@ -677,6 +918,37 @@ void CpuCompositor::drawBase(PixelBuffer& out, const FramePlan& plan, const QIma
             drawRecordingRow(d, y, bytes.data(), out.row(y));
         }
     });
+}
+
+CpuBaseFrames::CpuBaseFrames(int threads) : cpu_(threads) {}
+
+PreparedBase CpuBaseFrames::draw(const FramePlan& plan, const BackgroundSettings& settings, const QImage& background,
+                                 const std::shared_ptr<const PixelBuffer>& screen) {
+    const qint64 backgroundKey = background.isNull() ? 0 : background.cacheKey();
+    BaseLayers layers(plan);
+    if (last_ && last_->screen == screen && last_->layers == layers && lastBackground_ == backgroundKey &&
+        last_->background == settings) {
+        return *last_;
+    }
+    last_.reset();
+    // A picture no frame in flight holds any more, or a new one.
+    std::shared_ptr<PixelBuffer> picture;
+    for (auto& p : pictures_) {
+        if (p.use_count() == 1) {
+            // What its last holder did with it happened before it let go.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            picture = p;
+            break;
+        }
+    }
+    if (!picture) {
+        picture = std::make_shared<PixelBuffer>();
+        pictures_.push_back(picture);
+    }
+    cpu_.drawBase(*picture, plan, background, *screen);
+    last_ = PreparedBase{screen, std::move(layers), settings, std::move(picture)};
+    lastBackground_ = backgroundKey;
+    return *last_;
 }
 
 }  // namespace qm

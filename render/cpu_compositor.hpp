@@ -2,7 +2,7 @@
 // The first layers of a frame — background, window shadow and the cropped, rounded, scaled
 // recording — drawn on the CPU the way the compositor's shaders draw them. A software GPU
 // spends most of a frame shading these full-canvas layers; for frames where the recording
-// only scales and moves (no smear, no masks or lens reading it) the CPU draws them in a
+// only scales, moves and smears (no masks or lens reading it) the CPU draws them in a
 // fraction of the time, and the GPU adds the small layers above (cursor, callouts, camera,
 // captions). On a hardware GPU every frame stays on the GPU unless asked otherwise.
 #include <QImage>
@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/model/look_settings.hpp"
 #include "platform/media/pixel_buffer.hpp"
 #include "render/frame_plan.hpp"
 
@@ -35,8 +36,8 @@ CompositingPath parseCompositingPath(std::string_view text);
 bool isSoftwareRenderer(std::string_view renderer);
 
 // Whether the CPU draws this frame's base layers exactly as the shaders would: the recording
-// is drawn and holds still during the exposure (a still filter, or a shutter of one moment),
-// and no mask or lens reads the recording.
+// is drawn (still, or smeared over the shutter's moments while it moves) and no mask or lens
+// reads the recording.
 bool cpuCanDrawBase(const FramePlan& plan);
 
 // Whether the automatic path prefers the CPU: with a software GPU, on any number of cores.
@@ -87,6 +88,36 @@ private:
     PixelBuffer layer_;  // background and shadow, R, G, B, A; undefined inside the hole
     std::optional<LayerKey> layerKey_;
     int layers_ = 0;
+};
+
+// The CPU's first layers of one frame, drawn ahead of the frame itself (by another thread)
+// and what they were drawn from, so the compositor can tell whether they are the layers it
+// would draw.
+struct PreparedBase {
+    std::shared_ptr<const PixelBuffer> screen;  // the screen picture drawn
+    BaseLayers layers;
+    BackgroundSettings background;
+    std::shared_ptr<const PixelBuffer> pixels;  // R, G, B, A, premultiplied
+};
+
+// The CPU's first layers of frame after frame, each in a picture of its own that stays
+// unchanged while it is held. A frame with the same screen picture, plan and background as
+// the last one is handed the same picture.
+class CpuBaseFrames {
+public:
+    // `threads` as for CpuCompositor.
+    explicit CpuBaseFrames(int threads = 0);
+
+    // The first layers of `plan` over `background` (a canvas-sized premultiplied ARGB32
+    // picture, or null for black) with the screen picture `screen`.
+    PreparedBase draw(const FramePlan& plan, const BackgroundSettings& settings, const QImage& background,
+                      const std::shared_ptr<const PixelBuffer>& screen);
+
+private:
+    CpuCompositor cpu_;
+    std::optional<PreparedBase> last_;
+    qint64 lastBackground_ = 0;
+    std::vector<std::shared_ptr<PixelBuffer>> pictures_;  // drawn into when no one else holds them
 };
 
 }  // namespace qm

@@ -111,7 +111,7 @@ void MovieWriter::State::openVideo(const VideoEncoding& e) {
     if (e.averageBitRate > 0) video->bit_rate = e.averageBitRate;
     if (e.maxKeyFrameInterval > 0) video->gop_size = e.maxKeyFrameInterval;
     if (!e.allowFrameReordering) video->max_b_frames = 0;
-    video->thread_count = 0;
+    video->thread_count = std::max(e.threads, 0);
     if (format->oformat->flags & AVFMT_GLOBALHEADER) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     const std::string preset = e.speedPreset.empty() ? "veryfast" : e.speedPreset;
     setOption(video->priv_data, "preset", preset);

@@ -30,6 +30,7 @@ struct VideoEncoding {
     bool allowFrameReordering = false;
     bool realTime = false;       // lowest latency, for live capture
     std::string speedPreset;     // the encoder's speed/quality preset; empty means "veryfast"
+    int threads = 0;             // the encoder's own threads; 0 lets it choose (about 1.5 per core)
 
     friend bool operator==(const VideoEncoding&, const VideoEncoding&) = default;
 };

@@ -1,8 +1,9 @@
 // The two ways of drawing a frame's background, shadow and recording — the shaders, and the
-// CPU for frames that only scale and move the recording — give the same frame within
+// CPU for frames that only scale, move and smear the recording — give the same frame within
 // encoder noise on real frames of the sample project: at rest (reduced, rounded corners and
-// the shadow's edge on the wallpaper) and zoomed in (enlarged and sharpened). The choice of
-// path is a rule on the frame's plan.
+// the shadow's edge on the wallpaper), zoomed in (enlarged and sharpened) and smeared by the
+// shutter while zooming (with the frame's inset and outline swept across the canvas). The
+// choice of path is a rule on the frame's plan.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -15,6 +16,7 @@
 #include "render/cpu_compositor.hpp"
 #include "render/scene_builder.hpp"
 #include "render/sequential_frame_reader.hpp"
+#include "render/texture_upload.hpp"
 #include "support/render_test_support.hpp"
 
 namespace qm {
@@ -50,19 +52,29 @@ TEST(CpuCompositing, MatchesTheShadersOnFramesOfTheSample) {
     const ProjectPackage package = DemoProjectFactory::create(folder.path() / "Sample.qmproj", options);
     auto assets = std::make_shared<const RecordingAssets>(package);
     const Project project = package.loadProject();
-    // The sample as it is (zoomed frames drift, so they take the shutter's single moment),
-    // then without motion blur (zoomed frames enlarged with the sharpened bicubic filter) and
-    // at canvases small enough for the two averaging reductions.
+    // The sample as it is (zooms smear the recording over many moments of the shutter,
+    // zoomed frames that drift take its single moment); at the strongest blur with an inset
+    // border and round corners, so the smeared frame's outline shows on the canvas while it
+    // zooms out; then without motion blur (zoomed frames enlarged with the sharpened bicubic
+    // filter) and at canvases small enough for the two averaging reductions.
     struct Case {
         bool motionBlur;
+        double blurStrength;
+        double inset;
+        double cornerRadius;
         int W, H;
         double step;
     };
     std::set<int> filters;
-    for (const Case& k : {Case{true, 864, 540, 0.5}, Case{false, 864, 540, 1.25}, Case{false, 432, 270, 2.5},
-                          Case{false, 288, 180, 2.5}}) {
+    for (const Case& k : {Case{true, 0.5, 0, 0.018, 864, 540, 0.5}, Case{true, 1.0, 0.02, 0.06, 640, 400, 0.2},
+                          Case{false, 0.5, 0, 0.018, 864, 540, 1.25}, Case{false, 0.5, 0, 0.018, 432, 270, 2.5},
+                          Case{false, 0.5, 0, 0.018, 288, 180, 2.5}}) {
         Project look = project;
         look.look.animation.motionBlurEnabled = k.motionBlur;
+        look.look.animation.motionBlurStrength = k.blurStrength;
+        look.look.inset = k.inset;
+        look.look.insetColor = RGBA{0.9, 0.3, 0.1, 1.0};
+        look.look.cornerRadius = k.cornerRadius;
         auto scene = SceneBuilder::build(look, assets, nullptr, {}, {});
         ASSERT_TRUE(scene);
         SequentialFrameReader screen(*assets->urlForVideo(assets->manifest().tracks.screen));
@@ -86,25 +98,29 @@ TEST(CpuCompositing, MatchesTheShadersOnFramesOfTheSample) {
             EXPECT_EQ(cpu.cpuFrameCount() - before, cpuCanDrawBase(plan) ? 1 : 0) << t;
             if (!cpuCanDrawBase(plan)) continue;
             ++compared;
-            filters.insert(plan.screenVariant == screenMotionBlurVariant ? -1 : plan.screen.filter);
+            const bool smeared = plan.screenVariant == screenMotionBlurVariant;
+            filters.insert(smeared ? (plan.screen.sampleCount > 1 ? -2 : -1) : plan.screen.filter);
             const std::string where = std::to_string(k.W) + " wide at " + std::to_string(t) + " s, filter " +
-                                      std::to_string(plan.screen.filter) + ", variant " + std::to_string(plan.screenVariant);
-            EXPECT_GE(psnr(*drawn, *reference, drawn->rect()), 40.0) << where;
+                                      std::to_string(plan.screen.filter) + ", variant " +
+                                      std::to_string(plan.screenVariant) + ", " +
+                                      std::to_string(plan.screen.sampleCount) + " moments";
+            EXPECT_GE(psnr(*drawn, *reference, drawn->rect()), 45.0) << where;
             // The top-left corner of the recording with its rounded edge, and the shadow's
-            // edge below the frame, where they are on the canvas.
+            // edge below the frame, where they are on the canvas; while the frame moves, the
+            // band its outline sweeps over.
             const Rect2 Z = plan.Z;
-            const int side = k.W / 20;
+            const int side = std::max(k.W / 20, int(std::ceil(std::abs(plan.rectB.x - plan.rectA.x))) + 8);
             for (const QRect& part : {QRect(int(Z.x) - side / 4, int(Z.y) - side / 4, side, side),
                                       QRect(int(Z.x), int(Z.maxY()) - side / 4, int(Z.width), side)}) {
                 if (part.intersected(drawn->rect()).isEmpty()) continue;
-                EXPECT_GE(psnr(*drawn, *reference, part), 40.0) << where;
+                EXPECT_GE(psnr(*drawn, *reference, part), 45.0) << where;
             }
         }
         EXPECT_GE(compared, 3) << k.W;
     }
-    // Every filter was compared: the shutter's single moment (-1), bilinear, both reductions
-    // and the bicubic enlargement.
-    EXPECT_EQ(filters, (std::set<int>{-1, 0, 1, 2, 3}));
+    // Every filter was compared: the shutter's many moments (-2) and single moment (-1),
+    // bilinear, both reductions and the bicubic enlargement.
+    EXPECT_EQ(filters, (std::set<int>{-2, -1, 0, 1, 2, 3}));
 }
 
 // A one-second, 160 x 100 sample with nothing but its screen recording.
@@ -178,6 +194,31 @@ TEST(CpuCompositing, AFrameWithTheSamePlanShowsItsOwnPicture) {
     EXPECT_LT(qRed(second), 30);
     EXPECT_EQ(centre(blue), second);
     EXPECT_EQ(compositor.cpuFrameCount(), 3);
+
+    // Layers drawn ahead are taken only when drawn from the same picture and plan: here they
+    // are made all green, to tell them from the compositor's own.
+    const FramePlan plan = planFrame(*scene, 0.5, 320, 200, {}, Size2{160, 100});
+    CpuBaseFrames ahead(1);
+    PreparedBase prepared = ahead.draw(plan, project.look.background, QImage(), red);
+    auto green = std::make_shared<PixelBuffer>(320, 200);
+    for (std::size_t i = 0; i < green->bytes.size(); i += 4) {
+        green->bytes[i + 1] = 200;
+        green->bytes[i + 3] = 255;
+    }
+    prepared.pixels = green;
+    auto withPrepared = [&](const PixelBufferRef& picture, const PreparedBase& offered) {
+        std::optional<gpu::Texture> target;
+        target.emplace(320, 200, testing::context().colorFormat());
+        EXPECT_TRUE(compositor.render(*target, *scene, 0.5, picture, {}, {}, &offered));
+        return readTexture(*target).pixel(160, 100);
+    };
+    const QRgb taken = withPrepared(red, prepared);
+    EXPECT_GT(qGreen(taken), 180);
+    EXPECT_LT(qRed(taken), 30);
+    EXPECT_EQ(withPrepared(blue, prepared), second);  // another picture
+    PreparedBase otherPlan = prepared;
+    otherPlan.layers.W = 321;
+    EXPECT_EQ(withPrepared(red, otherPlan), first);  // another plan
 }
 
 TEST(CpuCompositing, FramesGoToTheCpuOnlyWhenTheyOnlyScaleAndMove) {
@@ -200,7 +241,7 @@ TEST(CpuCompositing, FramesGoToTheCpuOnlyWhenTheyOnlyScaleAndMove) {
         const FramePlan& plan;
         bool possible;
     };
-    for (const Case& c : {Case{"still", still, true}, Case{"one moment", oneMoment, true}, Case{"smeared", smeared, false},
+    for (const Case& c : {Case{"still", still, true}, Case{"one moment", oneMoment, true}, Case{"smeared", smeared, true},
                           Case{"masked", masked, false}, Case{"lens", lens, false}, Case{"no recording", hidden, false}}) {
         EXPECT_EQ(cpuCanDrawBase(c.plan), c.possible) << c.name;
         EXPECT_FALSE(drawsBaseOnCpu(CompositingPath::gpu, true, c.plan)) << c.name;

@@ -1,8 +1,9 @@
-// What the MPEG-4 export hands its encoder is what the compositor draws: every picture of a
-// short export of the sample — zooming in with motion blur, a blur mask, captions, the
-// cursor with its click rings and the camera bubble — matches the compositor's own frame at
-// the same time, drawn on its own, within 45 dB, whatever the export does to draw frames
-// sooner (frames drawn again from the last one's layers among them). The sound does not
+// What the MPEG-4 export hands its encoder is what the compositor's shaders draw: every
+// third picture of a short export of the sample — zooming in with motion blur, a blur mask,
+// captions, the cursor with its click rings and the camera bubble — matches the frame the
+// GPU alone draws at the same time, on its own, within 45 dB, whatever the export does to
+// draw frames sooner (first layers drawn on the CPU, smeared ones among them, and frames
+// drawn again from the last one's layers). The sound does not
 // depend on how the pictures were drawn.
 #include <gtest/gtest.h>
 
@@ -91,8 +92,9 @@ TEST(ExportFrames, TheEncoderGetsTheCompositorsFramesAndTheSameSound) {
     auto assets = std::make_shared<const RecordingAssets>(package);
     Project project = package.loadProject();
     MaskSegment mask;
-    mask.start = 1.0;
-    mask.end = 3.5;
+    // Before the zoom, so the zoom's smeared frames have no mask to keep them off the CPU.
+    mask.start = 0.6;
+    mask.end = 1.8;
     mask.kind = MaskKind::blur;
     project.masks.push_back(mask);
     Transcript transcript;
@@ -120,13 +122,13 @@ TEST(ExportFrames, TheEncoderGetsTheCompositorsFramesAndTheSameSound) {
     const ExportPlan plan = ExportEngine::plan(project, *assets, settings);
     ASSERT_EQ(std::int64_t(exported.pictures.size()), (plan.frameCount + 2) / 3);
 
-    // The compositor's frames, drawn one by one from frames read the way the export reads them.
+    // The shaders' frames, drawn one by one from frames read the way the export reads them.
     const auto scene = SceneBuilder::build(project, assets, nullptr, {}, {});
     ASSERT_TRUE(scene);
     ASSERT_FALSE(scene->masks.empty());
     ASSERT_FALSE(scene->captions.empty());
     Compositor compositor(testing::context(), RenderQuality::quality, package.url);
-    compositor.setCompositingPath(CompositingPath::cpu);
+    compositor.setCompositingPath(CompositingPath::gpu);
     SequentialFrameReader screen(*assets->urlForVideo(assets->manifest().tracks.screen));
     SequentialFrameReader camera(*assets->urlForVideo(assets->manifest().tracks.camera));
     bool zoomed = false, smeared = false;
@@ -139,7 +141,8 @@ TEST(ExportFrames, TheEncoderGetsTheCompositorsFramesAndTheSameSound) {
         const FramePlan framePlan = planFrame(*scene, t, picture.width, picture.height, {},
                                               Size2{double(s->pixels->width), double(s->pixels->height)});
         zoomed = zoomed || framePlan.displayScale > 1.05;
-        smeared = smeared || framePlan.screen.sampleCount > 1;
+        // A frame smeared over many moments whose first layers the export drew on the CPU.
+        smeared = smeared || (framePlan.screen.sampleCount > 1 && cpuCanDrawBase(framePlan));
         const auto reference = compositor.renderImage(*scene, t, picture.width, picture.height, s->pixels, c->pixels);
         ASSERT_TRUE(reference);
         EXPECT_GE(psnr(picture, *reference), 45.0) << "frame " << index << " at " << t << " s";
