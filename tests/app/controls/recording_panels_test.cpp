@@ -464,7 +464,7 @@ TEST_F(RecordingPanels, SnapshotsAreDrawnAtTheirSizesWithTheirColours) {
 
     // The glyph: the white one's frame on the left, the black one on its white tile.
     const Png& glyph = files["menubar-glyph.png"];
-    expectNear(glyph.at(26.5, 59), 255, 255, 255, 40, "white frame");
+    expectNear(glyph.at(41.2, 59), 255, 255, 255, 40, "white frame");
     expectNear(glyph.at(76.5, 59), 255, 255, 255, 3, "white tile");
     expectNear(glyph.at(93.4, 59), 0, 0, 0, 40, "black middle bar");
 
