@@ -101,7 +101,7 @@ bool TrackWriter::append(const CaptureSample& sample, MediaTime t) {
         drainLocked();
         return true;
     }
-    if (queuedVideo_ >= videoQueueDepth) {
+    if (!videoGate_.admit(queuedVideo_, t)) {
         ++dropped_;
         return false;
     }

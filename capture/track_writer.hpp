@@ -5,8 +5,9 @@
 //
 // Samples come with their media time from the recording clock; anything that would not move
 // the track forward is refused. Encoding runs on the writer's own thread behind a bounded
-// queue: when the encoder falls behind, video frames are dropped and counted, while sound
-// waits in memory (up to 2000 blocks) and is never dropped while there is room.
+// queue: when the encoder falls behind, video frames are dropped and counted (except those that
+// keep the track from going without a frame for more than 0.9 s, see VideoQueueGate), while
+// sound waits in memory (up to 2000 blocks) and is never dropped while there is room.
 //
 // A writer that fails while recording (disk full, encoder error) stops only itself, keeps
 // what it has written, reports through its failure handler, and finishes as a failure.
@@ -25,6 +26,7 @@
 #include "capture/capture_sample.hpp"
 #include "core/capture/capture_resolution.hpp"
 #include "core/capture/recording_clock.hpp"
+#include "core/capture/video_queue_gate.hpp"
 
 namespace qm {
 
@@ -74,7 +76,8 @@ public:
     void start();
 
     // Takes `sample` at media time `t`; false when refused (not started, finished, failed,
-    // not later than the last sample, or a video frame meeting a busy encoder).
+    // not later than the last sample, or a video frame meeting a busy encoder that the track
+    // can do without).
     bool append(const CaptureSample& sample, MediaTime t);
 
     // Hands queued sound to the encoder while it has room.
@@ -125,6 +128,7 @@ private:
     std::deque<Job> jobs_;           // handed to the encoder
     std::deque<Job> pending_;        // sound not yet handed over
     std::size_t queuedVideo_ = 0;
+    VideoQueueGate videoGate_{VideoQueueGate::Limits{videoQueueDepth}};
     std::size_t queuedAudio_ = 0;
     bool busy_ = false;              // the worker is encoding a job
     bool started_ = false;
