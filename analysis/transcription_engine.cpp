@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/model/uuid.hpp"
+#include "core/story/transcript_punctuation.hpp"
 #include "generated/audio_samples.hpp"
 
 namespace qm {
@@ -29,8 +30,9 @@ private:
     std::filesystem::path path_;
 };
 
-std::optional<PocketSphinxEngine::ChunkRecognizer> installedRecognizer(const std::string& languageTag) {
-    std::shared_ptr<SpeechRecognizer> recognizer = SpeechRecognizer::make(languageTag);
+std::optional<PocketSphinxEngine::ChunkRecognizer> installedRecognizer(const std::string& languageTag,
+                                                                       const std::vector<std::string>& hints) {
+    std::shared_ptr<SpeechRecognizer> recognizer = SpeechRecognizer::make(languageTag, hints);
     if (!recognizer) return std::nullopt;
     return [recognizer](std::span<const float> samples) { return recognizer->recognize(samples); };
 }
@@ -73,13 +75,13 @@ std::vector<SampleChunk> PocketSphinxEngine::splitIntoChunks(std::span<const flo
 
 std::vector<TranscriptWord> PocketSphinxEngine::transcribe(const std::filesystem::path& audioURL,
                                                            const std::optional<std::string>& locale,
-                                                           const std::vector<std::string>& /*hints*/,
+                                                           const std::vector<std::string>& hints,
                                                            const std::function<void(double)>& progress,
                                                            const CancellationCheck& isCancelled) {
     if (!requestAuthorization()) throw TranscriptionError::notAuthorized();
     std::optional<ChunkRecognizer> recognize;
-    if (locale) recognize = factory_(*locale);
-    if (!recognize) recognize = factory_("");
+    if (locale) recognize = factory_(*locale, hints);
+    if (!recognize) recognize = factory_("", hints);
     if (!recognize) throw TranscriptionError::unavailable(TranscriptionError::noRecognizerMessage);
 
     const auto samples = loadMonoSamples(audioURL, sampleRate, isCancelled);
@@ -107,6 +109,7 @@ std::vector<TranscriptWord> PocketSphinxEngine::transcribe(const std::filesystem
         }
         if (progress) progress(static_cast<double>(i + 1) / static_cast<double>(chunks.size()));
     }
+    TranscriptPunctuation::apply(words, hints);
     return words;
 }
 

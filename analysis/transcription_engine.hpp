@@ -66,9 +66,10 @@ public:
 
     // Recognises one chunk of 16 kHz mono sound; times relative to the chunk's start.
     using ChunkRecognizer = std::function<std::vector<RecognizedSegment>(std::span<const float>)>;
-    // Makes a recogniser for a language tag (empty for the default), or none for a language
-    // without a model.
-    using RecognizerFactory = std::function<std::optional<ChunkRecognizer>(const std::string& languageTag)>;
+    // Makes a recogniser for a language tag (empty for the default) that expects the hint
+    // words and phrases, or none for a language without a model.
+    using RecognizerFactory =
+        std::function<std::optional<ChunkRecognizer>(const std::string& languageTag, const std::vector<std::string>& hints)>;
 
     // With the installed PocketSphinx models.
     PocketSphinxEngine();
@@ -87,8 +88,8 @@ public:
 
     // Loads the track at 16 kHz, cuts it, writes each chunk as a file into a temporary
     // folder of its own (removed on every exit), recognises the chunks one after another and
-    // shifts their words onto the track's time line. Hints are accepted and not used: the
-    // general language model recognises free speech better than key-phrase spotting would.
+    // shifts their words onto the track's time line. The recogniser is made for the hints;
+    // the words get their punctuation and capitals (TranscriptPunctuation) at the end.
     std::vector<TranscriptWord> transcribe(const std::filesystem::path& audioURL, const std::optional<std::string>& locale,
                                            const std::vector<std::string>& hints,
                                            const std::function<void(double)>& progress,

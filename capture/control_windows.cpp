@@ -16,6 +16,11 @@ std::set<std::uint32_t>& registry() {
     return windows;
 }
 
+std::uint32_t& statusItem() {
+    static std::uint32_t window = 0;
+    return window;
+}
+
 }  // namespace
 
 void publishRecordingControlWindows(std::set<std::uint32_t> windows) {
@@ -23,9 +28,16 @@ void publishRecordingControlWindows(std::set<std::uint32_t> windows) {
     registry() = std::move(windows);
 }
 
+void publishStatusItemWindow(std::uint32_t window) {
+    std::lock_guard guard(registryLock());
+    statusItem() = window;
+}
+
 std::set<std::uint32_t> recordingControlWindows() {
     std::lock_guard guard(registryLock());
-    return registry();
+    std::set<std::uint32_t> windows = registry();
+    if (statusItem() != 0) windows.insert(statusItem());
+    return windows;
 }
 
 }  // namespace qm

@@ -9,6 +9,9 @@
 namespace qm {
 
 void publishRecordingControlWindows(std::set<std::uint32_t> windows);
+// The program's tray icon, which counts among the recording controls (0: none).
+void publishStatusItemWindow(std::uint32_t window);
+// The panels and the tray icon.
 std::set<std::uint32_t> recordingControlWindows();
 
 }  // namespace qm

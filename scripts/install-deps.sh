@@ -20,7 +20,7 @@ packages=(
   # headless display, sound server, session bus, accessibility bus and keyring for the tests
   # that need them (scripts/with-services.sh), and the tools those tests drive
   xvfb xdotool x11-utils pulseaudio pulseaudio-utils dbus dbus-bin at-spi2-core gnome-keyring
-  espeak-ng sox
+  espeak-ng flite sox
   # a stacking window manager for the window tests that run under one
   openbox
   # the load that scripts/test-under-load.sh puts beside the tests
@@ -40,8 +40,9 @@ packages=(
   libxcb-cursor0 libxcb-icccm4 libxcb-keysyms1 libxcb-image0 libxcb-render-util0
   # secrets, network, logging
   libsecret-1-dev libcurl4-openssl-dev libcpp-httplib-dev libspdlog-dev
-  # analysis: speech, text recognition, faces, FFT, GIF colour quantisation
-  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us
+  # analysis: speech (with the synthesiser's letter-to-sound rules for hint words), text
+  # recognition, faces, FFT, GIF colour quantisation
+  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libespeak-ng-dev
   libtesseract-dev tesseract-ocr-eng libopencv-dev opencv-data libfftw3-dev libimagequant-dev
 )
 if [[ "${QM_WITH_FUZZ:-0}" == 1 ]]; then

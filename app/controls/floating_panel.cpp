@@ -71,11 +71,61 @@ void waitUntilWithdrawn(std::uint32_t window) {
     }
 }
 
+// The lower-right corner of a frameless panel: three short diagonal lines, and a drag that
+// resizes the window (through the window manager where there is one).
+class ResizeGrip : public QWidget {
+public:
+    static constexpr int side = 16;
+    explicit ResizeGrip(QWidget* window) : QWidget(window) {
+        setObjectName("resizeGrip");
+        setFixedSize(side, side);
+        setCursor(Qt::SizeFDiagCursor);
+        setToolTip("Drag to resize");
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor::fromRgbF(1, 1, 1, underMouse() ? 0.7f : 0.4f), 1.2, Qt::SolidLine, Qt::RoundCap));
+        const double e = side - 4;
+        for (double d : {4.0, 8.0, 12.0})
+            if (d <= e) p.drawLine(QPointF(e - d + 2, e + 1), QPointF(e + 1, e - d + 2));
+    }
+    void enterEvent(QEnterEvent*) override { update(); }
+    void leaveEvent(QEvent*) override { update(); }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton) return;
+        QWidget* w = window();
+        if (w->windowHandle() && w->windowHandle()->startSystemResize(Qt::BottomEdge | Qt::RightEdge)) return;
+        resizing_ = true;
+        pressSize_ = w->size();
+        pressPoint_ = event->globalPosition().toPoint();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!resizing_) return;
+        const QPoint d = event->globalPosition().toPoint() - pressPoint_;
+        window()->resize(pressSize_ + QSize(d.x(), d.y()));  // the window keeps its limits
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { resizing_ = false; }
+
+private:
+    bool resizing_ = false;
+    QSize pressSize_;
+    QPoint pressPoint_;
+};
+
 std::vector<QPointer<QWidget>>& stackingParents() {
     static std::vector<QPointer<QWidget>> parents;
     return parents;
 }
 }  // namespace
+
+std::uint32_t x11Atom(const char* name) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return 0;
+    return internAtom(x11->connection(), name);
+}
 
 void keepOffTaskbar(QWidget* window) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -238,8 +288,20 @@ void FloatingPanel::paintEvent(QPaintEvent*) {
     paintDockMaterial(p, shape, false, translucent_);
 }
 
+void FloatingPanel::addResizeGrip() {
+    if (grip_) return;
+    grip_ = new ResizeGrip(this);
+    grip_->move(width() - grip_->width() - 3, height() - grip_->height() - 3);
+    grip_->raise();
+}
+
 void FloatingPanel::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (grip_) {
+        // Inside the rounded corner, above the content.
+        grip_->move(width() - grip_->width() - 3, height() - grip_->height() - 3);
+        grip_->raise();
+    }
     updateShape();
 }
 

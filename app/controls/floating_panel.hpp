@@ -31,6 +31,9 @@ public:
     void setShape(QPainterPath shape);
     // A drag on the background moves the window (on by default).
     void setMovableByBackground(bool on) { movable_ = on; }
+    // Adds a grip in the lower-right corner whose drag resizes the window, within its minimum
+    // and maximum sizes. The grip stays above the content.
+    void addResizeGrip();
     bool translucent() const { return translucent_; }
 
     // The X window numbers of every floating panel that is shown.
@@ -61,10 +64,14 @@ private:
     bool dragging_ = false;
     QPoint dragOffset_;
     std::uint32_t reportedID_ = 0;  // the window the capture was told about
+    QWidget* grip_ = nullptr;
 };
 
 // Keeps a window that is about to be shown out of the taskbar and the pager (X11).
 void keepOffTaskbar(QWidget* window);
+
+// The X atom of `name` on the program's own connection; 0 without an X display.
+std::uint32_t x11Atom(const char* name);
 
 // Whether a compositing manager runs on this X display (translucent windows show as such).
 bool compositingAvailable();

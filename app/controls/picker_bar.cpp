@@ -1,6 +1,7 @@
 #include "app/controls/picker_bar.hpp"
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "app/controls/dock_style.hpp"
 #include "app/controls/permission_requests.hpp"
 #include "app/look/icons.hpp"
 #include "app/shell/app_coordinator.hpp"
@@ -117,10 +119,14 @@ protected:
             drawGlyph(p, "close", r, Theme::textSecondary, true);
             return;
         case Face::glyph: {
-            if (selected_ || hover) {
+            // The chosen target keeps its mark; the others take the docks' shared highlight
+            // under the pointer and while pressed.
+            if (selected_) {
                 p.setPen(Qt::NoPen);
-                p.setBrush(QColor::fromRgbF(1, 1, 1, selected_ ? 0.13f : 0.06f));
+                p.setBrush(QColor::fromRgbF(1, 1, 1, 0.13f));
                 p.drawRoundedRect(r, 10, 10);
+            } else {
+                DockStyle::paintHoverHighlight(p, r, isDown(), hover);
             }
             const QColor ink = selected_ ? Theme::accent
                                          : (active_ ? Theme::textPrimary : Theme::textSecondary);
@@ -322,8 +328,19 @@ PickerBar::PickerBar(AppCoordinator& coordinator, AppSettings& settings, InputSe
         }
         if (entries.empty()) menu.addAction("No windows to record")->setEnabled(false);
         menu.exec(window->mapToGlobal(at));
+        forgetHoverUnlessPointed(window);
     });
-    for (const auto& [name, menu] : menus_) connect(menu, &QMenu::aboutToShow, this, [this] { rebuildMenus(); });
+    for (const auto& [name, menu] : menus_) {
+        connect(menu, &QMenu::aboutToShow, this, [this] { rebuildMenus(); });
+        // A menu holds the pointer while it is open, so its button hears no leave: once it
+        // closes, the button is told whether the pointer is still on it.
+        // Told after the chosen item has run: the bar's refresh rebuilds the menus, which would
+        // take the item away before it is triggered.
+        QToolButton* button = buttonFor(name);
+        connect(menu, &QMenu::aboutToHide, this, [this, button] {
+            QTimer::singleShot(0, this, [this, button] { forgetHoverUnlessPointed(button); });
+        });
+    }
 
     // The microphone's face follows the coordinator's level while the bar is up.
     auto* levels = new QTimer(this);
@@ -358,6 +375,22 @@ std::string PickerBar::inputHoverText(const QString& name) const {
     if (name == "camera") return cameraHoverText(cameras_, settings_.cameraID());
     if (name == "mic") return microphoneHoverText(mics_, settings_.micID());
     return systemAudioHoverText(settings_.systemAudio(), runningApps_);
+}
+
+void PickerBar::forgetHoverUnlessPointed(QToolButton* button) {
+    if (!button || (isVisible() && button->rect().contains(button->mapFromGlobal(QCursor::pos())))) return;
+    button->setAttribute(Qt::WA_UnderMouse, false);
+    if (auto* dock = dynamic_cast<DockButton*>(button); dock && dock->onHover) dock->onHover(false);
+    button->update();
+}
+
+void PickerBar::hideEvent(QHideEvent* event) {
+    // The pointer is elsewhere when the bar shows again: nothing of it is hovered then.
+    for (const auto& [name, button] : buttons_) button->setAttribute(Qt::WA_UnderMouse, false);
+    hoveredInput_.reset();
+    hovered_.reset();
+    refresh();
+    FloatingPanel::hideEvent(event);
 }
 
 void PickerBar::setHovered(std::optional<std::string> text) {

@@ -44,8 +44,13 @@ public:
     // The running applications whose sound can be chosen, sorted by name.
     std::function<std::vector<RunningApp>()> runningApps;
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void setHovered(std::optional<std::string> text);
+    // After a menu of `button` closed: unless the pointer is still on it, it is left.
+    void forgetHoverUnlessPointed(QToolButton* button);
     void rebuildMenus();
 
     AppCoordinator& coordinator_;

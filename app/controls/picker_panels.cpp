@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 
+#include "app/controls/screen_before_menus.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "platform/capture/capture_backend.hpp"
 #include "platform/capture/portal_screen.hpp"
@@ -39,6 +40,11 @@ private:
 };
 
 }  // namespace
+
+PickerPanels::PickerPanels(AppSettings& settings, InputSessions& inputs) : settings_(settings), inputs_(inputs) {
+    // The menus that may open the picker are watched from the start.
+    ScreenBeforeMenus::shared();
+}
 
 PickerPanels::~PickerPanels() {
     removeEscapeMonitor();
@@ -132,8 +138,12 @@ void PickerPanels::showPickerBar() {
     }
     // Read before anyone asks, so that the first look at the list needs no wait.
     if (sessionCaptureBackend() != CaptureBackend::portal) windowList().refresh();
-    if (stills_.empty() && !compositingAvailable())
-        for (QScreen* each : QGuiApplication::screens()) stills_[each] = each->grabWindow(0).toImage();
+    if (stills_.empty() && !compositingAvailable()) {
+        // Opened from a menu: the screen as it was before the menu, whose pixels may linger.
+        stills_ = ScreenBeforeMenus::shared().stills();
+        if (stills_.empty())
+            for (QScreen* each : QGuiApplication::screens()) stills_[each] = each->grabWindow(0).toImage();
+    }
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = QGuiApplication::primaryScreen();
     bar_->present(screen ? screen->availableGeometry() : QRect());

@@ -23,7 +23,7 @@ class AppCoordinator;
 
 class PickerPanels : public QtShellPanels {
 public:
-    PickerPanels(AppSettings& settings, InputSessions& inputs) : settings_(settings), inputs_(inputs) {}
+    PickerPanels(AppSettings& settings, InputSessions& inputs);
     ~PickerPanels() override;
     void setCoordinator(AppCoordinator* coordinator) { coordinator_ = coordinator; }
 

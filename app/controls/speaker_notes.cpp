@@ -64,6 +64,23 @@ private:
     bool circle_;
 };
 
+// A one-line label that shortens its text with an ellipsis where it lacks the room.
+class EllipsisLabel : public QLabel {
+public:
+    EllipsisLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("Sp\u2026")), QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+    }
+};
+
 QFont prompterFont(double size) {
     QFont f;
     f.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
@@ -131,10 +148,11 @@ SpeakerNotesView::SpeakerNotesView(SpeakerNotesModel& model, AppSettings& settin
         if (model_.onClose) model_.onClose();
     });
     header->addWidget(close_);
-    auto* title = new QLabel("Speaker notes", this);
+    // In the narrowest window the title gives way (cut short with an ellipsis) before the
+    // buttons do.
+    auto* title = new EllipsisLabel("Speaker notes", this);
     title->setStyleSheet("color: white; font-size: 12px; font-weight: 600;");
-    header->addWidget(title);
-    header->addStretch(1);
+    header->addWidget(title, 1);
     primary_ = new QPushButton(this);
     primary_->setFocusPolicy(Qt::NoFocus);
     primary_->setCursor(Qt::PointingHandCursor);
@@ -274,7 +292,11 @@ void SpeakerNotesView::paintEvent(QPaintEvent*) {
     const float opacity = static_cast<float>(std::clamp(settings_.prompterOpacity(), 0.0, 1.0));
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgbF(0.09f, 0.09f, 0.09f, opacity));
+    // The fill replaces what was painted before rather than blending with it: without a
+    // compositing manager the window keeps its earlier pixels (the prompter's text) under it.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawRoundedRect(r, 14, 14);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.12f), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     p.drawRoundedRect(r, 14, 14);
@@ -294,6 +316,8 @@ SpeakerNotesController::SpeakerNotesController(AppSettings& settings)
     layout->setContentsMargins(0, 0, 0, 0);
     view_ = new SpeakerNotesView(model_, settings_, panel_.get());
     layout->addWidget(view_);
+    // Resizable from its corner, no smaller than 280 x 160; the prompter re-wraps to the width.
+    panel_->addResizeGrip();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect a = screen->availableGeometry();
         const Point2 origin = speakerNotesOrigin({static_cast<double>(a.x()), static_cast<double>(a.y()),

@@ -29,6 +29,7 @@
 #include "core/settings/brand_kit_store.hpp"
 #include "core/settings/user_defaults.hpp"
 #include "app/editor/timeline_toolbar.hpp"
+#include "app/editor/window_cascade.hpp"
 #include "app/inspector/inspector_view.hpp"
 #include "app/sheets/editor_sheets.hpp"
 #include "app/shell/app_coordinator.hpp"
@@ -215,6 +216,24 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
             resize(std::min(1440, area.width()), std::min(900, area.height()));
             move(area.center() - rect().center());
         }
+    }
+    // A window that would open exactly over another editor steps aside from it.
+    // The windows' own areas are compared and placed: a window not yet shown knows no frame.
+    // The frame of an open editor tells how much the window manager adds around this one.
+    std::vector<QPoint> open;
+    QMargins frameMargins;
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == this || !other->isVisible() || !dynamic_cast<EditorWindow*>(other)) continue;
+        open.push_back(other->geometry().topLeft());
+        const QRect outer = other->frameGeometry(), inner = other->geometry();
+        frameMargins = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    }
+    const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QPoint place = cascadedTopLeft(geometry(), open, screen->availableGeometry() - frameMargins);
+        if (place != geometry().topLeft()) setGeometry(QRect(place, size()));
     }
     documentChanged();
     banner_->refresh();

@@ -174,7 +174,7 @@ void CalloutEditor::refresh() {
     if (!callout) return;
     EditorDocument* doc = document_.get();
     title_->setText(QString::fromStdString(CalloutEditing::kindInfo(callout->kind).headerTitle));
-    detail_->setText(QString::fromStdString(CalloutEditing::timeText(project, *callout)));
+    setEditorDetail(detail_, QString::fromStdString(CalloutEditing::timeText(project, *callout)));
     kinds_->setSelection(std::string(toString(callout->kind)));
     const bool badge = callout->kind == CalloutKind::badge;
     stepTitle_->setText(badge ? "STEP" : "TEXT");

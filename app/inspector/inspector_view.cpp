@@ -130,8 +130,8 @@ QString chevronFile() {
 
 QString InspectorView::styleSheet() {
     return QStringLiteral(
-               "qm--InspectorView, #rail, #card, #page { background: %1; }"
-               "#rail { border-right: 1px solid %2; }"
+               "qm--InspectorView, #rail, #railContent, #card, #page { background: %1; }"
+               "#rail { border: none; border-right: 1px solid %2; }"
                "#card { border: none; border-right: 1px solid %2; }"
                "QLabel { color: %3; background: transparent; }"
                "#railButton { border: none; border-radius: 8px; color: %4; font-size: 9.5pt; font-weight: 500; "
@@ -139,7 +139,7 @@ QString InspectorView::styleSheet() {
                "#railButton:hover { background: %7; }"
                "#railButton:checked { color: %5; background: %6; }"
                "#pageGlyph { color: %5; font-size: 13pt; }"
-               "#pageTitle { font-size: 15pt; font-weight: 600; }"
+               "#pageTitle, #editorTitle { font-size: 15pt; font-weight: 600; }"
                "#section { background: %8; border: 1px solid %2; border-radius: 12px; }"
                "#sectionTitle { color: %9; font-size: 8pt; font-weight: 600; letter-spacing: 0.9px; }"
                "#sectionSubtitle, #rowTitle { color: %4; font-size: 9.5pt; }"
@@ -152,6 +152,7 @@ QString InspectorView::styleSheet() {
                "#segments { background: %10; border-radius: 9px; }"
                "#segment { border: none; border-radius: 7px; color: %4; font-size: 9pt; font-weight: 500; "
                "  min-height: 26px; padding: 0 8px; }"
+               "#segments[dense=\"true\"] #segment { padding: 0 2px; }"
                "#segment:checked { color: %3; background: %11; }"
                "#action { background: %10; color: %3; border: 1px solid %2; border-radius: 7px; padding: 6px 8px; "
                "  font-size: 9.5pt; }"
@@ -171,11 +172,10 @@ QString InspectorView::styleSheet() {
                "QSlider::sub-page:horizontal { background: %5; border-radius: 2px; }"
                "QSlider::handle:horizontal { background: #f2f2f2; width: 14px; height: 14px; margin: -5px 0; "
                "  border-radius: 7px; }"
-               "#backButton { background: %10; color: %3; border: none; border-radius: 14px; font-size: 15pt; "
-               "  font-weight: 700; padding-bottom: 3px; }"
+               "#backButton { background: %10; border: none; border-radius: 14px; }"
+               "#backButton:hover { background: %8; }"
                "#stepButton { background: %10; color: %3; border: 1px solid %2; border-radius: 6px; font-weight: 600; }"
                "#stepButton:disabled { color: %9; }"
-               "#editorTitle { font-size: 13pt; font-weight: 600; }"
                "#editorDetail { color: %9; font-family: monospace; font-size: 8.5pt; }"
                "#chip { background: %10; color: %3; border: none; border-radius: 14px; padding: 0 11px; "
                "  font-size: 9.5pt; }"
@@ -224,11 +224,19 @@ InspectorView::InspectorView(std::shared_ptr<EditorDocument> document, QWidget* 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    auto* rail = new QFrame;
-    rail->setObjectName("rail");
-    rail->setFixedWidth(66);
-    auto* railLayout = new QVBoxLayout(rail);
-    railLayout->setContentsMargins(3, 10, 3, 10);
+    // The rail scrolls (wheel, no bar) when the window is too short for its nine buttons, so
+    // the buttons keep their size and none is cut off.
+    rail_ = new QScrollArea;
+    rail_->setObjectName("rail");
+    rail_->setFixedWidth(66);
+    rail_->setFrameShape(QFrame::NoFrame);
+    rail_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rail_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rail_->setWidgetResizable(true);
+    auto* railContent = new QWidget;
+    railContent->setObjectName("railContent");
+    auto* railLayout = new QVBoxLayout(railContent);
+    railLayout->setContentsMargins(0, 10, 0, 10);
     railLayout->setSpacing(2);
     for (const TabInfo& info : inspectorTabs()) {
         auto* button = new QToolButton;
@@ -250,7 +258,8 @@ InspectorView::InspectorView(std::shared_ptr<EditorDocument> document, QWidget* 
         tabButtons_.push_back(button);
     }
     railLayout->addStretch(1);
-    row->addWidget(rail);
+    rail_->setWidget(railContent);
+    row->addWidget(rail_);
 
     scroll_ = new QScrollArea;
     scroll_->setObjectName("card");
@@ -351,6 +360,23 @@ void InspectorView::refreshRail() {
         QSignalBlocker block(tabButtons_[i]);
         tabButtons_[i]->setChecked(onPage && inspectorTabs()[i].tab == document_->inspectorTab());
     }
+    if (document_->inspectorTab() != revealedTab_) {
+        revealedTab_ = document_->inspectorTab();
+        // Once the rail has its geometry: a tab chosen by a key, a menu or a launch switch
+        // may lie below the part of a short rail that is shown.
+        QTimer::singleShot(0, this, [this] { revealCurrentTab(); });
+    }
+}
+
+void InspectorView::revealCurrentTab() {
+    const auto& tabs = inspectorTabs();
+    for (std::size_t i = 0; i < tabButtons_.size() && i < tabs.size(); ++i)
+        if (tabs[i].tab == document_->inspectorTab()) rail_->ensureWidgetVisible(tabButtons_[i], 0, 10);
+}
+
+void InspectorView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    QTimer::singleShot(0, this, [this] { revealCurrentTab(); });
 }
 
 void InspectorView::rebuildPage() {

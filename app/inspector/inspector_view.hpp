@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "editor/inspector_controls.hpp"
@@ -44,6 +45,9 @@ private:
     void replacePage(QWidget* page);
     void refresh();
     void refreshRail();
+    // Scrolls a short rail so the current tab's button shows.
+    void revealCurrentTab();
+    void resizeEvent(QResizeEvent* event) override;
     QWidget* buildRow(Row& row, QVBoxLayout* into);
     void buildCustom(Row& row, QVBoxLayout* into);
     // The editor of a selected timeline item other than a callout; null shows an empty card.
@@ -51,6 +55,8 @@ private:
 
     std::shared_ptr<EditorDocument> document_;
     std::vector<QToolButton*> tabButtons_;
+    QScrollArea* rail_ = nullptr;
+    std::optional<InspectorTab> revealedTab_;
     QScrollArea* scroll_ = nullptr;
     QWidget* page_ = nullptr;
     InspectorTab shownTab_ = InspectorTab::background;

@@ -138,17 +138,22 @@ protected:
     }
 };
 
-// The header of an item editor: a round back button, the item's title and its time span.
+// The header of every item editor (clip, zoom, layout, mask, typing, callout): a round back
+// button that runs `action`, then the item's title over its time span (hidden while empty).
 inline QWidget* makeCloseEditorButton(const QString& title, QLabel** titleLabel, QLabel** detailLabel,
                                       std::function<void()> action) {
     auto* box = new QWidget;
+    box->setObjectName("editorHeader");
+    box->setAttribute(Qt::WA_TranslucentBackground);
     auto* h = new QHBoxLayout(box);
     h->setContentsMargins(0, 6, 0, 6);
     h->setSpacing(10);
     auto* back = new QToolButton;
     back->setObjectName("backButton");
-    back->setText(QString::fromUtf8("‹"));
+    back->setIcon(QIcon(iconPixmap(Icon::chevronLeft, 12, Theme::textPrimary)));
+    back->setIconSize(QSize(12, 12));
     back->setToolTip("Back");
+    back->setAccessibleName("Back");
     back->setFixedSize(28, 28);
     back->setCursor(Qt::PointingHandCursor);
     QObject::connect(back, &QToolButton::clicked, box, [action] { action(); });
@@ -160,9 +165,16 @@ inline QWidget* makeCloseEditorButton(const QString& title, QLabel** titleLabel,
     v->addWidget(*titleLabel);
     *detailLabel = new QLabel;
     (*detailLabel)->setObjectName("editorDetail");
+    (*detailLabel)->hide();
     v->addWidget(*detailLabel);
     h->addLayout(v, 1);
     return box;
+}
+
+// Sets an editor header's span text; an empty text hides the line.
+inline void setEditorDetail(QLabel* detail, const QString& text) {
+    detail->setText(text);
+    detail->setVisible(!text.isEmpty());
 }
 
 // A layout that sets its items in rows from the leading edge and starts a new row only when

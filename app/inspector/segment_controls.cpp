@@ -87,6 +87,9 @@ QWidget* ControlPage::chips(QBoxLayout* into, const std::vector<QString>& labels
                             std::function<void(int)> pick, int perRow) {
     auto* frame = new QFrame;
     frame->setObjectName("segments");
+    // Five or more to a row fit the card only with narrow side padding.
+    const std::size_t columns = perRow > 0 ? std::size_t(perRow) : labels.size();
+    frame->setProperty("dense", columns >= 5);
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(3, 3, 3, 3);
     grid->setSpacing(3);
@@ -182,39 +185,6 @@ QString sheetControlsStyle() {
            QString("#segments { background: %1; } QPushButton#segment { background: transparent; }"
                    "QPushButton#segment:checked { background: %2; color: white; }")
                .arg(Theme::background.name(), Theme::control.lighter(135).name());
-}
-
-QWidget* segmentHeader(const QString& title, const QString& detail, std::function<void()> close) {
-    auto* box = new QWidget;
-    box->setAttribute(Qt::WA_TranslucentBackground);
-    auto* h = new QHBoxLayout(box);
-    h->setContentsMargins(0, 8, 0, 8);
-    h->setSpacing(8);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* t = new QLabel(title);
-    t->setObjectName("pageTitle");
-    texts->addWidget(t);
-    auto* d = new QLabel(detail);
-    d->setObjectName("segmentDetail");
-    d->setStyleSheet(QString("color: %1; font-family: monospace; font-size: 9pt;")
-                         .arg(Theme::textSecondary.name(QColor::HexArgb)));
-    texts->addWidget(d);
-    h->addLayout(texts, 1);
-    auto* x = new QToolButton;
-    x->setObjectName("closeEditor");
-    x->setIcon(QIcon(iconPixmap(Icon::close, 12, Theme::textSecondary)));
-    x->setToolTip("Close");
-    x->setAccessibleName("Close");
-    x->setCursor(Qt::PointingHandCursor);
-    x->setFixedSize(26, 26);
-    x->setStyleSheet(QString("QToolButton { background: %1; color: %2; border: none; border-radius: 13px; }"
-                             "QToolButton:hover { background: %3; }")
-                         .arg(Theme::control.name(), Theme::textSecondary.name(QColor::HexArgb),
-                              Theme::control.lighter(130).name()));
-    QObject::connect(x, &QToolButton::clicked, x, [close] { close(); });
-    h->addWidget(x, 0, Qt::AlignTop);
-    return box;
 }
 
 }  // namespace qm

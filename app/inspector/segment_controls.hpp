@@ -72,7 +72,4 @@ private:
 // The style of these rows inside a task sheet, set on the sheet's content widget.
 QString sheetControlsStyle();
 
-// The header of a segment editor: the title, the span detail and a close control.
-QWidget* segmentHeader(const QString& title, const QString& detail, std::function<void()> close);
-
 }  // namespace qm

@@ -9,6 +9,7 @@
 
 #include "app/inspector/frame_aim_view.hpp"
 #include "app/inspector/inspector_view.hpp"
+#include "app/inspector/inspector_widgets.hpp"
 #include "app/inspector/segment_controls.hpp"
 #include "app/sheets/format_number.hpp"
 #include "app/shell/theme.hpp"
@@ -109,7 +110,8 @@ void SegmentEditorView::rebuild() {
     content_ = new QWidget;
     content_->setObjectName("page");
     auto* v = new QVBoxLayout(content_);
-    v->setContentsMargins(14, 12, 14, 20);
+    // The card around the editor gives it the page's insets.
+    v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(10);
     page_ = std::make_unique<ControlPage>(v);
     switch (shown_.kind) {
@@ -159,14 +161,15 @@ void SegmentEditorView::arrive(double start, double end) {
 namespace {
 
 void addHeader(ControlPage& page, EditorDocument& doc, const QString& title, std::function<std::pair<double, double>()> range) {
-    const auto [s, e] = range();
-    QWidget* header = segmentHeader(title, q(SE::spanText(doc.project(), s, e)), [&doc] { SE::close(doc); });
-    page.root()->addWidget(header);
-    auto* detail = header->findChild<QLabel*>("segmentDetail");
-    page.onRefresh([&doc, detail, range] {
-        const auto [s2, e2] = range();
-        detail->setText(q(SE::spanText(doc.project(), s2, e2)));
-    });
+    QLabel* titleLabel = nullptr;
+    QLabel* detail = nullptr;
+    page.root()->addWidget(inspector::makeCloseEditorButton(title, &titleLabel, &detail, [&doc] { SE::close(doc); }));
+    auto show = [&doc, detail, range] {
+        const auto [s, e] = range();
+        inspector::setEditorDetail(detail, q(SE::spanText(doc.project(), s, e)));
+    };
+    show();
+    page.onRefresh(show);
 }
 
 }  // namespace
@@ -432,7 +435,9 @@ void SegmentEditorView::buildTyping() {
                               page_->refresh();
                           },
                           [](double v) { return formatNumber(std::string("%.2gx"), v); }, suggestion.suggestedSpeed});
-    auto* row = new QHBoxLayout;
+    // One button to a line: side by side they are wider than the card.
+    auto* row = new QVBoxLayout;
+    row->setSpacing(8);
     QPushButton* apply = page.button(row, "Apply suggestion", [this, &doc, suggestion] {
         const double speed = typingSpeed_;
         doc.speedUpTyping(suggestion, speed);
@@ -447,7 +452,7 @@ void SegmentEditorView::buildTyping() {
         doc.speedUpAllTyping(speed);
         SE::close(doc);
     });
-    row->addStretch(1);
+    for (int i = 0; i < row->count(); ++i) row->setAlignment(row->itemAt(i)->widget(), Qt::AlignLeft);
     section->addLayout(row);
     page.refresh();
 }

@@ -25,6 +25,7 @@ namespace {
 constexpr const char* autoRecordErrorTag = "AUTO_RECORD_ERROR: ";
 constexpr const char* autoRecordProjectTag = "AUTO_RECORD_PROJECT: ";
 constexpr const char* tooShortTitle = "That take was too short to keep.";
+constexpr const char* autoRecordWaitError = "The number of seconds must be a finite number above -1.";
 
 std::string messageOf(std::exception_ptr error) {
     try {
@@ -333,7 +334,7 @@ void AppCoordinator::completeTake(const std::optional<ProjectPackage>& package) 
         warning_.reset();
         publish(Published::warning);
         if (autoQuit_) {
-            s_.panels.printLine(autoRecordErrorTag, title);
+            s_.panels.printReason(title);
         } else if (!quitPending_) {
             s_.panels.runAlert({title, "", {}});
             showPicker(false);
@@ -411,7 +412,7 @@ void AppCoordinator::captureFailed(const std::string& message) {
     s_.panels.refreshStatusItem();
     if (autoQuit_) {
         // An unattended run never waits on a window: the sentence is printed instead.
-        s_.panels.printLine(autoRecordErrorTag, message);
+        s_.panels.printReason(message);
     } else if (!quitPending_) {
         s_.panels.activate();
         s_.panels.runAlert({"Recording couldn't start", message, {}});
@@ -497,6 +498,11 @@ void AppCoordinator::showPicker(bool force) {
     startSelectedInputs();
     beginSelection(s_.settings.mode());
     updateActivationPolicy();
+}
+
+void AppCoordinator::onboardingFinished() {
+    s_.settings.setOnboardingDone(true);
+    if (s_.panels.screenCaptureAccess()) showPicker(false);
 }
 
 void AppCoordinator::beginSelection(RecordingMode mode) {
@@ -631,10 +637,14 @@ void AppCoordinator::updateCameraPreview() {
 
 // ---- The unattended recording run -----------------------------------------------------------
 
-void AppCoordinator::autoRecord(double seconds, const std::string& target) {
+bool AppCoordinator::isUsableWait(double seconds) {
     // The wait, (seconds + 1) s in nanoseconds, must be a finite count below 2^64.
-    if (!std::isfinite(seconds) || seconds < 0 || seconds > 1.8e10) {
-        s_.panels.printLine(autoRecordErrorTag, "The number of seconds must be a finite number of at least 0.");
+    return std::isfinite(seconds) && seconds > -1 && seconds <= 1.8e10;
+}
+
+void AppCoordinator::autoRecord(double seconds, const std::string& target) {
+    if (!isUsableWait(seconds)) {
+        s_.panels.printLine(autoRecordErrorTag, autoRecordWaitError);
         s_.panels.terminate(1);
         return;
     }

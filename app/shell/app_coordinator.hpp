@@ -128,6 +128,9 @@ public:
     // ---- Picking and inputs ----------------------------------------------------------------
     void showPicker(bool force);
     void dismissPicker();
+    // The first-run window is done: onboarding counts as done, and the picker follows only
+    // when the screen can be recorded (else it would bring the first-run window back).
+    void onboardingFinished();
     void beginSelection(RecordingMode mode);
     void selectDevice(const std::string& deviceID);
     void recordFromPicker();
@@ -146,8 +149,12 @@ public:
     // ---- The unattended recording run -------------------------------------------------------
     // Records the first screen whole, or its area (100, 100, 800 x 500) when `target` is
     // "area", without a countdown, finishes (seconds + 1) s later, prints one line with the
-    // package and quits. Never shows an alert: failures are printed.
+    // package and quits. Never shows an alert: why a take failed goes to standard error, and
+    // standard output gets one line a run.
     void autoRecord(double seconds, const std::string& target);
+    // Whether the run can wait `seconds` + 1 s: a finite count above -1 whose wait in
+    // nanoseconds stays below 2^64.
+    static bool isUsableWait(double seconds);
     void autoRecordFinished(const std::optional<ProjectPackage>& package);
 
     // ---- Interrupted recordings ------------------------------------------------------------

@@ -145,14 +145,13 @@ void AppDelegate::showOnboarding() {
     if (firstTime) {
         onboardingWindow_ = new OnboardingWindow(OnboardingChecklist::systemProbes());
         onboardingWindow_->onDone = [this] {
-            settings_.setOnboardingDone(true);
             // The first run offered the microphone "to record your voice": a yes means it records.
             if (!settings_.micID() && microphones) {
                 if (const auto mic = OnboardingChecklist::microphoneAfterFirstRun(onboardingWindow_->rows(), microphones()))
                     settings_.setMicID(*mic);
             }
             onboardingWindow_->close();
-            coordinator_.showPicker(false);
+            coordinator_.onboardingFinished();
         };
     }
     presentCentred(onboardingWindow_, firstTime);

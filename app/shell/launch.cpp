@@ -84,11 +84,9 @@ void chooseOffscreenWithoutDisplay() {
 // The controller of one take: the capture pipeline's, with this computer's devices.
 CaptureTakeFactory captureTakeFactory() { return controllerTakeFactory(); }
 
+void applyDarkAppearance(QApplication& app);
+
 int runAutoRecord(int& argc, char** argv, const AutoRecordRequest& request) {
-    if (!isUsableAutoRecordWait(request.seconds)) {
-        printConsoleLine("AUTO_RECORD_ERROR: ", "The number of seconds must be a finite number of at least 0.");
-        return 1;
-    }
     const CaptureTakeFactory factory = captureTakeFactory();
     if (!factory) {
         if (!screenCaptureAccess()) {
@@ -100,7 +98,16 @@ int runAutoRecord(int& argc, char** argv, const AutoRecordRequest& request) {
     }
     chooseOffscreenWithoutDisplay();
     QApplication app(argc, argv);
+    applyDarkAppearance(app);
+    applyEditorStyle(app);
+    // The finished take opens in its editor, as any take does, just before the run quits.
+    auto editors = makeWindowOpener();
     QtShellPanels panels;
+    panels.onOpenProject = [&editors](const ProjectPackage& package) { editors->openProject(package.url); };
+    panels.lastEditor = [&editors]() -> OpenEditor* {
+        const std::vector<OpenEditor*> open = editors->editors();
+        return open.empty() ? nullptr : open.back();
+    };
     return runAutoRecordWith(request, factory, panels, AppSettings::shared());
 }
 
@@ -158,8 +165,6 @@ int runAutoRecordWith(const AutoRecordRequest& request, const CaptureTakeFactory
     std::fflush(stdout);
     return status;
 }
-
-bool isUsableAutoRecordWait(double seconds) { return std::isfinite(seconds) && seconds >= 0 && seconds <= 1.8e10; }
 
 std::vector<std::string> projectPathsToOpen(const std::vector<std::string>& arguments,
                                             const std::optional<LaunchMode>& mode) {

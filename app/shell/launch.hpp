@@ -35,8 +35,4 @@ int runAutoRecordWith(const AutoRecordRequest& request, const CaptureTakeFactory
 // this user.
 std::filesystem::path sampleProjectLocation();
 
-// Whether a number of seconds read after "--auto-record" is one the run can wait for: a finite count of
-// seconds, at least 0, whose wait in nanoseconds stays below 2^64.
-bool isUsableAutoRecordWait(double seconds);
-
 }  // namespace qm

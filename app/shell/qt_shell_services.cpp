@@ -11,8 +11,11 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <cstdio>
+
 #include "app/look/alerts.hpp"
 #include "app/shell/console_line.hpp"
+#include "app/shell/desktop_windows.hpp"
 #include "platform/capture/portal_screen.hpp"
 #include "platform/capture/screen_source.hpp"
 #include "platform/capture/capture_backend.hpp"
@@ -149,7 +152,19 @@ bool QtShellPanels::moveToTrash(const std::filesystem::path& path) {
     return QFile::moveToTrash(QString::fromStdString(path.string()));
 }
 
+void QtShellPanels::activateOwnerOfWindow(std::uint32_t windowID) { activateForeignWindow(windowID); }
+
+void QtShellPanels::setActivationPolicy(ActivationPolicy policy) {
+    TaskbarPresence::shared().setHidden(policy == ActivationPolicy::accessory);
+}
+
 void QtShellPanels::printLine(std::string_view tag, std::string_view text) { printConsoleLine(tag, text); }
+
+void QtShellPanels::printReason(std::string_view text) {
+    const std::string line = "quillmere: " + consoleText(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
 
 void QtShellPanels::terminate(int exitCode) { QCoreApplication::exit(exitCode); }
 

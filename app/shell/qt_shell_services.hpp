@@ -76,8 +76,9 @@ public:
         if (OpenEditor* editor = lastEditor ? lastEditor() : nullptr) editor->setNotice(text);
     }
     void activate() override {}
-    void activateOwnerOfWindow(std::uint32_t) override {}
-    void setActivationPolicy(ActivationPolicy) override {}
+    void activateOwnerOfWindow(std::uint32_t windowID) override;
+    // Accessory: the program's windows leave the taskbar (the manager's skip-taskbar state).
+    void setActivationPolicy(ActivationPolicy policy) override;
     void refreshStatusItem() override {
         if (onRefreshStatusItem) onRefreshStatusItem();
     }
@@ -86,6 +87,7 @@ public:
     std::optional<ScreenInfo> mainScreen() override;
     bool moveToTrash(const std::filesystem::path& path) override;
     void printLine(std::string_view tag, std::string_view text) override;
+    void printReason(std::string_view text) override;
     void terminate(int exitCode) override;
 
 private:

@@ -96,6 +96,9 @@ public:
 
     // One machine-readable line on standard output (made safe and flushed).
     virtual void printLine(std::string_view tag, std::string_view text) = 0;
+    // A sentence for whoever started the program from a terminal, on standard error, so the
+    // machine-readable lines on standard output stay one a run.
+    virtual void printReason(std::string_view text) = 0;
     // Ends the program with an exit status, through the event loop's normal end.
     virtual void terminate(int exitCode) = 0;
 };

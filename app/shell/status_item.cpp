@@ -10,15 +10,14 @@
 #include "app/shell/app_delegate.hpp"
 #include "app/look/icons.hpp"
 #include "app/shell/theme.hpp"
+#include "app/shell/tray_ink.hpp"
+#include "capture/control_windows.hpp"
 
 namespace qm {
 
 namespace {
 
 StatusItemController* liveController = nullptr;
-
-// The panel text colour of a dark tray, where monochrome icons are drawn.
-const QColor panelText(235, 235, 235);
 
 }  // namespace
 
@@ -30,6 +29,10 @@ StatusItemController::StatusItemController(AppDelegate& delegate)
     rebuildMenu(menu_.get());
     if (trayAvailable()) {
         tray_ = std::make_unique<QSystemTrayIcon>();
+        // The one-colour icons take the ink that stands out on the panel behind the tray.
+        panelWatch_ = std::make_unique<TrayPanelWatch>(*tray_, [this](const QColor&) { refresh(); });
+        // The icon is one of the recording controls, which no recording shows.
+        panelWatch_->onPlaced = [](std::uint32_t window) { publishStatusItemWindow(window); };
         tray_->setToolTip("Quillmere");
         tray_->setContextMenu(menu_.get());
         connect(tray_.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -38,9 +41,11 @@ StatusItemController::StatusItemController(AppDelegate& delegate)
     }
     refresh();
     if (tray_) tray_->show();
+    if (panelWatch_) panelWatch_->look();
 }
 
 StatusItemController::~StatusItemController() {
+    if (panelWatch_) publishStatusItemWindow(0);
     if (liveController == this) liveController = nullptr;
 }
 
@@ -48,9 +53,11 @@ bool StatusItemController::trayAvailable() { return QSystemTrayIcon::isSystemTra
 
 StatusItemController* StatusItemController::current() { return liveController; }
 
+QColor StatusItemController::ink() const { return panelWatch_ ? panelWatch_->ink() : lightTrayInk; }
+
 void StatusItemController::refresh() {
     look_ = statusIconFor(delegate_.coordinator().state());
-    if (tray_) tray_->setIcon(iconFor(look_));
+    if (tray_) tray_->setIcon(iconFor(look_, ink()));
 }
 
 void StatusItemController::rebuildMenu(QMenu* menu) {
@@ -81,23 +88,23 @@ void StatusItemController::clicked(bool rightClick) {
     menu_->popup(QCursor::pos());
 }
 
-QImage StatusItemController::iconImage(const StatusIconLook& look, int size) {
+QImage StatusItemController::iconImage(const StatusIconLook& look, int size, const QColor& ink) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     const QRectF box(0, 0, size, size);
     switch (look.icon) {
-    case StatusIcon::glyph: paintIcon(p, box, Icon::app, panelText); break;
+    case StatusIcon::glyph: paintIcon(p, box, Icon::app, ink); break;
     case StatusIcon::stop: paintIcon(p, box, Icon::stopDisc, Theme::record); break;
-    case StatusIcon::pause: paintIcon(p, box, Icon::pauseDisc, panelText); break;
-    case StatusIcon::hourglass: paintIcon(p, box, Icon::hourglass, panelText); break;
+    case StatusIcon::pause: paintIcon(p, box, Icon::pauseDisc, ink); break;
+    case StatusIcon::hourglass: paintIcon(p, box, Icon::hourglass, ink); break;
     }
     return image;
 }
 
-QIcon StatusItemController::iconFor(const StatusIconLook& look) {
+QIcon StatusItemController::iconFor(const StatusIconLook& look, const QColor& ink) {
     QIcon icon;
-    for (int size : {18, 22, 24, 32, 36, 48, 64}) icon.addPixmap(QPixmap::fromImage(iconImage(look, size)));
+    for (int size : {18, 22, 24, 32, 36, 48, 64}) icon.addPixmap(QPixmap::fromImage(iconImage(look, size, ink)));
     return icon;
 }
 

@@ -17,6 +17,7 @@ class QSystemTrayIcon;
 namespace qm {
 
 class AppDelegate;
+class TrayPanelWatch;
 
 class StatusItemController : public QObject {
 public:
@@ -39,14 +40,17 @@ public:
     QSystemTrayIcon* trayIcon() const { return tray_.get(); }
     StatusIconLook currentLook() const { return look_; }
 
-    // The icon of a look, drawn at `size` device pixels.
-    static QIcon iconFor(const StatusIconLook& look);
-    static QImage iconImage(const StatusIconLook& look, int size);
+    // The icon of a look, drawn at `size` device pixels; its one-colour parts in `ink`.
+    static QIcon iconFor(const StatusIconLook& look, const QColor& ink);
+    static QImage iconImage(const StatusIconLook& look, int size, const QColor& ink);
+    // The ink of the one-colour icons, for the panel the tray sits on.
+    QColor ink() const;
 
 private:
     AppDelegate& delegate_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<QSystemTrayIcon> tray_;
+    std::unique_ptr<TrayPanelWatch> panelWatch_;
     StatusIconLook look_;
 };
 

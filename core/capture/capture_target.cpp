@@ -32,7 +32,8 @@ std::set<std::uint32_t> visibleOwnWindowIDs(const ShareableContent& content, con
 }
 
 ContentFilter makeDisplayFilter(const ShareableDisplay& display, const ShareableContent& content, bool hideDesktopIcons,
-                                const std::optional<std::set<std::uint32_t>>& visibleOwnWindows, std::int64_t ownPid) {
+                                const std::optional<std::set<std::uint32_t>>& visibleOwnWindows, const OwnProcess& owner) {
+    const std::int64_t ownPid = owner.pid;
     const std::set<std::uint32_t> visible = visibleOwnWindows.value_or(std::set<std::uint32_t>{});
     ContentFilter filter;
     filter.kind = ContentFilter::Kind::display;
@@ -43,6 +44,7 @@ ContentFilter makeDisplayFilter(const ShareableDisplay& display, const Shareable
         if (own && !visible.contains(w.windowID)) filter.excluded.insert(w.windowID);
         if (hideDesktopIcons && w.isDesktop) filter.excluded.insert(w.windowID);
     }
+    filter.excluded.insert(owner.controlWindows.begin(), owner.controlWindows.end());
     return filter;
 }
 
@@ -53,7 +55,7 @@ ResolvedTarget resolveCaptureTarget(const ShareableContent& content, const Captu
     ResolvedTarget r;
     if (const auto* d = std::get_if<CaptureTarget::Display>(&target.value)) {
         const ShareableDisplay& display = chooseDisplay(content, d->displayID);
-        r.filter = makeDisplayFilter(display, content, hideDesktopIcons, visible, own.pid);
+        r.filter = makeDisplayFilter(display, content, hideDesktopIcons, visible, own);
         r.pointSize = display.frame.size();
         r.scale = r.filter.pointPixelScale;
         r.globalOrigin = display.frame.origin();
@@ -62,7 +64,7 @@ ResolvedTarget resolveCaptureTarget(const ShareableContent& content, const Captu
         r.display = display;
     } else if (const auto* a = std::get_if<CaptureTarget::Area>(&target.value)) {
         const ShareableDisplay& display = chooseDisplay(content, a->displayID);
-        r.filter = makeDisplayFilter(display, content, hideDesktopIcons, visible, own.pid);
+        r.filter = makeDisplayFilter(display, content, hideDesktopIcons, visible, own);
         r.pointSize = a->rect.size();
         r.scale = r.filter.pointPixelScale;
         r.globalOrigin = {display.frame.minX() + a->rect.minX(), display.frame.minY() + a->rect.minY()};
@@ -103,7 +105,7 @@ ContentFilter displayFilter(const ShareableContent& content, std::uint32_t displ
         if (d.displayID != displayID) continue;
         std::optional<std::set<std::uint32_t>> visible;
         if (showOwnWindows) visible = visibleOwnWindowIDs(content, own);
-        return makeDisplayFilter(d, content, hideDesktopIcons, visible, own.pid);
+        return makeDisplayFilter(d, content, hideDesktopIcons, visible, own);
     }
     throw CaptureError::targetNotFound("That display");
 }

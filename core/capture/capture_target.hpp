@@ -83,9 +83,11 @@ struct OwnProcess {
 ResolvedTarget resolveCaptureTarget(const ShareableContent& content, const CaptureTarget& target,
                                     bool hideDesktopIcons, bool showOwnWindows, const OwnProcess& own);
 
-// A display filter; `visibleOwnWindows` are own windows that stay in the picture.
+// A display filter; `visibleOwnWindows` are own windows that stay in the picture. The
+// recording controls are always left out, also those the window list does not hold (the
+// tray icon inside a panel).
 ContentFilter makeDisplayFilter(const ShareableDisplay& display, const ShareableContent& content, bool hideDesktopIcons,
-                                const std::optional<std::set<std::uint32_t>>& visibleOwnWindows, std::int64_t ownPid);
+                                const std::optional<std::set<std::uint32_t>>& visibleOwnWindows, const OwnProcess& own);
 
 // A fresh filter for a display while recording (no fallback to another display).
 // Throws CaptureError targetNotFound "That display".

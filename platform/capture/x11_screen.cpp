@@ -432,18 +432,31 @@ private:
             std::lock_guard guard(filterLock_);
             excluded = filter_.excluded;
         }
-        if (!excluded.empty() && hasComposite_) {
-            keepWindowPictures();
+        if (!excluded.empty()) {
+            if (hasComposite_) keepWindowPictures();
             paintOverLeftOutWindows(*picture, excluded);
         }
         return picture;
     }
 
     // Where a left-out window covers the area, paints what lies beneath it instead: the
-    // background, then every other window in stacking order, each from its own picture.
+    // background, then every other window in stacking order, each from its own picture. A
+    // left-out window held inside another program's window (the tray icon in a panel) covers
+    // only its own rectangle, with the colour around it.
     void paintOverLeftOutWindows(PixelBuffer& picture, const std::set<std::uint32_t>& excluded) {
         std::set<xcb_window_t> leftOut;
-        for (std::uint32_t w : excluded) leftOut.insert(topLevelOf(c_, w));
+        std::vector<xcb_window_t> embedded;
+        for (std::uint32_t w : excluded) {
+            if (isEmbedded(w))
+                embedded.push_back(w);
+            else
+                leftOut.insert(topLevelOf(c_, w));
+        }
+        if (hasComposite_) paintOverLeftOutTopLevels(picture, leftOut);
+        for (xcb_window_t w : embedded) coverEmbeddedWindow(picture, w);
+    }
+
+    void paintOverLeftOutTopLevels(PixelBuffer& picture, const std::set<xcb_window_t>& leftOut) {
         const std::vector<TopWindow> windows = viewableTopLevels(c_);
         for (const TopWindow& hidden : windows) {
             if (!leftOut.contains(hidden.id)) continue;
@@ -464,6 +477,63 @@ private:
                 image_.read(pixmap, part.x - other.rect.x, part.y - other.rect.y, part.w, part.h, picture,
                             part.x - area_.x, part.y - area_.y);
                 xcb_free_pixmap(c_.get(), pixmap);
+            }
+        }
+    }
+
+    // A window held inside another program's window: not a child of the root, and not one the
+    // window manager looks after (those carry WM_STATE, whatever frames they sit in).
+    bool isEmbedded(xcb_window_t w) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c_.get(), xcb_query_tree(c_.get(), w), nullptr));
+        if (!tree || tree->parent == c_.root() || tree->parent == XCB_WINDOW_NONE) return false;
+        return c_.propertyBytes(w, c_.atom("WM_STATE"), XCB_GET_PROPERTY_TYPE_ANY).empty();
+    }
+
+    // Fills an embedded window's rectangle with the colour of the middle brightness among the
+    // pixels in a band of four around it: the panel that holds it.
+    void coverEmbeddedWindow(PixelBuffer& picture, xcb_window_t w) {
+        Reply<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(c_.get(), xcb_get_window_attributes(c_.get(), w), nullptr));
+        if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE) return;
+        Reply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c_.get(), xcb_get_geometry(c_.get(), w), nullptr));
+        Reply<xcb_translate_coordinates_reply_t> at(
+            xcb_translate_coordinates_reply(c_.get(), xcb_translate_coordinates(c_.get(), w, c_.root(), 0, 0), nullptr));
+        if (!g || !at) return;
+        const IntRect icon{at->dst_x, at->dst_y, g->width, g->height};
+        const IntRect region = icon.intersect(area_);
+        if (region.empty()) return;
+        // The band stays on the panel (the holder's top-level window); a panel no larger than
+        // the icon leaves the icon's own outermost pixels, where an icon shows its background.
+        IntRect band = IntRect{icon.x - 4, icon.y - 4, icon.w + 8, icon.h + 8}.intersect(area_);
+        const xcb_window_t holder = topLevelOf(c_, w);
+        Reply<xcb_get_geometry_reply_t> hg(xcb_get_geometry_reply(c_.get(), xcb_get_geometry(c_.get(), holder), nullptr));
+        if (hg) band = band.intersect(IntRect{hg->x, hg->y, hg->width, hg->height});
+        IntRect inner = icon;
+        if (band.intersect(icon).w == band.w && band.intersect(icon).h == band.h)
+            inner = IntRect{icon.x + 1, icon.y + 1, icon.w - 2, icon.h - 2};
+        std::vector<std::uint32_t> around;  // brightness in the top byte, then the pixel's BGR
+        for (int y = band.y; y < band.y + band.h; ++y) {
+            const std::uint8_t* row = picture.row(y - area_.y);
+            for (int x = band.x; x < band.x + band.w; ++x) {
+                if (x >= inner.x && x < inner.x + inner.w && y >= inner.y && y < inner.y + inner.h) continue;
+                const std::uint8_t* p = row + static_cast<std::size_t>(x - area_.x) * 4;
+                const std::uint32_t luma = (p[0] + 5u * p[1] + 2u * p[2]) / 8u;
+                around.push_back(luma << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2]);
+            }
+        }
+        if (around.empty()) return;
+        const auto middle = around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2);
+        std::nth_element(around.begin(), middle, around.end());
+        const std::uint8_t b = static_cast<std::uint8_t>(*middle >> 16), gr = static_cast<std::uint8_t>(*middle >> 8),
+                           r = static_cast<std::uint8_t>(*middle);
+        for (int y = region.y; y < region.y + region.h; ++y) {
+            std::uint8_t* row = picture.row(y - area_.y);
+            for (int x = region.x; x < region.x + region.w; ++x) {
+                std::uint8_t* p = row + static_cast<std::size_t>(x - area_.x) * 4;
+                p[0] = b;
+                p[1] = gr;
+                p[2] = r;
+                p[3] = 255;
             }
         }
     }

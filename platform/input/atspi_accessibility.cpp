@@ -1,4 +1,5 @@
 #include <atspi/atspi.h>
+#include <dbus/dbus.h>
 
 #include <array>
 #include <mutex>
@@ -259,8 +260,10 @@ public:
         }
         g_object_unref(desktop);
         if (lastFocus_) return isPassword(lastFocus_);
-        if (exhausted) return std::nullopt;
-        return false;  // nothing focused in any active window
+        // Nothing on the bus holds the focus: the keys go to an application that is hidden from
+        // accessibility (a terminal, a toolkit without a bridge), which may well be asking for
+        // a password. Its field cannot be told, so it is not taken for a plain one.
+        return std::nullopt;
     }
 
 private:
@@ -313,6 +316,10 @@ std::shared_ptr<Accessibility> openAtspiAccessibility() {
         if (state == BusState::connected) atspi_set_timeout(250, 250);
     }
     if (state != BusState::connected) return nullptr;
+    // The registry must run on the bus: asked for its desktop without one, the library writes
+    // warnings to standard error on every take.
+    DBusConnection* bus = atspi_get_a11y_bus();
+    if (!bus || !dbus_bus_name_has_owner(bus, "org.a11y.atspi.Registry", nullptr)) return nullptr;
     // The registry must answer: without an accessibility bus the desktop has no children to give.
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop) return nullptr;

@@ -38,22 +38,36 @@ public:
     static bool hasModel(const std::string& languageTag);
 
     // A recogniser for `languageTag` (empty for the default), or absent when no model for
-    // that language is installed or it cannot be loaded.
-    static std::unique_ptr<SpeechRecognizer> make(const std::string& languageTag);
+    // that language is installed or it cannot be loaded. `hints` are words and phrases the
+    // speaker is expected to say (names, product words): words the dictionary lacks are added
+    // with a pronunciation of their own, and every hint word is made likelier in the
+    // language model. A hint that cannot be pronounced is left out.
+    static std::unique_ptr<SpeechRecognizer> make(const std::string& languageTag,
+                                                  const std::vector<std::string>& hints = {});
+
+    // The lower-case dictionary words of `hints`: each hint cut at white space, letters,
+    // digits, apostrophes and inner hyphens kept, other characters dropped; in order, each
+    // word once.
+    static std::vector<std::string> hintWords(const std::vector<std::string>& hints);
+
+    // Share of the language model given to the hint words together.
+    static constexpr double hintWeight = 0.05;
 
     ~SpeechRecognizer();
     SpeechRecognizer(const SpeechRecognizer&) = delete;
     SpeechRecognizer& operator=(const SpeechRecognizer&) = delete;
 
-    // The words of one utterance, given as mono samples at `sampleRate` (nominally -1..1),
-    // in the order spoken. Silences, breaths and noise markers are left out. An utterance
-    // without recognisable speech gives an empty list. Throws SpeechRecognitionError when
-    // decoding fails.
+    // The words of mono samples at `sampleRate` (nominally -1..1), in the order spoken.
+    // Only the voiced regions (VoicedRegions) are decoded, each as an utterance of its own;
+    // silences, breaths and noise markers are left out, and sound without speech gives an
+    // empty list. Throws SpeechRecognitionError when decoding fails.
     std::vector<RecognizedSegment> recognize(std::span<const float> samples);
 
 private:
     struct Decoder;
     explicit SpeechRecognizer(std::unique_ptr<Decoder> decoder);
+    // Decodes one region as an utterance; its words' times start at `offset` seconds.
+    void decode(std::span<const float> samples, double offset, std::vector<RecognizedSegment>& words);
     std::unique_ptr<Decoder> decoder_;
 };
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
+#include <random>
 #include <sstream>
 
 #include "analysis/silence_detector.hpp"
 #include "analysis/waveform_builder.hpp"
+#include "analysis/word_error_rate.hpp"
 #include "analysis_test_support.hpp"
 #include "generated/audio_samples.hpp"
 #include "support/export_test_support.hpp"
@@ -68,11 +71,14 @@ TEST(TranscriptionChunksTest, CutsFallInTheQuietestTenthBetween45And55Seconds) {
 struct FakeRecognizer {
     std::vector<std::size_t> lengths;
     std::vector<std::string> languages;
+    std::vector<std::vector<std::string>> hints;
     std::function<void()> afterChunk;
 
     PocketSphinxEngine engine() {
-        return PocketSphinxEngine([this](const std::string& language) -> std::optional<PocketSphinxEngine::ChunkRecognizer> {
+        return PocketSphinxEngine([this](const std::string& language, const std::vector<std::string>& hinted)
+                                      -> std::optional<PocketSphinxEngine::ChunkRecognizer> {
             languages.push_back(language);
+            hints.push_back(hinted);
             if (!language.empty()) return std::nullopt;  // only the default language
             return [this](std::span<const float> samples) {
                 lengths.push_back(samples.size());
@@ -124,12 +130,13 @@ TEST(TranscriptionEngineTest, WordsAreShiftedOntoTheTrackAndProgressFollowsTheCh
     std::vector<double> progress;
     const auto words = protocol.transcribe(track, std::string("de-DE"), {"Quillmere"}, [&](double p) { progress.push_back(p); }, {});
     EXPECT_EQ(fake.languages, (std::vector<std::string>{"de-DE", ""}));  // unsupported: the default
+    EXPECT_EQ(fake.hints, (std::vector<std::vector<std::string>>(2, {"Quillmere"})));
     EXPECT_EQ(fake.lengths, (std::vector<std::size_t>{800800, 720800, 398400}));
     EXPECT_EQ(progress, (std::vector<double>{1.0 / 3, 2.0 / 3, 1.0}));
     ASSERT_EQ(words.size(), 2u);  // the silent chunk adds nothing
-    EXPECT_EQ(words[0].text, "chunk1");
+    EXPECT_EQ(words[0].text, "Chunk1.");  // a sentence of its own: the next word is far away
     EXPECT_DOUBLE_EQ(words[0].start, 1.2);
-    EXPECT_EQ(words[1].text, "chunk3");
+    EXPECT_EQ(words[1].text, "Chunk3.");
     EXPECT_NEAR(words[1].start, 95.1 + 1.2, 1e-9);
     EXPECT_NEAR(words[1].end, 95.1 + 1.5, 1e-9);
     EXPECT_EQ(words[1].confidence, 0.75);
@@ -159,7 +166,7 @@ TEST(TranscriptionEngineTest, CancellingLetsTheRunningChunkFinishAndLeavesNothin
     EXPECT_TRUE(std::filesystem::is_empty(scratch));
 
     // A failing recogniser ends the call the same way, its error unchanged.
-    PocketSphinxEngine failing([](const std::string&) -> std::optional<PocketSphinxEngine::ChunkRecognizer> {
+    PocketSphinxEngine failing([](const std::string&, const std::vector<std::string>&) -> std::optional<PocketSphinxEngine::ChunkRecognizer> {
         return [](std::span<const float>) -> std::vector<RecognizedSegment> { throw SpeechRecognitionError("decoder broke"); };
     });
     EXPECT_THROW(failing.transcribe(track, std::nullopt, {}, {}, {}), SpeechRecognitionError);
@@ -181,7 +188,7 @@ TEST(TranscriptionEngineTest, NoSoundNoRecognizerAndUnreadableFiles) {
     EXPECT_TRUE(std::filesystem::is_empty(scratch));
     EXPECT_ANY_THROW(engine.transcribe(folder.path() / "missing.mov", std::nullopt, {}, {}, {}));
 
-    PocketSphinxEngine none([](const std::string&) { return std::optional<PocketSphinxEngine::ChunkRecognizer>(); });
+    PocketSphinxEngine none([](const std::string&, const std::vector<std::string>&) { return std::optional<PocketSphinxEngine::ChunkRecognizer>(); });
     try {
         none.transcribe(package / "recording" / "mic.mov", std::nullopt, {}, {}, {});
         ADD_FAILURE() << "no recogniser accepted";
@@ -191,70 +198,178 @@ TEST(TranscriptionEngineTest, NoSoundNoRecognizerAndUnreadableFiles) {
     }
 }
 
-// Word error rate: the edit distance between the word lists over the reference's length.
-double wordErrorRate(const std::vector<std::string>& reference, const std::vector<std::string>& hypothesis) {
-    std::vector<std::vector<std::size_t>> d(reference.size() + 1, std::vector<std::size_t>(hypothesis.size() + 1));
-    for (std::size_t i = 0; i <= reference.size(); ++i) d[i][0] = i;
-    for (std::size_t j = 0; j <= hypothesis.size(); ++j) d[0][j] = j;
-    for (std::size_t i = 1; i <= reference.size(); ++i)
-        for (std::size_t j = 1; j <= hypothesis.size(); ++j)
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (reference[i - 1] == hypothesis[j - 1] ? 0 : 1)});
-    return static_cast<double>(d[reference.size()][hypothesis.size()]) / static_cast<double>(reference.size());
-}
-
-std::vector<std::string> wordsOf(const std::string& text) {
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string w; in >> w;) {
-        std::string plain;
-        for (const char c : w)
-            if (std::isalpha(static_cast<unsigned char>(c)) || c == '\'') plain.push_back(static_cast<char>(std::tolower(c)));
-        if (!plain.empty()) words.push_back(plain);
+// The sentences spoken one after another, 1.5 s apart, into one track by "espeak-ng" or
+// "flite"; absent when the synthesiser is not installed.
+std::optional<std::filesystem::path> spokenTrack(const std::string& synthesiser, const std::vector<std::string>& sentences,
+                                                 const std::filesystem::path& folder) {
+    if (testing::commandOutput("command -v " + synthesiser).empty()) return std::nullopt;
+    if (synthesiser == "espeak-ng") {  // one file, the pauses written as breaks
+        std::string ssml = "<speak>";
+        for (std::size_t i = 0; i < sentences.size(); ++i)
+            ssml += sentences[i] + (i + 1 < sentences.size() ? "<break time=\"1500ms\"/>" : "");
+        ssml += "</speak>";
+        const auto file = folder / "speech.wav";
+        if (std::system(("espeak-ng -m -s 150 -w '" + file.string() + "' '" + ssml + "'").c_str()) != 0) return std::nullopt;
+        return file;
     }
-    return words;
+    std::vector<float> track;
+    for (std::size_t i = 0; i < sentences.size(); ++i) {
+        const auto file = folder / (std::to_string(i) + ".wav");
+        if (std::system(("flite -voice slt -t '" + sentences[i] + "' -o '" + file.string() + "' 2>/dev/null").c_str()) != 0)
+            return std::nullopt;
+        if (i > 0) track.resize(track.size() + static_cast<std::size_t>(1.5 * rate), 0.0f);
+        const auto samples = loadMonoSamplesUninterrupted(file, rate);
+        track.insert(track.end(), samples.begin(), samples.end());
+    }
+    const auto path = folder / "speech.caf";
+    writeMonoCAF(track, path, rate);
+    return path;
 }
 
 TEST(TranscriptionEngineTest, SpokenSentencesComeBackAsTimedWordsInsideTheSpeech) {
     if (!SpeechRecognizer::hasModel("")) GTEST_SKIP() << "no speech model installed";
-    if (testing::commandOutput("command -v espeak-ng").empty()) GTEST_SKIP() << "espeak-ng is not installed";
-    TempFolder folder;
-    const auto speech = folder.path() / "speech.wav";
     const std::vector<std::string> sentences{"The quick brown fox jumps over the lazy dog.",
                                              "Please open the settings window now.", "We will record a short video today."};
-    std::string ssml = "<speak>";
-    for (std::size_t i = 0; i < sentences.size(); ++i)
-        ssml += sentences[i] + (i + 1 < sentences.size() ? "<break time=\"1500ms\"/>" : "");
-    ssml += "</speak>";
-    ASSERT_EQ(std::system(("espeak-ng -m -s 150 -w '" + speech.string() + "' '" + ssml + "'").c_str()), 0);
+    struct Case {
+        const char* synthesiser;
+        // The most edits allowed for the 22 words, as the engine hears them today: a change that
+        // hears them worse fails here, one that hears them better lowers the bound.
+        std::size_t edits;
+    };
+    // espeak-ng's formant voice is far from any person the acoustic model learnt from, and
+    // is heard poorly; flite's voice, made from recorded speech, nearly as a person's.
+    const std::vector<Case> cases{{"espeak-ng", 21}, {"flite", 2}};
+    for (const auto& c : cases) {
+        TempFolder folder;
+        const auto speech = spokenTrack(c.synthesiser, sentences, folder.path());
+        if (!speech) {
+            std::cout << c.synthesiser << " is not installed: left out\n";
+            continue;
+        }
+        PocketSphinxEngine engine;
+        const auto words = engine.transcribe(*speech, std::string("en-US"), {}, {}, {});
+        ASSERT_FALSE(words.empty()) << c.synthesiser;
+        const auto peaks = WaveformBuilder::peaks(loadMonoSamplesUninterrupted(*speech, 16000));
+        const auto spans = SilenceDetector::speechRanges(peaks, WaveformBuilder::binsPerSecond);
+        ASSERT_EQ(spans.size(), 3u) << c.synthesiser;  // the three sentences, apart
+        std::string hypothesis;
+        double previous = 0;
+        for (const auto& word : words) {
+            hypothesis += word.text + " ";
+            EXPECT_GE(word.start, previous) << word.text;
+            EXPECT_GT(word.end, word.start) << word.text;
+            previous = word.start;
+            EXPECT_GE(word.confidence, 0.0) << word.text;
+            EXPECT_LE(word.confidence, 1.0) << word.text;
+            const double middle = (word.start + word.end) / 2;
+            EXPECT_TRUE(std::any_of(spans.begin(), spans.end(), [&](const TimeRange& r) { return r.start <= middle && middle <= r.end; }))
+                << word.text << " at " << word.start << "-" << word.end;
+        }
+        std::string reference;
+        for (const auto& sentence : sentences) reference += sentence + " ";
+        const auto said = WordErrorRate::words(reference);
+        EXPECT_LE(WordErrorRate::edits(said, WordErrorRate::words(hypothesis)), c.edits)
+            << c.synthesiser << " heard: " << hypothesis;
+    }
+}
+
+TEST(TranscriptionEngineTest, ATrackWithoutSpeechGivesNoWords) {
+    if (!SpeechRecognizer::hasModel("")) GTEST_SKIP() << "no speech model installed";
+    TempFolder folder;
+    std::mt19937 random(11);
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    struct Case {
+        const char* name;
+        std::function<float(std::size_t)> sample;
+    };
+    const std::vector<Case> cases{
+        {"silence", [](std::size_t) { return 0.0f; }},
+        {"a quiet room", [&](std::size_t) { return 0.003f * normal(random); }},
+        {"loud noise", [&](std::size_t) { return 0.25f * normal(random); }},
+        {"bursts of noise", [&](std::size_t i) { return (i / 12000) % 3 == 1 ? 0.3f * normal(random) : 0.001f * normal(random); }},
+    };
+    PocketSphinxEngine engine;
+    for (const auto& c : cases) {
+        std::vector<float> samples(6 * rate);
+        for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = c.sample(i);
+        const auto track = folder.path() / "mic.caf";
+        writeMonoCAF(samples, track, rate);
+        const auto words = engine.transcribe(track, std::string("en-US"), {"Quillmere"}, {}, {});
+        EXPECT_TRUE(words.empty()) << c.name << ": " << words.size() << " words, the first " << words.front().text;
+    }
+}
+
+// Speech from a synthesiser whose voices are made from recorded speech, which the
+// recogniser hears nearly as well as a person.
+std::optional<std::filesystem::path> spokenByFlite(const std::filesystem::path& folder, const std::string& text) {
+    if (testing::commandOutput("command -v flite").empty()) return std::nullopt;
+    const auto file = folder / "spoken.wav";
+    if (std::system(("flite -voice slt -t '" + text + "' -o '" + file.string() + "' 2>/dev/null").c_str()) != 0) return std::nullopt;
+    return file;
+}
+
+TEST(TranscriptionEngineTest, HintedNamesAreHeardAndSpeltAsTheUserWroteThem) {
+    if (!SpeechRecognizer::hasModel("")) GTEST_SKIP() << "no speech model installed";
+    TempFolder folder;
+    const auto speech = spokenByFlite(folder.path(), "Welcome to this short tour of Quillmere. Our data lives in a Postgres database.");
+    if (!speech) GTEST_SKIP() << "flite is not installed";
+    PocketSphinxEngine engine;
+    auto heard = [&](const std::vector<std::string>& hints) {
+        std::string text;
+        for (const auto& word : engine.transcribe(*speech, std::string("en-US"), hints, {}, {})) text += word.text + " ";
+        return text;
+    };
+    // Neither name is in the dictionary: without hints they cannot be heard.
+    const std::string plain = heard({});
+    EXPECT_EQ(plain.find("uillmere"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("ostgres"), std::string::npos) << plain;
+    const std::string hinted = heard({"Quillmere", "Postgres"});
+    EXPECT_NE(hinted.find("Quillmere"), std::string::npos) << hinted;
+    EXPECT_NE(hinted.find("Postgres"), std::string::npos) << hinted;
+    // Sentences: a capital first letter and a full stop at the end.
+    ASSERT_FALSE(hinted.empty());
+    EXPECT_TRUE(std::isupper(static_cast<unsigned char>(hinted.front()))) << hinted;
+    EXPECT_EQ(hinted.substr(hinted.size() - 2), ". ") << hinted;
+}
+
+TEST(TranscriptionEngineTest, KeyClicksAndRoomNoiseBetweenSentencesAddNoWords) {
+    if (!SpeechRecognizer::hasModel("")) GTEST_SKIP() << "no speech model installed";
+    TempFolder folder;
+    const std::vector<std::string> sentences{"Click the record button to start a new take.",
+                                             "Please save the project before you close the window."};
+    std::mt19937 random(5);
+    std::normal_distribution<float> normal(0.0f, 1.0f);
+    // Typing in a quiet room: a 10 ms click every 0.3 s over faint noise.
+    auto typing = [&](std::vector<float>& track, double seconds) {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(seconds * rate); ++i)
+            track.push_back(0.002f * normal(random) + (i % 4800 < 160 ? 0.4f * normal(random) : 0.0f));
+    };
+    std::vector<float> track;
+    std::vector<TimeRange> spoken;
+    typing(track, 1.5);
+    for (const auto& sentence : sentences) {
+        const auto file = spokenByFlite(folder.path(), sentence);
+        if (!file) GTEST_SKIP() << "flite is not installed";
+        const auto samples = loadMonoSamplesUninterrupted(*file, rate);
+        const double start = static_cast<double>(track.size()) / rate;
+        for (const float v : samples) track.push_back(v + 0.002f * normal(random));
+        spoken.push_back({start, static_cast<double>(track.size()) / rate});
+        typing(track, 2.0);
+    }
+    const auto path = folder.path() / "mic.caf";
+    writeMonoCAF(track, path, rate);
 
     PocketSphinxEngine engine;
-    const auto words = engine.transcribe(speech, std::string("en-US"), {}, {}, {});
-    ASSERT_FALSE(words.empty());
-    const auto peaks = WaveformBuilder::peaks(loadMonoSamplesUninterrupted(speech, 16000));
-    const auto spans = SilenceDetector::speechRanges(peaks, WaveformBuilder::binsPerSecond);
-    ASSERT_EQ(spans.size(), 3u);  // the three sentences, apart
-    std::vector<std::string> heard;
-    double previous = 0;
-    for (const auto& word : words) {
-        heard.push_back(word.text);
-        EXPECT_GE(word.start, previous) << word.text;
-        EXPECT_GT(word.end, word.start) << word.text;
-        previous = word.start;
-        EXPECT_GE(word.confidence, 0.0) << word.text;
-        EXPECT_LE(word.confidence, 1.0) << word.text;
+    std::string heard;
+    for (const auto& word : engine.transcribe(path, std::string("en-US"), {}, {}, {})) {
+        heard += word.text + " ";
         const double middle = (word.start + word.end) / 2;
-        EXPECT_TRUE(std::any_of(spans.begin(), spans.end(), [&](const TimeRange& r) { return r.start <= middle && middle <= r.end; }))
+        EXPECT_TRUE(std::any_of(spoken.begin(), spoken.end(), [&](const TimeRange& r) { return r.start <= middle && middle <= r.end; }))
             << word.text << " at " << word.start << "-" << word.end;
     }
-    std::string reference;
-    for (const auto& s : sentences) reference += s + " ";
-    std::string hypothesis;
-    for (const auto& w : heard) hypothesis += w + " ";
-    // The engine hears these sentences poorly: 21 edits for their 22 words (a word error rate
-    // of 0.95) with the English model and voice installed today. A change that hears them worse
-    // fails here; one that hears them better lowers this bound.
-    const double errorRate = wordErrorRate(wordsOf(reference), wordsOf(hypothesis));
-    EXPECT_LE(errorRate, 21.0 / 22 + 1e-9) << "heard: " << hypothesis;
+    // As clean, the recogniser hears "Click the record button to start a new date": one word wrong.
+    EXPECT_LE(WordErrorRate::edits(WordErrorRate::words(sentences[0] + " " + sentences[1]), WordErrorRate::words(heard)), 2u)
+        << heard;
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "capture/capture_controller.hpp"
@@ -23,13 +26,21 @@ void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0
 
 struct Helper {
     pid_t pid = -1;
-    Helper() {
+    // `plainAt`: a window at that x, with a plain text field, kept off the accessibility bus.
+    explicit Helper(std::optional<int> plainAt = std::nullopt) {
         pid = ::fork();
         if (pid == 0) {
             ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-            ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
-            ::setenv("QT_ACCESSIBILITY", "1", 1);
-            ::execl(QM_A11Y_WINDOW, QM_A11Y_WINDOW, static_cast<char*>(nullptr));
+            if (plainAt) {
+                ::unsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+                ::unsetenv("QT_ACCESSIBILITY");
+                const std::string x = std::to_string(*plainAt);
+                ::execl(QM_A11Y_WINDOW, QM_A11Y_WINDOW, "--plain", x.c_str(), static_cast<char*>(nullptr));
+            } else {
+                ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+                ::setenv("QT_ACCESSIBILITY", "1", 1);
+                ::execl(QM_A11Y_WINDOW, QM_A11Y_WINDOW, static_cast<char*>(nullptr));
+            }
             ::_exit(127);
         }
     }
@@ -39,6 +50,50 @@ struct Helper {
             ::waitpid(pid, nullptr, 0);
         }
     }
+};
+
+// Asks `done` every 20 ms for up to a minute; answers whether it came true.
+bool keepsAsking(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// The keys the take has logged so far.
+std::string typedKeys(CaptureController& take) {
+    std::string typed;
+    try {
+        for (const auto& key : take.package().loadKeyEvents()) typed += key.key;
+    } catch (const std::exception&) {
+    }
+    return typed;
+}
+
+// A take of the whole screen that logs keys (and clicked elements when asked), begun.
+struct KeyTake {
+    static CaptureRequest request(bool elements) {
+        CaptureRequest r;
+        r.target = CaptureTarget::display(0);
+        r.frameRate = 15;
+        r.captureKeystrokes = true;
+        r.captureElements = elements;
+        return r;
+    }
+    static CaptureEnvironment environment(const std::filesystem::path& folder) {
+        CaptureEnvironment env = CaptureEnvironment::standard();
+        env.settings.projectsFolder = [folder] { return folder.string(); };
+        env.settings.setActiveRecordingPath = [](const std::optional<std::string>&) {};
+        return env;
+    }
+    KeyTake(const std::filesystem::path& folder, bool elements)
+        : controller(request(elements), nullptr, nullptr, environment(folder)) {
+        controller.start();
+        controller.begin();
+    }
+    CaptureController controller;
 };
 
 TEST(AccessibleTakeService, ClickedButtonIsLoggedAndPasswordKeysAreNot) {
@@ -53,24 +108,11 @@ TEST(AccessibleTakeService, ClickedButtonIsLoggedAndPasswordKeysAreNot) {
     ASSERT_TRUE(a11y) << "no accessibility bus";
 
     testing::ScratchFolder scratch;
-    CaptureRequest request;
-    request.target = CaptureTarget::display(0);
-    request.frameRate = 15;
-    request.captureKeystrokes = true;
-    request.captureElements = true;
-    CaptureEnvironment env = CaptureEnvironment::standard();
-    const auto folder = scratch.path();
-    env.settings.projectsFolder = [folder] { return folder.string(); };
-    env.settings.setActiveRecordingPath = [](const std::optional<std::string>&) {};
-    CaptureController take(request, nullptr, nullptr, env);
-    take.start();
-    take.begin();
+    KeyTake keyTake(scratch.path(), true);
+    CaptureController& take = keyTake.controller;
     // Each click waits until the window's focus, as the bus tells it, has followed it.
     const auto focusBecomes = [&](bool secure) {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (a11y->focusIsSecure() != std::optional<bool>(secure) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(20ms);
-        return a11y->focusIsSecure() == std::optional<bool>(secure);
+        return keepsAsking([&] { return a11y->focusIsSecure() == std::optional<bool>(secure); });
     };
     run("xdotool mousemove 120 60 click 1");
     ASSERT_TRUE(focusBecomes(false));
@@ -83,19 +125,9 @@ TEST(AccessibleTakeService, ClickedButtonIsLoggedAndPasswordKeysAreNot) {
     ASSERT_TRUE(focusBecomes(false));
     run("xdotool type ok");
     // The last key reached the log before the take ends.
-    const auto typedKeys = [&] {
-        std::string typed;
-        try {
-            for (const auto& key : take.package().loadKeyEvents()) typed += key.key;
-        } catch (const std::exception&) {
-        }
-        return typed;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (typedKeys().find("ok") == std::string::npos && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
+    keepsAsking([&] { return typedKeys(take).find("ok") != std::string::npos; });
     // Long enough to keep, by the take's own clock.
-    while (take.clock().elapsed() < CaptureController::minimumKeptSeconds + 0.1) std::this_thread::sleep_for(20ms);
+    keepsAsking([&] { return take.clock().elapsed() >= CaptureController::minimumKeptSeconds + 0.1; });
     const auto kept = take.stop();
     ASSERT_TRUE(kept);
     EXPECT_FALSE(take.keysOnlyShortcuts());
@@ -111,6 +143,36 @@ TEST(AccessibleTakeService, ClickedButtonIsLoggedAndPasswordKeysAreNot) {
     for (const auto& key : kept->loadKeyEvents()) typed += key.key;
     EXPECT_EQ(typed, "ok");
     EXPECT_TRUE(kept->loadManifest().input.keystrokesCaptured);
+}
+
+// Keys typed into a program the accessibility bus cannot see (a terminal, a toolkit without a
+// bridge) may be a password: only shortcuts are logged there.
+TEST(AccessibleTakeService, KeysTypedIntoAProgramHiddenFromAccessibilityAreOnlyShortcuts) {
+    Helper hidden(500);
+    run("for i in $(seq 100); do xdotool search --name qm-plain-window >/dev/null 2>&1 && break; sleep 0.1; done");
+    std::shared_ptr<Accessibility> a11y;
+    for (int i = 0; i < 50 && !a11y; ++i) {
+        a11y = openAtspiAccessibility();
+        if (!a11y) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(a11y) << "no accessibility bus";
+
+    testing::ScratchFolder scratch;
+    KeyTake keyTake(scratch.path(), false);
+    CaptureController& take = keyTake.controller;
+    run("xdotool mousemove 640 136 click 1");
+    // The plain window has the keyboard: nothing the bus knows holds the focus.
+    ASSERT_TRUE(keepsAsking([&] { return !a11y->focusIsSecure().has_value(); })) << "the focus stayed on the bus";
+    run("xdotool type s3cret");
+    run("xdotool key ctrl+a");
+    ASSERT_TRUE(keepsAsking([&] { return !typedKeys(take).empty(); })) << "the shortcut never reached the log";
+    ASSERT_TRUE(keepsAsking([&] { return take.clock().elapsed() >= CaptureController::minimumKeptSeconds + 0.1; }));
+    const auto kept = take.stop();
+    ASSERT_TRUE(kept);
+    std::string typed;
+    for (const auto& key : kept->loadKeyEvents()) typed += key.key;
+    EXPECT_EQ(typed.find("s3cret"), std::string::npos) << typed;
+    EXPECT_EQ(typed, "a") << "only the shortcut";
 }
 
 }  // namespace

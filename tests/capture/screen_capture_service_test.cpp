@@ -165,6 +165,34 @@ TEST_F(ScreenCaptureTest, AFilterRefreshLeavesOutAnOwnWindowThatAppeared) {
     EXPECT_TRUE(near(centre.back(), 0x3050a0)) << "after the refresh the panel is gone from the picture";
 }
 
+// The program's tray icon sits inside another program's panel: only the icon is covered, with
+// the panel's colour, and the panel and the rest of the screen stay as they are.
+TEST_F(ScreenCaptureTest, TheOwnTrayIconIsCoveredWithThePanelAroundIt) {
+    client.window(0, 0, 1280, 800, 0x3050a0, 0, "backdrop");
+    const auto panel = client.window(1000, 0, 280, 28, 0xd7d7d7, 0, "panel");
+    client.raise(panel);
+    const auto icon = client.embedded(panel, 200, 3, 22, 22, 0xf03030);
+    const CaptureTarget display = CaptureTarget::display(firstDisplay());
+    testing::ScreenTake take(*screen, display, folder.path());
+    const ContentFilter filter =
+        displayFilter(screen->loadShareableContent(), firstDisplay(), false, false, OwnProcess{getpid(), {icon}});
+    ASSERT_TRUE(filter.excluded.contains(icon));
+    take.capturer->setFilter(filter);
+    take.begin();
+    take.waitForWrittenFrames(2);
+    take.end();
+
+    VideoReader reader(folder / "screen.mov");
+    int frames = 0;
+    while (auto frame = reader.nextFrame()) {
+        ++frames;
+        EXPECT_TRUE(near(colourAt(*frame, 1211, 14), 0xd7d7d7)) << "the icon, at " << frame->time;
+        EXPECT_TRUE(near(colourAt(*frame, 1100, 14), 0xd7d7d7)) << "the panel, at " << frame->time;
+        EXPECT_TRUE(near(colourAt(*frame, 640, 400), 0x3050a0)) << "the screen, at " << frame->time;
+    }
+    EXPECT_GE(frames, 2);
+}
+
 TEST_F(ScreenCaptureTest, AClosedWindowIsReportedAsLost) {
     const auto window = client.window(10, 10, 100, 100, 0x808080, 0, "closing");
     const ShareableContent content = screen->loadShareableContent();

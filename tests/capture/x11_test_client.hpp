@@ -55,6 +55,17 @@ public:
         return id;
     }
 
+    // A window held inside `parent`, as a tray holds an icon.
+    xcb_window_t embedded(xcb_window_t parent, int x, int y, int w, int h, std::uint32_t rgb) {
+        const xcb_window_t id = xcb_generate_id(conn_);
+        xcb_create_window(conn_, XCB_COPY_FROM_PARENT, id, parent, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
+                          static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen_->root_visual, XCB_CW_BACK_PIXEL, &rgb);
+        xcb_map_window(conn_, id);
+        sync();
+        return id;
+    }
+
     // Moves the window's top-left corner to (x, y) and waits until it is there.
     void move(xcb_window_t id, int x, int y) {
         const std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};

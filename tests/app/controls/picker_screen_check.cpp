@@ -201,6 +201,37 @@ TEST_F(PickerScreen, AreaDragShowsTheSelectionAndRecordsIt) {
     EXPECT_EQ(stored->get<std::string>(), rectText(area));
 }
 
+// Chosen from a menu (as New Recording from the tray's menu), the picker freezes the screen
+// as it was before the menu: no window manager composites here, so the menu's pixels would
+// linger until the windows beneath repaint.
+TEST_F(PickerScreen, APickerOpenedFromAMenuFreezesTheScreenWithoutTheMenu) {
+    settings->setMode(RecordingMode::area);
+    QMenu menu;
+    menu.setStyleSheet("QMenu { background: #202124; color: white; }");
+    QAction* action = menu.addAction("New Recording");
+    QObject::connect(action, &QAction::triggered, [this] { coordinator->showPicker(true); });
+    menu.popup(QPoint(403, 243));
+    ASSERT_TRUE(waitFor([&] { return menu.isVisible(); }));
+    pump(400);
+    const QRect where = menu.geometry();
+    // Two points of the desktop, one under the menu's dark margin and one beside it, off the
+    // grid lines.
+    const auto offGrid = [](QPoint p) { return QPoint(p.x() % 80 < 3 ? p.x() + 5 : p.x(), p.y() % 80 < 3 ? p.y() + 5 : p.y()); };
+    const QPoint under = offGrid(where.topLeft() + QPoint(6, 4));
+    const QPoint beside = offGrid(QPoint(where.left() - 40, under.y()));
+    const QImage withMenu = screenshot("picker-menu-open.png");
+    EXPECT_GT(std::abs(brightness(withMenu, under) - brightness(withMenu, beside)), 40) << "the menu is on screen";
+
+    xdotool("mousemove " + at(menu.mapToGlobal(menu.actionGeometry(action).center())) + " click 1");
+    ASSERT_TRUE(waitFor([&] {
+        return live->overlay() && !live->overlay()->views().empty() && live->overlay()->views().front()->isVisible();
+    }));
+    pump(800);
+    const QImage frozen = screenshot("picker-from-menu.png");
+    // The veiled desktop, alike under where the menu was and beside it.
+    EXPECT_NEAR(brightness(frozen, under), brightness(frozen, beside), 12);
+}
+
 TEST_F(PickerScreen, EscapeClearsTheAreaThenCancelsPicking) {
     settings->setMode(RecordingMode::area);
     coordinator->showPicker(true);

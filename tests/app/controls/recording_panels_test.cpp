@@ -10,7 +10,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -301,6 +303,42 @@ TEST_F(RecordingPanels, CameraBubbleWatchesTheCameraMirroredAndStaysRound) {
     live->hideCameraBubble();
 }
 
+TEST_F(RecordingPanels, ThePickerForgetsWhatWasHoveredWhenItHides) {
+    live->showPickerBar();
+    PickerBar* bar = live->pickerBar();
+    ASSERT_NE(bar, nullptr);
+    const auto* hint = bar->findChild<QLabel*>("pickerHint");
+    ASSERT_NE(hint, nullptr);
+    const QString resting = hint->text();
+    QToolButton* mic = bar->buttonFor("mic");
+    QToolButton* window = bar->buttonFor("window");
+    // The pointer on the microphone, then on Window, whose window list takes the pointer and
+    // ends the take's picking: neither button ever hears it leave.
+    for (QToolButton* button : {mic, window}) {
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(button, &enter);
+        button->setAttribute(Qt::WA_UnderMouse, true);
+    }
+    EXPECT_NE(hint->text(), resting);
+    live->hidePickerBar();
+    live->showPickerBar();
+    EXPECT_EQ(hint->text(), resting);
+    EXPECT_FALSE(mic->underMouse());
+    EXPECT_FALSE(window->underMouse());
+
+    // A menu that closes with the pointer away from its button leaves the button.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(mic, &enter);
+    EXPECT_NE(hint->text(), resting);
+    QMenu* menu = bar->menuFor("mic");
+    ASSERT_NE(menu, nullptr);
+    QCursor::setPos(bar->mapToGlobal(QPoint(-400, -400)));
+    emit menu->aboutToHide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(hint->text(), resting);
+    live->hidePickerBar();
+}
+
 TEST_F(RecordingPanels, SpeakerNotesEditScrollPauseAndClose) {
     // The picker's "Speaker notes" option opens the window and closes it again.
     live->showPickerBar();
@@ -426,7 +464,7 @@ TEST_F(RecordingPanels, SnapshotsAreDrawnAtTheirSizesWithTheirColours) {
 
     // The glyph: the white one's frame on the left, the black one on its white tile.
     const Png& glyph = files["menubar-glyph.png"];
-    expectNear(glyph.at(26.5, 59), 255, 255, 255, 40, "white frame");
+    expectNear(glyph.at(41.2, 59), 255, 255, 255, 40, "white frame");
     expectNear(glyph.at(76.5, 59), 255, 255, 255, 3, "white tile");
     expectNear(glyph.at(93.4, 59), 0, 0, 0, 40, "black middle bar");
 

@@ -268,6 +268,53 @@ TEST_F(RecordingTake, SpeakerNotesAndCameraBubbleFloatOverTheDesktop) {
     live->hideCameraBubble();
 }
 
+TEST_F(RecordingTake, SpeakerNotesResizeFromTheirCornerDownToTheirSmallestSize) {
+    settings->setSpeakerNotes("A long first talking point that wraps over several lines in a narrow window, and onto "
+                              "fewer of them once the window is wider.");
+    live->toggleSpeakerNotes();
+    SpeakerNotesController* notes = live->speakerNotes();
+    ASSERT_NE(notes, nullptr);
+    FloatingPanel* panel = notes->panel();
+    ASSERT_TRUE(waitFor([&] { return qGray(screen().pixel(panel->frameGeometry().center())) < 80; }, 60000));
+    const QWidget* grip = panel->findChild<QWidget*>("resizeGrip");
+    ASSERT_NE(grip, nullptr);
+    ASSERT_TRUE(grip->isVisible());
+    const QSize before = panel->size();
+    const auto dragGrip = [&](QPoint by) {
+        const QPoint from = centreOf(grip);
+        xdotool("mousemove " + at(from) + " mousedown 1");
+        pump(200);
+        xdotool("mousemove " + at(from + by / 2));
+        pump(100);
+        xdotool("mousemove " + at(from + by));
+        pump(200);
+        xdotool("mouseup 1");
+    };
+
+    // Wider and taller by the drag; the prompter's text takes fewer lines at the new width.
+    notes->startScrolling();
+    pump(100);
+    const double tallText = notes->view()->prompter()->textHeight();
+    notes->model().stop();
+    dragGrip(QPoint(160, 90));
+    ASSERT_TRUE(waitFor([&] { return panel->width() >= before.width() + 120; }, 20000)) << panel->width();
+    EXPECT_GE(panel->height(), before.height() + 60);
+    notes->startScrolling();
+    pump(300);
+    EXPECT_LT(notes->view()->prompter()->textHeight(), tallText);
+    notes->model().stop();
+    pump(300);
+    screenshot("notes-resized.png");
+
+    // Never below 280 x 160, however far the corner is dragged.
+    dragGrip(QPoint(-600, -600));
+    ASSERT_TRUE(waitFor([&] { return panel->width() < before.width(); }, 20000)) << panel->width();
+    pump(300);
+    EXPECT_EQ(panel->size(), QSize(280, 160));
+    screenshot("notes-smallest.png");
+    notes->close();
+}
+
 }  // namespace
 }  // namespace qm
 

@@ -289,6 +289,29 @@ TEST_F(EditorWindowChecks, AWindowOpensWithTheSizeAndPlaceTheLastOneClosedWith) 
     EXPECT_EQ(second->geometry(), closedAt);
 }
 
+TEST_F(EditorWindowChecks, ANewTakesWindowStepsAsideFromTheOneAlreadyOpen) {
+    EditorWindow* first = open(freshPackage("Cascade"));
+    ASSERT_NE(first, nullptr);
+    first->setGeometry(100, 60, 1100, 700);
+    pump(0.3);
+    first->closeQuietly();
+    pump(0.2);
+    // The next window opens where the last one closed; the one after it would cover it.
+    opener_->openProject(freshPackage("Cascade 2"));
+    auto* second = dynamic_cast<EditorWindow*>(opener_->editors().back());
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
+    opener_->openProject(freshPackage("Cascade 3"));
+    auto* third = dynamic_cast<EditorWindow*>(opener_->editors().back());
+    ASSERT_NE(third, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(third));
+    pump(0.5);
+    EXPECT_EQ(second->geometry().topLeft(), QPoint(100, 60));
+    EXPECT_EQ(third->geometry().topLeft(), QPoint(128, 88));
+    EXPECT_EQ(third->size(), second->size());
+    saveScreen("editor-cascade.png");
+}
+
 // Writes what layoutFaults found, one EXPECT per fault, naming where it was seen.
 void expectNoLayoutFaults(const QWidget* root, const std::string& where) {
     for (const std::string& fault : test::layoutFaults(root)) ADD_FAILURE() << where << ": " << fault;
@@ -301,8 +324,9 @@ TEST_F(EditorWindowChecks, EveryPageSheetAndMenuFitsAtTheMinimumWindowSize) {
     EditorWindow* window = open(freshPackage("Gallery"));
     ASSERT_NE(window, nullptr);
     window->resize(window->minimumSize());
-    pump(0.5);
-    ASSERT_EQ(window->size(), window->minimumSize());
+    // The window manager answers the resize in its own time.
+    ASSERT_TRUE(waitUntil([&] { return window->size() == window->minimumSize(); }, 10));
+    pump(0.3);
     EditorDocument& document = window->document();
 
     for (const auto& [tab, name] : EnumStrings<InspectorTab>::names) {
@@ -354,17 +378,24 @@ TEST_F(EditorWindowChecks, EveryPageSheetAndMenuFitsAtTheMinimumWindowSize) {
             if (b->accessibleName() == menu) pill = b;
         ASSERT_NE(pill, nullptr) << menu;
         bool seen = false;
-        QTimer::singleShot(400, window, [&] {
-            if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                saveScreen(std::string("gallery-menu-") + (menu[0] == 'A' ? "callout" : "tidy") + ".png");
-                for (QAction* action : popup->actions())
-                    if (!action->isSeparator()) EXPECT_FALSE(action->icon().isNull()) << menu << ": " << action->text().toStdString();
-                seen = true;
-                popup->close();
-            }
+        int ticksShown = 0;
+        // The menu runs its own event loop: look for it from a timer until it has been up for a few
+        // ticks (painted), however long the machine takes to show it.
+        QTimer poll;
+        poll.setInterval(100);
+        QObject::connect(&poll, &QTimer::timeout, window, [&] {
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (seen || !popup || !popup->isVisible() || ++ticksShown < 3) return;
+            saveScreen(std::string("gallery-menu-") + (menu[0] == 'A' ? "callout" : "tidy") + ".png");
+            for (QAction* action : popup->actions())
+                if (!action->isSeparator()) EXPECT_FALSE(action->icon().isNull()) << menu << ": " << action->text().toStdString();
+            seen = true;
+            popup->close();
         });
+        poll.start();
         QTest::mouseClick(pill, Qt::LeftButton);
-        EXPECT_TRUE(waitUntil([&] { return seen; }, 5)) << menu;
+        EXPECT_TRUE(waitUntil([&] { return seen; }, 10)) << menu;
+        poll.stop();
         pump(0.2);
     }
 
@@ -400,6 +431,70 @@ TEST_F(EditorWindowChecks, LayoutOfTheStageAndTheCompactToolbar) {
     pump(0.3);
     EXPECT_TRUE(window->toolbar()->isCompact());
     save(window, "window-compact.png");
+}
+
+// With every timeline row shown, the tab rail keeps its nine 60 × 50 buttons apart even at the
+// window's smallest size; when it is too short for them it scrolls under the wheel, and a tab
+// chosen elsewhere is scrolled into view.
+TEST_F(EditorWindowChecks, TheTabRailKeepsItsButtonsAndScrollsWhenTheWindowIsShort) {
+    const struct {
+        int width, height;
+        const char* picture;
+    } sizes[] = {{1100, 700, "rail-minimum"}, {1440, 900, "rail-default"}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.picture);
+        EditorWindow* window = open(freshPackage(size.picture));
+        ASSERT_NE(window, nullptr);
+        EditorDocument& document = window->document();
+        document.setVisibleTracks({ExtraTrack::layouts, ExtraTrack::masks, ExtraTrack::callouts, ExtraTrack::keystrokes});
+        window->resize(size.width, size.height);
+        ASSERT_TRUE(waitUntil([&] { return window->size() == QSize(size.width, size.height); }, 10));
+        pump(0.3);
+        ASSERT_EQ(window->timeline()->controller().rows().size(), 4u);  // with clips and zooms, six rows
+
+        std::vector<QToolButton*> buttons;
+        for (auto* b : window->findChildren<QToolButton*>("railButton")) buttons.push_back(b);
+        ASSERT_EQ(buttons.size(), 9u);
+        QWidget* content = buttons.front()->parentWidget();
+        QWidget* shown = content->parentWidget();  // the part of the rail on screen
+        auto top = [content](QWidget* b) { return b->mapTo(content, QPoint(0, 0)).y(); };
+        EXPECT_GE(top(buttons.front()), 10);
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            EXPECT_EQ(buttons[i]->size(), QSize(60, 50)) << buttons[i]->text().toStdString();
+            if (i > 0) {
+                EXPECT_GE(top(buttons[i]) - (top(buttons[i - 1]) + 50), 2) << buttons[i]->text().toStdString();
+            }
+        }
+        save(window, std::string(size.picture) + ".png");
+
+        // The wheel over the rail brings "Publish" fully into view; a click on it chooses it.
+        QToolButton* publish = buttons.back();
+        const QRect onScreen(shown->mapToGlobal(QPoint(0, 0)), shown->size());
+        auto whole = [&] { return onScreen.contains(QRect(publish->mapToGlobal(QPoint(0, 0)), publish->size())); };
+        QProcess::execute("xdotool", {"mousemove", QString::number(onScreen.center().x()),
+                                      QString::number(onScreen.center().y())});
+        for (int turn = 0; turn < 20 && !whole(); ++turn) {
+            QProcess::execute("xdotool", {"click", "5"});
+            waitUntil(whole, 1);
+        }
+        ASSERT_TRUE(whole());
+        const QPoint centre = publish->mapToGlobal(publish->rect().center());
+        QProcess::execute("xdotool", {"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
+        EXPECT_TRUE(waitUntil([&] { return document.inspectorTab() == InspectorTab::publish; }, 10));
+        EXPECT_TRUE(publish->isChecked());
+        save(window, std::string(size.picture) + "-publish.png");
+
+        // Back at the top, the Publish tab chosen by a command scrolls into view again.
+        QProcess::execute("xdotool", {"mousemove", QString::number(onScreen.center().x()),
+                                      QString::number(onScreen.center().y())});
+        for (int turn = 0; turn < 20; ++turn) QProcess::execute("xdotool", {"click", "4"});
+        ASSERT_TRUE(waitUntil([&] { return buttons.front()->mapToGlobal(QPoint(0, 0)).y() >= onScreen.top(); }, 10));
+        document.setInspectorTab(InspectorTab::background);
+        document.setInspectorTab(InspectorTab::publish);
+        EXPECT_TRUE(waitUntil(whole, 10));
+        window->closeQuietly();
+        pump(0.2);
+    }
 }
 
 TEST_F(EditorWindowChecks, TheExportSheetOpensFromTheLaunchSwitchAfterAMoment) {

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyleFactory>
@@ -17,10 +18,12 @@
 #include "app/inspector/segment_editor_view.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/editor_fixture.hpp"
+#include "editor/inspector_callout.hpp"
 #include "editor/qt_editor_services.hpp"
 #include "editor/segment_editors.hpp"
 #include "editor/still_preview.hpp"
 #include "generated/sample_project.hpp"
+#include "support/layout_faults.hpp"
 #include "support/sample_document.hpp"
 
 using namespace qm;
@@ -116,7 +119,7 @@ TEST(SegmentEditorView, TheClipEditorEditsTheSelectedClipAndClosesBackToThePanel
     EXPECT_TRUE(buttonNamed(s.view.get(), "1x")->isChecked());
     EXPECT_TRUE(buttonNamed(s.view.get(), "100%")->isChecked());
 
-    s.view->findChild<QToolButton*>("closeEditor")->click();
+    s.view->findChild<QToolButton*>("backButton")->click();
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(s.doc->selection().kind, Selection::Kind::none);
@@ -337,4 +340,93 @@ TEST(SegmentEditorView, AnAutomaticZoomSaysWhatItFollows) {
                           "There are no clicks in this zoom, so it has nothing to follow. Switch to Manual to choose an area."));
     QApplication::processEvents();
     EXPECT_TRUE(view.grab().save(QString::fromStdString((outputFolder() / "zoom-no-clicks.png").string())));
+}
+
+// Every item editor opens under one header: the round back button on the left, the item's
+// title and its span; its sections line up with the tab pages', and Back returns to the page.
+TEST(SegmentEditorView, EveryItemEditorHasTheSameHeaderAndTheCardsInsets) {
+    EditorTempFolder folder;
+    DocumentRig rig;
+    PackageSpec spec;
+    spec.duration = 40;
+    spec.camera = true;
+    addTyping(spec.keys, 30, 6);
+    rig.open(writePackage(folder.path(), spec));
+    rig.settle();
+    ASSERT_FALSE(rig.doc->typingSuggestions().empty());
+    EditorDocument& doc = *rig.doc;
+    InspectorView view(rig.doc);
+    view.resize(66 + 319, 1000);
+    view.show();
+    QApplication::processEvents();
+
+    // The first section's frame and the page title of the tab page, in the view's coordinates.
+    auto firstSection = [&view]() -> QRect {
+        for (QWidget* w : view.findChildren<QWidget*>("section"))
+            if (w->isVisibleTo(&view)) return QRect(w->mapTo(&view, QPoint(0, 0)), w->size());
+        return {};
+    };
+    const QRect pageSection = firstSection();
+    ASSERT_TRUE(pageSection.isValid());
+
+    const struct {
+        const char* kind;
+        std::function<void()> select;
+        std::string title;
+    } cases[] = {
+        {"clip", [&] { doc.setSelection(Selection::clip(doc.project().clips.front().id)); }, "Clip"},
+        {"zoom", [&] { doc.addZoom(ZoomStyle::classic, 4); }, "Zoom"},
+        {"layout", [&] { doc.addLayout(10); }, "Layout"},
+        {"mask", [&] { doc.addMask(MaskKind::highlight, 16); }, "Highlight"},
+        {"callout", [&] { doc.addCallout(CalloutKind::badge, 22); },
+         CalloutEditing::kindInfo(CalloutKind::badge).headerTitle},
+        {"typing", [&] { doc.setSelection(Selection::typing(0)); }, "Typing"},
+    };
+    const QRegularExpression span(QString::fromUtf8("^\\d+:\\d\\d\\.\\d\\d \u2013 \\d+:\\d\\d\\.\\d\\d$"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        c.select();
+        QApplication::processEvents();
+        ASSERT_NE(doc.selection().kind, Selection::Kind::none);
+        QWidget* header = nullptr;
+        int headers = 0;
+        for (QWidget* w : view.findChildren<QWidget*>("editorHeader"))
+            if (w->isVisibleTo(&view)) {
+                header = w;
+                ++headers;
+            }
+        ASSERT_EQ(headers, 1);
+        const auto buttons = header->findChildren<QToolButton*>();
+        ASSERT_EQ(buttons.size(), 1);
+        QToolButton* back = buttons.front();
+        EXPECT_EQ(back->objectName(), "backButton");
+        EXPECT_EQ(back->toolTip(), "Back");
+        EXPECT_EQ(back->size(), QSize(28, 28));
+        QLabel* title = header->findChild<QLabel*>("editorTitle");
+        QLabel* detail = header->findChild<QLabel*>("editorDetail");
+        ASSERT_TRUE(title && detail);
+        EXPECT_EQ(title->text().toStdString(), c.title);
+        EXPECT_TRUE(detail->isVisibleTo(&view));
+        EXPECT_TRUE(span.match(detail->text()).hasMatch()) << detail->text().toStdString();
+        EXPECT_LT(back->mapTo(&view, QPoint(back->width(), 0)).x(), title->mapTo(&view, QPoint(0, 0)).x());
+        // No second close control anywhere on the card.
+        for (QToolButton* b : view.findChildren<QToolButton*>()) {
+            if (b->isVisibleTo(&view)) {
+                EXPECT_NE(b->toolTip(), "Close");
+            }
+        }
+        // The header starts at the page's inset and the sections are as wide as a page's.
+        EXPECT_EQ(header->mapTo(&view, QPoint(0, 0)).x(), pageSection.x());
+        const QRect section = firstSection();
+        EXPECT_EQ(section.x(), pageSection.x());
+        EXPECT_EQ(section.width(), pageSection.width());
+        for (const std::string& fault : test::layoutFaults(&view)) ADD_FAILURE() << fault;
+        EXPECT_TRUE(view.grab().save(QString::fromStdString((outputFolder() / ("header-" + std::string(c.kind) + ".png")).string())));
+
+        back->click();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(doc.selection().kind, Selection::Kind::none);
+        EXPECT_TRUE(showsText(&view, QString::fromStdString(tabInfo(doc.inspectorTab()).title)));
+    }
 }

@@ -10,11 +10,15 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,7 +26,11 @@
 
 #include "app/editor/editor_window.hpp"
 #include "app/settings/settings_window.hpp"
+#include "app/shell/app_coordinator.hpp"
 #include "app/shell/launch_switches.hpp"
+#include "app/shell/qt_shell_services.hpp"
+#include "app/shell/status_item.hpp"
+#include "app/shell/tray_ink.hpp"
 #include "app/shell/main_menu.hpp"
 #include "app/shell/project_opener.hpp"
 #include "editor/editor_document.hpp"
@@ -87,14 +95,24 @@ private:
     bool held_ = false;
 };
 
-TEST(SettingsScreen, TheRecorderReportsACombinationAnotherProgramHolds) {
+// Settings of the check's own, in a scratch folder.
+struct ScratchSettings {
     testing::ScratchFolder folder;
-    SettingsPaths paths;
-    paths.configHome = folder.path() / "config";
-    paths.dataHome = folder.path() / "data";
-    paths.videosFolder = folder.path() / "Videos";
-    UserDefaults defaults(paths.settingsFile());
-    AppSettings settings(defaults, paths);
+    SettingsPaths paths = [this] {
+        SettingsPaths p;
+        p.configHome = folder.path() / "config";
+        p.dataHome = folder.path() / "data";
+        p.videosFolder = folder.path() / "Videos";
+        return p;
+    }();
+    UserDefaults defaults{paths.settingsFile()};
+    AppSettings settings{defaults, paths};
+};
+
+TEST(SettingsScreen, TheRecorderReportsACombinationAnotherProgramHolds) {
+    ScratchSettings scratch;
+    UserDefaults& defaults = scratch.defaults;
+    AppSettings& settings = scratch.settings;
     HotkeyManager hotkeys(makeX11HotkeyGrabber(), defaults, [](std::function<void()> work) {
         QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
     });
@@ -259,6 +277,118 @@ TEST(SettingsScreen, APlainStartShowsTheChecklistThenThePicker) {
     std::stringstream log;
     log << out.rdbuf();
     EXPECT_NE(log.str().find("no tray"), std::string::npos) << log.str();
+}
+
+// The window manager's state list of a window, as its atoms' names.
+std::vector<std::string> windowStates(const QWidget& window) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : 0;
+        free(reply);
+        return value;
+    };
+    std::vector<std::string> names;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, static_cast<xcb_window_t>(window.winId()), atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 64),
+        nullptr);
+    if (reply && reply->format == 32) {
+        const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i) {
+            xcb_get_atom_name_reply_t* name = xcb_get_atom_name_reply(c, xcb_get_atom_name(c, atoms[i]), nullptr);
+            if (name) names.emplace_back(xcb_get_atom_name_name(name), xcb_get_atom_name_name_length(name));
+            free(name);
+        }
+    }
+    free(reply);
+    xcb_disconnect(c);
+    return names;
+}
+
+bool skipsTaskbar(const QWidget& window) {
+    const auto states = windowStates(window);
+    return std::find(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR") != states.end();
+}
+
+// The settings toggle takes the program's windows off the taskbar at once, and windows shown
+// while it is on stay off; turned off, they are listed again.
+TEST(SettingsScreen, HideFromTheTaskbarTakesTheWindowsOffTheTaskbar) {
+    ScratchSettings scratch;
+    AppSettings& settings = scratch.settings;
+    QtShellPanels panels;
+    QtShellScheduler scheduler;
+    NoInputSessions inputs;
+    AppCoordinator coordinator({panels, scheduler, inputs, settings, nullptr, nullptr, nullptr});
+    coordinator.updateActivationPolicy();
+
+    SettingsWindowServices services;
+    services.updateActivationPolicy = [&coordinator] { coordinator.updateActivationPolicy(); };
+    SettingsWindow window(settings, services);
+    window.move(80, 60);
+    window.show();
+    window.tabs()->setCurrentIndex(0);
+    // The manager has taken the window on once it shows the window's frame.
+    ASSERT_TRUE(waitFor([&] { return window.isVisible() && window.frameGeometry() != window.geometry(); }, 20000));
+    pump(300);
+    EXPECT_FALSE(skipsTaskbar(window));
+
+    QWidget* toggle = window.findChild<QWidget*>("hideDockIcon");
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_EQ(run("xdotool mousemove " + at(toggle) + " click 1"), 0);
+    ASSERT_TRUE(waitFor([&] { return settings.hideDockIcon(); }));
+    EXPECT_TRUE(waitFor([&] { return skipsTaskbar(window); }, 20000));
+
+    // A window that opens while the program is off the taskbar stays off it.
+    QWidget later;
+    later.setWindowTitle("A later window");
+    later.setGeometry(700, 120, 360, 200);
+    later.show();
+    ASSERT_TRUE(waitFor([&] { return later.frameGeometry() != later.geometry(); }, 20000));
+    EXPECT_TRUE(waitFor([&] { return skipsTaskbar(later); }, 20000));
+    pump(300);
+    screenshot("taskbar-hidden.png");
+
+    ASSERT_EQ(run("xdotool mousemove " + at(toggle) + " click 1"), 0);
+    ASSERT_TRUE(waitFor([&] { return !settings.hideDockIcon(); }));
+    EXPECT_TRUE(waitFor([&] { return !skipsTaskbar(window) && !skipsTaskbar(later); }, 20000));
+    pump(300);
+    screenshot("taskbar-listed.png");
+}
+
+// The tray glyph on the panel of the display's tray: icewm's own, else trayer started here.
+// Whatever the panel's colour, the glyph stands out on it (the old near-white glyph stood at
+// 1.2:1 on both).
+TEST(SettingsScreen, TheTrayGlyphStandsOutOnThePanel) {
+    QProcess trayer;
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        trayer.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "28",
+                                "--SetDockType", "true"});
+        ASSERT_TRUE(trayer.waitForStarted());
+        ASSERT_TRUE(waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 20000));
+    }
+    const StatusIconLook idle = statusIconFor(AppCoordinator::State::idle);
+    QSystemTrayIcon icon;
+    TrayPanelWatch watch(icon, [&](const QColor& ink) { icon.setIcon(StatusItemController::iconFor(idle, ink)); });
+    icon.setIcon(StatusItemController::iconFor(idle, watch.ink()));
+    icon.show();
+    watch.look();
+    ASSERT_TRUE(waitFor([&] { return watch.seen(); }, 20000));
+    pump(800);
+    const QImage shot = screenshot(std::string("tray-glyph-") + (qEnvironmentVariable("QM_WM").toStdString()) + ".png");
+    const QRect place = icon.geometry();
+    ASSERT_TRUE(place.isValid());
+    // The panel shows in the icon's corner, where the glyph never reaches; the pixel of the
+    // glyph that differs most from it stands out at 3:1 at least.
+    const QColor panel = shot.pixelColor(place.topLeft());
+    double best = 1;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x) best = std::max(best, contrastRatio(shot.pixelColor(x, y), panel));
+    EXPECT_GE(best, 3.0) << "panel " << panel.name().toStdString() << ", ink " << watch.ink().name().toStdString();
+    icon.hide();
+    if (trayer.state() != QProcess::NotRunning) {
+        trayer.terminate();
+        trayer.waitForFinished();
+    }
 }
 
 }  // namespace

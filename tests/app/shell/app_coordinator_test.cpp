@@ -317,6 +317,21 @@ TEST_F(CoordinatorTest, WithoutScreenAccessTheOnboardingComesInsteadOfATake) {
     EXPECT_EQ(c.state(), State::picking);
 }
 
+TEST_F(CoordinatorTest, FinishingTheFirstRunShowsThePickerOnlyWhenTheScreenCanBeRecorded) {
+    for (const bool access : {true, false}) {
+        SCOPED_TRACE(access);
+        panels = FakePanels();
+        panels.access = access;
+        settings->setOnboardingDone(false);
+        auto& c = make();
+        c.onboardingFinished();
+        EXPECT_TRUE(settings->onboardingDone());
+        EXPECT_EQ(c.state(), access ? State::picking : State::idle);
+        // Without access the first-run window does not come straight back.
+        EXPECT_EQ(panels.count("onboarding"), 0);
+    }
+}
+
 // ---- Quitting ---------------------------------------------------------------------------------
 
 TEST_F(CoordinatorTest, QuittingNeverLosesATake) {
@@ -467,11 +482,13 @@ TEST_F(CoordinatorTest, AnAutomatedRunRecordsTheAreaFinishesAfterSecondsPlusOneA
     EXPECT_EQ(panels.exitCode, 0);
 }
 
-TEST_F(CoordinatorTest, AnAutomatedRunNeverWaitsOnAnAlert) {
+TEST_F(CoordinatorTest, AnAutomatedRunNeverWaitsOnAnAlertAndPrintsOneLine) {
+    // Standard output carries one line a run; why a take failed goes to standard error.
     struct Case {
         const char* name;
         std::function<void(CoordinatorTest&)> arrange;
         std::vector<std::pair<std::string, std::string>> lines;
+        std::vector<std::string> reasons;
     };
     const std::vector<Case> cases = {
         {"start fails",
@@ -480,14 +497,18 @@ TEST_F(CoordinatorTest, AnAutomatedRunNeverWaitsOnAnAlert) {
                  take.startError = std::make_exception_ptr(CaptureError::noContent("The display went away."));
              };
          },
-         {{"AUTO_RECORD_ERROR: ", "The display went away."}, {"AUTO_RECORD_PROJECT: ", "none"}}},
+         {{"AUTO_RECORD_PROJECT: ", "none"}},
+         {"The display went away."}},
         {"too short",
          [](CoordinatorTest& t) { t.shapeTake = [](FakeTake& take) { take.package.reset(); }; },
-         {{"AUTO_RECORD_ERROR: ", "That take was too short to keep."}, {"AUTO_RECORD_PROJECT: ", "none"}}},
+         {{"AUTO_RECORD_PROJECT: ", "none"}},
+         {"That take was too short to keep."}},
         {"no screen access", [](CoordinatorTest& t) { t.panels.access = false; },
-         {{"AUTO_RECORD_ERROR: ", "Screen Recording not granted"}}},
+         {{"AUTO_RECORD_ERROR: ", "Screen Recording not granted"}},
+         {}},
         {"no screen", [](CoordinatorTest& t) { t.panels.screenList.clear(); },
-         {{"AUTO_RECORD_ERROR: ", "There is no screen to record."}}},
+         {{"AUTO_RECORD_ERROR: ", "There is no screen to record."}},
+         {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -500,13 +521,14 @@ TEST_F(CoordinatorTest, AnAutomatedRunNeverWaitsOnAnAlert) {
         scheduler.advanceBy(5);
         EXPECT_TRUE(panels.alerts.empty());
         EXPECT_EQ(panels.lines, k.lines);
+        EXPECT_EQ(panels.reasons, k.reasons);
         EXPECT_EQ(panels.exitCode, 1);
         EXPECT_EQ(panels.count("terminate"), 1);
     }
 }
 
-TEST_F(CoordinatorTest, AnAutomatedRunRefusesSecondsThatAreNotAFiniteCountAtLeastZero) {
-    for (double seconds : {-0.5, -5.0, std::nan(""), double(INFINITY), 1e300}) {
+TEST_F(CoordinatorTest, AnAutomatedRunRefusesSecondsThatAreNotAFiniteCountAboveMinusOne) {
+    for (double seconds : {-1.0, -5.0, std::nan(""), double(INFINITY), 1e300}) {
         panels = FakePanels();
         auto& c = make();
         c.autoRecord(seconds, "display");
@@ -515,12 +537,17 @@ TEST_F(CoordinatorTest, AnAutomatedRunRefusesSecondsThatAreNotAFiniteCountAtLeas
         EXPECT_EQ(panels.lines[0].first, "AUTO_RECORD_ERROR: ");
         EXPECT_EQ(panels.exitCode, 1);
     }
-    // Any word other than exactly "area" records the whole screen.
+    // Any word other than exactly "area" records the whole screen. A small negative number
+    // waits less than a second.
     panels = FakePanels();
     auto& c = make();
-    c.autoRecord(0, "Area");
+    c.autoRecord(-0.5, "Area");
     ASSERT_EQ(takes.made, 1);
     EXPECT_EQ(takes.requests[0].target, CaptureTarget::display(1));
+    scheduler.advanceTo(0.49);
+    EXPECT_EQ(takes.stopped, 0);
+    scheduler.advanceTo(0.5);
+    EXPECT_EQ(takes.stopped, 1);
 }
 
 }  // namespace

@@ -64,13 +64,14 @@ TEST(LaunchModesTest, TheFirstModeThatAppliesInTableOrderRuns) {
     EXPECT_EQ(launchModeOption(OwnCaptureCheckModeRequest{}), "--check-own-capture");
 }
 
-TEST(LaunchModesTest, AutoRecordWaitsOnlyForAFiniteCountOfSecondsFromZeroOn) {
-    // Numbers that parse, yet cannot be waited for, are refused by the mode itself.
+TEST(LaunchModesTest, AutoRecordWaitsOnlyForAFiniteCountOfSecondsAboveMinusOne) {
+    // Numbers that parse, yet cannot be waited for, are refused by the run itself.
     EXPECT_TRUE(launchModeFor({"q", "--auto-record", "nan"}).has_value());
     EXPECT_TRUE(launchModeFor({"q", "--auto-record", "-0.5"}).has_value());
-    for (double ok : {0.0, 2.0, 1e9}) EXPECT_TRUE(isUsableAutoRecordWait(ok)) << ok;
-    for (double refused : {-0.5, -1e9, std::nan(""), double(INFINITY), 1e11})
-        EXPECT_FALSE(isUsableAutoRecordWait(refused)) << refused;
+    // The wait is the seconds plus one: a small negative number waits less than a second.
+    for (double ok : {-0.999, -0.5, 0.0, 2.0, 1e9}) EXPECT_TRUE(AppCoordinator::isUsableWait(ok)) << ok;
+    for (double refused : {-1.0, -1e9, std::nan(""), double(INFINITY), 1e11})
+        EXPECT_FALSE(AppCoordinator::isUsableWait(refused)) << refused;
 }
 
 TEST(LaunchModesTest, TheProjectsToOpenAreTheOpenPathAndEveryPackageArgument) {

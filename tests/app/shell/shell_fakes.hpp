@@ -106,6 +106,7 @@ public:
     std::vector<std::string> notices;
     std::vector<std::string> hudWarnings;
     std::vector<std::pair<std::string, std::string>> lines;
+    std::vector<std::string> reasons;
     std::vector<ActivationPolicy> policies;
     std::vector<std::filesystem::path> trashed;
     std::optional<int> exitCode;
@@ -180,6 +181,7 @@ public:
         return true;
     }
     void printLine(std::string_view tag, std::string_view text) override { lines.emplace_back(tag, text); }
+    void printReason(std::string_view text) override { reasons.emplace_back(text); }
     void terminate(int code) override {
         exitCode = code;
         events.push_back("terminate");

@@ -12,6 +12,7 @@
 #include "app/shell/project_opener.hpp"
 #include "app/shell/recent_projects.hpp"
 #include "app/shell/status_item.hpp"
+#include "app/shell/tray_ink.hpp"
 #include "shell_fakes.hpp"
 
 namespace qm::test {
@@ -275,25 +276,35 @@ TEST_F(TrayTest, StartingTheProgramAgainWithoutAnEditorShowsThePicker) {
     EXPECT_TRUE(panels.pickerVisible);
 }
 
-TEST_F(TrayTest, TheIconsOfEachState) {
+TEST_F(TrayTest, TheIconsOfEachStateInEitherInk) {
     const auto folder = std::filesystem::path(QM_TEST_OUTPUT_DIR) / "tray";
     std::filesystem::create_directories(folder);
-    for (State state : allStates) {
-        const StatusIconLook look = statusIconFor(state);
-        const QImage image = StatusItemController::iconImage(look, 44);
-        image.save(QString::fromStdString((folder / ("tray-" + std::to_string(static_cast<int>(state)) + ".png")).string()));
-        // The red stop is the only coloured icon; the others are drawn in the panel's text colour.
-        const QColor centre = image.pixelColor(22, 22);
-        if (look.icon == StatusIcon::stop) {
-            EXPECT_GT(centre.red(), 200);
-        }
-        int red = 0;
-        for (int y = 0; y < 44; ++y)
-            for (int x = 0; x < 44; ++x) {
-                const QColor c = image.pixelColor(x, y);
-                if (c.alpha() > 200 && c.red() > c.green() + 60) ++red;
+    for (const auto& [inkName, ink] : {std::pair{"light", lightTrayInk}, std::pair{"dark", darkTrayInk}}) {
+        for (State state : allStates) {
+            SCOPED_TRACE(std::string(inkName) + " " + std::to_string(static_cast<int>(state)));
+            const StatusIconLook look = statusIconFor(state);
+            const QImage image = StatusItemController::iconImage(look, 44, ink);
+            image.save(QString::fromStdString(
+                (folder / ("tray-" + std::string(inkName) + "-" + std::to_string(static_cast<int>(state)) + ".png")).string()));
+            // The red stop is the only coloured icon; the others are drawn in the ink.
+            const QColor centre = image.pixelColor(22, 22);
+            if (look.icon == StatusIcon::stop) {
+                EXPECT_GT(centre.red(), 200);
             }
-        EXPECT_EQ(red > 0, !look.monochrome) << static_cast<int>(state);
+            int red = 0;
+            int inked = 0;
+            for (int y = 0; y < 44; ++y)
+                for (int x = 0; x < 44; ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.alpha() < 250) continue;
+                    if (c.red() > c.green() + 60) ++red;
+                    if (c.rgb() == ink.rgb()) ++inked;
+                }
+            EXPECT_EQ(red > 0, !look.monochrome);
+            if (look.monochrome) {
+                EXPECT_GT(inked, 20);
+            }
+        }
     }
 }
 

@@ -5,15 +5,18 @@
 #include <QPushButton>
 #include <QWidget>
 
+// With "--plain X" the window sits at x = X, titled "qm-plain-window", and its field takes
+// plain text (started without accessibility, it stands for a program hidden from it).
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    const bool plain = argc > 2 && QString(argv[1]) == "--plain";
     QWidget window;
-    window.setWindowTitle("qm-a11y-window");
-    window.setGeometry(0, 0, 400, 240);
+    window.setWindowTitle(plain ? "qm-plain-window" : "qm-a11y-window");
+    window.setGeometry(plain ? QString(argv[2]).toInt() : 0, 0, 400, 240);
     QPushButton button("Record Take", &window);
     button.setGeometry(40, 40, 160, 40);
     QLineEdit secret(&window);
-    secret.setEchoMode(QLineEdit::Password);
+    if (!plain) secret.setEchoMode(QLineEdit::Password);
     secret.setGeometry(40, 120, 200, 32);
     window.show();
     return app.exec();

@@ -23,7 +23,9 @@ ShareableContent sampleContent() {
     return c;
 }
 
-const OwnProcess own{ownPid, {21}};
+// The recording panel (21), and the tray icon (77), which a tray's panel holds and so is
+// never in the window list.
+const OwnProcess own{ownPid, {21, 77}};
 
 TEST(CaptureTarget, DisplayFallsBackToTheFirstDisplayAndReportsItsRealID) {
     ShareableContent c = sampleContent();
@@ -74,10 +76,10 @@ TEST(CaptureTarget, DisplayFiltersLeaveOutOwnWindowsAndOptionallyDesktopIcons) {
         std::set<std::uint32_t> excluded;
     };
     const Case cases[] = {
-        {false, false, {20, 21}},
-        {true, false, {10, 20, 21}},  // desktop icons go, the file browser window stays
-        {false, true, {21}},          // recording controls stay out when own windows are shown
-        {true, true, {10, 21}},
+        {false, false, {20, 21, 77}},
+        {true, false, {10, 20, 21, 77}},  // desktop icons go, the file browser window stays
+        {false, true, {21, 77}},          // recording controls stay out when own windows are shown
+        {true, true, {10, 21, 77}},
     };
     for (const auto& k : cases) {
         const ResolvedTarget r =
@@ -89,7 +91,7 @@ TEST(CaptureTarget, DisplayFiltersLeaveOutOwnWindowsAndOptionallyDesktopIcons) {
 TEST(CaptureTarget, RefreshingAFilterHasNoFallback) {
     const ShareableContent c = sampleContent();
     EXPECT_THROW(displayFilter(c, 1, false, false, own), CaptureError);
-    EXPECT_EQ(displayFilter(c, c.displays[1].displayID, false, true, own).excluded, (std::set<std::uint32_t>{21}));
+    EXPECT_EQ(displayFilter(c, c.displays[1].displayID, false, true, own).excluded, (std::set<std::uint32_t>{21, 77}));
 }
 
 TEST(CaptureTarget, EqualityComparesTheCaseAndItsPayload) {

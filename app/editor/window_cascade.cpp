@@ -1,0 +1,38 @@
+#include "app/editor/window_cascade.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace qm {
+
+namespace {
+
+// A position within `range` steps of the area's start, counted round when it runs past.
+int wrapped(int value, int start, int range) {
+    const int offset = (value - start) % (range + 1);
+    return start + (offset < 0 ? offset + range + 1 : offset);
+}
+
+}  // namespace
+
+QPoint cascadedTopLeft(const QRect& wanted, const std::vector<QPoint>& open, const QRect& available, int step) {
+    // Another window within half a step hides this one as good as exactly.
+    const auto covered = [&](const QPoint& p) {
+        return std::any_of(open.begin(), open.end(), [&](const QPoint& o) {
+            return std::abs(o.x() - p.x()) < step / 2 && std::abs(o.y() - p.y()) < step / 2;
+        });
+    };
+    const int roomX = available.width() - wanted.width();
+    const int roomY = available.height() - wanted.height();
+    const bool wraps = roomX >= step && roomY >= step;
+    QPoint p = wanted.topLeft();
+    for (std::size_t k = 0; k <= open.size() && covered(p); ++k) {
+        p += QPoint(step, step);
+        const bool inside = p.x() + wanted.width() <= available.x() + available.width() &&
+                            p.y() + wanted.height() <= available.y() + available.height();
+        if (!inside && wraps) p = QPoint(wrapped(p.x(), available.x(), roomX), wrapped(p.y(), available.y(), roomY));
+    }
+    return p;
+}
+
+}  // namespace qm

@@ -1,0 +1,137 @@
+#include "app/shell/tray_ink.hpp"
+
+#include <QApplication>
+#include <QWidget>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+namespace {
+
+double channel(int value) {
+    const double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double relativeLuminance(const QColor& colour) {
+    return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) + 0.0722 * channel(colour.blue());
+}
+
+}  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor trayInkFor(const QColor& panel) {
+    return contrastRatio(darkTrayInk, panel) > contrastRatio(lightTrayInk, panel) ? darkTrayInk : lightTrayInk;
+}
+
+std::optional<QColor> panelColourAround(const QImage& picture, const QRect& icon) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    std::vector<QRgb> around;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            if (!icon.contains(x, y)) around.push_back(line[x]);
+    }
+    if (around.empty()) return std::nullopt;
+    const auto middle = around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2);
+    std::nth_element(around.begin(), middle, around.end(), [](QRgb a, QRgb b) { return qGray(a) < qGray(b); });
+    return QColor(*middle);
+}
+
+TrayPanelWatch::TrayPanelWatch(QSystemTrayIcon& icon, std::function<void(const QColor&)> changed)
+    : icon_(icon), changed_(std::move(changed)) {}
+
+namespace {
+
+xcb_connection_t* xConnection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// A window's rectangle in root coordinates; empty when it cannot be read.
+QRect rootRect(xcb_connection_t* c, xcb_window_t window, xcb_window_t root) {
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    if (!geometry) return {};
+    const QSize size(geometry->width, geometry->height);
+    std::free(geometry);
+    xcb_translate_coordinates_reply_t* at =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
+    if (!at) return {};
+    const QRect rect(QPoint(at->dst_x, at->dst_y), size);
+    std::free(at);
+    return rect;
+}
+
+}  // namespace
+
+std::optional<TrayPlacement> trayPlacement() {
+    xcb_connection_t* c = xConnection();
+    if (!c) return std::nullopt;
+    // Qt's tray icon is a small window of its own, which the tray takes into its panel.
+    const QWidget* tray = nullptr;
+    for (const QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("QSystemTrayIconSys") && window->isVisible()) tray = window;
+    if (!tray) return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const auto icon = static_cast<xcb_window_t>(tray->winId());
+    // The panel is the icon's outermost window below the root; before the tray has taken the
+    // icon in, that is the icon itself.
+    xcb_window_t window = icon;
+    for (int depth = 0; depth < 32; ++depth) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+        const xcb_window_t parent = tree ? tree->parent : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
+        std::free(tree);
+        if (parent == root || parent == XCB_WINDOW_NONE) break;
+        window = parent;
+    }
+    if (window == icon) return std::nullopt;
+    TrayPlacement placement{icon, rootRect(c, icon, root), rootRect(c, window, root)};
+    if (!placement.icon.isValid() || !placement.panel.isValid()) return std::nullopt;
+    return placement;
+}
+
+void TrayPanelWatch::look() {
+    const auto placed = trayPlacement();
+    QScreen* screen = placed ? QGuiApplication::screenAt(placed->icon.center()) : nullptr;
+    if (!screen) {
+        // The tray takes the icon in a moment after it is shown: look again for a few seconds.
+        if (retries_++ < 20) QTimer::singleShot(250, this, [this] { look(); });
+        return;
+    }
+    retries_ = 0;
+    if (onPlaced) onPlaced(placed->window);
+    // A margin of four pixels around the icon, on the tray's panel. A panel no larger than the
+    // icon leaves the icon's own outermost pixels, where the glyph never reaches.
+    const QRect place = placed->icon;
+    const QRect around = place.adjusted(-4, -4, 4, 4).intersected(placed->panel.united(place)).intersected(screen->geometry());
+    const QRect icon = place.contains(around) ? place.adjusted(1, 1, -1, -1) : place;
+    const QImage picture = screen->grabWindow(0, around.x() - screen->geometry().x(), around.y() - screen->geometry().y(),
+                                              around.width(), around.height())
+                               .toImage();
+    const auto panel = panelColourAround(picture, icon.translated(-around.topLeft()));
+    if (!panel) return;
+    seen_ = true;
+    const QColor ink = trayInkFor(*panel);
+    if (ink == ink_) return;
+    ink_ = ink;
+    if (changed_) changed_(ink_);
+}
+
+}  // namespace qm
