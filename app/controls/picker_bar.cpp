@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
+#include <utility>
 
 #include <QDesktopServices>
 #include <QDir>
@@ -22,6 +24,7 @@
 
 #include "app/controls/dock_style.hpp"
 #include "app/controls/permission_requests.hpp"
+#include "app/look/icons.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/app_delegate.hpp"
 #include "app/shell/theme.hpp"
@@ -40,60 +43,21 @@ const char* kMenuStyle =
     "QMenu::separator { height: 1px; background: rgba(255,255,255,0.08); margin: 5px 10px; }"
     "QMenu::indicator { width: 14px; height: 14px; left: 8px; }";
 
-// Simple line glyphs for the dock, drawn in `color` inside `r`.
+// The dock's glyph of `kind` from the icon set, centred in `r`; inputs that are off show slashed.
 void drawGlyph(QPainter& p, const QString& kind, const QRectF& r, const QColor& color, bool active) {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(color, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
+    static const std::map<QString, std::pair<Icon, Icon>> icons{
+        {"display", {Icon::sourceDisplay, Icon::sourceDisplay}}, {"window", {Icon::sourceWindow, Icon::sourceWindow}},
+        {"area", {Icon::sourceArea, Icon::sourceArea}},          {"device", {Icon::sourceDevice, Icon::sourceDevice}},
+        {"camera", {Icon::cameraOn, Icon::cameraOff}},           {"mic", {Icon::microphoneOn, Icon::microphoneOff}},
+        {"audio", {Icon::speakerOn, Icon::speakerOff}},          {"close", {Icon::close, Icon::close}},
+    };
+    const auto found = icons.find(kind);
+    if (found == icons.end()) return;
+    // The close cross is the set's own, drawn smaller than the dock's 26-point glyphs.
+    const double side = kind == "close" ? 18 : 26;
     const QPointF c = r.center();
-    if (kind == "display") {
-        p.drawRoundedRect(QRectF(c.x() - 10, c.y() - 8, 20, 13), 2.5, 2.5);
-        p.drawLine(QPointF(c.x() - 5, c.y() + 9), QPointF(c.x() + 5, c.y() + 9));
-        p.drawLine(QPointF(c.x(), c.y() + 5), QPointF(c.x(), c.y() + 9));
-    } else if (kind == "window") {
-        p.drawRoundedRect(QRectF(c.x() - 10, c.y() - 8, 20, 16), 2.5, 2.5);
-        p.drawLine(QPointF(c.x() - 10, c.y() - 3), QPointF(c.x() + 10, c.y() - 3));
-    } else if (kind == "area") {
-        QPen dashed = p.pen();
-        dashed.setDashPattern({2.0, 2.0});
-        p.setPen(dashed);
-        p.drawRect(QRectF(c.x() - 9, c.y() - 7, 18, 14));
-    } else if (kind == "device") {
-        p.drawRoundedRect(QRectF(c.x() - 6, c.y() - 10, 12, 20), 2.5, 2.5);
-        p.drawLine(QPointF(c.x() - 2, c.y() + 7), QPointF(c.x() + 2, c.y() + 7));
-    } else if (kind == "camera") {
-        if (active) p.setBrush(color);
-        p.drawRoundedRect(QRectF(c.x() - 10, c.y() - 6, 14, 12), 2.5, 2.5);
-        QPolygonF lens;
-        lens << QPointF(c.x() + 5, c.y() - 1) << QPointF(c.x() + 10, c.y() - 5) << QPointF(c.x() + 10, c.y() + 5)
-             << QPointF(c.x() + 5, c.y() + 1);
-        p.drawPolygon(lens);
-    } else if (kind == "mic") {
-        if (active) p.setBrush(color);
-        p.drawRoundedRect(QRectF(c.x() - 3.5, c.y() - 10, 7, 12), 3.5, 3.5);
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(c.x() - 7, c.y() - 6, 14, 12), 180 * 16, 180 * 16);
-        p.drawLine(QPointF(c.x(), c.y() + 6), QPointF(c.x(), c.y() + 10));
-    } else if (kind == "audio") {
-        if (active) p.setBrush(color);
-        QPolygonF cone;
-        cone << QPointF(c.x() - 10, c.y() - 3) << QPointF(c.x() - 6, c.y() - 3) << QPointF(c.x() - 1, c.y() - 8)
-             << QPointF(c.x() - 1, c.y() + 8) << QPointF(c.x() - 6, c.y() + 3) << QPointF(c.x() - 10, c.y() + 3);
-        p.drawPolygon(cone);
-        p.setBrush(Qt::NoBrush);
-        if (active) {
-            p.drawArc(QRectF(c.x() - 5, c.y() - 5, 10, 10), -50 * 16, 100 * 16);
-            p.drawArc(QRectF(c.x() - 9, c.y() - 9, 18, 18), -50 * 16, 100 * 16);
-        }
-    } else if (kind == "close") {
-        p.drawLine(QPointF(c.x() - 4.5, c.y() - 4.5), QPointF(c.x() + 4.5, c.y() + 4.5));
-        p.drawLine(QPointF(c.x() + 4.5, c.y() - 4.5), QPointF(c.x() - 4.5, c.y() + 4.5));
-    }
-    // Inputs that are off carry a slash.
-    if (!active && (kind == "camera" || kind == "mic" || kind == "audio"))
-        p.drawLine(QPointF(c.x() - 10, c.y() - 10), QPointF(c.x() + 10, c.y() + 10));
-    p.restore();
+    paintIcon(p, QRectF(c.x() - side / 2, c.y() - side / 2, side, side),
+              active ? found->second.first : found->second.second, color);
 }
 
 // One control of the dock, painted as this bar's faces are.

@@ -504,6 +504,72 @@ void paintIcon(QPainter& p, const QRectF& b, Icon icon, const QColor& color) {
         fillPath(sand);
         break;
     }
+    case Icon::sourceDisplay:
+    case Icon::sourceWindow:
+    case Icon::sourceArea:
+    case Icon::sourceDevice:
+    case Icon::cameraOn:
+    case Icon::cameraOff:
+    case Icon::microphoneOn:
+    case Icon::microphoneOff:
+    case Icon::speakerOn:
+    case Icon::speakerOff: {
+        // Drawn on a grid of 26 units about the centre, with a lighter line than the rest of the set.
+        const double s = b.width() / 26.0;
+        const QPointF c = b.center();
+        const auto pt = [&](double x, double y) { return QPointF(c.x() + x * s, c.y() + y * s); };
+        const auto box = [&](double x, double y, double w, double h) { return QRectF(pt(x, y), QSizeF(w * s, h * s)); };
+        QPen line(color, 1.6 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(line);
+        const bool on = icon == Icon::cameraOn || icon == Icon::microphoneOn || icon == Icon::speakerOn;
+        if (on) p.setBrush(color);
+        switch (icon) {
+        case Icon::sourceDisplay:
+            p.drawRoundedRect(box(-10, -8, 20, 13), 2.5 * s, 2.5 * s);
+            p.drawLine(pt(-5, 9), pt(5, 9));
+            p.drawLine(pt(0, 5), pt(0, 9));
+            break;
+        case Icon::sourceWindow:
+            p.drawRoundedRect(box(-10, -8, 20, 16), 2.5 * s, 2.5 * s);
+            p.drawLine(pt(-10, -3), pt(10, -3));
+            break;
+        case Icon::sourceArea: {
+            QPen dashed = line;
+            dashed.setDashPattern({2.0, 2.0});
+            p.setPen(dashed);
+            p.drawRect(box(-9, -7, 18, 14));
+            break;
+        }
+        case Icon::sourceDevice:
+            p.drawRoundedRect(box(-6, -10, 12, 20), 2.5 * s, 2.5 * s);
+            p.drawLine(pt(-2, 7), pt(2, 7));
+            break;
+        case Icon::cameraOn:
+        case Icon::cameraOff:
+            p.drawRoundedRect(box(-10, -6, 14, 12), 2.5 * s, 2.5 * s);
+            p.drawPolygon(QPolygonF{pt(5, -1), pt(10, -5), pt(10, 5), pt(5, 1)});
+            break;
+        case Icon::microphoneOn:
+        case Icon::microphoneOff:
+            p.drawRoundedRect(box(-3.5, -10, 7, 12), 3.5 * s, 3.5 * s);
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(box(-7, -6, 14, 12), 180 * 16, 180 * 16);
+            p.drawLine(pt(0, 6), pt(0, 10));
+            break;
+        default:
+            p.drawPolygon(QPolygonF{pt(-10, -3), pt(-6, -3), pt(-1, -8), pt(-1, 8), pt(-6, 3), pt(-10, 3)});
+            p.setBrush(Qt::NoBrush);
+            if (on) {
+                p.drawArc(box(-5, -5, 10, 10), -50 * 16, 100 * 16);
+                p.drawArc(box(-9, -9, 18, 18), -50 * 16, 100 * 16);
+            }
+            break;
+        }
+        // An input that is off carries a slash.
+        if (icon == Icon::cameraOff || icon == Icon::microphoneOff || icon == Icon::speakerOff)
+            p.drawLine(pt(-10, -10), pt(10, 10));
+        break;
+    }
     case Icon::display:
         p.drawRoundedRect(QRectF(at(b, 0.08, 0.14), at(b, 0.92, 0.7)), 2, 2);
         p.drawLine(at(b, 0.5, 0.7), at(b, 0.5, 0.86));

@@ -38,6 +38,9 @@ enum class Icon {
     display, microphone,
     // A frame with one corner marked: where a watermark or bubble sits.
     cornerTopLeft, cornerTopRight, cornerBottomLeft, cornerBottomRight,
+    // The recording dock: what to record, and its inputs in their on and off (slashed) states.
+    sourceDisplay, sourceWindow, sourceArea, sourceDevice, cameraOn, cameraOff, microphoneOn, microphoneOff,
+    speakerOn, speakerOff,
 };
 
 // Draws `icon` filling `box` (a square looks best) in `color`.

@@ -42,6 +42,14 @@ std::optional<std::int64_t> shortSide(ExportResolution resolution) {
     return std::nullopt;
 }
 
+ExportResolution largestPresetWithin(Size2 recordingPixels) {
+    const double smaller = recordingPixels.shortSide();
+    ExportResolution best = ExportResolution::source;
+    for (const auto& [resolution, name] : EnumStrings<ExportResolution>::names)
+        if (const auto side = shortSide(resolution); side && static_cast<double>(*side) <= smaller) best = resolution;
+    return best;
+}
+
 double bitsPerPixelPerFrame(ExportQuality quality, ExportCodec codec) {
     const bool hevc = codec == ExportCodec::hevc;
     switch (quality) {

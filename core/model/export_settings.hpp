@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/model/destination.hpp"
+#include "core/model/geometry.hpp"
 #include "core/model/json_coding.hpp"
 
 namespace qm {
@@ -62,6 +63,10 @@ std::string_view title(ExportCodec codec);
 
 // Pixels of the output's shorter side; absent for `source`, which keeps the recording's size.
 std::optional<std::int64_t> shortSide(ExportResolution resolution);
+
+// The size a new project exports at: the largest preset whose shorter side is no longer than the
+// recording's shorter side, or `source` when even the smallest preset would enlarge it.
+ExportResolution largestPresetWithin(Size2 recordingPixels);
 
 // The video bit budget per pixel and per frame.
 double bitsPerPixelPerFrame(ExportQuality quality, ExportCodec codec);

@@ -192,6 +192,8 @@ Project ProjectPackage::makeInitialProject(std::string name, const RecordingMani
     project.look = look;
     // A crop chosen for an earlier recording does not carry over into a new one.
     project.look.crop = Rect2::unit;
+    // A new project exports at the recording's own detail, never enlarged; the user's choice is stored from then on.
+    project.exportDefaults.resolution = largestPresetWithin(manifest.source.pixelSize);
     if (createZooms) {
         AutoZoomParameters parameters;
         parameters.baseLevel = look.defaultZoomLevel;

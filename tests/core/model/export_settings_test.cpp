@@ -77,6 +77,27 @@ TEST(ExportSettings, ResolutionTable) {
     }
 }
 
+TEST(ExportSettings, LargestPresetWithinNeverEnlargesTheRecording) {
+    const struct {
+        Size2 recording;
+        ExportResolution expected;
+    } rows[] = {
+        {{1100, 470}, ExportResolution::source},   // a small area: every preset would enlarge it
+        {{719, 1280}, ExportResolution::source},   // portrait, one pixel short of 720
+        {{1280, 720}, ExportResolution::p720},     // exactly a preset
+        {{1366, 768}, ExportResolution::p720},
+        {{1920, 1080}, ExportResolution::p1080},
+        {{1080, 1920}, ExportResolution::p1080},   // portrait goes by its shorter side too
+        {{2880, 1800}, ExportResolution::p1440},
+        {{3840, 2160}, ExportResolution::p2160},
+        {{7680, 4320}, ExportResolution::p2160},   // beyond the largest preset
+        {{0, 0}, ExportResolution::source},        // size not known
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(largestPresetWithin(row.recording), row.expected)
+            << row.recording.width << "x" << row.recording.height;
+}
+
 TEST(ExportSettings, QualityTable) {
     const struct {
         ExportQuality quality;

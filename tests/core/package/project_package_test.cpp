@@ -321,6 +321,25 @@ TEST_F(PackageTest, InitialProjectTakesTheLookWithoutItsCrop) {
     EXPECT_EQ(shortTake.clips.size(), 1u);
 }
 
+TEST_F(PackageTest, InitialProjectExportsAtNoMoreThanTheRecordedSize) {
+    RecordingManifest small = manifest();
+    small.source.pixelSize = {1100, 470};
+    const Project fromSmall = ProjectPackage::makeInitialProject("A", small, CursorLog::empty, LookSettings{}, false, {});
+    ExportSettings expected;
+    expected.resolution = ExportResolution::source;
+    EXPECT_EQ(fromSmall.exportDefaults, expected);  // only the size differs from a plain export's settings
+
+    const Project fromLarge = ProjectPackage::makeInitialProject("B", manifest(), CursorLog::empty, LookSettings{}, false, {});
+    EXPECT_EQ(fromLarge.exportDefaults.resolution, ExportResolution::p1440);  // 2880 × 1800 pixels
+
+    // Once stored, the choice is the project's own: reading it back does not fit it again.
+    Project chosen = fromSmall;
+    chosen.exportDefaults.resolution = ExportResolution::p1080;
+    package_.createDirectories();
+    package_.saveProject(chosen);
+    EXPECT_EQ(package_.loadProject().exportDefaults.resolution, ExportResolution::p1080);
+}
+
 TEST_F(PackageTest, ClearingElementFramingKeepsLevels) {
     Project project = ProjectPackage::makeInitialProject("A", manifest(), logWithDowns({{10, 0.3, 0.2, 0}}),
                                                          LookSettings{}, true, {{10, {0.2, 0.1, 0.2, 0.1}, "AXLink", {}}});
