@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "app/timeline/timeline_controller.hpp"
-#include "app/timeline/timeline_symbols.hpp"
+#include "app/look/timeline_symbols.hpp"
 
 class QMenu;
 

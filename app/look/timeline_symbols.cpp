@@ -1,4 +1,4 @@
-#include "app/timeline/timeline_symbols.hpp"
+#include "app/look/timeline_symbols.hpp"
 
 #include <QPainter>
 #include <QPainterPath>

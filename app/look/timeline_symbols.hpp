@@ -1,5 +1,5 @@
 #pragma once
-// The small line symbols of the timeline (row headers, block symbols, the scissors of a
+// The icon set's small named line symbols of the timeline (row headers, block symbols, the scissors of a
 // removed gap), drawn as vector paths in one colour. Names the set does not know give a
 // null image, and callers then leave the symbol out.
 #include <QColor>
