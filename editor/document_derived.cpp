@@ -8,6 +8,7 @@
 #include "core/package/asset_paths.hpp"
 #include "editor/document_work.hpp"
 #include "editor/editor_document.hpp"
+#include "editor/transcript_language.hpp"
 
 namespace qm {
 
@@ -269,7 +270,7 @@ void EditorDocument::generateTranscript() {
             doc.transcribeProgress_.reset();
             doc.publish(Field::transcribeProgress);
             const bool empty = words.empty();
-            Transcript transcript{speech->engineID(), locale.value_or(QLocale::system().name().toStdString()),
+            Transcript transcript{speech->engineID(), transcriptLanguageTag(locale, QLocale::system()),
                                   std::move(words)};
             doc.edit("Generate Transcript", std::nullopt, [&](Project& p) {
                 p.transcript = transcript;

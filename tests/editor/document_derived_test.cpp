@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "editor/transcript_language.hpp"
 #include "editor/local_analyses.hpp"
 #include "editor_fixture.hpp"
 #include "platform/media/sound_file.hpp"
@@ -410,7 +411,7 @@ TEST_F(DerivedRig, TranscribingStoresTheWordsAsOneStep) {
     EXPECT_EQ(speech->calls[0].locale, std::nullopt);
     ASSERT_TRUE(doc.project().transcript);
     EXPECT_EQ(doc.project().transcript->engine, "pocketsphinx");
-    EXPECT_EQ(doc.project().transcript->language, QLocale::system().name().toStdString());
+    EXPECT_EQ(doc.project().transcript->language, transcriptLanguageTag(std::nullopt, QLocale::system()));
     EXPECT_TRUE(doc.project().captions.enabled);
     EXPECT_EQ(doc.undoManager().undoActionName(), "Generate Transcript");
     EXPECT_EQ(doc.transcribeProgress(), std::nullopt);
@@ -420,6 +421,21 @@ TEST_F(DerivedRig, TranscribingStoresTheWordsAsOneStep) {
     rig.settle();
     EXPECT_EQ(doc.notice(), "No speech was found in the microphone track.");
     EXPECT_TRUE(doc.project().transcript->words.empty());
+}
+
+// A transcript names a language a person can read back: never the "C" of a desktop without one.
+TEST(TranscriptLanguage, TheRequestedLanguageElseTheDesktopsElseEnglish) {
+    struct Case {
+        std::optional<std::string> requested;
+        const char* desktop;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"fr-FR", "de_DE", "fr-FR"}, {std::nullopt, "de_DE", "de-DE"}, {std::nullopt, "en_GB", "en-GB"},
+        {std::nullopt, "C", "en-US"}, {std::nullopt, "POSIX", "en-US"}, {std::string(), "C", "en-US"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(transcriptLanguageTag(c.requested, QLocale(QString::fromLatin1(c.desktop))), c.stored) << c.desktop;
 }
 
 TEST_F(DerivedRig, ANewerTranscriptionReplacesTheRunningOne) {
