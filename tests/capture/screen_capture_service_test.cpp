@@ -177,7 +177,16 @@ TEST_F(ScreenCaptureTest, TheOwnTrayIconIsCoveredWithThePanelAroundIt) {
     const ContentFilter filter =
         displayFilter(screen->loadShareableContent(), firstDisplay(), false, false, OwnProcess{getpid(), {icon}});
     ASSERT_TRUE(filter.excluded.contains(icon));
+    // The stream is already running: let it grab again with the filter, and then settle (a grab
+    // under way when the filter changed is followed at once by the filtered one), before the take
+    // begins, so its first frame is a filtered one.
+    take.waitForFirstFrame();
+    const auto before = take.capturer->statistics().delivered;
     take.capturer->setFilter(filter);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (take.capturer->statistics().delivered < before + 1 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    take.waitForStillScreen();
     take.begin();
     take.waitForWrittenFrames(2);
     take.end();

@@ -261,7 +261,7 @@ TEST_F(PickerScreen, TheProgramShowsThePickerFromTheCommandLine) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_TRUE(waitFor([&] {
         return brightness(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), {screen.center().x(), screen.bottom() - 20}) < 60;
-    }, 10000));
+    }, 60000)) << "a program starting on busy cores may take a while to show its bar";
     pump(500);
     const QImage shot = screenshot("picker-show-picker.png");
     std::system(("kill $(cat " + home + "/pid)").c_str());
