@@ -44,6 +44,7 @@ public:
 
 private:
     Point2 normalize(double x, double y) const {
+        if (wholeCrop_) return {x, y};  // what the division by 1 gives
         return {(x - crop_.x) / std::max(crop_.width, 1e-6), (y - crop_.y) / std::max(crop_.height, 1e-6)};
     }
     void prepare();
@@ -64,6 +65,8 @@ private:
     const Project& project_;
     const CursorSettings& cursor_;
     const Rect2 crop_;
+    // Not cropped: normalizing changes nothing (a crop origin of −0 would turn −0 into +0).
+    const bool wholeCrop_ = crop_ == Rect2::unit && !std::signbit(crop_.x) && !std::signbit(crop_.y);
     const FrameFit fit_;
     const TimelineMapper mapper_;
     const double D_;
@@ -95,11 +98,21 @@ private:
     std::int64_t idHint_ = 0;
 };
 
+inline Point2 Builder::pos(double outputTime, Hints& hints) {
+    const auto source = mapper_.sourceAtOutput(outputTime);
+    Point2 p;
+    if (directed_ && project_.clips[source.clipIndex].directCursor)
+        p = directed_->positionAt(source.time, hints.directed);
+    else
+        p = path_.positionAt(source.time, hints.path);
+    return normalize(p.x, p.y);
+}
+
 void Builder::prepare() {
     const auto& events = input_.cursorLog.events;
     path_ = CursorPath(events);
-    if (cursor_.removeShakes) path_ = path_.removingShakes(1.2, 0.02, 1.0);
-    if (cursor_.optimizeTypes) path_ = path_.optimizingCursorTypes(0.15);
+    if (cursor_.removeShakes) path_ = std::move(path_).removingShakes(1.2, 0.02, 1.0);
+    if (cursor_.optimizeTypes) path_ = std::move(path_).optimizingCursorTypes(0.15);
     const bool anyDirect =
         std::any_of(project_.clips.begin(), project_.clips.end(), [](const Clip& c) { return c.directCursor; });
     if (anyDirect && !path_.isEmpty()) directed_ = path_.directed(CursorPath::anchorsFrom(events), 120);
@@ -196,16 +209,6 @@ void Builder::prepare() {
             camY_ = Spring(z.aim->y);
         }
     }
-}
-
-Point2 Builder::pos(double outputTime, Hints& hints) {
-    const auto source = mapper_.sourceAtOutput(outputTime);
-    Point2 p;
-    if (directed_ && project_.clips[source.clipIndex].directCursor)
-        p = directed_->positionAt(source.time, hints.directed);
-    else
-        p = path_.positionAt(source.time, hints.path);
-    return normalize(p.x, p.y);
 }
 
 void Builder::step(double t, double dt) {
