@@ -23,6 +23,7 @@ bool fartherThan(double dx, double dy, double limit) { return dx * dx + dy * dy 
 struct ActiveZoom {
     TimeRange range;  // output seconds
     const ZoomSegment* zoom = nullptr;
+    double logLevel = 0;  // ln(zoom->level), the camera scale's offset while it is in force
     std::optional<Point2> aim;  // crop-normalized
     double firstClickOutput = 0;
     bool hasTarget = false;
@@ -150,6 +151,7 @@ void Builder::prepare() {
         ActiveZoom a;
         a.range = {ranges.front().start, ranges.back().end};
         a.zoom = &z;
+        a.logLevel = std::log(z.level);
         if (z.mode == ZoomMode::manual) {
             a.aim = normalize(z.focus.x, z.focus.y);
             a.firstClickOutput = a.range.start;
@@ -315,7 +317,7 @@ void Builder::enterZoom(const ActiveZoom* next) {
             camY_.snapTo(focus_.y);
         }
         if (z.instant && next->hasTarget) {
-            camScale_.snapTo(L_ + std::log(z.level));
+            camScale_.snapTo(L_ + next->logLevel);
             camX_.snapTo(focus_.x);
             camY_.snapTo(focus_.y);
         }
@@ -335,7 +337,7 @@ void Builder::zoomPart(double t, double dt) {
         const ZoomSegment& z = *current_->zoom;
         const bool following = z.mode == ZoomMode::automatic && t >= current_->firstClickOutput && canFollow;
         if (z.style == ZoomStyle::classic && current_->hasTarget) {
-            scaleTarget = L_ + std::log(z.level);
+            scaleTarget = L_ + current_->logLevel;
             if (following) {
                 const double hx = fit_.anchorOverFrame.width * 0.5 / (fit_.baseScale * z.level);
                 const double hy = fit_.anchorOverFrame.height * 0.5 / (fit_.baseScale * z.level);
