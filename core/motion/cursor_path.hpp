@@ -53,7 +53,8 @@ struct CursorPath {
 
     // The recorded position at t, interpolated linearly between neighbouring samples
     // (not across gaps of a microsecond or less); (0.5, 0.5) on an empty path.
-    Point2 positionAt(double t, std::int64_t& hint) const {
+    // Always inline: the motion engine calls it several million times for an hour of output.
+    [[gnu::always_inline]] Point2 positionAt(double t, std::int64_t& hint) const {
         const std::size_t n = times.size();
         if (n == 0) return Point2::center;
         const std::size_t i = indexAt(t, hint);

@@ -99,7 +99,7 @@ private:
     std::int64_t idHint_ = 0;
 };
 
-inline Point2 Builder::pos(double outputTime, Hints& hints) {
+[[gnu::always_inline]] inline Point2 Builder::pos(double outputTime, Hints& hints) {
     const auto source = mapper_.sourceAtOutput(outputTime);
     Point2 p;
     if (directed_ && project_.clips[source.clipIndex].directCursor)
