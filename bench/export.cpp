@@ -13,6 +13,8 @@
 // its frames against the compositor's frames at the same size and time; `--gif-only` skips
 // the MP4 part, `--mp4-only` the GIF part. `--export-only` runs the MP4 export alone each
 // round (no bare pipeline, no filter graph, no GIF): its time, processor time and peak memory.
+// `--1080p` exports at 1080p (by default the sample's own setting, the largest size its
+// recording fills: 720p).
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -466,12 +468,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<const char*> numbers;
-    bool mp4Only = false, exportOnly = false;
+    bool mp4Only = false, exportOnly = false, fullHD = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--mp4-only") == 0) {
             mp4Only = true;
         } else if (std::strcmp(argv[i], "--export-only") == 0) {
             mp4Only = exportOnly = true;
+        } else if (std::strcmp(argv[i], "--1080p") == 0) {
+            fullHD = true;
         } else if (std::strcmp(argv[i], "--gif-only") != 0) {
             numbers.push_back(argv[i]);
         }
@@ -487,6 +491,7 @@ int main(int argc, char** argv) {
     const qm::Project project = package.loadProject();
     qm::ExportSettings settings = project.exportDefaults;
     settings.format = qm::ExportFormat::mp4;
+    if (fullHD) settings.resolution = qm::ExportResolution::p1080;
     const qm::ExportPlan plan = qm::ExportEngine::plan(project, *assets, settings);
     if (std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--gif-only") == 0; })) {
         gifFigures(package, assets, project, folder, 0);
