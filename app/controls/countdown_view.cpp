@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "app/controls/recording_hud.hpp"
-#include "app/shell/theme.hpp"
+#include "app/look/theme.hpp"
 
 namespace qm {
 

@@ -25,9 +25,9 @@
 #include "app/controls/dock_style.hpp"
 #include "app/controls/permission_requests.hpp"
 #include "app/look/icons.hpp"
+#include "app/look/theme.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/app_delegate.hpp"
-#include "app/shell/theme.hpp"
 #include "platform/capture/capture_backend.hpp"
 
 namespace qm {

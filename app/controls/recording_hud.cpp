@@ -10,9 +10,9 @@
 #include <QPainterPath>
 #include <QScreen>
 
-#include "app/look/control_symbols.hpp"
 #include "app/controls/dock_style.hpp"
-#include "app/shell/theme.hpp"
+#include "app/look/control_symbols.hpp"
+#include "app/look/theme.hpp"
 
 namespace qm {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/time_format.hpp"
+#include "app/look/time_format.hpp"
 
 namespace qm {
 

@@ -10,9 +10,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "app/editor/editor_icons.hpp"
 #include "app/editor/editor_window.hpp"
-#include "app/shell/theme.hpp"
+#include "app/look/icon_button.hpp"
+#include "app/look/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/file_commands.hpp"
 

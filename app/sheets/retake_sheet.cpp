@@ -13,9 +13,9 @@
 
 #include "app/editor/editor_window.hpp"
 #include "app/look/icons.hpp"
+#include "app/look/theme.hpp"
 #include "app/sheets/sheet_controls.hpp"
 #include "app/shell/app_coordinator.hpp"
-#include "app/shell/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/preview_engine.hpp"
 #include "export/retake_splicer.hpp"

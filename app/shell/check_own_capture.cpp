@@ -15,10 +15,10 @@
 
 #include "app/controls/floating_panel.hpp"
 #include "app/controls/picker_model.hpp"
-#include "app/editor/editor_mode.hpp"
 #include "app/editor/editor_window.hpp"
 #include "app/shell/check_mic.hpp"
 #include "app/shell/console_line.hpp"
+#include "app/shell/editor_mode.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "app/shell/own_windows.hpp"
 #include "app/shell/project_opener.hpp"

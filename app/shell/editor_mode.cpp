@@ -1,4 +1,4 @@
-#include "app/editor/editor_mode.hpp"
+#include "app/shell/editor_mode.hpp"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -14,10 +14,10 @@
 #include <thread>
 
 #include "app/editor/editor_window.hpp"
+#include "app/look/theme.hpp"
 #include "app/shell/launch.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "app/shell/project_opener.hpp"
-#include "app/shell/theme.hpp"
 #include "generated/sample_project.hpp"
 
 namespace qm {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/launch_modes.hpp"
 #include "app/shell/capture_take.hpp"
+#include "app/shell/launch_modes.hpp"
 #include "app/shell/shell_services.hpp"
 
 namespace qm {

@@ -1,4 +1,4 @@
-#include "app/controls/picker_panels.hpp"
+#include "app/shell/picker_panels.hpp"
 
 #include <algorithm>
 

@@ -14,7 +14,7 @@
 #include <cmath>
 
 #include "app/look/icons.hpp"
-#include "app/shell/theme.hpp"
+#include "app/look/theme.hpp"
 #include "app/timeline/timeline_text.hpp"
 
 namespace qm {
