@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "app/controls/recording_services.hpp"
 #include "app/shell/app_coordinator.hpp"
-#include "app/shell/shell_services.hpp"
 #include "core/model/geometry.hpp"
 
 namespace qm {

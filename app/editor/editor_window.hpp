@@ -11,8 +11,8 @@
 #include <string>
 
 #include "app/editor/editor_keys.hpp"
+#include "app/editor/project_opener.hpp"
 #include "app/shell/menu_commands.hpp"
-#include "app/shell/project_opener.hpp"
 
 class QAction;
 class QDialog;

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "app/controls/recording_services.hpp"
 #include "app/shell/capture_take.hpp"
-#include "app/shell/shell_services.hpp"
 #include "app/shell/video_import.hpp"
 #include "core/model/geometry.hpp"
 #include "core/settings/app_settings.hpp"

@@ -9,11 +9,11 @@
 #include <QUrl>
 
 #include "app/editor/editor_window.hpp"
+#include "app/editor/project_opener.hpp"
 #include "app/settings/onboarding_window.hpp"
 #include "app/settings/settings_window.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/editor_mode.hpp"
-#include "app/shell/project_opener.hpp"
 #include "app/shell/recent_projects.hpp"
 #include "core/model/log.hpp"
 #include "core/settings/app_settings.hpp"

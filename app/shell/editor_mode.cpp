@@ -14,10 +14,10 @@
 #include <thread>
 
 #include "app/editor/editor_window.hpp"
+#include "app/editor/project_opener.hpp"
 #include "app/look/theme.hpp"
 #include "app/shell/launch.hpp"
 #include "app/shell/launch_switches.hpp"
-#include "app/shell/project_opener.hpp"
 #include "generated/sample_project.hpp"
 
 namespace qm {

@@ -4,9 +4,9 @@
 #include "app/shell/check_modes.hpp"
 #include "app/shell/render_ui_mode.hpp"
 
+#include "app/editor/project_opener.hpp"
 #include "app/shell/controller_take.hpp"
 #include "app/shell/editor_mode.hpp"
-#include "app/shell/project_opener.hpp"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/editor/editor_window.hpp"
+#include "app/editor/project_opener.hpp"
 #include "app/look/theme.hpp"
 #include "app/shell/controller_take.hpp"
-#include "app/shell/project_opener.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/preview_engine.hpp"
 

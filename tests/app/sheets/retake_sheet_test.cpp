@@ -8,11 +8,11 @@
 #include <filesystem>
 
 #include "app/editor/editor_window.hpp"
+#include "app/editor/project_opener.hpp"
 #include "app/sheets/editor_sheets.hpp"
 #include "app/sheets/retake_range.hpp"
 #include "app/sheets/retake_sheet.hpp"
 #include "app/shell/launch_switches.hpp"
-#include "app/shell/project_opener.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/preview_engine.hpp"
 #include "export/retake_splicer.hpp"
