@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "../shell/shell_fakes.hpp"
+#include "app/shell/app_coordinator.hpp"
 #include "app/shell/picker_panels.hpp"
 #include "support/screen_check.hpp"
 

@@ -25,6 +25,7 @@
 #include "../shell/shell_fakes.hpp"
 #include "app/controls/dock_style.hpp"
 #include "app/look/theme.hpp"
+#include "app/shell/app_coordinator.hpp"
 #include "app/shell/picker_panels.hpp"
 #include "app/shell/render_ui_mode.hpp"
 #include "capture/control_windows.hpp"

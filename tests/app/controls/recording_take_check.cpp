@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "app/shell/app_coordinator.hpp"
 #include "app/shell/controller_take.hpp"
 #include "app/shell/picker_panels.hpp"
 #include "core/settings/app_settings.hpp"
