@@ -394,7 +394,7 @@ void EditorWindow::showSheets() {
         const bool wanted = document_->flag(sheet.flag);
         auto it = sheets_.find(sheet.key);
         if (wanted && it == sheets_.end()) {
-            QDialog* dialog = makeEditorSheet(sheet.key, *this);
+            QDialog* dialog = makeEditorSheet(sheet.key, sheetHost());
             if (!dialog) dialog = new EditorSheet(sheet.title, sheet.text, this);
             dialog->setObjectName(QString("sheet-") + sheet.key);
             sheets_[sheet.key] = dialog;
@@ -599,6 +599,18 @@ void EditorWindow::openSheet(const std::string& name) {
     else if (name == "export") d.setFlag(EditorDocument::Flag::showExport, true);
     else return;
     showSheets();
+}
+
+SheetHost EditorWindow::sheetHost() {
+    SheetHost host;
+    host.window = this;
+    host.document = document_;
+    host.preview = preview_;
+    host.runAIMagic = [this] { runAIMagic(); };
+    host.startRetake = [](const ProjectPackage& package, const TimeRange& range) {
+        if (AppCoordinator* coordinator = AppCoordinator::shared()) coordinator->startRetake(package, range);
+    };
+    return host;
 }
 
 void EditorWindow::applyLaunchSwitches(const LaunchSwitches& switches) {

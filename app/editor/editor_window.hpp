@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/editor/editor_keys.hpp"
+#include "app/sheets/editor_sheets.hpp"
 #include "app/editor/project_opener.hpp"
 #include "app/shell/menu_commands.hpp"
 
@@ -55,6 +56,8 @@ public:
     QAction* undoAction() const { return undoAction_; }
     MainMenu* mainMenu() const { return mainMenu_; }
     NoticeBanner* noticeBanner() const { return banner_; }
+    // What the task sheets are handed: this window, its document and preview, its commands.
+    SheetHost sheetHost();
 
     // What the menus' rules need to know of this project.
     EditorMenuFacts menuFacts() const;

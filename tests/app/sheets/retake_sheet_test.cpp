@@ -132,7 +132,7 @@ protected:
 };
 
 TEST_F(RetakeSheetTest, OpensOnTheSampleProjectAndHandsTheSourceRangeOver) {
-    std::unique_ptr<QDialog> dialog(makeEditorSheet("retake", *window));
+    std::unique_ptr<QDialog> dialog(makeEditorSheet("retake", window->sheetHost()));
     auto* sheet = dynamic_cast<RetakeSheet*>(dialog.get());
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->titleLabel()->text(), "Retake a part");
@@ -186,7 +186,7 @@ TEST_F(RetakeSheetTest, ImportedRecordingsCannotBeRetakenAndABackupOffersUndo) {
     manifest.source.kind = RecordingManifest::SourceKind::imported;
     ProjectPackage(package).saveManifest(manifest);
     std::filesystem::create_directories(package / std::string(RetakeSplicer::backupFolder));
-    RetakeSheet sheet(*window);
+    RetakeSheet sheet(window->sheetHost());
     EXPECT_FALSE(sheet.recordButton()->isEnabled());
     EXPECT_TRUE(sheet.refusalNote()->isVisibleTo(&sheet));
     EXPECT_TRUE(sheet.undoButton()->isVisibleTo(&sheet));
