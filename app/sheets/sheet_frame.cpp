@@ -6,10 +6,10 @@
 #include <QPalette>
 #include <QPushButton>
 
+#include "app/look/dark_style.hpp"
 #include "app/look/icons.hpp"
 #include "app/look/steady_height.hpp"
 #include "app/look/theme.hpp"
-#include "app/shell/editor_mode.hpp"
 
 namespace qm {
 

@@ -17,6 +17,7 @@
 #include "app/controls/picker_model.hpp"
 #include "app/editor/editor_window.hpp"
 #include "app/editor/project_opener.hpp"
+#include "app/look/dark_style.hpp"
 #include "app/shell/check_mic.hpp"
 #include "app/shell/console_line.hpp"
 #include "app/shell/editor_mode.hpp"

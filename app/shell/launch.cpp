@@ -5,6 +5,7 @@
 #include "app/shell/render_ui_mode.hpp"
 
 #include "app/editor/project_opener.hpp"
+#include "app/look/dark_style.hpp"
 #include "app/shell/controller_take.hpp"
 #include "app/shell/editor_mode.hpp"
 

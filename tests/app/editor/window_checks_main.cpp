@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "app/look/dark_style.hpp"
 #include "app/shell/editor_mode.hpp"
 #include "app/shell/launch_switches.hpp"
 
