@@ -184,7 +184,7 @@ void runOwnCaptureCheck(const std::filesystem::path& folder, AppSettings& settin
     const LaunchSwitches& switches = LaunchSwitches::current();
     ProjectOpener opener(
         [&switches](const std::filesystem::path& path, ProjectOpener& owner) -> std::unique_ptr<OpenEditor> {
-            return std::make_unique<EditorWindow>(path, owner, switches);
+            return std::make_unique<EditorWindow>(path, owner, startViewOf(switches), nullptr, programEditorHooks());
         },
         [](const std::string&, const std::string&) {},
         [](std::unique_ptr<OpenEditor> closed) {

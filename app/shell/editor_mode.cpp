@@ -13,11 +13,40 @@
 
 #include "app/editor/editor_window.hpp"
 #include "app/editor/project_opener.hpp"
+#include "app/shell/app_coordinator.hpp"
 #include "app/shell/launch.hpp"
 #include "app/shell/launch_switches.hpp"
+#include "app/shell/main_menu.hpp"
 #include "generated/sample_project.hpp"
 
 namespace qm {
+
+EditorStartView startViewOf(const LaunchSwitches& switches) {
+    EditorStartView start;
+    start.tab = switches.tab();
+    start.sheet = switches.sheet();
+    start.seek = switches.seek();
+    start.selectZoom = switches.selectZoom();
+    start.selectCallout = switches.selectCallout();
+    start.seedFeatures = switches.seedFeatures();
+    return start;
+}
+
+EditorWindowHooks programEditorHooks() {
+    EditorWindowHooks hooks;
+    hooks.addMainMenu = [](QMenuBar* bar, std::function<EditorWindow*()> editor) -> WindowMenu* {
+        return new MainMenu(bar, std::move(editor));
+    };
+    hooks.startRetake = [](const ProjectPackage& package, const TimeRange& range) {
+        if (AppCoordinator* coordinator = AppCoordinator::shared()) coordinator->startRetake(package, range);
+    };
+    hooks.undoRetake = [](const ProjectPackage& package) {
+        AppCoordinator* coordinator = AppCoordinator::shared();
+        if (coordinator) coordinator->undoRetake(package);
+        return coordinator != nullptr;
+    };
+    return hooks;
+}
 
 std::unique_ptr<ProjectOpener> makeWindowOpener() {
     const LaunchSwitches& switches = LaunchSwitches::current();
@@ -28,7 +57,8 @@ std::unique_ptr<ProjectOpener> makeWindowOpener() {
     return std::make_unique<ProjectOpener>(
         [pending](const std::filesystem::path& package, ProjectOpener& opener) -> std::unique_ptr<OpenEditor> {
             static const LaunchSwitches plain{{}};
-            auto window = std::make_unique<EditorWindow>(package, opener, *pending ? **pending : plain);
+            auto window = std::make_unique<EditorWindow>(package, opener, startViewOf(*pending ? **pending : plain),
+                                                         nullptr, programEditorHooks());
             pending->reset();
             return window;
         },
@@ -48,7 +78,7 @@ std::unique_ptr<ProjectOpener> makeWindowOpener() {
 }
 
 void showAsAsked(OpenEditor& editor, const LaunchSwitches& switches) {
-    if (auto* window = dynamic_cast<EditorWindow*>(&editor)) window->applyLaunchSwitches(switches);
+    if (auto* window = dynamic_cast<EditorWindow*>(&editor)) window->applyStartView(startViewOf(switches));
 }
 
 bool openSampleProject(ProjectOpening& opener) {

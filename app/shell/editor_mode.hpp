@@ -8,9 +8,17 @@
 
 namespace qm {
 
+struct EditorStartView;
+struct EditorWindowHooks;
 class LaunchSwitches;
 class OpenEditor;
 class ProjectOpener;
+
+// What a window opened with these switches shows first.
+EditorStartView startViewOf(const LaunchSwitches& switches);
+// What the running program hands each editor window: the main menu, and retakes and their
+// undo through the running coordinator (when there is one).
+EditorWindowHooks programEditorHooks();
 
 // Makes the opener of the run's editor windows.
 std::unique_ptr<ProjectOpener> makeWindowOpener();

@@ -113,7 +113,7 @@ protected:
         switches_ = std::make_unique<LaunchSwitches>(arguments);
         opener_ = std::make_unique<ProjectOpener>(
             [this, desktop](const std::filesystem::path& p, ProjectOpener& o) -> std::unique_ptr<OpenEditor> {
-                return std::make_unique<EditorWindow>(p, o, *switches_, desktop);
+                return std::make_unique<EditorWindow>(p, o, startViewOf(*switches_), desktop, programEditorHooks());
             },
             [](const std::string&, const std::string&) {});
         auto* window = dynamic_cast<EditorWindow*>(opener_->openProject(package));

@@ -29,6 +29,7 @@
 #include "app/settings/settings_window.hpp"
 #include "app/settings/shortcuts_pane.hpp"
 #include "app/shell/app_coordinator.hpp"
+#include "app/shell/editor_mode.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "app/shell/main_menu.hpp"
 #include "app/shell/qt_shell_services.hpp"
@@ -181,7 +182,7 @@ TEST(SettingsScreen, TheEditorsMenusFollowTheProject) {
     LaunchSwitches switches({"quillmere"});
     ProjectOpener opener(
         [&switches](const fs::path& p, ProjectOpener& o) -> std::unique_ptr<OpenEditor> {
-            return std::make_unique<EditorWindow>(p, o, switches);
+            return std::make_unique<EditorWindow>(p, o, startViewOf(switches), nullptr, programEditorHooks());
         },
         [](const std::string&, const std::string&) {});
     auto* window = dynamic_cast<EditorWindow*>(opener.openProject(package));
@@ -190,7 +191,7 @@ TEST(SettingsScreen, TheEditorsMenusFollowTheProject) {
     window->move(0, 0);
     ASSERT_TRUE(waitFor([&] { return window->isVisible(); }));
     pump(500);
-    MainMenu* menu = window->mainMenu();
+    WindowMenu* menu = window->mainMenu();
     EditorDocument& document = window->document();
     QAction* direct = menu->action(MenuCommand::toggleDirectCursor);
     QAction* undo = menu->action(MenuCommand::undoEdit);

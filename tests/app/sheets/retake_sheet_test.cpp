@@ -12,6 +12,7 @@
 #include "app/sheets/editor_sheets.hpp"
 #include "app/sheets/retake_range.hpp"
 #include "app/sheets/retake_sheet.hpp"
+#include "app/shell/editor_mode.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/preview_engine.hpp"
@@ -109,7 +110,7 @@ protected:
         switches = std::make_unique<LaunchSwitches>(std::vector<std::string>{"quillmere"});
         opener = std::make_unique<ProjectOpener>(
             [this](const std::filesystem::path& p, ProjectOpener& o) -> std::unique_ptr<OpenEditor> {
-                return std::make_unique<EditorWindow>(p, o, *switches);
+                return std::make_unique<EditorWindow>(p, o, startViewOf(*switches), nullptr, programEditorHooks());
             },
             [](const std::string&, const std::string&) {});
         window = dynamic_cast<EditorWindow*>(opener->openProject(package));
