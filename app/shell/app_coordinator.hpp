@@ -174,6 +174,9 @@ public:
 private:
     struct Countdown;
 
+    // Begins the line the unattended run prints when a take fails.
+    static constexpr const char* autoRecordErrorTag = "AUTO_RECORD_ERROR: ";
+
     void publish(Published field);
     void setState(State state);
     // Asks before a take longer than 10 s is thrown away; true: go ahead.
