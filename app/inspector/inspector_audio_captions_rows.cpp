@@ -37,11 +37,7 @@ using namespace inspector;
 // The rows built by name on the Audio, Captions, Keys and Motion tabs: background music, the
 // voice clean-up's progress, the transcript's actions, the accessibility request and AI magic.
 bool InspectorView::buildAudioCaptionsRow(Row& row, CustomRow& parts) {
-    const std::string& name = parts.name;
-    [[maybe_unused]] EditorDocument* doc = parts.doc;
-    [[maybe_unused]] QWidget* box = parts.box;
-    [[maybe_unused]] QHBoxLayout* h = parts.h;
-    [[maybe_unused]] auto& menuRow = parts.menuRow;
+    [[maybe_unused]] auto& [name, doc, box, h, menuRow] = parts;
     if (name == "musicMenu") {
         menuRow(row.menu);
         QComboBox* menu = row.menu;

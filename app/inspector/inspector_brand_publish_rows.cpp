@@ -39,11 +39,7 @@ using namespace inspector;
 // The rows built by name on the Brand and Publish tabs: brand kits, the AI chapters, the summary,
 // the chapter list and the thumbnail.
 bool InspectorView::buildBrandPublishRow(Row& row, CustomRow& parts) {
-    const std::string& name = parts.name;
-    [[maybe_unused]] EditorDocument* doc = parts.doc;
-    [[maybe_unused]] QWidget* box = parts.box;
-    [[maybe_unused]] QHBoxLayout* h = parts.h;
-    [[maybe_unused]] auto& menuRow = parts.menuRow;
+    [[maybe_unused]] auto& [name, doc, box, h, menuRow] = parts;
     if (name == "brandKit") {
         auto* v = new QVBoxLayout;
         v->setSpacing(8);

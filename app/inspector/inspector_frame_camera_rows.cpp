@@ -155,11 +155,7 @@ private:
 // the image and logo choosers, the click-sound, layout, look and language menus, the Advanced
 // disclosure and the camera's corner tiles.
 bool InspectorView::buildFrameCameraRow(Row& row, CustomRow& parts) {
-    const std::string& name = parts.name;
-    [[maybe_unused]] EditorDocument* doc = parts.doc;
-    [[maybe_unused]] QWidget* box = parts.box;
-    [[maybe_unused]] QHBoxLayout* h = parts.h;
-    [[maybe_unused]] auto& menuRow = parts.menuRow;
+    [[maybe_unused]] auto& [name, doc, box, h, menuRow] = parts;
     if (name == "imageRow" || name == "logoRow") {
         const bool image = name == "imageRow";
         auto* label = new ElidedLabel;
