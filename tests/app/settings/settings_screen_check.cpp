@@ -49,6 +49,11 @@
 namespace qm {
 namespace {
 
+// The main menu the program puts into the settings window (no editor is open here).
+void addProgramMenu(SettingsWindowServices& services) {
+    services.addMainMenu = [](QMenuBar* bar) { new MainMenu(bar, []() -> EditorWindow* { return nullptr; }); };
+}
+
 namespace fs = std::filesystem;
 
 using test::pump;
@@ -130,6 +135,7 @@ TEST(SettingsScreen, TheRecorderReportsACombinationAnotherProgramHolds) {
     services.hotkeys.conflicts = [&hotkeys] { return hotkeys.conflicts(); };
     services.hotkeys.takeInProgress = [] { return false; };
     services.probes = PermissionProbes::system();
+    addProgramMenu(services);
     SettingsWindow window(settings, services);
     window.move(80, 60);
     window.show();
@@ -324,6 +330,7 @@ TEST(SettingsScreen, HideFromTheTaskbarTakesTheWindowsOffTheTaskbar) {
 
     SettingsWindowServices services;
     services.updateActivationPolicy = [&coordinator] { coordinator.updateActivationPolicy(); };
+    addProgramMenu(services);
     SettingsWindow window(settings, services);
     window.move(80, 60);
     window.show();
