@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "render/band_pool.hpp"
+#include "render/cpu_kernels.hpp"
 #include "render/shader_records.hpp"
 
 namespace qm {
@@ -65,14 +66,6 @@ float roundedBoxDistance(float px, float py, float ox, float oy, float w, float 
 }
 
 float edgeCoverage(float distance) { return std::clamp(0.5f - distance, 0.0f, 1.0f); }
-
-float erfApprox(float x) {
-    const float s = x < 0 ? -1.0f : (x > 0 ? 1.0f : 0.0f);
-    const float a = std::abs(x);
-    float t = 1.0f + (0.278393f + (0.230389f + (0.000972f + 0.078108f * a) * a) * a) * a;
-    t *= t;
-    return s - s / (t * t);
-}
 
 std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
 
@@ -642,7 +635,7 @@ private:
     // The recording's rows filtered along the row at one moment, for one run of columns.
     struct Entry {
         int x0 = 0, x1 = 0;
-        std::vector<int> first, second;  // byte offsets of each column's two texels
+        std::vector<std::int32_t> first, second;  // byte offsets of each column's two texels
         std::vector<std::uint32_t> weight;  // of the second, 0 to 256
         int tag[2] = {-1, -1};
         std::vector<std::uint16_t> rows[2];
@@ -654,24 +647,7 @@ private:
         if (e.tag[slot] == sourceRow) return out;
         e.tag[slot] = sourceRow;
         const std::uint8_t* src = recording_.row(sourceRow);
-        const int n = e.x1 - e.x0;
-        const int* first = e.first.data();
-        const int* second = e.second.data();
-        const std::uint32_t* w = e.weight.data();
-        for (int x = 0; x < n; ++x) {
-            // Two channels at a time, each in 16 bits of a 32-bit word: 255 × 256 fits.
-            std::uint32_t t0, t1;
-            std::memcpy(&t0, src + first[x], 4);
-            std::memcpy(&t1, src + second[x], 4);
-            const std::uint32_t wb = w[x], wa = 256 - wb;
-            const std::uint32_t blueRed = (t0 & 0x00FF00FFu) * wa + (t1 & 0x00FF00FFu) * wb;
-            const std::uint32_t greenAlpha = ((t0 >> 8) & 0x00FF00FFu) * wa + ((t1 >> 8) & 0x00FF00FFu) * wb;
-            std::uint16_t* o = out + std::size_t(x) * 4;
-            o[0] = std::uint16_t(blueRed);
-            o[1] = std::uint16_t(greenAlpha);
-            o[2] = std::uint16_t(blueRed >> 16);
-            o[3] = std::uint16_t(greenAlpha >> 16);
-        }
+        kernels::mixTexelPairs(src, e.first.data(), e.second.data(), e.weight.data(), e.x1 - e.x0, out);
         return out;
     }
 
@@ -721,8 +697,7 @@ private:
             std::uint32_t* acc = acc_.data() + std::size_t(in0 - ax) * 4;
             const std::uint16_t* pa = a + std::size_t(in0 - x0) * 4;
             const std::uint16_t* pb = b + std::size_t(in0 - x0) * 4;
-            const int count = (in1 - in0) * 4;
-            for (int k = 0; k < count; ++k) acc[k] += pa[k] * wa + pb[k] * wb;
+            kernels::addMixedRows(acc, pa, pb, wa, wb, (in1 - in0) * 4);
         }
         // At the edges: the inset border and the rounded outline of the frame at that moment.
         auto edge = [&](int from, int to) {
@@ -796,7 +771,16 @@ void CpuCompositor::makeLayer(const FramePlan& plan, const QImage& background, c
     const std::optional<PixelRect> shadowArea = visibleShadow(plan, hole);
     const ShadowRecord& s = plan.shadow;
     const float sigma = std::max(s.blurRadius * 0.5f, 0.25f);
-    const float spread = 1.0f / (sigma * 1.41421356f);
+    kernels::SoftShadow soft;
+    soft.ox = s.origin[0];
+    soft.oy = s.origin[1];
+    soft.w = s.size[0];
+    soft.h = s.size[1];
+    soft.radius = s.cornerRadius;
+    soft.spread = 1.0f / (sigma * 1.41421356f);
+    // The record holds R, G, B, A.
+    const float order[4] = {s.color[2], s.color[1], s.color[0], s.color[3]};
+    for (int c = 0; c < 4; ++c) soft.colour[c] = order[c] * 255.0f;
     // One stretch of a row outside the hole: the picture over black, then the shadow.
     auto stretch = [&](int y, int x0, int x1) {
         std::uint8_t* row = layer_.row(y);
@@ -819,15 +803,7 @@ void CpuCompositor::makeLayer(const FramePlan& plan, const QImage& background, c
         }
         if (!shadowArea || y < shadowArea->y || y >= shadowArea->y + shadowArea->height) return;
         const int from = std::max(x0, shadowArea->x), to = std::min(x1, shadowArea->x + shadowArea->width);
-        const float py = float(y) + 0.5f;
-        for (int x = from; x < to; ++x) {
-            const float d =
-                roundedBoxDistance(float(x) + 0.5f, py, s.origin[0], s.origin[1], s.size[0], s.size[1], s.cornerRadius);
-            const float strength = 0.5f - 0.5f * erfApprox(d * spread);
-            const float colour[4] = {s.color[2] * strength * 255.0f, s.color[1] * strength * 255.0f,
-                                     s.color[0] * strength * 255.0f, s.color[3] * strength * 255.0f};
-            blendOver(row + std::size_t(x) * 4, colour);
-        }
+        kernels::shadowOver(row, from, to, float(y) + 0.5f, soft);
     };
     forBands(0, H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {

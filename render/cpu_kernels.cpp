@@ -1,0 +1,178 @@
+#include "render/cpu_kernels.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+// Compiled once per instruction set; HWY_DYNAMIC_DISPATCH picks the best the processor has.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "render/cpu_kernels.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace qm::kernels::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Runs body(x, pixels) over [x0, x1) a vector at a time; the last, partial vector works on a
+// copy padded with the first pixel so every lane reads something valid.
+template <typename T, typename Body>
+void inVectors(T* items, int x0, int x1, std::size_t lanes, const Body& body) {
+    int x = x0;
+    for (; x + int(lanes) <= x1; x += int(lanes)) body(x, items + x);
+    if (x >= x1) return;
+    HWY_ALIGN T padded[HWY_MAX_BYTES / sizeof(T)];
+    const int left = x1 - x;
+    std::fill(padded, padded + lanes, items[x]);
+    std::memcpy(padded, items + x, std::size_t(left) * sizeof(T));
+    body(x, padded);
+    std::memcpy(items + x, padded, std::size_t(left) * sizeof(T));
+}
+
+void ShadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& s) {
+    if (x1 <= x0) return;
+    const hn::ScalableTag<float> df;
+    const hn::RebindToSigned<decltype(df)> di;
+    const hn::RebindToUnsigned<decltype(df)> du;
+    using VF = hn::Vec<decltype(df)>;
+    using VU = hn::Vec<decltype(du)>;
+    const float hw = s.w * 0.5f, hh = s.h * 0.5f;
+    const float r = std::clamp(s.radius, 0.0f, std::min(hw, hh));
+    const float qyScalar = std::abs(py - (s.oy + hh)) - hh + r;
+    const float myScalar = std::max(qyScalar, 0.0f);
+    const VF centre = hn::Set(df, s.ox + hw), halfWidth = hn::Set(df, hw), radius = hn::Set(df, r);
+    const VF qy = hn::Set(df, qyScalar), my2 = hn::Set(df, myScalar * myScalar);
+    const VF zero = hn::Zero(df), one = hn::Set(df, 1.0f), half = hn::Set(df, 0.5f), top = hn::Set(df, 255.0f);
+    const VF spread = hn::Set(df, s.spread);
+    const VF c0 = hn::Set(df, 0.278393f), c1 = hn::Set(df, 0.230389f), c2 = hn::Set(df, 0.000972f),
+             c3 = hn::Set(df, 0.078108f);
+    // The shadow's colour in the row's byte order: R, G, B, A.
+    const VF colour[4] = {hn::Set(df, s.colour[2]), hn::Set(df, s.colour[1]), hn::Set(df, s.colour[0]),
+                          hn::Set(df, s.colour[3])};
+    const VU byteMask = hn::Set(du, 0xFFu);
+    const VF offsets = hn::Iota(df, 0.5f);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(rgba);
+    inVectors(pixels, x0, x1, hn::Lanes(df), [&](int x, std::uint32_t* at) {
+        const VF px = hn::Add(hn::Set(df, float(x)), offsets);
+        const VF qx = hn::Add(hn::Sub(hn::Abs(hn::Sub(px, centre)), halfWidth), radius);
+        const VF mx = hn::Max(qx, zero);
+        const VF d = hn::Sub(hn::Add(hn::Sqrt(hn::MulAdd(mx, mx, my2)), hn::Min(hn::Max(qx, qy), zero)), radius);
+        // The shader's error-function approximation.
+        const VF e = hn::Mul(d, spread);
+        const VF a = hn::Abs(e);
+        VF t = hn::MulAdd(hn::MulAdd(hn::MulAdd(hn::MulAdd(c3, a, c2), a, c1), a, c0), a, one);
+        t = hn::Mul(t, t);
+        const VF sign = hn::CopySignToAbs(one, e);
+        const VF erf = hn::Sub(sign, hn::Div(sign, hn::Mul(t, t)));
+        const VF strength = hn::Sub(half, hn::Mul(half, erf));
+        const VF alpha = hn::Mul(colour[3], strength);
+        const VF keep = hn::Sub(one, hn::Div(alpha, top));
+        const VU p = hn::LoadU(du, at);
+        VU result = hn::Zero(du);
+        for (int c = 0; c < 4; ++c) {
+            const VF value = hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRightSame(p, 8 * c), byteMask)));
+            const VF mixed = hn::MulAdd(value, keep, c == 3 ? alpha : hn::Mul(colour[c], strength));
+            const VF clamped = hn::Add(hn::Min(hn::Max(mixed, zero), top), half);
+            result = hn::Or(result, hn::ShiftLeftSame(hn::BitCast(du, hn::ConvertTo(di, clamped)), 8 * c));
+        }
+        hn::StoreU(result, du, at);
+    });
+}
+
+#if HWY_TARGET == HWY_SCALAR
+// Without vectors (the baseline the others are chosen over): the same sums, a column at a time.
+void MixTexelPairs(const std::uint8_t* source, const std::int32_t* first, const std::int32_t* second,
+                   const std::uint32_t* weight, int n, std::uint16_t* out) {
+    for (int x = 0; x < n; ++x) {
+        std::uint32_t t0, t1;
+        std::memcpy(&t0, source + first[x], 4);
+        std::memcpy(&t1, source + second[x], 4);
+        const std::uint32_t wb = weight[x], wa = 256 - wb;
+        const std::uint32_t blueRed = (t0 & 0x00FF00FFu) * wa + (t1 & 0x00FF00FFu) * wb;
+        const std::uint32_t greenAlpha = ((t0 >> 8) & 0x00FF00FFu) * wa + ((t1 >> 8) & 0x00FF00FFu) * wb;
+        std::uint16_t* o = out + std::size_t(x) * 4;
+        o[0] = std::uint16_t(blueRed);
+        o[1] = std::uint16_t(greenAlpha);
+        o[2] = std::uint16_t(blueRed >> 16);
+        o[3] = std::uint16_t(greenAlpha >> 16);
+    }
+}
+#else
+void MixTexelPairs(const std::uint8_t* source, const std::int32_t* first, const std::int32_t* second,
+                   const std::uint32_t* weight, int n, std::uint16_t* out) {
+    const hn::ScalableTag<std::uint32_t> du;
+    const hn::RebindToSigned<decltype(du)> di;
+    const hn::Repartition<std::uint16_t, decltype(du)> d16;
+    const std::size_t lanes = hn::Lanes(du);
+    const auto* texels = reinterpret_cast<const std::uint32_t*>(source);
+    const auto pairMask = hn::Set(du, 0x00FF00FFu);
+    const auto full = hn::Set(du, 256u);
+    // Two channels at a time, each in 16 bits of a 32-bit lane: 255 × 256 fits.
+    auto mix = [&](const std::int32_t* a, const std::int32_t* b, const std::uint32_t* w, std::uint16_t* o) {
+        const auto t0 = hn::GatherOffset(du, texels, hn::LoadU(di, a));
+        const auto t1 = hn::GatherOffset(du, texels, hn::LoadU(di, b));
+        const auto wb = hn::LoadU(du, w);
+        const auto wa = hn::Sub(full, wb);
+        const auto blueRed = hn::Add(hn::Mul(hn::And(t0, pairMask), wa), hn::Mul(hn::And(t1, pairMask), wb));
+        const auto greenAlpha = hn::Add(hn::Mul(hn::And(hn::ShiftRight<8>(t0), pairMask), wa),
+                                        hn::Mul(hn::And(hn::ShiftRight<8>(t1), pairMask), wb));
+        hn::StoreInterleaved2(hn::BitCast(d16, blueRed), hn::BitCast(d16, greenAlpha), d16, o);
+    };
+    int x = 0;
+    for (; x + int(lanes) <= n; x += int(lanes)) mix(first + x, second + x, weight + x, out + std::size_t(x) * 4);
+    if (x >= n) return;
+    // The last columns, padded with copies of the last one.
+    HWY_ALIGN std::int32_t a[HWY_MAX_BYTES / 4], b[HWY_MAX_BYTES / 4];
+    HWY_ALIGN std::uint32_t w[HWY_MAX_BYTES / 4];
+    HWY_ALIGN std::uint16_t o[HWY_MAX_BYTES];
+    for (std::size_t i = 0; i < lanes; ++i) {
+        const int k = std::min(x + int(i), n - 1);
+        a[i] = first[k];
+        b[i] = second[k];
+        w[i] = weight[k];
+    }
+    mix(a, b, w, o);
+    std::memcpy(out + std::size_t(x) * 4, o, std::size_t(n - x) * 4 * sizeof(std::uint16_t));
+}
+#endif
+
+void AddMixedRows(std::uint32_t* sums, const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa,
+                  std::uint32_t wb, int count) {
+    const hn::ScalableTag<std::uint32_t> du;
+    const hn::Rebind<std::uint16_t, decltype(du)> d16;
+    const std::size_t lanes = hn::Lanes(du);
+    const auto va = hn::Set(du, wa), vb = hn::Set(du, wb);
+    int k = 0;
+    for (; k + int(lanes) <= count; k += int(lanes)) {
+        const auto x = hn::PromoteTo(du, hn::LoadU(d16, a + k));
+        const auto y = hn::PromoteTo(du, hn::LoadU(d16, b + k));
+        hn::StoreU(hn::Add(hn::LoadU(du, sums + k), hn::Add(hn::Mul(x, va), hn::Mul(y, vb))), du, sums + k);
+    }
+    for (; k < count; ++k) sums[k] += a[k] * wa + b[k] * wb;
+}
+
+}  // namespace qm::kernels::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace qm::kernels {
+
+HWY_EXPORT(ShadowOver);
+HWY_EXPORT(MixTexelPairs);
+HWY_EXPORT(AddMixedRows);
+
+void shadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& shadow) {
+    HWY_DYNAMIC_DISPATCH(ShadowOver)(rgba, x0, x1, py, shadow);
+}
+
+void mixTexelPairs(const std::uint8_t* source, const std::int32_t* first, const std::int32_t* second,
+                   const std::uint32_t* weight, int n, std::uint16_t* out) {
+    HWY_DYNAMIC_DISPATCH(MixTexelPairs)(source, first, second, weight, n, out);
+}
+
+void addMixedRows(std::uint32_t* sums, const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa,
+                  std::uint32_t wb, int count) {
+    HWY_DYNAMIC_DISPATCH(AddMixedRows)(sums, a, b, wa, wb, count);
+}
+
+}  // namespace qm::kernels
+#endif

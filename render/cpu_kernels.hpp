@@ -1,0 +1,32 @@
+#pragma once
+// The inner loops of the CPU's base layers, each over one row, written once with portable
+// SIMD and chosen at run time for the processor at hand (so one program runs on any x86-64
+// and uses AVX2 or AVX-512 where there is one).
+#include <cstdint>
+
+namespace qm::kernels {
+
+// A soft shadow: a rounded box, its edge blurred by a Gaussian of the given spread
+// (1 ÷ (sigma × √2)), in one premultiplied colour (B, G, R, A, 0 to 255).
+struct SoftShadow {
+    float ox = 0, oy = 0, w = 0, h = 0;
+    float radius = 0;
+    float spread = 1;
+    float colour[4] = {0, 0, 0, 0};
+};
+
+// Puts the shadow over pixels [x0, x1) of an R, G, B, A row whose pixel centres lie at
+// height `py`.
+void shadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& shadow);
+
+// For each of `n` columns, two texels of the B, G, R, A row `source` (at byte offsets
+// first[x] and second[x]) mixed with `weight[x]` (0 to 256) of the second: four 16-bit values
+// (B, G, R, A times 256) per column in `out`.
+void mixTexelPairs(const std::uint8_t* source, const std::int32_t* first, const std::int32_t* second,
+                   const std::uint32_t* weight, int n, std::uint16_t* out);
+
+// sums[k] += a[k] × wa + b[k] × wb for k below `count`.
+void addMixedRows(std::uint32_t* sums, const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa,
+                  std::uint32_t wb, int count);
+
+}  // namespace qm::kernels
