@@ -331,14 +331,14 @@ private:
 class BilinearRows {
 public:
     BilinearRows(const RecordingDraw& d, const PixelBuffer& recording)
-        : d_(d), recording_(recording), width_(d.area.width), offsets_(std::size_t(width_) * 2),
+        : d_(d), recording_(recording), width_(d.area.width), first_(std::size_t(width_)), second_(std::size_t(width_)),
           weights_(std::size_t(width_)), rows_(std::size_t(d.ring) * std::size_t(width_) * 4),
           tags_(std::size_t(d.ring), -1) {
         for (int x = 0; x < width_; ++x) {
             const Tap& t = d.columns[std::size_t(x)].tap[0];
-            offsets_[std::size_t(x) * 2] = t.i0 * 4;
-            offsets_[std::size_t(x) * 2 + 1] = t.i1 * 4;
-            weights_[std::size_t(x)] = static_cast<std::uint16_t>(std::lround(t.f * 256.0f));
+            first_[std::size_t(x)] = t.i0 * 4;
+            second_[std::size_t(x)] = t.i1 * 4;
+            weights_[std::size_t(x)] = static_cast<std::uint32_t>(std::lround(t.f * 256.0f));
         }
     }
 
@@ -347,18 +347,9 @@ public:
         std::uint16_t* out = rows_.data() + slot * std::size_t(width_) * 4;
         if (tags_[slot] == y) return out;
         tags_[slot] = y;
-        const std::uint8_t* src = recording_.row(y);
-        for (int x = 0; x < width_; ++x) {
-            const std::uint8_t* p0 = src + offsets_[std::size_t(x) * 2];
-            const std::uint8_t* p1 = src + offsets_[std::size_t(x) * 2 + 1];
-            const unsigned b = weights_[std::size_t(x)], a = 256 - b;
-            std::uint16_t* o = out + std::size_t(x) * 4;
-            // B, G, R, A in, R, G, B, A out.
-            o[0] = static_cast<std::uint16_t>(p0[2] * a + p1[2] * b);
-            o[1] = static_cast<std::uint16_t>(p0[1] * a + p1[1] * b);
-            o[2] = static_cast<std::uint16_t>(p0[0] * a + p1[0] * b);
-            o[3] = static_cast<std::uint16_t>(p0[3] * a + p1[3] * b);
-        }
+        // B, G, R, A in, R, G, B, A out.
+        kernels::mixTexelPairs(recording_.row(y), first_.data(), second_.data(), weights_.data(), width_, out,
+                               kernels::Channels::rgba);
         return out;
     }
 
@@ -368,16 +359,15 @@ public:
         const std::uint16_t* a = row(t.i0);
         const std::uint16_t* b = row(t.i1);
         const std::uint32_t wb = static_cast<std::uint32_t>(std::lround(t.f * 256.0f)), wa = 256 - wb;
-        const int n = width_ * 4;
-        for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>((a[i] * wa + b[i] * wb + 32768u) >> 16);
+        kernels::mixRowsToBytes(a, b, wa, wb, width_ * 4, out);
     }
 
 private:
     const RecordingDraw& d_;
     const PixelBuffer& recording_;
     int width_;
-    std::vector<int> offsets_;
-    std::vector<std::uint16_t> weights_;
+    std::vector<std::int32_t> first_, second_;  // byte offsets of each column's two texels
+    std::vector<std::uint32_t> weights_;       // of the second, 0 to 256
     std::vector<std::uint16_t> rows_;
     std::vector<int> tags_;
 };

@@ -81,11 +81,17 @@ void ShadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& 
 #if HWY_TARGET == HWY_SCALAR
 // Without vectors (the baseline the others are chosen over): the same sums, a column at a time.
 void MixTexelPairs(const std::uint8_t* source, const std::int32_t* first, const std::int32_t* second,
-                   const std::uint32_t* weight, int n, std::uint16_t* out) {
+                   const std::uint32_t* weight, int n, std::uint16_t* out, Channels order) {
+    const bool swap = order == Channels::rgba;
+    auto swapped = [](std::uint32_t t) { return (t & 0xFF00FF00u) | ((t >> 16) & 0xFFu) | ((t & 0xFFu) << 16); };
     for (int x = 0; x < n; ++x) {
         std::uint32_t t0, t1;
         std::memcpy(&t0, source + first[x], 4);
         std::memcpy(&t1, source + second[x], 4);
+        if (swap) {
+            t0 = swapped(t0);
+            t1 = swapped(t1);
+        }
         const std::uint32_t wb = weight[x], wa = 256 - wb;
         const std::uint32_t blueRed = (t0 & 0x00FF00FFu) * wa + (t1 & 0x00FF00FFu) * wb;
         const std::uint32_t greenAlpha = ((t0 >> 8) & 0x00FF00FFu) * wa + ((t1 >> 8) & 0x00FF00FFu) * wb;
@@ -98,7 +104,7 @@ void MixTexelPairs(const std::uint8_t* source, const std::int32_t* first, const 
 }
 #else
 void MixTexelPairs(const std::uint8_t* source, const std::int32_t* first, const std::int32_t* second,
-                   const std::uint32_t* weight, int n, std::uint16_t* out) {
+                   const std::uint32_t* weight, int n, std::uint16_t* out, Channels order) {
     const hn::ScalableTag<std::uint32_t> du;
     const hn::RebindToSigned<decltype(du)> di;
     const hn::Repartition<std::uint16_t, decltype(du)> d16;
@@ -106,10 +112,17 @@ void MixTexelPairs(const std::uint8_t* source, const std::int32_t* first, const 
     const auto* texels = reinterpret_cast<const std::uint32_t*>(source);
     const auto pairMask = hn::Set(du, 0x00FF00FFu);
     const auto full = hn::Set(du, 256u);
+    const bool swap = order == Channels::rgba;
+    const auto middle = hn::Set(du, 0xFF00FF00u), low = hn::Set(du, 0xFFu);
+    auto texel = [&](const std::int32_t* at) {
+        const auto t = hn::GatherOffset(du, texels, hn::LoadU(di, at));
+        if (!swap) return t;
+        return hn::Or(hn::And(t, middle), hn::Or(hn::And(hn::ShiftRight<16>(t), low), hn::ShiftLeft<16>(hn::And(t, low))));
+    };
     // Two channels at a time, each in 16 bits of a 32-bit lane: 255 × 256 fits.
     auto mix = [&](const std::int32_t* a, const std::int32_t* b, const std::uint32_t* w, std::uint16_t* o) {
-        const auto t0 = hn::GatherOffset(du, texels, hn::LoadU(di, a));
-        const auto t1 = hn::GatherOffset(du, texels, hn::LoadU(di, b));
+        const auto t0 = texel(a);
+        const auto t1 = texel(b);
         const auto wb = hn::LoadU(du, w);
         const auto wa = hn::Sub(full, wb);
         const auto blueRed = hn::Add(hn::Mul(hn::And(t0, pairMask), wa), hn::Mul(hn::And(t1, pairMask), wb));
@@ -150,6 +163,23 @@ void AddMixedRows(std::uint32_t* sums, const std::uint16_t* a, const std::uint16
     for (; k < count; ++k) sums[k] += a[k] * wa + b[k] * wb;
 }
 
+void MixRowsToBytes(const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa, std::uint32_t wb, int count,
+                    std::uint8_t* out) {
+    const hn::ScalableTag<std::int32_t> di;
+    const hn::Rebind<std::uint16_t, decltype(di)> d16;
+    const hn::Rebind<std::uint8_t, decltype(di)> d8;
+    const std::size_t lanes = hn::Lanes(di);
+    const auto va = hn::Set(di, std::int32_t(wa)), vb = hn::Set(di, std::int32_t(wb)), half = hn::Set(di, 32768);
+    int k = 0;
+    for (; k + int(lanes) <= count; k += int(lanes)) {
+        const auto x = hn::PromoteTo(di, hn::LoadU(d16, a + k));
+        const auto y = hn::PromoteTo(di, hn::LoadU(d16, b + k));
+        const auto sum = hn::Add(hn::Add(hn::Mul(x, va), hn::Mul(y, vb)), half);
+        hn::StoreU(hn::DemoteTo(d8, hn::ShiftRight<16>(sum)), d8, out + k);
+    }
+    for (; k < count; ++k) out[k] = std::uint8_t((a[k] * wa + b[k] * wb + 32768u) >> 16);
+}
+
 }  // namespace qm::kernels::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -159,14 +189,20 @@ namespace qm::kernels {
 HWY_EXPORT(ShadowOver);
 HWY_EXPORT(MixTexelPairs);
 HWY_EXPORT(AddMixedRows);
+HWY_EXPORT(MixRowsToBytes);
 
 void shadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& shadow) {
     HWY_DYNAMIC_DISPATCH(ShadowOver)(rgba, x0, x1, py, shadow);
 }
 
 void mixTexelPairs(const std::uint8_t* source, const std::int32_t* first, const std::int32_t* second,
-                   const std::uint32_t* weight, int n, std::uint16_t* out) {
-    HWY_DYNAMIC_DISPATCH(MixTexelPairs)(source, first, second, weight, n, out);
+                   const std::uint32_t* weight, int n, std::uint16_t* out, Channels order) {
+    HWY_DYNAMIC_DISPATCH(MixTexelPairs)(source, first, second, weight, n, out, order);
+}
+
+void mixRowsToBytes(const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa, std::uint32_t wb, int count,
+                    std::uint8_t* out) {
+    HWY_DYNAMIC_DISPATCH(MixRowsToBytes)(a, b, wa, wb, count, out);
 }
 
 void addMixedRows(std::uint32_t* sums, const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa,

@@ -19,11 +19,19 @@ struct SoftShadow {
 // height `py`.
 void shadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& shadow);
 
+// The order of a pixel's four values.
+enum class Channels { bgra, rgba };
+
 // For each of `n` columns, two texels of the B, G, R, A row `source` (at byte offsets
 // first[x] and second[x]) mixed with `weight[x]` (0 to 256) of the second: four 16-bit values
-// (B, G, R, A times 256) per column in `out`.
+// (times 256) per column in `out`, in the order `order`.
 void mixTexelPairs(const std::uint8_t* source, const std::int32_t* first, const std::int32_t* second,
-                   const std::uint32_t* weight, int n, std::uint16_t* out);
+                   const std::uint32_t* weight, int n, std::uint16_t* out, Channels order = Channels::bgra);
+
+// out[k] = (a[k] × wa + b[k] × wb) ÷ 65536, rounded, for k below `count` (wa + wb = 256,
+// values times 256 in, bytes out).
+void mixRowsToBytes(const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa, std::uint32_t wb, int count,
+                    std::uint8_t* out);
 
 // sums[k] += a[k] × wa + b[k] × wb for k below `count`.
 void addMixedRows(std::uint32_t* sums, const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa,
