@@ -519,6 +519,16 @@ void drawRecordingRow(const RecordingDraw& d, int y, const std::uint8_t* picture
     edge(ix1, d.area.x + d.area.width);
 }
 
+// The recording's rows filtered along the row at one moment of the shutter, for one run of
+// columns: kept by each band from frame to frame, so their memory is taken once.
+struct SmearEntry {
+    int x0 = -1, x1 = -1;
+    std::vector<std::int32_t> first, second;  // byte offsets of each column's two texels
+    std::vector<std::uint32_t> weight;        // of the second, 0 to 256
+    int tag[2] = {-1, -1};
+    std::vector<std::uint16_t> rows[2];
+};
+
 // How many moments the shutter averages at a point that travels `travel` pixels while it
 // is open: one under a pixel, else about one per 4 pixels, at most `most`.
 int momentsFor(float travel, int most) {
@@ -578,9 +588,15 @@ public:
         return s;
     }
 
-    SmearRows(const RecordingDraw& d, const ScreenRecord& r, const Shared& shared, const PixelBuffer& recording)
-        : d_(d), r_(r), s_(shared), recording_(recording), acc_(std::size_t(d.area.width) * 4),
-          entries_(std::size_t(firstMoment(shared.most + 1)) * 2) {}
+    // `sums` and `entries` are the band's own, kept between frames.
+    SmearRows(const RecordingDraw& d, const ScreenRecord& r, const Shared& shared, const PixelBuffer& recording,
+              std::vector<std::uint32_t>& sums, std::vector<SmearEntry>& entries)
+        : d_(d), r_(r), s_(shared), recording_(recording), acc_(sums), entries_(entries) {
+        acc_.resize(std::size_t(d.area.width) * 4);
+        const std::size_t needed = std::size_t(firstMoment(shared.most + 1)) * 2;
+        if (entries_.size() < needed) entries_.resize(needed);
+        for (std::size_t i = 0; i < needed; ++i) entries_[i].x0 = entries_[i].x1 = -1;
+    }
 
     // Draws canvas row `y` of the recording into `outRow` (R, G, B, A bytes, the whole row).
     void draw(int y, std::uint8_t* outRow) {
@@ -622,14 +638,7 @@ public:
     }
 
 private:
-    // The recording's rows filtered along the row at one moment, for one run of columns.
-    struct Entry {
-        int x0 = 0, x1 = 0;
-        std::vector<std::int32_t> first, second;  // byte offsets of each column's two texels
-        std::vector<std::uint32_t> weight;  // of the second, 0 to 256
-        int tag[2] = {-1, -1};
-        std::vector<std::uint16_t> rows[2];
-    };
+    using Entry = SmearEntry;
 
     const std::uint16_t* rowOf(Entry& e, int sourceRow) {
         const int slot = sourceRow & 1;
@@ -642,7 +651,7 @@ private:
     }
 
     void place(Entry& e, const Moment& m, int x0, int x1) {
-        if (e.x0 == x0 && e.x1 == x1 && !e.first.empty()) return;
+        if (e.x0 == x0 && e.x1 == x1) return;
         e.x0 = x0;
         e.x1 = x1;
         const std::size_t n = std::size_t(x1 - x0);
@@ -717,14 +726,22 @@ private:
     const ScreenRecord& r_;
     const Shared& s_;
     const PixelBuffer& recording_;
-    std::vector<std::uint32_t> acc_;  // the sums of a canvas row's moments
-    std::vector<Entry> entries_;  // per moment, per side
+    std::vector<std::uint32_t>& acc_;  // the sums of a canvas row's moments
+    std::vector<Entry>& entries_;      // per moment, per side
 };
 
 }  // namespace
 
+// What a band keeps between frames.
+struct CpuCompositor::BandScratch {
+    std::vector<std::uint32_t> sums;
+    std::vector<SmearEntry> entries;
+};
+
 CpuCompositor::CpuCompositor(int threads)
-    : threads_(threads > 0 ? threads : std::min(usableCores(), 8)), bands_(std::make_unique<BandPool>(threads_)) {}
+    : threads_(threads > 0 ? threads : std::min(usableCores(), 8)), bands_(std::make_unique<BandPool>(threads_)) {
+    for (int band = 0; band < threads_; ++band) scratch_.push_back(std::make_unique<BandScratch>());
+}
 
 CpuCompositor::~CpuCompositor() = default;
 CpuCompositor::CpuCompositor(CpuCompositor&&) noexcept = default;
@@ -854,7 +871,8 @@ void CpuCompositor::drawBase(PixelBuffer& out, const FramePlan& plan, const QIma
         const int stripes = (H + stripe - 1) / stripe;
         const int bands = std::clamp(std::min(threads_, stripes), 1, threads_);
         bands_->run(bands, [&](int band) {
-            SmearRows rows(d, plan.screen, shared, recording);
+            BandScratch& scratch = *scratch_[std::size_t(band)];
+            SmearRows rows(d, plan.screen, shared, recording, scratch.sums, scratch.entries);
             for (int k = band; k < stripes; k += bands) {
                 for (int y = k * stripe; y < std::min(H, (k + 1) * stripe); ++y) {
                     copyLayer(y);

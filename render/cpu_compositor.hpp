@@ -83,8 +83,11 @@ private:
     template <typename Fn>
     void forBands(int top, int bottom, const Fn& fn);
 
+    struct BandScratch;
+
     int threads_ = 1;
     std::unique_ptr<BandPool> bands_;  // the helpers drawing bands beside the calling thread
+    std::vector<std::unique_ptr<BandScratch>> scratch_;  // one per band
     PixelBuffer layer_;  // background and shadow, R, G, B, A; undefined inside the hole
     std::optional<LayerKey> layerKey_;
     int layers_ = 0;
