@@ -619,20 +619,19 @@ public:
             for (int i = 0; i < n; ++i) addMoment(firstMoment(n) + i, side, y, ax + x0, ax + x1, ix0, ix1);
             // The average, drawn: the picture itself inside, over what is there at the edges.
             const float share = 1.0f / (65536.0f * float(n));
-            for (int x = ax + x0; x < ax + x1; ++x) {
-                const std::uint32_t* a = acc_.data() + std::size_t(x - ax) * 4;
-                std::uint8_t* o = outRow + std::size_t(x) * 4;
-                if (x >= ix0 && x < ix1) {
-                    o[0] = toByte(float(a[2]) * share);
-                    o[1] = toByte(float(a[1]) * share);
-                    o[2] = toByte(float(a[0]) * share);
-                    o[3] = toByte(float(a[3]) * share);
-                } else {
+            const int in0 = std::clamp(ix0, ax + x0, ax + x1), in1 = std::clamp(ix1, in0, ax + x1);
+            kernels::scaleSumsToRgba(acc_.data() + std::size_t(in0 - ax) * 4, in1 - in0, share,
+                                     outRow + std::size_t(in0) * 4);
+            auto edge = [&](int from, int to) {
+                for (int x = from; x < to; ++x) {
+                    const std::uint32_t* a = acc_.data() + std::size_t(x - ax) * 4;
                     const float k = share * d_.alpha;
                     const float colour[4] = {float(a[0]) * k, float(a[1]) * k, float(a[2]) * k, float(a[3]) * k};
-                    blendOver(o, colour);
+                    blendOver(outRow + std::size_t(x) * 4, colour);
                 }
-            }
+            };
+            edge(ax + x0, in0);
+            edge(in1, ax + x1);
             x0 = x1;
         }
     }

@@ -180,6 +180,32 @@ void MixRowsToBytes(const std::uint16_t* a, const std::uint16_t* b, std::uint32_
     for (; k < count; ++k) out[k] = std::uint8_t((a[k] * wa + b[k] * wb + 32768u) >> 16);
 }
 
+void ScaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out) {
+    const hn::ScalableTag<float> df;
+    const hn::RebindToSigned<decltype(df)> di;
+    const hn::RebindToUnsigned<decltype(df)> du;
+    const std::size_t lanes = hn::Lanes(df);
+    const auto factor = hn::Set(df, scale), zero = hn::Zero(df), top = hn::Set(df, 255.0f), half = hn::Set(df, 0.5f);
+    auto toBytes = [&](hn::Vec<decltype(du)> v) {
+        const auto f = hn::Mul(hn::ConvertTo(df, hn::BitCast(di, v)), factor);
+        return hn::BitCast(du, hn::ConvertTo(di, hn::Add(hn::Min(hn::Max(f, zero), top), half)));
+    };
+    int x = 0;
+    for (; x + int(lanes) <= n; x += int(lanes)) {
+        hn::Vec<decltype(du)> b, g, r, a;
+        hn::LoadInterleaved4(du, sums + std::size_t(x) * 4, b, g, r, a);
+        const auto rgba = hn::Or(hn::Or(toBytes(r), hn::ShiftLeft<8>(toBytes(g))),
+                                 hn::Or(hn::ShiftLeft<16>(toBytes(b)), hn::ShiftLeft<24>(toBytes(a))));
+        hn::StoreU(rgba, du, reinterpret_cast<std::uint32_t*>(out) + x);
+    }
+    for (; x < n; ++x) {
+        const std::uint32_t* p = sums + std::size_t(x) * 4;
+        std::uint8_t* o = out + std::size_t(x) * 4;
+        const int order[4] = {2, 1, 0, 3};
+        for (int c = 0; c < 4; ++c) o[c] = std::uint8_t(std::clamp(float(p[order[c]]) * scale, 0.0f, 255.0f) + 0.5f);
+    }
+}
+
 }  // namespace qm::kernels::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -190,6 +216,7 @@ HWY_EXPORT(ShadowOver);
 HWY_EXPORT(MixTexelPairs);
 HWY_EXPORT(AddMixedRows);
 HWY_EXPORT(MixRowsToBytes);
+HWY_EXPORT(ScaleSumsToRgba);
 
 void shadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& shadow) {
     HWY_DYNAMIC_DISPATCH(ShadowOver)(rgba, x0, x1, py, shadow);
@@ -208,6 +235,10 @@ void mixRowsToBytes(const std::uint16_t* a, const std::uint16_t* b, std::uint32_
 void addMixedRows(std::uint32_t* sums, const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa,
                   std::uint32_t wb, int count) {
     HWY_DYNAMIC_DISPATCH(AddMixedRows)(sums, a, b, wa, wb, count);
+}
+
+void scaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out) {
+    HWY_DYNAMIC_DISPATCH(ScaleSumsToRgba)(sums, n, scale, out);
 }
 
 }  // namespace qm::kernels

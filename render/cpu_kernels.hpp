@@ -37,4 +37,8 @@ void mixRowsToBytes(const std::uint16_t* a, const std::uint16_t* b, std::uint32_
 void addMixedRows(std::uint32_t* sums, const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa,
                   std::uint32_t wb, int count);
 
+// Each of `n` pixels of B, G, R, A sums times `scale`, rounded to bytes (0 to 255), as
+// R, G, B, A in `out`.
+void scaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out);
+
 }  // namespace qm::kernels
