@@ -698,24 +698,22 @@ private:
             kernels::addMixedRows(acc, pa, pb, wa, wb, (in1 - in0) * 4);
         }
         // At the edges: the inset border and the rounded outline of the frame at that moment.
+        kernels::FrameOutline outline;
+        outline.ox = m.ox;
+        outline.oy = m.oy;
+        outline.w = m.w;
+        outline.h = m.h;
+        outline.radius = m.radius;
+        outline.inset = m.inset > 0.0f;
+        outline.ix = m.ix;
+        outline.iy = m.iy;
+        outline.iw = m.iw;
+        outline.ih = m.ih;
+        outline.innerRadius = m.innerRadius;
+        std::copy(std::begin(d_.insetColor), std::end(d_.insetColor), outline.insetColour);
         auto edge = [&](int from, int to) {
-            for (int x = from; x < to; ++x) {
-                const float px = float(x) + 0.5f;
-                const float outer = roundedBoxDistance(px, py, m.ox, m.oy, m.w, m.h, m.radius);
-                if (outer > 0.5f) continue;
-                const std::uint16_t* pa = a + std::size_t(x - x0) * 4;
-                const std::uint16_t* pb = b + std::size_t(x - x0) * 4;
-                float colour[4];
-                for (int c = 0; c < 4; ++c) colour[c] = float(pa[c] * wa + pb[c] * wb) * (1.0f / 65536.0f);
-                if (m.inset > 0.0f) {
-                    const float inner = roundedBoxDistance(px, py, m.ix, m.iy, m.iw, m.ih, m.innerRadius);
-                    const float k = edgeCoverage(inner);
-                    for (int c = 0; c < 4; ++c) colour[c] = d_.insetColor[c] + (colour[c] - d_.insetColor[c]) * k;
-                }
-                const float cover = edgeCoverage(outer);
-                std::uint32_t* acc = acc_.data() + std::size_t(x - ax) * 4;
-                for (int c = 0; c < 4; ++c) acc[c] += std::uint32_t(colour[c] * cover * 65536.0f + 0.5f);
-            }
+            kernels::addOutlinedMoment(acc_.data() + std::size_t(from - ax) * 4, a + std::size_t(from - x0) * 4,
+                                       b + std::size_t(from - x0) * 4, wa, wb, from, to - from, py, outline);
         };
         edge(x0, in0);
         edge(in1, x1);

@@ -180,6 +180,70 @@ void MixRowsToBytes(const std::uint16_t* a, const std::uint16_t* b, std::uint32_
     for (; k < count; ++k) out[k] = std::uint8_t((a[k] * wa + b[k] * wb + 32768u) >> 16);
 }
 
+// The distance from pixel centres `px` (one row at height `py`) to a rounded box's outline,
+// negative inside, as the shader's helper works it out.
+template <class DF>
+hn::Vec<DF> RoundedBoxDistance(DF df, hn::Vec<DF> px, float py, float ox, float oy, float w, float h, float radius) {
+    const float hw = w * 0.5f, hh = h * 0.5f;
+    const float r = std::clamp(radius, 0.0f, std::min(hw, hh));
+    const float qy = std::abs(py - (oy + hh)) - hh + r;
+    const float my = std::max(qy, 0.0f);
+    const auto zero = hn::Zero(df), vr = hn::Set(df, r);
+    const auto qx = hn::Add(hn::Sub(hn::Abs(hn::Sub(px, hn::Set(df, ox + hw))), hn::Set(df, hw)), vr);
+    const auto mx = hn::Max(qx, zero);
+    const auto length = hn::Sqrt(hn::MulAdd(mx, mx, hn::Set(df, my * my)));
+    return hn::Sub(hn::Add(length, hn::Min(hn::Max(qx, hn::Set(df, qy)), zero)), vr);
+}
+
+void AddOutlinedMoment(std::uint32_t* sums, const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa,
+                       std::uint32_t wb, int x, int n, float py, const FrameOutline& f) {
+    if (n <= 0) return;
+    const hn::ScalableTag<float> df;
+    const hn::RebindToSigned<decltype(df)> di;
+    const hn::RebindToUnsigned<decltype(df)> du;
+    const hn::Rebind<std::uint16_t, decltype(df)> d16;
+    const std::size_t lanes = hn::Lanes(df);
+    const auto zero = hn::Zero(df), one = hn::Set(df, 1.0f), half = hn::Set(df, 0.5f);
+    const auto unit = hn::Set(df, 1.0f / 65536.0f), full = hn::Set(df, 65536.0f);
+    const auto va = hn::Set(di, std::int32_t(wa)), vb = hn::Set(di, std::int32_t(wb));
+    auto coverage = [&](hn::Vec<decltype(df)> d) { return hn::Min(hn::Max(hn::Sub(half, d), zero), one); };
+    auto body = [&](int at, const std::uint16_t* pa, const std::uint16_t* pb, std::uint32_t* sum) {
+        const auto px = hn::Add(hn::Set(df, float(at)), hn::Iota(df, 0.5f));
+        const auto cover = coverage(RoundedBoxDistance(df, px, py, f.ox, f.oy, f.w, f.h, f.radius));
+        const auto inside = f.inset ? coverage(RoundedBoxDistance(df, px, py, f.ix, f.iy, f.iw, f.ih, f.innerRadius)) : one;
+        hn::Vec<decltype(d16)> a16[4], b16[4];
+        hn::LoadInterleaved4(d16, pa, a16[0], a16[1], a16[2], a16[3]);
+        hn::LoadInterleaved4(d16, pb, b16[0], b16[1], b16[2], b16[3]);
+        hn::Vec<decltype(du)> s[4];
+        hn::LoadInterleaved4(du, sum, s[0], s[1], s[2], s[3]);
+        for (int c = 0; c < 4; ++c) {
+            const auto mixed = hn::Add(hn::Mul(hn::PromoteTo(di, a16[c]), va), hn::Mul(hn::PromoteTo(di, b16[c]), vb));
+            auto colour = hn::Mul(hn::ConvertTo(df, mixed), unit);
+            if (f.inset) {
+                const auto border = hn::Set(df, f.insetColour[c]);
+                colour = hn::MulAdd(hn::Sub(colour, border), inside, border);
+            }
+            const auto add = hn::ConvertTo(di, hn::MulAdd(hn::Mul(colour, cover), full, half));
+            s[c] = hn::Add(s[c], hn::BitCast(du, add));
+        }
+        hn::StoreInterleaved4(s[0], s[1], s[2], s[3], du, sum);
+    };
+    int k = 0;
+    for (; k + int(lanes) <= n; k += int(lanes)) {
+        body(x + k, a + std::size_t(k) * 4, b + std::size_t(k) * 4, sums + std::size_t(k) * 4);
+    }
+    if (k >= n) return;
+    // The last pixels, in copies padded with zeros (their sums are dropped).
+    HWY_ALIGN std::uint16_t pa[HWY_MAX_BYTES] = {}, pb[HWY_MAX_BYTES] = {};
+    HWY_ALIGN std::uint32_t sum[HWY_MAX_BYTES] = {};
+    const std::size_t values = std::size_t(n - k) * 4;
+    std::memcpy(pa, a + std::size_t(k) * 4, values * sizeof(std::uint16_t));
+    std::memcpy(pb, b + std::size_t(k) * 4, values * sizeof(std::uint16_t));
+    std::memcpy(sum, sums + std::size_t(k) * 4, values * sizeof(std::uint32_t));
+    body(x + k, pa, pb, sum);
+    std::memcpy(sums + std::size_t(k) * 4, sum, values * sizeof(std::uint32_t));
+}
+
 void ScaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out) {
     const hn::ScalableTag<float> df;
     const hn::RebindToSigned<decltype(df)> di;
@@ -217,6 +281,7 @@ HWY_EXPORT(MixTexelPairs);
 HWY_EXPORT(AddMixedRows);
 HWY_EXPORT(MixRowsToBytes);
 HWY_EXPORT(ScaleSumsToRgba);
+HWY_EXPORT(AddOutlinedMoment);
 
 void shadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& shadow) {
     HWY_DYNAMIC_DISPATCH(ShadowOver)(rgba, x0, x1, py, shadow);
@@ -239,6 +304,11 @@ void addMixedRows(std::uint32_t* sums, const std::uint16_t* a, const std::uint16
 
 void scaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out) {
     HWY_DYNAMIC_DISPATCH(ScaleSumsToRgba)(sums, n, scale, out);
+}
+
+void addOutlinedMoment(std::uint32_t* sums, const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa,
+                       std::uint32_t wb, int x, int n, float py, const FrameOutline& frame) {
+    HWY_DYNAMIC_DISPATCH(AddOutlinedMoment)(sums, a, b, wa, wb, x, n, py, frame);
 }
 
 }  // namespace qm::kernels

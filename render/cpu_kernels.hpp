@@ -37,6 +37,22 @@ void mixRowsToBytes(const std::uint16_t* a, const std::uint16_t* b, std::uint32_
 void addMixedRows(std::uint32_t* sums, const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa,
                   std::uint32_t wb, int count);
 
+// The frame at one moment of the shutter: its rounded outline and, inside its inset border
+// (when `inset` is on), the rounded picture, as the shader works them out.
+struct FrameOutline {
+    float ox = 0, oy = 0, w = 0, h = 0, radius = 0;
+    bool inset = false;
+    float ix = 0, iy = 0, iw = 0, ih = 0, innerRadius = 0;
+    float insetColour[4] = {0, 0, 0, 0};  // B, G, R, A, 0 to 255
+};
+
+// One moment of the smear near the frame's edge, for `n` pixels from column `x` of the row at
+// height `py`: the sample mixed from a and b (B, G, R, A times 256, weights wa + wb = 256),
+// the inset colour over it on the border, times the frame's coverage, added into `sums`
+// (times 65536).
+void addOutlinedMoment(std::uint32_t* sums, const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa,
+                       std::uint32_t wb, int x, int n, float py, const FrameOutline& frame);
+
 // Each of `n` pixels of B, G, R, A sums times `scale`, rounded to bytes (0 to 255), as
 // R, G, B, A in `out`.
 void scaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out);
