@@ -250,7 +250,6 @@ public:
                 pass.second.resize(std::size_t(width_));
                 pass.w0.resize(std::size_t(width_));
                 pass.w1.resize(std::size_t(width_));
-                bool exact = true;
                 for (int x = 0; x < width_; ++x) {
                     const AxisTaps& a = d.columns[std::size_t(x)];
                     const Tap& t = a.tap[d.mode == 2 ? set : k];
@@ -259,9 +258,7 @@ public:
                     pass.second[std::size_t(x)] = t.i1 * 4;
                     pass.w0[std::size_t(x)] = (1.0f - t.f) * share;
                     pass.w1[std::size_t(x)] = t.f * share;
-                    exact = exact && t.f == 0.0f && share == 1.0f;
                 }
-                pass.exact = exact;
                 passes_.push_back(std::move(pass));
             }
         }
@@ -273,49 +270,18 @@ public:
         float* out = rows_.data() + slot * std::size_t(width_) * 4;
         if (tags_[slot] == y) return out;
         tags_[slot] = y;
-        const std::uint8_t* src = recording_.row(y);
         for (int k = 0; k < taps_; ++k) {
             const Pass& p = passes_[std::size_t(set * taps_ + k)];
-            const int* first = p.first.data();
-            if (p.exact) {
-                // On texel centres: the texels themselves.
-                for (int x = 0; x < width_; ++x) {
-                    const std::uint8_t* t = src + first[x];
-                    float* o = out + std::size_t(x) * 4;
-                    o[0] = float(t[2]);
-                    o[1] = float(t[1]);
-                    o[2] = float(t[0]);
-                    o[3] = float(t[3]);
-                }
-                continue;
-            }
-            const int* second = p.second.data();
-            const float* w0 = p.w0.data();
-            const float* w1 = p.w1.data();
-            for (int x = 0; x < width_; ++x) {
-                const std::uint8_t* t0 = src + first[x];
-                const std::uint8_t* t1 = src + second[x];
-                const float a = w0[x], b = w1[x];
-                float* o = out + std::size_t(x) * 4;
-                const float v0 = a * float(t0[2]) + b * float(t1[2]);
-                const float v1 = a * float(t0[1]) + b * float(t1[1]);
-                const float v2 = a * float(t0[0]) + b * float(t1[0]);
-                const float v3 = a * float(t0[3]) + b * float(t1[3]);
-                if (k == 0) {
-                    o[0] = v0, o[1] = v1, o[2] = v2, o[3] = v3;
-                } else {
-                    o[0] += v0, o[1] += v1, o[2] += v2, o[3] += v3;
-                }
-            }
+            kernels::weighTexelPairs(recording_.row(y), p.first.data(), p.second.data(), p.w0.data(), p.w1.data(),
+                                     width_, out, k > 0);
         }
         return out;
     }
 
 private:
     struct Pass {
-        std::vector<int> first, second;
+        std::vector<std::int32_t> first, second;
         std::vector<float> w0, w1;
-        bool exact = false;
     };
     const RecordingDraw& d_;
     const PixelBuffer& recording_;

@@ -163,6 +163,53 @@ void AddMixedRows(std::uint32_t* sums, const std::uint16_t* a, const std::uint16
     for (; k < count; ++k) sums[k] += a[k] * wa + b[k] * wb;
 }
 
+void WeighTexelPairs(const std::uint8_t* source, const std::int32_t* first, const std::int32_t* second,
+                     const float* w0, const float* w1, int n, float* out, bool add) {
+    const hn::ScalableTag<float> df;
+    const hn::RebindToSigned<decltype(df)> di;
+    const hn::RebindToUnsigned<decltype(df)> du;
+    const std::size_t lanes = hn::Lanes(df);
+    const auto* texels = reinterpret_cast<const std::uint32_t*>(source);
+    const auto byte = hn::Set(du, 0xFFu);
+    auto body = [&](const std::int32_t* a, const std::int32_t* b, const float* wa, const float* wb, float* o) {
+        const auto t0 = hn::GatherOffset(du, texels, hn::LoadU(di, a));
+        const auto t1 = hn::GatherOffset(du, texels, hn::LoadU(di, b));
+        const auto u = hn::LoadU(df, wa), v = hn::LoadU(df, wb);
+        // B, G, R, A in the texel's bytes; R, G, B, A out.
+        hn::Vec<decltype(df)> c[4];
+        const int shift[4] = {16, 8, 0, 24};
+        for (int k = 0; k < 4; ++k) {
+            const auto x0 = hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRightSame(t0, shift[k]), byte)));
+            const auto x1 = hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRightSame(t1, shift[k]), byte)));
+            c[k] = hn::MulAdd(u, x0, hn::Mul(v, x1));
+        }
+        if (add) {
+            hn::Vec<decltype(df)> s[4];
+            hn::LoadInterleaved4(df, o, s[0], s[1], s[2], s[3]);
+            for (int k = 0; k < 4; ++k) c[k] = hn::Add(s[k], c[k]);
+        }
+        hn::StoreInterleaved4(c[0], c[1], c[2], c[3], df, o);
+    };
+    int x = 0;
+    for (; x + int(lanes) <= n; x += int(lanes)) body(first + x, second + x, w0 + x, w1 + x, out + std::size_t(x) * 4);
+    if (x >= n) return;
+    // The last columns, padded with copies of the last one.
+    HWY_ALIGN std::int32_t a[HWY_MAX_BYTES / 4], b[HWY_MAX_BYTES / 4];
+    HWY_ALIGN float wa[HWY_MAX_BYTES / 4], wb[HWY_MAX_BYTES / 4];
+    HWY_ALIGN float o[HWY_MAX_BYTES] = {};
+    for (std::size_t i = 0; i < lanes; ++i) {
+        const int k = std::min(x + int(i), n - 1);
+        a[i] = first[k];
+        b[i] = second[k];
+        wa[i] = w0[k];
+        wb[i] = w1[k];
+    }
+    const std::size_t values = std::size_t(n - x) * 4;
+    std::memcpy(o, out + std::size_t(x) * 4, values * sizeof(float));
+    body(a, b, wa, wb, o);
+    std::memcpy(out + std::size_t(x) * 4, o, values * sizeof(float));
+}
+
 void MixRowsToBytes(const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa, std::uint32_t wb, int count,
                     std::uint8_t* out) {
     const hn::ScalableTag<std::int32_t> di;
@@ -280,6 +327,7 @@ HWY_EXPORT(ShadowOver);
 HWY_EXPORT(MixTexelPairs);
 HWY_EXPORT(AddMixedRows);
 HWY_EXPORT(MixRowsToBytes);
+HWY_EXPORT(WeighTexelPairs);
 HWY_EXPORT(ScaleSumsToRgba);
 HWY_EXPORT(AddOutlinedMoment);
 
@@ -309,6 +357,11 @@ void scaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t
 void addOutlinedMoment(std::uint32_t* sums, const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa,
                        std::uint32_t wb, int x, int n, float py, const FrameOutline& frame) {
     HWY_DYNAMIC_DISPATCH(AddOutlinedMoment)(sums, a, b, wa, wb, x, n, py, frame);
+}
+
+void weighTexelPairs(const std::uint8_t* source, const std::int32_t* first, const std::int32_t* second,
+                     const float* w0, const float* w1, int n, float* out, bool add) {
+    HWY_DYNAMIC_DISPATCH(WeighTexelPairs)(source, first, second, w0, w1, n, out, add);
 }
 
 }  // namespace qm::kernels

@@ -28,6 +28,12 @@ enum class Channels { bgra, rgba };
 void mixTexelPairs(const std::uint8_t* source, const std::int32_t* first, const std::int32_t* second,
                    const std::uint32_t* weight, int n, std::uint16_t* out, Channels order = Channels::bgra);
 
+// For each of `n` columns, two texels of the B, G, R, A row `source` (at byte offsets
+// first[x] and second[x]) weighted by w0[x] and w1[x]: four floats (R, G, B, A, 0 to 255) per
+// column, written into `out` or, with `add`, added to what it holds.
+void weighTexelPairs(const std::uint8_t* source, const std::int32_t* first, const std::int32_t* second,
+                     const float* w0, const float* w1, int n, float* out, bool add);
+
 // out[k] = (a[k] × wa + b[k] × wb) ÷ 65536, rounded, for k below `count` (wa + wb = 256,
 // values times 256 in, bytes out).
 void mixRowsToBytes(const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa, std::uint32_t wb, int count,
