@@ -751,26 +751,33 @@ void CpuCompositor::makeLayer(const FramePlan& plan, const QImage& background, c
     // The record holds R, G, B, A.
     const float order[4] = {s.color[2], s.color[1], s.color[0], s.color[3]};
     for (int c = 0; c < 4; ++c) soft.colour[c] = order[c] * 255.0f;
+    // The picture over opaque black, in the layer's byte order, made once for a background.
+    const qint64 backgroundKey = hasBackground ? background.cacheKey() : 0;
+    if (opaqueBackground_.width != W || opaqueBackground_.height != H || opaqueBackgroundKey_ != backgroundKey) {
+        opaqueBackground_ = PixelBuffer(W, H);
+        forBands(0, H, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                std::uint8_t* row = opaqueBackground_.row(y);
+                const uchar* bg = hasBackground ? background.constScanLine(y) : nullptr;
+                for (int x = 0; x < W; ++x) {
+                    std::uint8_t* p = row + std::size_t(x) * 4;
+                    if (bg) {
+                        const uchar* b = bg + std::size_t(x) * 4;
+                        p[0] = b[2];
+                        p[1] = b[1];
+                        p[2] = b[0];
+                    }
+                    p[3] = 255;
+                }
+            }
+        });
+        opaqueBackgroundKey_ = backgroundKey;
+    }
     // One stretch of a row outside the hole: the picture over black, then the shadow.
     auto stretch = [&](int y, int x0, int x1) {
+        if (x1 <= x0) return;
         std::uint8_t* row = layer_.row(y);
-        if (hasBackground) {
-            const uchar* bg = background.constScanLine(y);
-            for (int x = x0; x < x1; ++x) {
-                const uchar* b = bg + std::size_t(x) * 4;
-                std::uint8_t* p = row + std::size_t(x) * 4;
-                p[0] = b[2];
-                p[1] = b[1];
-                p[2] = b[0];
-                p[3] = 255;  // over opaque black
-            }
-        } else {
-            for (int x = x0; x < x1; ++x) {
-                std::uint8_t* p = row + std::size_t(x) * 4;
-                p[0] = p[1] = p[2] = 0;
-                p[3] = 255;
-            }
-        }
+        std::memcpy(row + std::size_t(x0) * 4, opaqueBackground_.row(y) + std::size_t(x0) * 4, std::size_t(x1 - x0) * 4);
         if (!shadowArea || y < shadowArea->y || y >= shadowArea->y + shadowArea->height) return;
         const int from = std::max(x0, shadowArea->x), to = std::min(x1, shadowArea->x + shadowArea->width);
         kernels::shadowOver(row, from, to, float(y) + 0.5f, soft);
