@@ -8,6 +8,7 @@
 
 #include <QImage>
 
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -260,4 +261,41 @@ TEST(CpuCompositing, FramesGoToTheCpuOnlyWhenTheyOnlyScaleAndMove) {
 }
 
 }  // namespace
+// The CPU keeps the background it drew between frames: a frame with another background (or
+// none) shows that one in the corner the recording leaves free, also after the first.
+TEST(CpuCompositing, EachFrameShowsItsOwnBackground) {
+    QM_REQUIRE_GPU();
+    testing::TempFolder folder;
+    const ProjectPackage package = tinyScreenOnlySample(folder.path() / "Backgrounds.qmproj");
+    auto assets = std::make_shared<const RecordingAssets>(package);
+    Project project = package.loadProject();
+    project.look.shadow.enabled = false;
+    const auto scene = SceneBuilder::build(project, assets, nullptr, {}, {});
+    ASSERT_TRUE(scene);
+    PixelBuffer recording(160, 100);
+    const FramePlan plan = planFrame(*scene, 0.5, 320, 200, {}, Size2{160, 100});
+    ASSERT_TRUE(plan.screenQuad);
+    ASSERT_GT(plan.screenQuad->originX, 1.0f);
+    auto filled = [](QRgb colour) {
+        QImage image(320, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(colour);
+        return image;
+    };
+    struct Case {
+        QImage background;
+        std::array<std::uint8_t, 4> corner;  // R, G, B, A
+    };
+    const Case cases[] = {{filled(qRgb(0, 200, 0)), {0, 200, 0, 255}},
+                          {filled(qRgb(10, 20, 230)), {10, 20, 230, 255}},
+                          {QImage(), {0, 0, 0, 255}},
+                          {filled(qRgb(0, 200, 0)), {0, 200, 0, 255}}};
+    CpuCompositor cpu(1);
+    PixelBuffer out;
+    for (const Case& k : cases) {
+        cpu.drawBase(out, plan, k.background, recording);
+        const std::uint8_t* p = out.row(0);
+        EXPECT_EQ((std::array<std::uint8_t, 4>{p[0], p[1], p[2], p[3]}), k.corner);
+    }
+}
+
 }  // namespace qm
