@@ -259,9 +259,18 @@ TEST_F(PickerScreen, TheProgramShowsThePickerFromTheCommandLine) {
                                 "/out.txt 2>&1 & echo $! > " + home + "/pid";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_TRUE(waitFor([&] {
+    const bool shown = waitFor([&] {
         return brightness(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), {screen.center().x(), screen.bottom() - 20}) < 60;
-    }, 60000)) << "a program starting on busy cores may take a while to show its bar";
+    }, 60000);
+    EXPECT_TRUE(shown) << "a program starting on busy cores may take a while to show its bar";
+    if (!shown) {
+        // Say what the program said and whether it still runs, so a failure here can be read.
+        std::system(("echo '--- the program said:'; cat " + home + "/out.txt; kill -0 $(cat " + home +
+                     "/pid) && echo '--- it still runs' || echo '--- it has ended'; echo '--- windows, bottom to top:'; "
+                     "for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'); do "
+                     "xwininfo -id $w | sed -n 's/^xwininfo: //p; s/^ *-geometry /  /p; s/^ *Map State: /  /p'; done")
+                        .c_str());
+    }
     pump(500);
     const QImage shot = screenshot("picker-show-picker.png");
     std::system(("kill $(cat " + home + "/pid)").c_str());
