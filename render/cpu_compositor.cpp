@@ -522,7 +522,11 @@ public:
     // What all bands share, worked out once per frame.
     struct Shared {
         std::vector<Moment> moments;        // every series up to the frame's most moments
-        std::vector<std::uint8_t> columnN;  // each area column's count from its own travel
+        // Runs of area columns whose own travel gives one count: from, to, count.
+        struct Run {
+            int x0, x1, n;
+        };
+        std::vector<Run> columnRuns;
         float zoy = 0, zh = 1, dOy = 0, dSy = 0;
         int most = 1;
     };
@@ -542,10 +546,11 @@ public:
         }
         const float dOx = r.rectBOrigin[0] - r.rectAOrigin[0], dSx = r.rectBSize[0] - r.rectASize[0];
         const float zw = std::max(r.zSize[0], 1.0f);
-        s.columnN.resize(std::size_t(d.area.width));
         for (int x = 0; x < d.area.width; ++x) {
             const float local = (float(d.area.x + x) + 0.5f - r.zOrigin[0]) / zw;
-            s.columnN[std::size_t(x)] = std::uint8_t(momentsFor(std::abs(dOx + local * dSx), s.most));
+            const int n = momentsFor(std::abs(dOx + local * dSx), s.most);
+            if (s.columnRuns.empty() || s.columnRuns.back().n != n) s.columnRuns.push_back({x, x, n});
+            s.columnRuns.back().x1 = x + 1;
         }
         s.zoy = r.zOrigin[1];
         s.zh = std::max(r.zSize[1], 1.0f);
@@ -577,10 +582,12 @@ public:
         // Runs of columns with one count; a count's runs on either side of the point that
         // holds still keep rows of their own.
         int seen[maxShutterSamples + 1] = {};
-        for (int x0 = 0; x0 < aw;) {
-            const int n = std::max(int(s_.columnN[std::size_t(x0)]), rowN);
-            int x1 = x0 + 1;
-            while (x1 < aw && std::max(int(s_.columnN[std::size_t(x1)]), rowN) == n) ++x1;
+        const auto& runs = s_.columnRuns;
+        for (std::size_t run = 0; run < runs.size();) {
+            const int n = std::max(runs[run].n, rowN);
+            const int x0 = runs[run].x0;
+            while (run < runs.size() && std::max(runs[run].n, rowN) == n) ++run;
+            const int x1 = runs[run - 1].x1;
             const int side = std::min(seen[n]++, 1);
             for (int i = 0; i < n; ++i) addMoment(firstMoment(n) + i, side, y, ax + x0, ax + x1, ix0, ix1);
             // The average, drawn: the picture itself inside, over what is there at the edges.
@@ -598,7 +605,6 @@ public:
             };
             edge(ax + x0, in0);
             edge(in1, ax + x1);
-            x0 = x1;
         }
     }
 
