@@ -22,7 +22,7 @@ void inVectors(T* items, int x0, int x1, std::size_t lanes, const Body& body) {
     if (x >= x1) return;
     HWY_ALIGN T padded[HWY_MAX_BYTES / sizeof(T)];
     const int left = x1 - x;
-    std::fill(padded, padded + lanes, items[x]);
+    for (std::size_t i = 0; i < lanes; ++i) std::memcpy(padded + i, items + x, sizeof(T));
     std::memcpy(padded, items + x, std::size_t(left) * sizeof(T));
     body(x, padded);
     std::memcpy(items + x, padded, std::size_t(left) * sizeof(T));
