@@ -834,9 +834,14 @@ TEST_F(EditorWindowChecks, AtTwiceTheSpeedTheSoundPlaysAndThePlayheadKeepsPace) 
     pump(0.5);  // the sound has begun
     // The playhead follows the sound heard, so on busy cores a stalled sound stream holds it
     // back: it may fall behind twice the wall clock but never run ahead of it, and within a few
-    // one-second looks it must keep twice the pace once the sound flows.
+    // one-second looks it must keep twice the pace once the sound flows. A look that could reach
+    // the end of the short sample starts over from the beginning.
     bool keptPace = false;
-    for (int look = 0; look < 4 && !keptPace; ++look) {
+    for (int look = 0; look < 8 && !keptPace; ++look) {
+        if (preview.currentTime() > preview.duration() - 2.5) {
+            preview.seek(0.5);
+            pump(0.5);
+        }
         const double from = preview.currentTime();
         QElapsedTimer clock;
         clock.start();

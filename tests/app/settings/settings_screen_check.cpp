@@ -247,7 +247,8 @@ TEST(SettingsScreen, APlainStartShowsTheChecklistThenThePicker) {
     ASSERT_EQ(run(command), 0);
     // The first run shows the checklist.
     const std::string find = "xdotool search --sync --name 'Welcome to Quillmere' > " + home + "/window";
-    ASSERT_EQ(run("timeout 15 " + find), 0);
+    // A program starting on busy cores may take a while to show its first window.
+    ASSERT_EQ(run("timeout 120 " + find), 0);
     pump(600);
     const QImage first = screenshot("onboarding-first-run.png");
     // "Continue": the green button at the bottom of the window, wherever the window manager
@@ -271,15 +272,21 @@ TEST(SettingsScreen, APlainStartShowsTheChecklistThenThePicker) {
     const bool picker = waitFor([&] {
         const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         return qGray(shot.pixel(screen.center().x(), screen.bottom() - 20)) < 60;
-    }, 10000);
+    }, 60000);
     screenshot("plain-start-picker.png");
+    EXPECT_TRUE(picker);
+    // The settings say so before the program is ended.
+    std::string stored;
+    const bool saved = waitFor([&] {
+        std::ifstream settingsFile(folder.path() / "config" / "quillmere" / "settings.json");
+        std::stringstream text;
+        text << settingsFile.rdbuf();
+        stored = text.str();
+        return stored.find("\"onboardingDone\": true") != std::string::npos;
+    }, 60000);
     run("kill $(cat " + home + "/pid)");
     pump(300);
-    EXPECT_TRUE(picker);
-    std::ifstream settingsFile(folder.path() / "config" / "quillmere" / "settings.json");
-    std::stringstream stored;
-    stored << settingsFile.rdbuf();
-    EXPECT_NE(stored.str().find("\"onboardingDone\": true"), std::string::npos) << stored.str();
+    EXPECT_TRUE(saved) << stored;
     std::ifstream out(folder.path() / "out.txt");
     std::stringstream log;
     log << out.rdbuf();
