@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/export_mode.hpp"
-#include "app/launch_modes.hpp"
 #include "app/shell/ai_modes.hpp"
 #include "app/shell/command_line.hpp"
+#include "app/shell/export_mode.hpp"
 #include "app/shell/launch.hpp"
+#include "app/shell/launch_modes.hpp"
 #include "export/termination_signals.hpp"
 
 int main(int argc, char** argv) {

@@ -28,24 +28,22 @@ BandPool::~BandPool() {
 
 void BandPool::start() {
     started_ = true;
-    for (int band = 1; band < threads_; ++band) {
+    for (int helper = 1; helper < threads_; ++helper) {
         try {
-            helpers_.emplace_back([this, band] { help(band); });
+            helpers_.emplace_back([this] { help(); });
         } catch (const std::system_error&) {
             break;  // fewer helpers; the calling thread draws the rest
         }
     }
 }
 
-void BandPool::help(int band) {
+void BandPool::help() {
     pthread_setname_np(pthread_self(), "qm-bands");
-    std::uint64_t seen = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+        wake_.wait(lock, [&] { return quit_ || (job_ && next_ < bands_); });
         if (quit_) return;
-        seen = generation_;
-        if (band >= bands_) continue;
+        const int band = next_++;
         const std::function<void(int)>* job = job_;
         lock.unlock();
         try {
@@ -54,7 +52,7 @@ void BandPool::help(int band) {
             errors_[std::size_t(band)] = std::current_exception();
         }
         lock.lock();
-        if (--pending_ == 0) finished_.notify_one();
+        if (--unfinished_ == 0) finished_.notify_one();
     }
 }
 
@@ -62,26 +60,30 @@ void BandPool::run(int bands, const std::function<void(int)>& fn) {
     bands = std::clamp(bands, 0, threads_);
     if (bands == 0) return;
     if (!started_ && bands > 1) start();
-    const int helped = std::min(bands, int(helpers_.size()) + 1);
     {
         std::lock_guard lock(mutex_);
         std::fill(errors_.begin(), errors_.end(), nullptr);
         job_ = &fn;
-        bands_ = helped;
-        pending_ = helped - 1;
-        ++generation_;
+        bands_ = bands;
+        next_ = 0;
+        unfinished_ = bands;
     }
-    if (helped > 1) wake_.notify_all();
-    // Band 0 here, and the bands no helper could take.
-    for (int band = 0; band < bands; band = band == 0 ? helped : band + 1) {
+    if (bands > 1 && !helpers_.empty()) wake_.notify_all();
+    // This thread takes bands too, until none is left: a helper the system has not woken
+    // yet holds up nothing.
+    std::unique_lock lock(mutex_);
+    while (next_ < bands_) {
+        const int band = next_++;
+        lock.unlock();
         try {
             fn(band);
         } catch (...) {
             errors_[std::size_t(band)] = std::current_exception();
         }
+        lock.lock();
+        --unfinished_;
     }
-    std::unique_lock lock(mutex_);
-    finished_.wait(lock, [&] { return pending_ == 0; });
+    finished_.wait(lock, [&] { return unfinished_ == 0; });
     job_ = nullptr;
     for (auto& error : errors_) {
         if (error) std::rethrow_exception(error);

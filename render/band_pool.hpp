@@ -1,6 +1,6 @@
 #pragma once
 // Runs one job over numbered bands of a picture on threads kept for the pool's life: the
-// calling thread takes band 0, the pool's helpers the others. The helpers are made on first
+// calling thread and the pool's helpers each take the next band left until none is. The helpers are made on first
 // use (a pool that is never asked costs nothing) and named "qm-bands". Used by one thread
 // at a time.
 #include <condition_variable>
@@ -33,7 +33,7 @@ public:
 
 private:
     void start();
-    void help(int band);
+    void help();
 
     int threads_;
     std::mutex mutex_;
@@ -41,8 +41,8 @@ private:
     std::condition_variable finished_;
     const std::function<void(int)>* job_ = nullptr;
     int bands_ = 0;
-    int pending_ = 0;
-    std::uint64_t generation_ = 0;
+    int next_ = 0;        // the next band to take
+    int unfinished_ = 0;  // bands not yet ended
     bool quit_ = false;
     std::vector<std::exception_ptr> errors_;
     std::vector<std::thread> helpers_;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "render/band_pool.hpp"
+#include "render/cpu_kernels.hpp"
 #include "render/shader_records.hpp"
 
 namespace qm {
@@ -65,14 +66,6 @@ float roundedBoxDistance(float px, float py, float ox, float oy, float w, float 
 }
 
 float edgeCoverage(float distance) { return std::clamp(0.5f - distance, 0.0f, 1.0f); }
-
-float erfApprox(float x) {
-    const float s = x < 0 ? -1.0f : (x > 0 ? 1.0f : 0.0f);
-    const float a = std::abs(x);
-    float t = 1.0f + (0.278393f + (0.230389f + (0.000972f + 0.078108f * a) * a) * a) * a;
-    t *= t;
-    return s - s / (t * t);
-}
 
 std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
 
@@ -257,7 +250,6 @@ public:
                 pass.second.resize(std::size_t(width_));
                 pass.w0.resize(std::size_t(width_));
                 pass.w1.resize(std::size_t(width_));
-                bool exact = true;
                 for (int x = 0; x < width_; ++x) {
                     const AxisTaps& a = d.columns[std::size_t(x)];
                     const Tap& t = a.tap[d.mode == 2 ? set : k];
@@ -266,9 +258,7 @@ public:
                     pass.second[std::size_t(x)] = t.i1 * 4;
                     pass.w0[std::size_t(x)] = (1.0f - t.f) * share;
                     pass.w1[std::size_t(x)] = t.f * share;
-                    exact = exact && t.f == 0.0f && share == 1.0f;
                 }
-                pass.exact = exact;
                 passes_.push_back(std::move(pass));
             }
         }
@@ -280,49 +270,18 @@ public:
         float* out = rows_.data() + slot * std::size_t(width_) * 4;
         if (tags_[slot] == y) return out;
         tags_[slot] = y;
-        const std::uint8_t* src = recording_.row(y);
         for (int k = 0; k < taps_; ++k) {
             const Pass& p = passes_[std::size_t(set * taps_ + k)];
-            const int* first = p.first.data();
-            if (p.exact) {
-                // On texel centres: the texels themselves.
-                for (int x = 0; x < width_; ++x) {
-                    const std::uint8_t* t = src + first[x];
-                    float* o = out + std::size_t(x) * 4;
-                    o[0] = float(t[2]);
-                    o[1] = float(t[1]);
-                    o[2] = float(t[0]);
-                    o[3] = float(t[3]);
-                }
-                continue;
-            }
-            const int* second = p.second.data();
-            const float* w0 = p.w0.data();
-            const float* w1 = p.w1.data();
-            for (int x = 0; x < width_; ++x) {
-                const std::uint8_t* t0 = src + first[x];
-                const std::uint8_t* t1 = src + second[x];
-                const float a = w0[x], b = w1[x];
-                float* o = out + std::size_t(x) * 4;
-                const float v0 = a * float(t0[2]) + b * float(t1[2]);
-                const float v1 = a * float(t0[1]) + b * float(t1[1]);
-                const float v2 = a * float(t0[0]) + b * float(t1[0]);
-                const float v3 = a * float(t0[3]) + b * float(t1[3]);
-                if (k == 0) {
-                    o[0] = v0, o[1] = v1, o[2] = v2, o[3] = v3;
-                } else {
-                    o[0] += v0, o[1] += v1, o[2] += v2, o[3] += v3;
-                }
-            }
+            kernels::weighTexelPairs(recording_.row(y), p.first.data(), p.second.data(), p.w0.data(), p.w1.data(),
+                                     width_, out, k > 0);
         }
         return out;
     }
 
 private:
     struct Pass {
-        std::vector<int> first, second;
+        std::vector<std::int32_t> first, second;
         std::vector<float> w0, w1;
-        bool exact = false;
     };
     const RecordingDraw& d_;
     const PixelBuffer& recording_;
@@ -338,14 +297,14 @@ private:
 class BilinearRows {
 public:
     BilinearRows(const RecordingDraw& d, const PixelBuffer& recording)
-        : d_(d), recording_(recording), width_(d.area.width), offsets_(std::size_t(width_) * 2),
+        : d_(d), recording_(recording), width_(d.area.width), first_(std::size_t(width_)), second_(std::size_t(width_)),
           weights_(std::size_t(width_)), rows_(std::size_t(d.ring) * std::size_t(width_) * 4),
           tags_(std::size_t(d.ring), -1) {
         for (int x = 0; x < width_; ++x) {
             const Tap& t = d.columns[std::size_t(x)].tap[0];
-            offsets_[std::size_t(x) * 2] = t.i0 * 4;
-            offsets_[std::size_t(x) * 2 + 1] = t.i1 * 4;
-            weights_[std::size_t(x)] = static_cast<std::uint16_t>(std::lround(t.f * 256.0f));
+            first_[std::size_t(x)] = t.i0 * 4;
+            second_[std::size_t(x)] = t.i1 * 4;
+            weights_[std::size_t(x)] = static_cast<std::uint32_t>(std::lround(t.f * 256.0f));
         }
     }
 
@@ -354,18 +313,9 @@ public:
         std::uint16_t* out = rows_.data() + slot * std::size_t(width_) * 4;
         if (tags_[slot] == y) return out;
         tags_[slot] = y;
-        const std::uint8_t* src = recording_.row(y);
-        for (int x = 0; x < width_; ++x) {
-            const std::uint8_t* p0 = src + offsets_[std::size_t(x) * 2];
-            const std::uint8_t* p1 = src + offsets_[std::size_t(x) * 2 + 1];
-            const unsigned b = weights_[std::size_t(x)], a = 256 - b;
-            std::uint16_t* o = out + std::size_t(x) * 4;
-            // B, G, R, A in, R, G, B, A out.
-            o[0] = static_cast<std::uint16_t>(p0[2] * a + p1[2] * b);
-            o[1] = static_cast<std::uint16_t>(p0[1] * a + p1[1] * b);
-            o[2] = static_cast<std::uint16_t>(p0[0] * a + p1[0] * b);
-            o[3] = static_cast<std::uint16_t>(p0[3] * a + p1[3] * b);
-        }
+        // B, G, R, A in, R, G, B, A out.
+        kernels::mixTexelPairs(recording_.row(y), first_.data(), second_.data(), weights_.data(), width_, out,
+                               kernels::Channels::rgba);
         return out;
     }
 
@@ -375,16 +325,15 @@ public:
         const std::uint16_t* a = row(t.i0);
         const std::uint16_t* b = row(t.i1);
         const std::uint32_t wb = static_cast<std::uint32_t>(std::lround(t.f * 256.0f)), wa = 256 - wb;
-        const int n = width_ * 4;
-        for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>((a[i] * wa + b[i] * wb + 32768u) >> 16);
+        kernels::mixRowsToBytes(a, b, wa, wb, width_ * 4, out);
     }
 
 private:
     const RecordingDraw& d_;
     const PixelBuffer& recording_;
     int width_;
-    std::vector<int> offsets_;
-    std::vector<std::uint16_t> weights_;
+    std::vector<std::int32_t> first_, second_;  // byte offsets of each column's two texels
+    std::vector<std::uint32_t> weights_;       // of the second, 0 to 256
     std::vector<std::uint16_t> rows_;
     std::vector<int> tags_;
 };
@@ -536,6 +485,16 @@ void drawRecordingRow(const RecordingDraw& d, int y, const std::uint8_t* picture
     edge(ix1, d.area.x + d.area.width);
 }
 
+// The recording's rows filtered along the row at one moment of the shutter, for one run of
+// columns: kept by each band from frame to frame, so their memory is taken once.
+struct SmearEntry {
+    int x0 = -1, x1 = -1;
+    std::vector<std::int32_t> first, second;  // byte offsets of each column's two texels
+    std::vector<std::uint32_t> weight;        // of the second, 0 to 256
+    int tag[2] = {-1, -1};
+    std::vector<std::uint16_t> rows[2];
+};
+
 // How many moments the shutter averages at a point that travels `travel` pixels while it
 // is open: one under a pixel, else about one per 4 pixels, at most `most`.
 int momentsFor(float travel, int most) {
@@ -563,7 +522,11 @@ public:
     // What all bands share, worked out once per frame.
     struct Shared {
         std::vector<Moment> moments;        // every series up to the frame's most moments
-        std::vector<std::uint8_t> columnN;  // each area column's count from its own travel
+        // Runs of area columns whose own travel gives one count: from, to, count.
+        struct Run {
+            int x0, x1, n;
+        };
+        std::vector<Run> columnRuns;
         float zoy = 0, zh = 1, dOy = 0, dSy = 0;
         int most = 1;
     };
@@ -583,10 +546,11 @@ public:
         }
         const float dOx = r.rectBOrigin[0] - r.rectAOrigin[0], dSx = r.rectBSize[0] - r.rectASize[0];
         const float zw = std::max(r.zSize[0], 1.0f);
-        s.columnN.resize(std::size_t(d.area.width));
         for (int x = 0; x < d.area.width; ++x) {
             const float local = (float(d.area.x + x) + 0.5f - r.zOrigin[0]) / zw;
-            s.columnN[std::size_t(x)] = std::uint8_t(momentsFor(std::abs(dOx + local * dSx), s.most));
+            const int n = momentsFor(std::abs(dOx + local * dSx), s.most);
+            if (s.columnRuns.empty() || s.columnRuns.back().n != n) s.columnRuns.push_back({x, x, n});
+            s.columnRuns.back().x1 = x + 1;
         }
         s.zoy = r.zOrigin[1];
         s.zh = std::max(r.zSize[1], 1.0f);
@@ -595,9 +559,15 @@ public:
         return s;
     }
 
-    SmearRows(const RecordingDraw& d, const ScreenRecord& r, const Shared& shared, const PixelBuffer& recording)
-        : d_(d), r_(r), s_(shared), recording_(recording), acc_(std::size_t(d.area.width) * 4),
-          entries_(std::size_t(firstMoment(shared.most + 1)) * 2) {}
+    // `sums` and `entries` are the band's own, kept between frames.
+    SmearRows(const RecordingDraw& d, const ScreenRecord& r, const Shared& shared, const PixelBuffer& recording,
+              std::vector<std::uint32_t>& sums, std::vector<SmearEntry>& entries)
+        : d_(d), r_(r), s_(shared), recording_(recording), acc_(sums), entries_(entries) {
+        acc_.resize(std::size_t(d.area.width) * 4);
+        const std::size_t needed = std::size_t(firstMoment(shared.most + 1)) * 2;
+        if (entries_.size() < needed) entries_.resize(needed);
+        for (std::size_t i = 0; i < needed; ++i) entries_[i].x0 = entries_[i].x1 = -1;
+    }
 
     // Draws canvas row `y` of the recording into `outRow` (R, G, B, A bytes, the whole row).
     void draw(int y, std::uint8_t* outRow) {
@@ -612,41 +582,34 @@ public:
         // Runs of columns with one count; a count's runs on either side of the point that
         // holds still keep rows of their own.
         int seen[maxShutterSamples + 1] = {};
-        for (int x0 = 0; x0 < aw;) {
-            const int n = std::max(int(s_.columnN[std::size_t(x0)]), rowN);
-            int x1 = x0 + 1;
-            while (x1 < aw && std::max(int(s_.columnN[std::size_t(x1)]), rowN) == n) ++x1;
+        const auto& runs = s_.columnRuns;
+        for (std::size_t run = 0; run < runs.size();) {
+            const int n = std::max(runs[run].n, rowN);
+            const int x0 = runs[run].x0;
+            while (run < runs.size() && std::max(runs[run].n, rowN) == n) ++run;
+            const int x1 = runs[run - 1].x1;
             const int side = std::min(seen[n]++, 1);
             for (int i = 0; i < n; ++i) addMoment(firstMoment(n) + i, side, y, ax + x0, ax + x1, ix0, ix1);
             // The average, drawn: the picture itself inside, over what is there at the edges.
             const float share = 1.0f / (65536.0f * float(n));
-            for (int x = ax + x0; x < ax + x1; ++x) {
-                const std::uint32_t* a = acc_.data() + std::size_t(x - ax) * 4;
-                std::uint8_t* o = outRow + std::size_t(x) * 4;
-                if (x >= ix0 && x < ix1) {
-                    o[0] = toByte(float(a[2]) * share);
-                    o[1] = toByte(float(a[1]) * share);
-                    o[2] = toByte(float(a[0]) * share);
-                    o[3] = toByte(float(a[3]) * share);
-                } else {
+            const int in0 = std::clamp(ix0, ax + x0, ax + x1), in1 = std::clamp(ix1, in0, ax + x1);
+            kernels::scaleSumsToRgba(acc_.data() + std::size_t(in0 - ax) * 4, in1 - in0, share,
+                                     outRow + std::size_t(in0) * 4);
+            auto edge = [&](int from, int to) {
+                for (int x = from; x < to; ++x) {
+                    const std::uint32_t* a = acc_.data() + std::size_t(x - ax) * 4;
                     const float k = share * d_.alpha;
                     const float colour[4] = {float(a[0]) * k, float(a[1]) * k, float(a[2]) * k, float(a[3]) * k};
-                    blendOver(o, colour);
+                    blendOver(outRow + std::size_t(x) * 4, colour);
                 }
-            }
-            x0 = x1;
+            };
+            edge(ax + x0, in0);
+            edge(in1, ax + x1);
         }
     }
 
 private:
-    // The recording's rows filtered along the row at one moment, for one run of columns.
-    struct Entry {
-        int x0 = 0, x1 = 0;
-        std::vector<int> first, second;  // byte offsets of each column's two texels
-        std::vector<std::uint32_t> weight;  // of the second, 0 to 256
-        int tag[2] = {-1, -1};
-        std::vector<std::uint16_t> rows[2];
-    };
+    using Entry = SmearEntry;
 
     const std::uint16_t* rowOf(Entry& e, int sourceRow) {
         const int slot = sourceRow & 1;
@@ -654,29 +617,12 @@ private:
         if (e.tag[slot] == sourceRow) return out;
         e.tag[slot] = sourceRow;
         const std::uint8_t* src = recording_.row(sourceRow);
-        const int n = e.x1 - e.x0;
-        const int* first = e.first.data();
-        const int* second = e.second.data();
-        const std::uint32_t* w = e.weight.data();
-        for (int x = 0; x < n; ++x) {
-            // Two channels at a time, each in 16 bits of a 32-bit word: 255 × 256 fits.
-            std::uint32_t t0, t1;
-            std::memcpy(&t0, src + first[x], 4);
-            std::memcpy(&t1, src + second[x], 4);
-            const std::uint32_t wb = w[x], wa = 256 - wb;
-            const std::uint32_t blueRed = (t0 & 0x00FF00FFu) * wa + (t1 & 0x00FF00FFu) * wb;
-            const std::uint32_t greenAlpha = ((t0 >> 8) & 0x00FF00FFu) * wa + ((t1 >> 8) & 0x00FF00FFu) * wb;
-            std::uint16_t* o = out + std::size_t(x) * 4;
-            o[0] = std::uint16_t(blueRed);
-            o[1] = std::uint16_t(greenAlpha);
-            o[2] = std::uint16_t(blueRed >> 16);
-            o[3] = std::uint16_t(greenAlpha >> 16);
-        }
+        kernels::mixTexelPairs(src, e.first.data(), e.second.data(), e.weight.data(), e.x1 - e.x0, out);
         return out;
     }
 
     void place(Entry& e, const Moment& m, int x0, int x1) {
-        if (e.x0 == x0 && e.x1 == x1 && !e.first.empty()) return;
+        if (e.x0 == x0 && e.x1 == x1) return;
         e.x0 = x0;
         e.x1 = x1;
         const std::size_t n = std::size_t(x1 - x0);
@@ -721,28 +667,25 @@ private:
             std::uint32_t* acc = acc_.data() + std::size_t(in0 - ax) * 4;
             const std::uint16_t* pa = a + std::size_t(in0 - x0) * 4;
             const std::uint16_t* pb = b + std::size_t(in0 - x0) * 4;
-            const int count = (in1 - in0) * 4;
-            for (int k = 0; k < count; ++k) acc[k] += pa[k] * wa + pb[k] * wb;
+            kernels::addMixedRows(acc, pa, pb, wa, wb, (in1 - in0) * 4);
         }
         // At the edges: the inset border and the rounded outline of the frame at that moment.
+        kernels::FrameOutline outline;
+        outline.ox = m.ox;
+        outline.oy = m.oy;
+        outline.w = m.w;
+        outline.h = m.h;
+        outline.radius = m.radius;
+        outline.inset = m.inset > 0.0f;
+        outline.ix = m.ix;
+        outline.iy = m.iy;
+        outline.iw = m.iw;
+        outline.ih = m.ih;
+        outline.innerRadius = m.innerRadius;
+        std::copy(std::begin(d_.insetColor), std::end(d_.insetColor), outline.insetColour);
         auto edge = [&](int from, int to) {
-            for (int x = from; x < to; ++x) {
-                const float px = float(x) + 0.5f;
-                const float outer = roundedBoxDistance(px, py, m.ox, m.oy, m.w, m.h, m.radius);
-                if (outer > 0.5f) continue;
-                const std::uint16_t* pa = a + std::size_t(x - x0) * 4;
-                const std::uint16_t* pb = b + std::size_t(x - x0) * 4;
-                float colour[4];
-                for (int c = 0; c < 4; ++c) colour[c] = float(pa[c] * wa + pb[c] * wb) * (1.0f / 65536.0f);
-                if (m.inset > 0.0f) {
-                    const float inner = roundedBoxDistance(px, py, m.ix, m.iy, m.iw, m.ih, m.innerRadius);
-                    const float k = edgeCoverage(inner);
-                    for (int c = 0; c < 4; ++c) colour[c] = d_.insetColor[c] + (colour[c] - d_.insetColor[c]) * k;
-                }
-                const float cover = edgeCoverage(outer);
-                std::uint32_t* acc = acc_.data() + std::size_t(x - ax) * 4;
-                for (int c = 0; c < 4; ++c) acc[c] += std::uint32_t(colour[c] * cover * 65536.0f + 0.5f);
-            }
+            kernels::addOutlinedMoment(acc_.data() + std::size_t(from - ax) * 4, a + std::size_t(from - x0) * 4,
+                                       b + std::size_t(from - x0) * 4, wa, wb, from, to - from, py, outline);
         };
         edge(x0, in0);
         edge(in1, x1);
@@ -752,14 +695,22 @@ private:
     const ScreenRecord& r_;
     const Shared& s_;
     const PixelBuffer& recording_;
-    std::vector<std::uint32_t> acc_;  // the sums of a canvas row's moments
-    std::vector<Entry> entries_;  // per moment, per side
+    std::vector<std::uint32_t>& acc_;  // the sums of a canvas row's moments
+    std::vector<Entry>& entries_;      // per moment, per side
 };
 
 }  // namespace
 
+// What a band keeps between frames.
+struct CpuCompositor::BandScratch {
+    std::vector<std::uint32_t> sums;
+    std::vector<SmearEntry> entries;
+};
+
 CpuCompositor::CpuCompositor(int threads)
-    : threads_(threads > 0 ? threads : std::min(usableCores(), 8)), bands_(std::make_unique<BandPool>(threads_)) {}
+    : threads_(threads > 0 ? threads : std::min(usableCores(), 8)), bands_(std::make_unique<BandPool>(threads_)) {
+    for (int band = 0; band < threads_; ++band) scratch_.push_back(std::make_unique<BandScratch>());
+}
 
 CpuCompositor::~CpuCompositor() = default;
 CpuCompositor::CpuCompositor(CpuCompositor&&) noexcept = default;
@@ -796,38 +747,46 @@ void CpuCompositor::makeLayer(const FramePlan& plan, const QImage& background, c
     const std::optional<PixelRect> shadowArea = visibleShadow(plan, hole);
     const ShadowRecord& s = plan.shadow;
     const float sigma = std::max(s.blurRadius * 0.5f, 0.25f);
-    const float spread = 1.0f / (sigma * 1.41421356f);
+    kernels::SoftShadow soft;
+    soft.ox = s.origin[0];
+    soft.oy = s.origin[1];
+    soft.w = s.size[0];
+    soft.h = s.size[1];
+    soft.radius = s.cornerRadius;
+    soft.spread = 1.0f / (sigma * 1.41421356f);
+    // The record holds R, G, B, A.
+    const float order[4] = {s.color[2], s.color[1], s.color[0], s.color[3]};
+    for (int c = 0; c < 4; ++c) soft.colour[c] = order[c] * 255.0f;
+    // The picture over opaque black, in the layer's byte order, made once for a background.
+    const qint64 backgroundKey = hasBackground ? background.cacheKey() : 0;
+    if (opaqueBackground_.width != W || opaqueBackground_.height != H || opaqueBackgroundKey_ != backgroundKey) {
+        opaqueBackground_ = PixelBuffer(W, H);
+        forBands(0, H, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                std::uint8_t* row = opaqueBackground_.row(y);
+                const uchar* bg = hasBackground ? background.constScanLine(y) : nullptr;
+                for (int x = 0; x < W; ++x) {
+                    std::uint8_t* p = row + std::size_t(x) * 4;
+                    if (bg) {
+                        const uchar* b = bg + std::size_t(x) * 4;
+                        p[0] = b[2];
+                        p[1] = b[1];
+                        p[2] = b[0];
+                    }
+                    p[3] = 255;
+                }
+            }
+        });
+        opaqueBackgroundKey_ = backgroundKey;
+    }
     // One stretch of a row outside the hole: the picture over black, then the shadow.
     auto stretch = [&](int y, int x0, int x1) {
+        if (x1 <= x0) return;
         std::uint8_t* row = layer_.row(y);
-        if (hasBackground) {
-            const uchar* bg = background.constScanLine(y);
-            for (int x = x0; x < x1; ++x) {
-                const uchar* b = bg + std::size_t(x) * 4;
-                std::uint8_t* p = row + std::size_t(x) * 4;
-                p[0] = b[2];
-                p[1] = b[1];
-                p[2] = b[0];
-                p[3] = 255;  // over opaque black
-            }
-        } else {
-            for (int x = x0; x < x1; ++x) {
-                std::uint8_t* p = row + std::size_t(x) * 4;
-                p[0] = p[1] = p[2] = 0;
-                p[3] = 255;
-            }
-        }
+        std::memcpy(row + std::size_t(x0) * 4, opaqueBackground_.row(y) + std::size_t(x0) * 4, std::size_t(x1 - x0) * 4);
         if (!shadowArea || y < shadowArea->y || y >= shadowArea->y + shadowArea->height) return;
         const int from = std::max(x0, shadowArea->x), to = std::min(x1, shadowArea->x + shadowArea->width);
-        const float py = float(y) + 0.5f;
-        for (int x = from; x < to; ++x) {
-            const float d =
-                roundedBoxDistance(float(x) + 0.5f, py, s.origin[0], s.origin[1], s.size[0], s.size[1], s.cornerRadius);
-            const float strength = 0.5f - 0.5f * erfApprox(d * spread);
-            const float colour[4] = {s.color[2] * strength * 255.0f, s.color[1] * strength * 255.0f,
-                                     s.color[0] * strength * 255.0f, s.color[3] * strength * 255.0f};
-            blendOver(row + std::size_t(x) * 4, colour);
-        }
+        kernels::shadowOver(row, from, to, float(y) + 0.5f, soft);
     };
     forBands(0, H, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
@@ -888,7 +847,8 @@ void CpuCompositor::drawBase(PixelBuffer& out, const FramePlan& plan, const QIma
         const int stripes = (H + stripe - 1) / stripe;
         const int bands = std::clamp(std::min(threads_, stripes), 1, threads_);
         bands_->run(bands, [&](int band) {
-            SmearRows rows(d, plan.screen, shared, recording);
+            BandScratch& scratch = *scratch_[std::size_t(band)];
+            SmearRows rows(d, plan.screen, shared, recording, scratch.sums, scratch.entries);
             for (int k = band; k < stripes; k += bands) {
                 for (int y = k * stripe; y < std::min(H, (k + 1) * stripe); ++y) {
                     copyLayer(y);

@@ -15,6 +15,8 @@ packages=(
   libsndfile1-dev ffmpeg
   # GPU (EGL on Mesa, llvmpipe when there is no GPU)
   libegl-dev libepoxy-dev libegl-mesa0 libgl1-mesa-dri
+  # the CPU compositor's inner loops: portable SIMD chosen at run time
+  libhwy-dev
   # 2D drawing, text and the user interface
   qt6-base-dev fonts-dejavu-core
   # headless display, sound server, session bus, accessibility bus and keyring for the tests

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "app/controls/recording_hud.hpp"
-#include "app/shell/theme.hpp"
+#include "app/look/theme.hpp"
 
 namespace qm {
 
@@ -119,7 +119,7 @@ void CountdownView::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(0, top + dm.height(), side, hm.height()), Qt::AlignHCenter | Qt::AlignVCenter, "Esc to cancel");
 }
 
-CountdownPanel::CountdownPanel(AppCoordinator& coordinator, AppSettings& settings, const std::optional<ScreenInfo>& screen)
+CountdownPanel::CountdownPanel(RecordingFlow& flow, AppSettings& settings, const std::optional<ScreenInfo>& screen)
     : panel_(std::make_unique<FloatingPanel>(side / 2.0)) {
     panel_->setObjectName("countdownPanel");
     panel_->setWindowTitle("Countdown");
@@ -135,7 +135,7 @@ CountdownPanel::CountdownPanel(AppCoordinator& coordinator, AppSettings& setting
     panel_->setShape(disc);
     auto* layout = new QHBoxLayout(panel_.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new CountdownView([&coordinator] { return coordinator.countdownValue(); }, settings, panel_.get());
+    view_ = new CountdownView([&flow] { return flow.countdownValue(); }, settings, panel_.get());
     layout->addWidget(view_, 0, Qt::AlignCenter);
 
     QPoint at = panel_->pos();

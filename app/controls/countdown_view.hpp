@@ -53,7 +53,7 @@ class CountdownPanel {
 public:
     static constexpr int side = 170;
 
-    CountdownPanel(AppCoordinator& coordinator, AppSettings& settings, const std::optional<ScreenInfo>& screen);
+    CountdownPanel(RecordingFlow& flow, AppSettings& settings, const std::optional<ScreenInfo>& screen);
     ~CountdownPanel();
 
     FloatingPanel* panel() const { return panel_.get(); }

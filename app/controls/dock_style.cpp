@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/shell/theme.hpp"
+#include "app/look/theme.hpp"
 
 namespace qm {
 

@@ -24,10 +24,10 @@
 
 #include "app/controls/dock_style.hpp"
 #include "app/controls/permission_requests.hpp"
+#include "app/controls/recording_flow.hpp"
+#include "app/controls/recording_services.hpp"
 #include "app/look/icons.hpp"
-#include "app/shell/app_coordinator.hpp"
-#include "app/shell/app_delegate.hpp"
-#include "app/shell/theme.hpp"
+#include "app/look/theme.hpp"
 #include "platform/capture/capture_backend.hpp"
 
 namespace qm {
@@ -230,8 +230,8 @@ void fillMenu(QMenu* menu, const std::vector<MenuItem>& items, const std::functi
 
 }  // namespace
 
-PickerBar::PickerBar(AppCoordinator& coordinator, AppSettings& settings, InputSessions& inputs)
-    : FloatingPanel(20), coordinator_(coordinator), settings_(settings), inputs_(inputs) {
+PickerBar::PickerBar(RecordingFlow& flow, AppSettings& settings, InputSessions& inputs)
+    : FloatingPanel(20), flow_(flow), settings_(settings), inputs_(inputs) {
     setObjectName("pickerBar");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 10);
@@ -263,7 +263,7 @@ PickerBar::PickerBar(AppCoordinator& coordinator, AppSettings& settings, InputSe
     };
 
     DockButton* close = add("close", "Close", DockButton::Face::close, "Close");
-    connect(close, &QToolButton::clicked, this, [this] { coordinator_.dismissPicker(); });
+    connect(close, &QToolButton::clicked, this, [this] { flow_.dismissPicker(); });
     close->onHover = [this](bool in) { setHovered(in ? std::optional<std::string>("Close") : std::nullopt); };
     addSeparator();
     const std::vector<std::tuple<QString, QString, RecordingMode>> targets{
@@ -279,7 +279,7 @@ PickerBar::PickerBar(AppCoordinator& coordinator, AppSettings& settings, InputSe
             button->setMenu(menu);
             menus_.emplace_back(name, menu);
         } else {
-            connect(button, &QToolButton::clicked, this, [this, m] { coordinator_.beginSelection(m); refresh(); });
+            connect(button, &QToolButton::clicked, this, [this, m] { flow_.beginSelection(m); refresh(); });
         }
         button->onHover = [this, m](bool in) { setHovered(in ? std::optional(targetHoverText(m)) : std::nullopt); };
     }
@@ -309,7 +309,7 @@ PickerBar::PickerBar(AppCoordinator& coordinator, AppSettings& settings, InputSe
     };
     row->addSpacing(4);
     DockButton* record = add("record", "Record", DockButton::Face::record, "Start recording");
-    connect(record, &QToolButton::clicked, this, [this] { coordinator_.recordFromPicker(); });
+    connect(record, &QToolButton::clicked, this, [this] { flow_.recordFromPicker(); });
     record->onHover = [this, record](bool in) {
         setHovered(in ? std::optional<std::string>(record->isEnabled() ? "Start recording" : "Choose a window or device first")
                       : std::nullopt);
@@ -348,7 +348,7 @@ PickerBar::PickerBar(AppCoordinator& coordinator, AppSettings& settings, InputSe
     connect(levels, &QTimer::timeout, this, [this] {
         if (!isVisible()) return;
         if (auto* mic = static_cast<DockButton*>(buttonFor("mic")))
-            mic->setLevel(settings_.micID() ? std::optional(coordinator_.micLevel()) : std::nullopt);
+            mic->setLevel(settings_.micID() ? std::optional(flow_.micLevel()) : std::nullopt);
     });
     levels->start();
 
@@ -416,18 +416,18 @@ void explainAccess(QWidget* parent, PrivacyPane pane) {
 void PickerBar::chooseCamera(const std::string& value) {
     if (value == kTogglePreview) {
         settings_.setHideCameraPreview(!settings_.hideCameraPreview());
-        coordinator_.updateCameraPreview();
+        flow_.updateCameraPreview();
         return;
     }
     if (value == kOpenPrivacy) return explainAccess(this, PrivacyPane::camera);
     settings_.setCameraID(value.empty() ? std::nullopt : std::optional(value));
-    coordinator_.startSelectedInputs();
+    flow_.startSelectedInputs();
 }
 
 void PickerBar::chooseMicrophone(const std::string& value) {
     if (value == kOpenPrivacy) return explainAccess(this, PrivacyPane::microphone);
     settings_.setMicID(value.empty() ? std::nullopt : std::optional(value));
-    coordinator_.startSelectedInputs();
+    flow_.startSelectedInputs();
 }
 
 void PickerBar::chooseSystemAudio(const std::string& value) {
@@ -446,7 +446,7 @@ void PickerBar::chooseOption(const std::string& value) {
         if (onToggleSpeakerNotes) onToggleSpeakerNotes();
     }
     else if (value == "settings") {
-        if (AppDelegate* delegate = AppDelegate::current()) delegate->showSettings();
+        if (onShowSettings) onShowSettings();
     }
     else if (value == "projects") {
         const QString folder = QString::fromStdString(settings_.projectsFolderPath());
@@ -482,7 +482,7 @@ void PickerBar::refresh() {
         if (name == "audio") dock->setActive(settings_.systemAudio().kind != SystemAudioChoice::Kind::off);
         if (name == "record") {
             const bool enabled = mode != RecordingMode::window &&
-                                 (mode != RecordingMode::device || coordinator_.selectedDeviceID().has_value());
+                                 (mode != RecordingMode::device || flow_.selectedDeviceID().has_value());
             dock->setEnabled(enabled);
             dock->setToolTip(enabled ? "Start recording" : "Choose a window or device to start");
             const std::optional<KeyCombo> key = settings_.hotkeyFor(HotkeyAction::startStop);
@@ -493,7 +493,7 @@ void PickerBar::refresh() {
     if (hoveredInput_) hovered_ = inputHoverText(*hoveredInput_);
     const bool desktopAsks = sessionCaptureBackend() == CaptureBackend::portal;
     hint_->setText(
-        QString::fromStdString(hovered_ ? *hovered_ : pickerHint(mode, coordinator_.selectedDeviceID(), desktopAsks)));
+        QString::fromStdString(hovered_ ? *hovered_ : pickerHint(mode, flow_.selectedDeviceID(), desktopAsks)));
     rebuildMenus();
 }
 

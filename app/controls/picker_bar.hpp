@@ -15,12 +15,12 @@ class QMenu;
 
 namespace qm {
 
-class AppCoordinator;
+class RecordingFlow;
 class InputSessions;
 
 class PickerBar : public FloatingPanel {
 public:
-    PickerBar(AppCoordinator& coordinator, AppSettings& settings, InputSessions& inputs);
+    PickerBar(RecordingFlow& flow, AppSettings& settings, InputSessions& inputs);
     ~PickerBar() override;
 
     // Reloads the lists, re-measures and centres the bar 6 px above the bottom of `screen`.
@@ -40,6 +40,8 @@ public:
     std::function<void(const WindowEntry&)> onRecordWindow;
     // The "Speaker notes" option: opens or closes the notes window.
     std::function<void()> onToggleSpeakerNotes;
+    // The "Settings…" option: opens the settings window.
+    std::function<void()> onShowSettings;
     std::function<std::vector<WindowEntry>()> windowList;
     // The running applications whose sound can be chosen, sorted by name.
     std::function<std::vector<RunningApp>()> runningApps;
@@ -53,7 +55,7 @@ private:
     void forgetHoverUnlessPointed(QToolButton* button);
     void rebuildMenus();
 
-    AppCoordinator& coordinator_;
+    RecordingFlow& flow_;
     AppSettings& settings_;
     InputSessions& inputs_;
     int observer_ = 0;

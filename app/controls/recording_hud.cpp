@@ -10,9 +10,9 @@
 #include <QPainterPath>
 #include <QScreen>
 
-#include "app/look/control_symbols.hpp"
 #include "app/controls/dock_style.hpp"
-#include "app/shell/theme.hpp"
+#include "app/look/control_symbols.hpp"
+#include "app/look/theme.hpp"
 
 namespace qm {
 
@@ -130,8 +130,8 @@ private:
     double opacity_ = 1;
 };
 
-RecordingHUDView::RecordingHUDView(AppCoordinator& coordinator, HUDModel& model, std::function<void()> hide, QWidget* parent)
-    : QWidget(parent), coordinator_(coordinator), model_(model), hide_(std::move(hide)) {
+RecordingHUDView::RecordingHUDView(RecordingFlow& flow, HUDModel& model, std::function<void()> hide, QWidget* parent)
+    : QWidget(parent), flow_(flow), model_(model), hide_(std::move(hide)) {
     setObjectName("recordingHUD");
     setFixedSize(panelWidth, panelHeight);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -172,10 +172,10 @@ RecordingHUDView::RecordingHUDView(AppCoordinator& coordinator, HUDModel& model,
         if (finish) row->addSpacing(4);
         row->addWidget(button);
     };
-    add("pause", "pause.fill", "Pause", false, [this] { coordinator_.togglePause(); });
-    add("restart", "arrow.counterclockwise", "Restart", false, [this] { coordinator_.restartRecording(); });
-    add("delete", "trash", "Delete", false, [this] { coordinator_.confirmDeleteRecording(); });
-    add("finish", "", "Finish recording", true, [this] { coordinator_.finishRecording(); });
+    add("pause", "pause.fill", "Pause", false, [this] { flow_.togglePause(); });
+    add("restart", "arrow.counterclockwise", "Restart", false, [this] { flow_.restartRecording(); });
+    add("delete", "trash", "Delete", false, [this] { flow_.confirmDeleteRecording(); });
+    add("finish", "", "Finish recording", true, [this] { flow_.finishRecording(); });
     row->addStretch(1);
 
     // The coordinator's clock moves every 0.2 s; the dot breathes smoothly.
@@ -198,7 +198,7 @@ void RecordingHUDView::setPulse(bool on) {
 
 void RecordingHUDView::refresh() {
     const double opacity = pulse_ && pulseClock_.isValid() ? pulseOpacity(pulseClock_.elapsed() / 1000.0) : 1.0;
-    look_ = hudLook(coordinator_.state(), coordinator_.elapsed(), false);
+    look_ = hudLook(flow_.state(), flow_.elapsed(), false);
     if (!look_.paused) look_.dotOpacity = opacity;
     clock_->set(QString::fromStdString(look_.elapsedText), look_.dotYellow ? systemYellow : Theme::record, look_.dotOpacity);
     auto* pause = static_cast<HUDButton*>(button("pause"));
@@ -249,7 +249,7 @@ Rect2 visibleFrameOf(const Rect2& frame) {
     return frame;
 }
 
-RecordingHUDController::RecordingHUDController(AppCoordinator& coordinator, ShellScheduler& scheduler)
+RecordingHUDController::RecordingHUDController(RecordingFlow& flow, ShellScheduler& scheduler)
     : scheduler_(scheduler), panel_(std::make_unique<FloatingPanel>(RecordingHUDView::panelHeight / 2.0)) {
     panel_->setObjectName("recordingControlsPanel");
     panel_->setWindowTitle("Recording controls");
@@ -258,7 +258,7 @@ RecordingHUDController::RecordingHUDController(AppCoordinator& coordinator, Shel
     auto* layout = new QHBoxLayout(panel_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     FloatingPanel* panel = panel_.get();
-    view_ = new RecordingHUDView(coordinator, model_, [panel] { panel->orderOut(); }, panel);
+    view_ = new RecordingHUDView(flow, model_, [panel] { panel->orderOut(); }, panel);
     layout->addWidget(view_);
     model_.onChange = [this] { view_->refresh(); };
 }

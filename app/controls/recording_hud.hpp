@@ -23,7 +23,7 @@ public:
     static constexpr int panelWidth = 330;
     static constexpr int panelHeight = 48;
 
-    RecordingHUDView(AppCoordinator& coordinator, HUDModel& model, std::function<void()> hide, QWidget* parent = nullptr);
+    RecordingHUDView(RecordingFlow& flow, HUDModel& model, std::function<void()> hide, QWidget* parent = nullptr);
 
     // Re-reads the coordinator and the model.
     void refresh();
@@ -46,7 +46,7 @@ protected:
 
 private:
     class Clock;
-    AppCoordinator& coordinator_;
+    RecordingFlow& flow_;
     HUDModel& model_;
     std::function<void()> hide_;
     HUDLook look_;
@@ -62,7 +62,7 @@ private:
 // Owns the panel for the whole run: shown at each begin, ordered out at each end.
 class RecordingHUDController {
 public:
-    RecordingHUDController(AppCoordinator& coordinator, ShellScheduler& scheduler);
+    RecordingHUDController(RecordingFlow& flow, ShellScheduler& scheduler);
     ~RecordingHUDController();
 
     // Centres the panel 24 points above the bottom of the screen's visible frame (where it

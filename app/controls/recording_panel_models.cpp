@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/shell/time_format.hpp"
+#include "app/look/time_format.hpp"
 
 namespace qm {
 
@@ -25,9 +25,9 @@ void HUDModel::setWarning(std::optional<std::string> warning) {
     changed();
 }
 
-HUDLook hudLook(AppCoordinator::State state, double elapsed, bool pulseLow) {
+HUDLook hudLook(RecordingFlow::State state, double elapsed, bool pulseLow) {
     HUDLook look;
-    look.paused = state == AppCoordinator::State::paused;
+    look.paused = state == RecordingFlow::State::paused;
     look.dotYellow = look.paused;
     look.dotOpacity = !look.paused && pulseLow ? 0.35 : 1.0;
     look.pauseSymbol = look.paused ? "play.fill" : "pause.fill";

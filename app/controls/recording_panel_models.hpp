@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "app/shell/app_coordinator.hpp"
-#include "app/shell/shell_services.hpp"
+#include "app/controls/recording_services.hpp"
+#include "app/controls/recording_flow.hpp"
 #include "core/model/geometry.hpp"
 
 namespace qm {
@@ -49,7 +49,7 @@ struct HUDLook {
     std::string elapsedText;    // the clock without hundredths
 };
 // `pulseLow`: the breathing dot is at its low point.
-HUDLook hudLook(AppCoordinator::State state, double elapsed, bool pulseLow);
+HUDLook hudLook(RecordingFlow::State state, double elapsed, bool pulseLow);
 
 // The dot's opacity `seconds` after the pulse began: an ease-in-out swing between 1 and 0.35
 // over 0.8 s, reversing each time.

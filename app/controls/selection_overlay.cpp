@@ -15,7 +15,7 @@
 
 #include "app/controls/floating_panel.hpp"
 #include "app/look/icons.hpp"
-#include "app/shell/theme.hpp"
+#include "app/look/theme.hpp"
 #include "core/settings/user_defaults.hpp"
 
 namespace qm {

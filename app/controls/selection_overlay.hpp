@@ -15,7 +15,7 @@
 
 #include "app/controls/area_selection.hpp"
 #include "app/controls/picker_model.hpp"
-#include "app/shell/shell_services.hpp"
+#include "app/controls/recording_services.hpp"
 
 class QLineEdit;
 

@@ -19,7 +19,7 @@
 #include <cmath>
 
 #include "app/look/control_symbols.hpp"
-#include "app/shell/theme.hpp"
+#include "app/look/theme.hpp"
 
 namespace qm {
 

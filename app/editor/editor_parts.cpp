@@ -15,10 +15,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/editor/editor_icons.hpp"
-#include "app/look/confirm_delete.hpp"
 #include "app/editor/notice_timer.hpp"
-#include "app/shell/theme.hpp"
+#include "app/look/confirm_delete.hpp"
+#include "app/look/icon_button.hpp"
+#include "app/look/theme.hpp"
 #include "core/motion/timeline_mapper.hpp"
 #include "core/package/asset_paths.hpp"
 #include "core/settings/app_settings.hpp"

@@ -18,33 +18,30 @@
 
 #include <algorithm>
 
-#include "app/look/alerts.hpp"
 #include "app/editor/ai_chapter_writer.hpp"
+#include "app/editor/app_editor_settings.hpp"
 #include "app/editor/document_ai_magic.hpp"
+#include "app/editor/editor_dialogs.hpp"
 #include "app/editor/editor_parts.hpp"
-#include "app/editor_dialogs.hpp"
 #include "app/editor/preview_sound.hpp"
 #include "app/editor/preview_stage.hpp"
-#include "app/editor/app_editor_settings.hpp"
-#include "core/settings/brand_kit_store.hpp"
-#include "core/settings/user_defaults.hpp"
 #include "app/editor/timeline_toolbar.hpp"
 #include "app/editor/window_cascade.hpp"
 #include "app/inspector/inspector_view.hpp"
+#include "app/look/alerts.hpp"
+#include "app/look/theme.hpp"
 #include "app/sheets/editor_sheets.hpp"
-#include "app/shell/app_coordinator.hpp"
-#include "export/retake_splicer.hpp"
-#include "app/shell/main_menu.hpp"
 #include "app/timeline/timeline_widget.hpp"
-#include "editor/preview_layout.hpp"
-#include "app/shell/launch_switches.hpp"
-#include "app/shell/theme.hpp"
 #include "core/settings/app_settings.hpp"
+#include "core/settings/brand_kit_store.hpp"
 #include "core/settings/settings_paths.hpp"
+#include "core/settings/user_defaults.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/file_commands.hpp"
 #include "editor/preview_engine.hpp"
+#include "editor/preview_layout.hpp"
 #include "editor/qt_editor_services.hpp"
+#include "export/retake_splicer.hpp"
 #include "export/retake_splicer.hpp"
 
 namespace qm {
@@ -56,12 +53,10 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 // The project lifecycle as the document asks for it.
 class WindowCoordinator : public EditorCoordinator {
 public:
-    explicit WindowCoordinator(ProjectOpening& opener) : opener_(opener) {}
+    WindowCoordinator(ProjectOpening& opener, std::function<bool(const ProjectPackage&)> undoRetake)
+        : opener_(opener), undoRetake_(std::move(undoRetake)) {}
     void undoRetake(const ProjectPackage& package) override {
-        if (AppCoordinator* coordinator = AppCoordinator::shared()) {
-            coordinator->undoRetake(package);
-            return;
-        }
+        if (undoRetake_ && undoRetake_(package)) return;
         closeEditor(package);
         std::string notice = "Back to the recording before the retake.";
         try {
@@ -82,6 +77,7 @@ public:
 
 private:
     ProjectOpening& opener_;
+    std::function<bool(const ProjectPackage&)> undoRetake_;
 };
 
 // The user defaults key of the last editor window's size and place.
@@ -110,14 +106,14 @@ Qt::KeyboardModifiers modifiersAfter(const QKeyEvent& key) {
 
 }  // namespace
 
-EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening& opener, const LaunchSwitches& switches,
-                           std::shared_ptr<EditorDesktop> desktop)
-    : opener_(opener) {
+EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening& opener, const EditorStartView& start,
+                           std::shared_ptr<EditorDesktop> desktop, EditorWindowHooks hooks)
+    : opener_(opener), hooks_(std::move(hooks)) {
     EditorEnvironment env = qtEditorEnvironment(std::make_shared<AppEditorSettings>(AppSettings::shared()));
     env.brandKits = std::make_shared<StoreBrandKitSink>(BrandKitStore::shared());
     env.dialogs = std::make_shared<QtEditorDialogs>(this);
     if (desktop) env.desktop = std::move(desktop);
-    env.coordinator = std::make_shared<WindowCoordinator>(opener_);
+    env.coordinator = std::make_shared<WindowCoordinator>(opener_, hooks_.undoRetake);
     // Chapters are written by the AI service from this document's recording.
     env.analyses.makeChapters = [](std::shared_ptr<const RecordingAssets> assets) -> std::shared_ptr<ChapterWriter> {
         return std::make_shared<AIChapterWriter>(std::move(assets), AIServiceEnvironment::system());
@@ -237,7 +233,7 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     }
     documentChanged();
     banner_->refresh();
-    applyLaunchSwitches(switches);
+    applyStartView(start);
 }
 
 EditorWindow::~EditorWindow() {
@@ -265,7 +261,8 @@ void EditorWindow::setNotice(const std::string& text) { document_->setNotice(tex
 bool EditorWindow::isActiveWindow() const { return QWidget::isActiveWindow(); }
 
 void EditorWindow::buildMenus() {
-    mainMenu_ = new MainMenu(menuBar(), [this] { return cleanedUp_ ? nullptr : this; });
+    if (!hooks_.addMainMenu) return;
+    mainMenu_ = hooks_.addMainMenu(menuBar(), [this] { return cleanedUp_ ? nullptr : this; });
     undoAction_ = mainMenu_->action(MenuCommand::undoEdit);
     redoAction_ = mainMenu_->action(MenuCommand::redoEdit);
 }
@@ -329,7 +326,7 @@ void EditorWindow::documentChanged() {
     toolbar_->refresh();
     fitTimelineHeight();
     timeline_->update();
-    mainMenu_->validate();
+    if (mainMenu_) mainMenu_->validate();
     showSheets();
 }
 
@@ -394,7 +391,7 @@ void EditorWindow::showSheets() {
         const bool wanted = document_->flag(sheet.flag);
         auto it = sheets_.find(sheet.key);
         if (wanted && it == sheets_.end()) {
-            QDialog* dialog = makeEditorSheet(sheet.key, *this);
+            QDialog* dialog = makeEditorSheet(sheet.key, sheetHost());
             if (!dialog) dialog = new EditorSheet(sheet.title, sheet.text, this);
             dialog->setObjectName(QString("sheet-") + sheet.key);
             sheets_[sheet.key] = dialog;
@@ -601,9 +598,19 @@ void EditorWindow::openSheet(const std::string& name) {
     showSheets();
 }
 
-void EditorWindow::applyLaunchSwitches(const LaunchSwitches& switches) {
+SheetHost EditorWindow::sheetHost() {
+    SheetHost host;
+    host.window = this;
+    host.document = document_;
+    host.preview = preview_;
+    host.runAIMagic = [this] { runAIMagic(); };
+    host.startRetake = hooks_.startRetake;
+    return host;
+}
+
+void EditorWindow::applyStartView(const EditorStartView& start) {
     EditorDocument& d = *document_;
-    if (switches.seedFeatures()) {
+    if (start.seedFeatures) {
         const auto clicks = d.assets().cursorLog().clicks;
         const auto elements = d.elements();
         d.edit("Seed", std::nullopt, [&](Project& p) {
@@ -634,7 +641,7 @@ void EditorWindow::applyLaunchSwitches(const LaunchSwitches& switches) {
         d.setTrackVisible(ExtraTrack::callouts, true);
         d.setTrackVisible(ExtraTrack::masks, true);
     }
-    if (auto style = switches.selectZoom(); style && !d.project().zooms.empty()) {
+    if (auto style = start.selectZoom; style && !d.project().zooms.empty()) {
         const Uuid id = d.project().zooms.front().id;
         const bool lens = *style == "lens";
         d.edit("Select Zoom", std::nullopt, [&](Project& p) {
@@ -646,18 +653,18 @@ void EditorWindow::applyLaunchSwitches(const LaunchSwitches& switches) {
         });
         d.setSelection(Selection::zoom(id));
     }
-    if (auto tab = switches.tab()) {
+    if (auto tab = start.tab) {
         if (auto parsed = fromString<InspectorTab>(*tab)) d.setInspectorTab(*parsed);
     }
-    if (switches.selectCallout() && !d.project().callouts.empty())
+    if (start.selectCallout && !d.project().callouts.empty())
         d.setSelection(Selection::callout(d.project().callouts.front().id));
     std::weak_ptr<bool> alive = alive_;
-    if (auto seek = switches.seek()) {
+    if (auto seek = start.seek) {
         QTimer::singleShot(1000, this, [this, alive, t = *seek] {
             if (alive.lock()) preview_->seek(t);
         });
     }
-    if (auto sheet = switches.sheet()) {
+    if (auto sheet = start.sheet) {
         QTimer::singleShot(600, this, [this, alive, name = *sheet] {
             if (alive.lock()) openSheet(name);
         });

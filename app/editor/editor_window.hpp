@@ -6,16 +6,20 @@
 #include <QMainWindow>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/editor/editor_keys.hpp"
-#include "app/shell/menu_commands.hpp"
-#include "app/shell/project_opener.hpp"
+#include "app/editor/project_opener.hpp"
+#include "app/editor/window_menu.hpp"
+#include "app/sheets/editor_sheets.hpp"
 
 class QAction;
 class QDialog;
+class QMenuBar;
 
 namespace qm {
 
@@ -25,20 +29,45 @@ class EditorDesktop;
 class EditorDocument;
 class EditorTopBar;
 class InspectorView;
-class LaunchSwitches;
-class MainMenu;
 class NoticeBanner;
 class PreviewEngine;
 class PreviewStage;
 class TimelineWidget;
 class TimelineToolbar;
 
+class EditorWindow;
+
+// What a window shows first, as a launch asks: a tab, a sheet, a time, a selected zoom or
+// callout, and a project seeded with one of every feature (for checks and screenshots).
+struct EditorStartView {
+    std::optional<std::string> tab;
+    std::optional<std::string> sheet;
+    std::optional<double> seek;
+    // "lens" or another zoom style: the first zoom is selected with that style.
+    std::optional<std::string> selectZoom;
+    bool selectCallout = false;
+    bool seedFeatures = false;
+};
+
+// What the program hands each editor window.
+struct EditorWindowHooks {
+    // Puts the program's main menu into the window's menu bar; `editor` answers the window
+    // while it is open. None: the window has no main menu.
+    std::function<WindowMenu*(QMenuBar* bar, std::function<EditorWindow*()> editor)> addMainMenu;
+    // Records a source range of the package's recording again; none: the retake sheet's
+    // "Record" does nothing.
+    std::function<void(const ProjectPackage&, const TimeRange&)> startRetake;
+    // Puts the recording from before the last retake back through the running recorder and
+    // reopens the project; none, or false: the window does it itself.
+    std::function<bool(const ProjectPackage&)> undoRetake;
+};
+
 class EditorWindow : public QMainWindow, public OpenEditor {
 public:
     // Opens the package; throws the document's error when it cannot be opened. The window
     // is not shown. `desktop` replaces the clipboard, Trash and file manager of the system.
-    EditorWindow(const std::filesystem::path& package, ProjectOpening& opener, const LaunchSwitches& switches,
-                 std::shared_ptr<EditorDesktop> desktop = nullptr);
+    EditorWindow(const std::filesystem::path& package, ProjectOpening& opener, const EditorStartView& start,
+                 std::shared_ptr<EditorDesktop> desktop = nullptr, EditorWindowHooks hooks = {});
     ~EditorWindow() override;
 
     // ---- OpenEditor -----------------------------------------------------------------------
@@ -53,8 +82,10 @@ public:
     TimelineToolbar* toolbar() const { return toolbar_; }
     TimelineWidget* timeline() const { return timeline_; }
     QAction* undoAction() const { return undoAction_; }
-    MainMenu* mainMenu() const { return mainMenu_; }
+    WindowMenu* mainMenu() const { return mainMenu_; }
     NoticeBanner* noticeBanner() const { return banner_; }
+    // What the task sheets are handed: this window, its document and preview, its commands.
+    SheetHost sheetHost();
 
     // What the menus' rules need to know of this project.
     EditorMenuFacts menuFacts() const;
@@ -72,9 +103,8 @@ public:
     void closeQuietly();
     // Lets the AI service place the project's zooms (asks for consent the first time).
     void runAIMagic();
-    // Applies the command line's editor switches: at opening, and when a later launch names
-    // this project again.
-    void applyLaunchSwitches(const LaunchSwitches& switches);
+    // Shows what a launch asks: at opening, and when a later launch names this project again.
+    void applyStartView(const EditorStartView& start);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -103,7 +133,8 @@ private:
     NoticeBanner* banner_ = nullptr;
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
-    MainMenu* mainMenu_ = nullptr;
+    WindowMenu* mainMenu_ = nullptr;
+    EditorWindowHooks hooks_;
     std::map<std::string, QDialog*> sheets_;
     std::unique_ptr<DocumentAIMagic> aiDocument_;
     std::unique_ptr<AIMagicCommand> aiMagic_;

@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "app/editor/editor_icons.hpp"
-#include "app/shell/theme.hpp"
+#include "app/look/icon_button.hpp"
+#include "app/look/theme.hpp"
 #include "core/settings/app_settings.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/preview_engine.hpp"

@@ -7,11 +7,11 @@
 #include <QPainter>
 #include <QSlider>
 
-#include "app/editor/ai_magic_views.hpp"
-#include "app/editor/editor_icons.hpp"
-#include "app/look/icons.hpp"
 #include "ai/ai_service_client.hpp"
-#include "app/shell/theme.hpp"
+#include "app/editor/ai_magic_views.hpp"
+#include "app/look/icon_button.hpp"
+#include "app/look/icons.hpp"
+#include "app/look/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/preview_engine.hpp"
 #include "editor/preview_layout.hpp"

@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "app/shell/theme.hpp"
+#include "app/look/theme.hpp"
 #include "editor/frame_aim.hpp"
 
 namespace qm {

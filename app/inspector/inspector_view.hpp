@@ -50,6 +50,12 @@ private:
     void resizeEvent(QResizeEvent* event) override;
     QWidget* buildRow(Row& row, QVBoxLayout* into);
     void buildCustom(Row& row, QVBoxLayout* into);
+    // The rows built by name, one file for each group of tabs; false for a name the group
+    // does not have.
+    struct CustomRow;
+    bool buildFrameCameraRow(Row& row, CustomRow& parts);
+    bool buildAudioCaptionsRow(Row& row, CustomRow& parts);
+    bool buildBrandPublishRow(Row& row, CustomRow& parts);
     // The editor of a selected timeline item other than a callout; null shows an empty card.
     QWidget* itemEditor();
 

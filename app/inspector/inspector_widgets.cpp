@@ -8,7 +8,7 @@
 
 #include <QColorDialog>
 
-#include "app/shell/theme.hpp"
+#include "app/look/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/inspector_controls.hpp"
 

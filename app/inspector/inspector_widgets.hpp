@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/look/icons.hpp"
-#include "app/shell/theme.hpp"
+#include "app/look/theme.hpp"
 #include "core/model/geometry.hpp"
 
 namespace qm {

@@ -19,7 +19,7 @@
 #include "app/inspector/inspector_view.hpp"
 #include "app/inspector/inspector_widgets.hpp"
 #include "app/look/icons.hpp"
-#include "app/shell/theme.hpp"
+#include "app/look/theme.hpp"
 #include "editor/inspector_controls.hpp"
 
 namespace qm {

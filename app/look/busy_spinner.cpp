@@ -4,7 +4,7 @@
 #include <QTimer>
 
 // The palette still lives with the shell; it joins this room with the rest of the look.
-#include "app/shell/theme.hpp"
+#include "app/look/theme.hpp"
 
 namespace qm {
 

@@ -13,7 +13,7 @@
 #include <utility>
 
 // The palette still lives with the shell; it joins this room with the rest of the look.
-#include "app/shell/theme.hpp"
+#include "app/look/theme.hpp"
 
 namespace qm {
 
@@ -599,6 +599,24 @@ void paintIcon(QPainter& p, const QRectF& b, Icon icon, const QColor& color) {
     case Icon::arrowUpLeft:
         p.drawLine(at(b, 0.24, 0.24), at(b, 0.8, 0.8));
         p.drawPolyline(QPolygonF{at(b, 0.24, 0.58), at(b, 0.24, 0.24), at(b, 0.58, 0.24)});
+        break;
+    case Icon::cursorOff:
+        p.drawPath(outline({{0.26, 0.1}, {0.26, 0.78}, {0.42, 0.62}, {0.54, 0.88}, {0.64, 0.83}, {0.52, 0.58}, {0.74, 0.58}}));
+        p.drawLine(at(b, 0.08, 0.12), at(b, 0.9, 0.94));
+        break;
+    case Icon::scribble: {
+        QPainterPath line;
+        line.moveTo(at(b, 0.08, 0.7));
+        line.cubicTo(at(b, 0.2, 0.1), at(b, 0.4, 0.1), at(b, 0.4, 0.5));
+        line.cubicTo(at(b, 0.4, 0.9), at(b, 0.62, 0.9), at(b, 0.66, 0.5));
+        line.cubicTo(at(b, 0.7, 0.15), at(b, 0.88, 0.2), at(b, 0.92, 0.36));
+        p.drawPath(line);
+        break;
+    }
+    case Icon::plus:
+        p.setPen(QPen(color, std::max(1.2, b.width() * 0.14), Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(at(b, 0.5, 0.12), at(b, 0.5, 0.88));
+        p.drawLine(at(b, 0.12, 0.5), at(b, 0.88, 0.5));
         break;
     }
     p.restore();

@@ -41,6 +41,8 @@ enum class Icon {
     // The recording dock: what to record, and its inputs in their on and off (slashed) states.
     sourceDisplay, sourceWindow, sourceArea, sourceDevice, cameraOn, cameraOff, microphoneOn, microphoneOff,
     speakerOn, speakerOff,
+    // The timeline's rows and blocks: a cursor struck through, a scribble, a plus.
+    cursorOff, scribble, plus,
 };
 
 // Draws `icon` filling `box` (a square looks best) in `color`.

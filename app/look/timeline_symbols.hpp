@@ -1,7 +1,7 @@
 #pragma once
-// The icon set's small named line symbols of the timeline (row headers, block symbols, the scissors of a
-// removed gap), drawn as vector paths in one colour. Names the set does not know give a
-// null image, and callers then leave the symbol out.
+// The timeline's symbols by name (row headers, block symbols, the scissors of a removed gap):
+// icons of the one set (icons.hpp) and numbered discs ("3.circle.fill"), as tinted images.
+// Names it does not know give a null image, and callers then leave the symbol out.
 #include <QColor>
 #include <QImage>
 #include <QString>

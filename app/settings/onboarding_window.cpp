@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "app/look/icons.hpp"
-#include "app/shell/theme.hpp"
+#include "app/look/theme.hpp"
 
 namespace qm {
 

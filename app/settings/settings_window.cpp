@@ -1,7 +1,6 @@
 #include "app/settings/settings_window.hpp"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QApplication>
 #include <QLabel>
@@ -21,20 +20,15 @@
 #include <cmath>
 
 #include "ai/ai_service_client.hpp"
-#include "core/ai/ai_prompts.hpp"
-#include "app/look/icons.hpp"
 #include "app/editor/ai_magic_command.hpp"
 #include "app/editor/app_editor_settings.hpp"
-#include "app/editor/editor_mode.hpp"
+#include "app/look/dark_style.hpp"
+#include "app/look/icons.hpp"
+#include "app/look/theme.hpp"
 #include "app/settings/settings_form.hpp"
-#include "app/shell/app_coordinator.hpp"
-#include "app/shell/app_delegate.hpp"
-#include "app/shell/main_menu.hpp"
-#include "app/shell/theme.hpp"
+#include "core/ai/ai_prompts.hpp"
 #include "core/settings/app_settings.hpp"
 #include "core/settings/user_defaults.hpp"
-#include "platform/capture/capture_backend.hpp"
-#include "platform/input/hotkey_manager.hpp"
 
 namespace qm {
 
@@ -93,40 +87,13 @@ void showValue(QComboBox* box, long long value) {
 
 }  // namespace
 
-SettingsWindowServices SettingsWindowServices::standard() {
-    SettingsWindowServices services;
-    services.wayland = [] { return sessionCaptureBackend() == CaptureBackend::portal; };
-    services.hotkeys.registerHotkeys = [](bool all) { HotkeyManager::shared().registerHotkeys(all); };
-    services.hotkeys.conflicts = [] { return HotkeyManager::shared().conflicts(); };
-    services.hotkeys.takeInProgress = [] {
-        AppDelegate* delegate = AppDelegate::current();
-        if (!delegate) return false;
-        const auto state = delegate->coordinator().state();
-        return state == AppCoordinator::State::recording || state == AppCoordinator::State::paused;
-    };
-    services.updateActivationPolicy = [] {
-        if (AppDelegate* delegate = AppDelegate::current()) delegate->coordinator().updateActivationPolicy();
-    };
-    services.chooseFolder = [](const std::string& current) -> std::optional<std::string> {
-        const QString chosen = QFileDialog::getExistingDirectory(nullptr, "Projects Folder", qs(current),
-                                                                 QFileDialog::ShowDirsOnly);
-        if (chosen.isEmpty()) return std::nullopt;
-        return chosen.toStdString();
-    };
-    services.probes = PermissionProbes::system();
-    return services;
-}
-
 SettingsWindow::SettingsWindow(AppSettings& settings, SettingsWindowServices services, QWidget* parent)
     : QMainWindow(parent), settings_(settings), services_(std::move(services)) {
     setWindowTitle("Settings");
     setObjectName("settingsWindow");
     // The dark look whatever the application's palette is.
     setPalette(darkPalette(Theme::surface, Theme::control));
-    menu_ = new MainMenu(menuBar(), [] {
-        AppDelegate* delegate = AppDelegate::current();
-        return delegate ? delegate->activeEditor() : nullptr;
-    });
+    if (services_.addMainMenu) services_.addMainMenu(menuBar());
 
     auto* central = new QWidget(this);
     central->setAutoFillBackground(true);

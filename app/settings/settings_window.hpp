@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QLabel;
+class QMenuBar;
 class QPushButton;
 class QSlider;
 class QTabWidget;
@@ -18,7 +19,6 @@ class QTabWidget;
 namespace qm {
 
 class AppSettings;
-class MainMenu;
 class ToggleSwitch;
 
 struct SettingsWindowServices {
@@ -30,21 +30,17 @@ struct SettingsWindowServices {
     PermissionProbes probes;
     // The screen is recorded through the Wayland desktop's portal (null: it is not).
     std::function<bool()> wayland;
-
-    // The services of the running program: the shared hot-key manager, the coordinator of the
-    // delegate when there is one, a folder panel and this computer's probes.
-    static SettingsWindowServices standard();
+    // Puts the program's main menu into the window's menu bar; none: the window has no menu.
+    std::function<void(QMenuBar*)> addMainMenu;
 };
 
 class SettingsWindow : public QMainWindow {
 public:
-    explicit SettingsWindow(AppSettings& settings, SettingsWindowServices services = SettingsWindowServices::standard(),
-                            QWidget* parent = nullptr);
+    SettingsWindow(AppSettings& settings, SettingsWindowServices services, QWidget* parent = nullptr);
     ~SettingsWindow() override;
 
     QTabWidget* tabs() const { return tabs_; }
     ShortcutsPane* shortcutsPane() const { return shortcuts_; }
-    MainMenu* mainMenu() const { return menu_; }
     // Shows the store's current values in every control.
     void refresh();
 
@@ -71,7 +67,6 @@ private:
     SettingsWindowServices services_;
     int observer_ = 0;
     bool refreshQueued_ = false;
-    MainMenu* menu_ = nullptr;
     QTabWidget* tabs_ = nullptr;
     ShortcutsPane* shortcuts_ = nullptr;
     std::map<std::string, QWidget*> controls_;

@@ -6,10 +6,10 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/look/icons.hpp"
+#include "app/look/theme.hpp"
 #include "app/settings/settings_form.hpp"
 #include "app/settings/shortcut_capture.hpp"
-#include "app/look/icons.hpp"
-#include "app/shell/theme.hpp"
 #include "core/settings/app_settings.hpp"
 
 namespace qm {

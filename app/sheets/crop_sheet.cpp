@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "app/inspector/frame_aim_view.hpp"
+#include "app/look/theme.hpp"
 #include "app/sheets/sheet_frame.hpp"
-#include "app/shell/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/sheet_actions.hpp"
 

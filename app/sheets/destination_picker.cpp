@@ -7,8 +7,8 @@
 #include <QPainterPath>
 
 #include "app/look/icons.hpp"
+#include "app/look/theme.hpp"
 #include "app/sheets/sheet_controls.hpp"
-#include "app/shell/theme.hpp"
 #include "core/model/json_coding.hpp"
 #include "core/story/destinations.hpp"
 

@@ -2,7 +2,6 @@
 
 #include <QDialog>
 
-#include "app/editor/editor_window.hpp"
 #include "app/sheets/crop_sheet.hpp"
 #include "app/sheets/export_sheet.hpp"
 #include "app/sheets/guide_sheet.hpp"
@@ -18,40 +17,41 @@
 namespace qm {
 
 // One block per sheet, each kept apart from its neighbours.
-QDialog* makeEditorSheet(const std::string& key, EditorWindow& window) {
-    (void)window;
+QDialog* makeEditorSheet(const std::string& key, const SheetHost& host) {
+    QWidget* window = host.window;
+    EditorDocument& document = *host.document;
 
     // -- export and clipboard ------------------------------------------------------------
-    if (key == "export") return new ExportSheet(window.document().shared_from_this(), false, &window);
+    if (key == "export") return new ExportSheet(host.document, false, window);
     // ------------------------------------------------------------------------------------
-    if (key == "clipboard") return new ExportSheet(window.document().shared_from_this(), true, &window);
+    if (key == "clipboard") return new ExportSheet(host.document, true, window);
 
     // -- shortcuts -----------------------------------------------------------------------
     if (key == "shortcuts")
-        return new ShortcutsSheet(commandCatalog(window.document(), windowCommandHooks(window)), AppSettings::shared(),
-                                  &window);
+        return new ShortcutsSheet(commandCatalog(document, windowCommandHooks(host)), AppSettings::shared(),
+                                  window);
 
     // -- palette -------------------------------------------------------------------------
     if (key == "palette")
-        return new CommandPalette(window.document().shared_from_this(), windowCommandHooks(window), &window);
+        return new CommandPalette(host.document, windowCommandHooks(host), window);
 
     // -- guide ---------------------------------------------------------------------------
-    if (key == "guide") return new GuideSheet(window.document().shared_from_this(), &window);
+    if (key == "guide") return new GuideSheet(host.document, window);
 
     // -- crop ----------------------------------------------------------------------------
-    if (key == "crop") return new CropSheet(window.document(), &window);
+    if (key == "crop") return new CropSheet(document, window);
 
     // -- transcript ----------------------------------------------------------------------
-    if (key == "transcript") return new TranscriptSheet(window.document(), &window);
+    if (key == "transcript") return new TranscriptSheet(document, window);
 
     // -- tighten -------------------------------------------------------------------------
-    if (key == "tighten") return new TightenSheet(window.document(), &window);
+    if (key == "tighten") return new TightenSheet(document, window);
 
     // -- redact --------------------------------------------------------------------------
-    if (key == "redact") return new RedactSheet(window.document(), &window);
+    if (key == "redact") return new RedactSheet(document, window);
 
     // -- retake --------------------------------------------------------------------------
-    if (key == "retake") return new RetakeSheet(window);
+    if (key == "retake") return new RetakeSheet(host);
 
     return nullptr;
 }

@@ -19,13 +19,13 @@
 #include <thread>
 
 #include "analysis/camera_export_inputs.hpp"
+#include "app/look/icons.hpp"
+#include "app/look/steady_height.hpp"
+#include "app/look/theme.hpp"
 #include "app/sheets/destination_picker.hpp"
 #include "app/sheets/export_sheet_model.hpp"
 #include "app/sheets/sheet_controls.hpp"
 #include "app/sheets/sheet_frame.hpp"
-#include "app/look/icons.hpp"
-#include "app/look/steady_height.hpp"
-#include "app/shell/theme.hpp"
 #include "core/package/file_io.hpp"
 #include "core/story/destinations.hpp"
 #include "editor/editor_document.hpp"

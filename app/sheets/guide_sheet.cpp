@@ -12,8 +12,8 @@
 
 #include <thread>
 
+#include "app/look/theme.hpp"
 #include "app/sheets/sheet_controls.hpp"
-#include "app/shell/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "render/recording_assets.hpp"
 

@@ -10,9 +10,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "app/editor/editor_icons.hpp"
-#include "app/editor/editor_window.hpp"
-#include "app/shell/theme.hpp"
+#include "app/sheets/editor_sheets.hpp"
+#include "app/look/icon_button.hpp"
+#include "app/look/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/file_commands.hpp"
 
@@ -101,12 +101,13 @@ protected:
 
 }  // namespace
 
-CommandHooks windowCommandHooks(EditorWindow& window) {
+CommandHooks windowCommandHooks(const SheetHost& host) {
     CommandHooks hooks = sharedCommandHooks();
-    hooks.preview = &window.preview();
-    hooks.copyFrame = [&window] { copyFrameToClipboard(window.document()); };
-    hooks.extractTracks = [&window] { extractTracks(window.document()); };
-    hooks.runAIMagic = [&window] { window.runAIMagic(); };
+    hooks.preview = host.preview;
+    std::shared_ptr<EditorDocument> document = host.document;
+    hooks.copyFrame = [document] { copyFrameToClipboard(*document); };
+    hooks.extractTracks = [document] { extractTracks(*document); };
+    hooks.runAIMagic = host.runAIMagic;
     return hooks;
 }
 

@@ -18,7 +18,7 @@ class QWidget;
 namespace qm {
 
 class EditorDocument;
-class EditorWindow;
+struct SheetHost;
 
 class CommandPalette : public QDialog {
 public:
@@ -60,6 +60,6 @@ private:
 
 // The palette's hooks for one editor window: its preview, its frame and track commands, its
 // AI magic and the saved presets.
-CommandHooks windowCommandHooks(EditorWindow& window);
+CommandHooks windowCommandHooks(const SheetHost& host);
 
 }  // namespace qm

@@ -10,7 +10,7 @@
 #include "app/inspector/inspector_view.hpp"
 #include "app/inspector/segment_controls.hpp"
 #include "app/look/icons.hpp"
-#include "app/shell/theme.hpp"
+#include "app/look/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/sheet_actions.hpp"
 

@@ -11,11 +11,10 @@
 
 #include <cmath>
 
-#include "app/editor/editor_window.hpp"
 #include "app/look/icons.hpp"
+#include "app/look/theme.hpp"
+#include "app/sheets/editor_sheets.hpp"
 #include "app/sheets/sheet_controls.hpp"
-#include "app/shell/app_coordinator.hpp"
-#include "app/shell/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/preview_engine.hpp"
 #include "export/retake_splicer.hpp"
@@ -69,15 +68,15 @@ QPushButton* plainButton(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-RetakeSheet::RetakeSheet(EditorWindow& window)
+RetakeSheet::RetakeSheet(const SheetHost& host)
     : SheetFrame("Retake a part",
                  "Record that part again and drop it in. Your cuts, zooms and other edits around it stay as they are.",
-                 &window),
-      window_(window) {
-    startRetake = [](const ProjectPackage& package, const TimeRange& range) {
-        if (AppCoordinator* coordinator = AppCoordinator::shared()) coordinator->startRetake(package, range);
-    };
-    const std::optional<RecordingManifest::SourceKind> kind = sourceKind(window_.document().package());
+                 host.window),
+      window_(host.window),
+      document_(host.document),
+      preview_(*host.preview) {
+    startRetake = host.startRetake;
+    const std::optional<RecordingManifest::SourceKind> kind = sourceKind((*document_).package());
     const bool refused =
         kind == RecordingManifest::SourceKind::imported || kind == RecordingManifest::SourceKind::demo;
 
@@ -155,7 +154,7 @@ RetakeSheet::RetakeSheet(EditorWindow& window)
 
     // Buttons.
     undo_ = plainButton("Undo last retake\u2026", this);
-    undo_->setVisible(RetakeSplicer::hasBackup(window_.document().package()));
+    undo_->setVisible(RetakeSplicer::hasBackup((*document_).package()));
     connect(undo_, &QPushButton::clicked, this, [this] { undoLastRetake(); });
     record_ = mainButton("Record new take", Theme::record);
     connect(record_, &QPushButton::clicked, this, [this] { recordNewTake(); });
@@ -165,7 +164,7 @@ RetakeSheet::RetakeSheet(EditorWindow& window)
     suggestRange();
 }
 
-double RetakeSheet::duration() const { return window_.document().project().outputDuration(); }
+double RetakeSheet::duration() const { return (*document_).project().outputDuration(); }
 
 void RetakeSheet::showEvent(QShowEvent* event) {
     suggestRange();
@@ -173,20 +172,20 @@ void RetakeSheet::showEvent(QShowEvent* event) {
 }
 
 void RetakeSheet::suggestRange() {
-    const EditorDocument& document = window_.document();
+    const EditorDocument& document = (*document_);
     std::optional<Uuid> clip;
     if (document.selection().kind == Selection::Kind::clip) clip = document.selection().id;
-    range_ = RetakeRange::suggested(document.project(), clip, window_.preview().currentTime());
+    range_ = RetakeRange::suggested(document.project(), clip, preview_.currentTime());
     refresh();
 }
 
 void RetakeSheet::usePlayheadAsStart() {
-    range_.usePlayheadAsStart(window_.preview().currentTime());
+    range_.usePlayheadAsStart(preview_.currentTime());
     refresh();
 }
 
 void RetakeSheet::previewPart() {
-    PreviewEngine& preview = window_.preview();
+    PreviewEngine& preview = preview_;
     preview.seek(range_.start);
     if (preview.isPlaying()) {
         preview.pause();
@@ -196,23 +195,25 @@ void RetakeSheet::previewPart() {
 }
 
 void RetakeSheet::recordNewTake() {
-    const TimeRange source = range_.sourceRange(window_.document().project().clips);
-    const ProjectPackage package = window_.document().package();
-    QPointer<EditorWindow> window(&window_);
+    const TimeRange source = range_.sourceRange((*document_).project().clips);
+    const ProjectPackage package = (*document_).package();
+    QPointer<QWidget> window(window_);
+    std::weak_ptr<EditorDocument> document = document_;
     auto start = startRetake;
     accept();
     // After the sheet has gone: save, then hand over (the coordinator closes the editor).
-    QTimer::singleShot(0, qApp, [window, package, source, start] {
-        if (window) window->document().save();
+    QTimer::singleShot(0, qApp, [window, document, package, source, start] {
+        if (auto open = document.lock(); window && open) open->save();
         if (start) start(package, source);
     });
 }
 
 void RetakeSheet::undoLastRetake() {
-    QPointer<EditorWindow> window(&window_);
+    QPointer<QWidget> window(window_);
+    std::weak_ptr<EditorDocument> document = document_;
     accept();
-    QTimer::singleShot(0, qApp, [window] {
-        if (window) window->document().undoLastRetake();
+    QTimer::singleShot(0, qApp, [window, document] {
+        if (auto open = document.lock(); window && open) open->undoLastRetake();
     });
 }
 

@@ -3,6 +3,7 @@
 // to the coordinator to be recorded again, and offers to undo the last retake while the
 // package still keeps the recording from before it.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/sheets/retake_range.hpp"
@@ -15,16 +16,18 @@ class QSlider;
 
 namespace qm {
 
-class EditorWindow;
+class EditorDocument;
+class PreviewEngine;
+struct SheetHost;
 
 class RetakeSheet : public SheetFrame {
 public:
     // Sliders count in hundredths of a second.
     static constexpr int sliderSteps = 100;
 
-    explicit RetakeSheet(EditorWindow& window);
+    explicit RetakeSheet(const SheetHost& host);
 
-    // Starts the retake of a source range; by default the running program's coordinator.
+    // Starts the retake of a source range; by default the host's.
     std::function<void(const ProjectPackage&, const TimeRange&)> startRetake;
 
     // The same steps as the buttons.
@@ -49,7 +52,9 @@ private:
     void refresh();
     double duration() const;
 
-    EditorWindow& window_;
+    QWidget* window_;
+    std::shared_ptr<EditorDocument> document_;
+    PreviewEngine& preview_;
     RetakeRange range_;
     bool refreshing_ = false;
     QSlider* from_ = nullptr;

@@ -6,10 +6,10 @@
 #include <QPalette>
 #include <QPushButton>
 
-#include "app/editor/editor_mode.hpp"
+#include "app/look/dark_style.hpp"
 #include "app/look/icons.hpp"
 #include "app/look/steady_height.hpp"
-#include "app/shell/theme.hpp"
+#include "app/look/theme.hpp"
 
 namespace qm {
 

@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "app/look/theme.hpp"
 #include "app/settings/shortcuts_pane.hpp"
 #include "app/sheets/sheet_frame.hpp"
-#include "app/shell/theme.hpp"
 #include "core/model/json_coding.hpp"
 #include "core/settings/app_settings.hpp"
 

@@ -12,9 +12,9 @@
 
 #include "app/inspector/inspector_view.hpp"
 #include "app/inspector/segment_controls.hpp"
-#include "app/sheets/format_number.hpp"
 #include "app/look/busy_spinner.hpp"
-#include "app/shell/theme.hpp"
+#include "app/look/format_number.hpp"
+#include "app/look/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/sheet_actions.hpp"
 

@@ -13,8 +13,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/look/theme.hpp"
 #include "app/sheets/sheet_frame.hpp"
-#include "app/shell/theme.hpp"
 #include "core/story/filler_words.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/inspector_controls.hpp"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "ai/ai_service_client.hpp"
-#include "app/launch_modes.hpp"
+#include "app/shell/launch_modes.hpp"
 
 namespace qm {
 

@@ -10,8 +10,9 @@
 #include <optional>
 #include <string>
 
+#include "app/controls/recording_flow.hpp"
+#include "app/controls/recording_services.hpp"
 #include "app/shell/capture_take.hpp"
-#include "app/shell/shell_services.hpp"
 #include "app/shell/video_import.hpp"
 #include "core/model/geometry.hpp"
 #include "core/settings/app_settings.hpp"
@@ -19,10 +20,8 @@
 
 namespace qm {
 
-class AppCoordinator {
+class AppCoordinator : public RecordingFlow {
 public:
-    enum class State { idle, picking, countdown, recording, paused, finalizing };
-
     // The published fields, named to the observers when they change.
     enum class Published { state, elapsed, micLevel, selectedDeviceID, warning, countdownValue, retakeStatus };
 
@@ -47,17 +46,17 @@ public:
     };
 
     explicit AppCoordinator(Services services);
-    ~AppCoordinator();
+    ~AppCoordinator() override;
     AppCoordinator(const AppCoordinator&) = delete;
     AppCoordinator& operator=(const AppCoordinator&) = delete;
 
     // ---- Published -------------------------------------------------------------------------
-    State state() const { return state_; }
-    double elapsed() const { return elapsed_; }
-    float micLevel() const { return micLevel_; }
-    const std::optional<std::string>& selectedDeviceID() const { return selectedDeviceID_; }
+    State state() const override { return state_; }
+    double elapsed() const override { return elapsed_; }
+    float micLevel() const override { return micLevel_; }
+    const std::optional<std::string>& selectedDeviceID() const override { return selectedDeviceID_; }
     const std::optional<std::string>& warning() const { return warning_; }
-    int countdownValue() const { return countdownValue_; }
+    int countdownValue() const override { return countdownValue_; }
     void setObserver(std::function<void(Published)> observer) { observer_ = std::move(observer); }
 
     const std::optional<CaptureRequest>& lastRequest() const { return lastRequest_; }
@@ -68,10 +67,10 @@ public:
     // ---- One take --------------------------------------------------------------------------
     void startRecording(const CaptureTarget& target, std::optional<int> countdown = std::nullopt);
     void prepareCapture(const CaptureRequest& request, int countdown);
-    void togglePause();
-    void finishRecording();
-    void restartRecording();
-    void confirmDeleteRecording();
+    void togglePause() override;
+    void finishRecording() override;
+    void restartRecording() override;
+    void confirmDeleteRecording() override;
     void handleHotkey(HotkeyAction action);
     void updateActivationPolicy();
     // Escape while the countdown's key monitor is installed.
@@ -127,16 +126,16 @@ public:
 
     // ---- Picking and inputs ----------------------------------------------------------------
     void showPicker(bool force);
-    void dismissPicker();
+    void dismissPicker() override;
     // The first-run window is done: onboarding counts as done, and the picker follows only
     // when the screen can be recorded (else it would bring the first-run window back).
     void onboardingFinished();
-    void beginSelection(RecordingMode mode);
+    void beginSelection(RecordingMode mode) override;
     void selectDevice(const std::string& deviceID);
-    void recordFromPicker();
+    void recordFromPicker() override;
     void quickRecord();
-    void startSelectedInputs();
-    void updateCameraPreview();
+    void startSelectedInputs() override;
+    void updateCameraPreview() override;
     // The selection overlay's choice of a target on a screen.
     void overlaySelected(const CaptureTarget& target, const ScreenInfo& screen);
 
@@ -174,6 +173,9 @@ public:
 
 private:
     struct Countdown;
+
+    // Begins the line the unattended run prints when a take fails.
+    static constexpr const char* autoRecordErrorTag = "AUTO_RECORD_ERROR: ";
 
     void publish(Published field);
     void setState(State state);

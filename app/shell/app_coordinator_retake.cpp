@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/look/time_format.hpp"
 #include "app/shell/app_coordinator.hpp"
-#include "app/shell/time_format.hpp"
 #include "export/retake_splicer.hpp"
 
 namespace qm {

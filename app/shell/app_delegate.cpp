@@ -8,15 +8,18 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include "app/editor/editor_mode.hpp"
 #include "app/editor/editor_window.hpp"
+#include "app/editor/project_opener.hpp"
 #include "app/settings/onboarding_window.hpp"
 #include "app/settings/settings_window.hpp"
 #include "app/shell/app_coordinator.hpp"
-#include "app/shell/project_opener.hpp"
+#include "app/shell/editor_mode.hpp"
+#include "app/shell/main_menu.hpp"
 #include "app/shell/recent_projects.hpp"
 #include "core/model/log.hpp"
 #include "core/settings/app_settings.hpp"
+#include "platform/capture/capture_backend.hpp"
+#include "platform/input/hotkey_manager.hpp"
 
 namespace qm {
 
@@ -25,6 +28,38 @@ namespace {
 AppDelegate* currentDelegate = nullptr;
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// The settings window's services in the running program: the shared hot-key manager, this
+// delegate's coordinator, a folder panel, this computer's probes and the main menu.
+SettingsWindowServices programSettingsServices() {
+    SettingsWindowServices services;
+    services.wayland = [] { return sessionCaptureBackend() == CaptureBackend::portal; };
+    services.hotkeys.registerHotkeys = [](bool all) { HotkeyManager::shared().registerHotkeys(all); };
+    services.hotkeys.conflicts = [] { return HotkeyManager::shared().conflicts(); };
+    services.hotkeys.takeInProgress = [] {
+        AppDelegate* delegate = AppDelegate::current();
+        if (!delegate) return false;
+        const auto state = delegate->coordinator().state();
+        return state == AppCoordinator::State::recording || state == AppCoordinator::State::paused;
+    };
+    services.updateActivationPolicy = [] {
+        if (AppDelegate* delegate = AppDelegate::current()) delegate->coordinator().updateActivationPolicy();
+    };
+    services.chooseFolder = [](const std::string& current) -> std::optional<std::string> {
+        const QString chosen = QFileDialog::getExistingDirectory(nullptr, "Projects Folder", qs(current),
+                                                                 QFileDialog::ShowDirsOnly);
+        if (chosen.isEmpty()) return std::nullopt;
+        return chosen.toStdString();
+    };
+    services.probes = PermissionProbes::system();
+    services.addMainMenu = [](QMenuBar* bar) {
+        new MainMenu(bar, [] {
+            AppDelegate* delegate = AppDelegate::current();
+            return delegate ? delegate->activeEditor() : nullptr;
+        });
+    };
+    return services;
+}
 
 // A window shown for the first time sits in the middle of the screen under the pointer.
 void presentCentred(QWidget* window, bool firstTime) {
@@ -134,7 +169,7 @@ void AppDelegate::reopen() {
 void AppDelegate::showSettings() {
     const bool firstTime = !settingsWindow_;
     if (firstTime) {
-        settingsWindow_ = new SettingsWindow(settings_);
+        settingsWindow_ = new SettingsWindow(settings_, programSettingsServices());
         settingsWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
     }
     presentCentred(settingsWindow_, firstTime);

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "app/shell/capture_types.hpp"
+#include "app/controls/capture_types.hpp"
 #include "core/package/project_package.hpp"
 
 namespace qm {

@@ -3,7 +3,7 @@
 // "--check-own-capture FOLDER". Each prints its lines on standard output and ends.
 #include <optional>
 
-#include "app/launch_modes.hpp"
+#include "app/shell/launch_modes.hpp"
 
 namespace qm {
 

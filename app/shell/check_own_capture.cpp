@@ -15,13 +15,14 @@
 
 #include "app/controls/floating_panel.hpp"
 #include "app/controls/picker_model.hpp"
-#include "app/editor/editor_mode.hpp"
 #include "app/editor/editor_window.hpp"
+#include "app/editor/project_opener.hpp"
+#include "app/look/dark_style.hpp"
 #include "app/shell/check_mic.hpp"
 #include "app/shell/console_line.hpp"
+#include "app/shell/editor_mode.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "app/shell/own_windows.hpp"
-#include "app/shell/project_opener.hpp"
 #include "core/capture/capture_error.hpp"
 #include "core/capture/capture_target.hpp"
 #include "core/settings/app_settings.hpp"
@@ -183,7 +184,7 @@ void runOwnCaptureCheck(const std::filesystem::path& folder, AppSettings& settin
     const LaunchSwitches& switches = LaunchSwitches::current();
     ProjectOpener opener(
         [&switches](const std::filesystem::path& path, ProjectOpener& owner) -> std::unique_ptr<OpenEditor> {
-            return std::make_unique<EditorWindow>(path, owner, switches);
+            return std::make_unique<EditorWindow>(path, owner, startViewOf(switches), nullptr, programEditorHooks());
         },
         [](const std::string&, const std::string&) {},
         [](std::unique_ptr<OpenEditor> closed) {

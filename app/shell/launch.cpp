@@ -1,12 +1,13 @@
 #include "app/shell/launch.hpp"
 
-#include "app/controls/render_ui_mode.hpp"
 #include "app/look/wheel_guard.hpp"
 #include "app/shell/check_modes.hpp"
+#include "app/shell/render_ui_mode.hpp"
 
+#include "app/editor/project_opener.hpp"
+#include "app/look/dark_style.hpp"
 #include "app/shell/controller_take.hpp"
-#include "app/editor/editor_mode.hpp"
-#include "app/shell/project_opener.hpp"
+#include "app/shell/editor_mode.hpp"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -25,26 +26,26 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/controls/picker_panels.hpp"
+#include "app/look/theme.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/app_delegate.hpp"
-#include "app/shell/recent_projects.hpp"
-#include "app/shell/status_item.hpp"
-#include "core/model/log.hpp"
 #include "app/shell/console_line.hpp"
-#include "app/shell/qt_shell_services.hpp"
-#include "core/settings/app_settings.hpp"
-#include "platform/input/hotkey_manager.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "app/shell/live_input_sessions.hpp"
+#include "app/shell/picker_panels.hpp"
+#include "app/shell/qt_shell_services.hpp"
+#include "app/shell/recent_projects.hpp"
 #include "app/shell/single_instance.hpp"
-#include "app/shell/theme.hpp"
+#include "app/shell/status_item.hpp"
+#include "core/model/log.hpp"
 #include "core/package/file_io.hpp"
 #include "core/package/project_package.hpp"
-#include "core/settings/settings_paths.hpp"
+#include "core/settings/app_settings.hpp"
 #include "core/settings/legacy_migration.hpp"
-#include "platform/capture/screen_source.hpp"
+#include "core/settings/settings_paths.hpp"
 #include "platform/capture/capture_backend.hpp"
+#include "platform/capture/screen_source.hpp"
+#include "platform/input/hotkey_manager.hpp"
 
 namespace qm {
 

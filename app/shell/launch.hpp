@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/launch_modes.hpp"
+#include "app/controls/recording_services.hpp"
 #include "app/shell/capture_take.hpp"
-#include "app/shell/shell_services.hpp"
+#include "app/shell/launch_modes.hpp"
 
 namespace qm {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/controls/camera_bubble.hpp"
-#include "app/shell/shell_services.hpp"
+#include "app/controls/recording_services.hpp"
 
 namespace qm {
 

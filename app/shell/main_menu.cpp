@@ -11,9 +11,9 @@
 #include <QTextEdit>
 
 #include "app/editor/editor_window.hpp"
+#include "app/look/theme.hpp"
 #include "app/shell/app_delegate.hpp"
 #include "app/shell/recent_projects.hpp"
-#include "app/shell/theme.hpp"
 
 namespace qm {
 

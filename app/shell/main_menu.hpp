@@ -19,15 +19,15 @@ namespace qm {
 
 class EditorWindow;
 
-class MainMenu : public QObject {
+class MainMenu : public QObject, public WindowMenu {
 public:
     // Fills `bar`; `editor` answers the editor the project commands act on (none: no project).
     MainMenu(QMenuBar* bar, std::function<EditorWindow*()> editor);
 
-    QAction* action(MenuCommand command) const;
-    QMenu* menu(const std::string& title) const;
+    QAction* action(MenuCommand command) const override;
+    QMenu* menu(const std::string& title) const override;
     // Applies the rules to every item now.
-    void validate();
+    void validate() override;
     // Runs a command as its menu item does.
     void run(MenuCommand command);
 

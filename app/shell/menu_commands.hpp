@@ -7,66 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/window_menu.hpp"
 #include "app/shell/app_coordinator.hpp"
 
 namespace qm {
-
-enum class MenuCommand {
-    // The application.
-    about,
-    showSettings,
-    quit,
-    // File.
-    newRecording,
-    toggleShowSelfInRecordings,
-    openProject,
-    clearRecentProjects,
-    showPreviousProjects,
-    importVideo,
-    openSample,
-    closeWindow,
-    saveProject,
-    saveProjectAs,
-    moveProjectToTrash,
-    // Edit.
-    undoEdit,
-    redoEdit,
-    cut,
-    copyFrameOrText,
-    paste,
-    selectAll,
-    copyFrame,
-    deleteSelection,
-    // Tools.
-    showTighten,
-    showRedact,
-    frameZooms,
-    toggleDirectCursor,
-    numberClicks,
-    writeChapters,
-    showRetake,
-    undoRetake,
-    // Playback.
-    togglePlay,
-    cutAtPlayhead,
-    // Export.
-    exportVideo,
-    exportClipboard,
-    extractRaw,
-    exportTranscript,
-    exportGuide,
-    // View.
-    showCommandMenu,
-    showShortcuts,
-    toggleFullScreen,
-    // Window.
-    minimize,
-    zoom,
-    // The recording in progress (tray menu).
-    finishRecording,
-    togglePause,
-    restartRecording,
-};
 
 // One entry of a menu: a command with its title and shortcut (Qt's portable text, "Ctrl+Shift+S";
 // empty: none), a separator, or the submenu of recent projects.
@@ -93,20 +37,6 @@ struct MenuSection {
 // The main menu of the program's windows: "Quillmere", "File", "Edit", "Tools", "Playback",
 // "Export", "View" and "Window", in that order.
 const std::vector<MenuSection>& mainMenuLayout();
-
-// What the rules need to know of the project in the window in front.
-struct EditorMenuFacts {
-    bool hasTranscript = false;
-    bool hasRetakeBackup = false;
-    bool hasClickedElements = false;
-    bool hasCursorEvents = false;
-    // Every clip draws the cursor on direct paths (also true without clips).
-    bool allClipsDirect = false;
-    bool canUndo = false;
-    bool canRedo = false;
-    std::optional<std::string> undoName;
-    std::optional<std::string> redoName;
-};
 
 struct MenuContext {
     // The coordinator's state; none when no coordinator runs (an editor opened on its own).

@@ -8,8 +8,8 @@
 #include <map>
 #include <memory>
 
-#include "app/shell/project_opener.hpp"
-#include "app/shell/shell_services.hpp"
+#include "app/controls/recording_services.hpp"
+#include "app/editor/project_opener.hpp"
 
 class QTimer;
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <system_error>
 
-#include "app/shell/capture_types.hpp"
+#include "app/controls/capture_types.hpp"
 #include "capture/written_take.hpp"
 #include "core/capture/project_finalizer.hpp"
 

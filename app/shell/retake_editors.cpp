@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/editor/editor_window.hpp"
-#include "app/shell/project_opener.hpp"
-#include "app/shell/theme.hpp"
+#include "app/editor/project_opener.hpp"
+#include "app/look/theme.hpp"
+#include "app/shell/controller_take.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/preview_engine.hpp"
-#include "app/shell/controller_take.hpp"
 
 namespace qm {
 

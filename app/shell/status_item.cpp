@@ -6,10 +6,10 @@
 #include <QPainter>
 #include <QSystemTrayIcon>
 
+#include "app/look/icons.hpp"
+#include "app/look/theme.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/app_delegate.hpp"
-#include "app/look/icons.hpp"
-#include "app/shell/theme.hpp"
 #include "app/shell/tray_ink.hpp"
 #include "capture/control_windows.hpp"
 

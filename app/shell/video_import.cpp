@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/shell/capture_types.hpp"
+#include "app/controls/capture_types.hpp"
 #include "core/package/file_io.hpp"
 #include "platform/media/media_error.hpp"
 #include "platform/media/media_probe.hpp"

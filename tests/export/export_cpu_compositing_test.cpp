@@ -8,7 +8,10 @@
 
 #include <QImage>
 
+#include <array>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <set>
 
 #include "generated/sample_project.hpp"
@@ -135,6 +138,15 @@ ProjectPackage tinyScreenOnlySample(const std::filesystem::path& path) {
     return DemoProjectFactory::create(path, options);
 }
 
+// The scene of the tiny sample in `folder`, its look changed by `adjust`.
+std::shared_ptr<const RenderScene> tinySampleScene(const std::filesystem::path& folder,
+                                                   const std::function<void(LookSettings&)>& adjust) {
+    const ProjectPackage package = tinyScreenOnlySample(folder / "Tiny.qmproj");
+    Project project = package.loadProject();
+    adjust(project.look);
+    return SceneBuilder::build(project, std::make_shared<const RecordingAssets>(package), nullptr, {}, {});
+}
+
 // On the GPU path a recording wider than the GPU's largest texture is not drawn as a
 // placeholder: the frame is refused with a sentence. The CPU path draws it.
 TEST(CpuCompositing, ARecordingTheGpuRefusesFailsTheFrameWithASentence) {
@@ -165,11 +177,7 @@ TEST(CpuCompositing, ARecordingTheGpuRefusesFailsTheFrameWithASentence) {
 TEST(CpuCompositing, AFrameWithTheSamePlanShowsItsOwnPicture) {
     QM_REQUIRE_GPU();
     testing::TempFolder folder;
-    const ProjectPackage package = tinyScreenOnlySample(folder.path() / "Same.qmproj");
-    auto assets = std::make_shared<const RecordingAssets>(package);
-    Project project = package.loadProject();
-    project.look.cursor.hidden = true;
-    const auto scene = SceneBuilder::build(project, assets, nullptr, {}, {});
+    const auto scene = tinySampleScene(folder.path(), [](LookSettings& look) { look.cursor.hidden = true; });
     ASSERT_TRUE(scene);
     auto solid = [](std::uint8_t blue, std::uint8_t red) {
         auto picture = std::make_shared<PixelBuffer>(160, 100);
@@ -199,7 +207,7 @@ TEST(CpuCompositing, AFrameWithTheSamePlanShowsItsOwnPicture) {
     // are made all green, to tell them from the compositor's own.
     const FramePlan plan = planFrame(*scene, 0.5, 320, 200, {}, Size2{160, 100});
     CpuBaseFrames ahead(1);
-    PreparedBase prepared = ahead.draw(plan, project.look.background, QImage(), red);
+    PreparedBase prepared = ahead.draw(plan, scene->project.look.background, QImage(), red);
     auto green = std::make_shared<PixelBuffer>(320, 200);
     for (std::size_t i = 0; i < green->bytes.size(); i += 4) {
         green->bytes[i + 1] = 200;
@@ -260,4 +268,38 @@ TEST(CpuCompositing, FramesGoToTheCpuOnlyWhenTheyOnlyScaleAndMove) {
 }
 
 }  // namespace
+
+// The CPU keeps the background it drew between frames: a frame with another background (or
+// none) shows that one in the corner the recording leaves free, also after the first.
+TEST(CpuCompositing, EachFrameShowsItsOwnBackground) {
+    QM_REQUIRE_GPU();
+    testing::TempFolder folder;
+    const auto scene = tinySampleScene(folder.path(), [](LookSettings& look) { look.shadow.enabled = false; });
+    ASSERT_TRUE(scene);
+    PixelBuffer recording(160, 100);
+    const FramePlan plan = planFrame(*scene, 0.5, 320, 200, {}, Size2{160, 100});
+    ASSERT_TRUE(plan.screenQuad);
+    ASSERT_GT(plan.screenQuad->originX, 1.0f);
+    auto filled = [](QRgb colour) {
+        QImage image(320, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(colour);
+        return image;
+    };
+    struct Case {
+        QImage background;
+        std::array<std::uint8_t, 4> corner;  // R, G, B, A
+    };
+    const Case cases[] = {{filled(qRgb(0, 200, 0)), {0, 200, 0, 255}},
+                          {filled(qRgb(10, 20, 230)), {10, 20, 230, 255}},
+                          {QImage(), {0, 0, 0, 255}},
+                          {filled(qRgb(0, 200, 0)), {0, 200, 0, 255}}};
+    CpuCompositor cpu(1);
+    PixelBuffer out;
+    for (const Case& k : cases) {
+        cpu.drawBase(out, plan, k.background, recording);
+        const std::uint8_t* p = out.row(0);
+        EXPECT_EQ((std::array<std::uint8_t, 4>{p[0], p[1], p[2], p[3]}), k.corner);
+    }
+}
+
 }  // namespace qm

@@ -15,8 +15,9 @@
 #include <functional>
 #include <filesystem>
 
-#include "app/controls/picker_panels.hpp"
 #include "../shell/shell_fakes.hpp"
+#include "app/shell/app_coordinator.hpp"
+#include "app/shell/picker_panels.hpp"
 #include "support/screen_check.hpp"
 
 namespace qm {

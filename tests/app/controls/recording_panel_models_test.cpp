@@ -8,7 +8,7 @@
 namespace qm {
 namespace {
 
-using State = AppCoordinator::State;
+using State = RecordingFlow::State;
 
 TEST(RecordingPanelModel, FlagMarkHidesOnItsOwnClockAndWarningsAreKept) {
     test::FakeScheduler scheduler;

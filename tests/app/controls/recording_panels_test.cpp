@@ -22,12 +22,13 @@
 
 #include <fstream>
 
-#include "app/controls/dock_style.hpp"
-#include "app/controls/picker_panels.hpp"
-#include "app/controls/render_ui_mode.hpp"
-#include "app/shell/theme.hpp"
-#include "capture/control_windows.hpp"
 #include "../shell/shell_fakes.hpp"
+#include "app/controls/dock_style.hpp"
+#include "app/look/theme.hpp"
+#include "app/shell/app_coordinator.hpp"
+#include "app/shell/picker_panels.hpp"
+#include "app/shell/render_ui_mode.hpp"
+#include "capture/control_windows.hpp"
 
 namespace qm {
 namespace {

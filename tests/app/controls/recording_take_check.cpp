@@ -15,10 +15,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/controls/picker_panels.hpp"
+#include "app/shell/app_coordinator.hpp"
 #include "app/shell/controller_take.hpp"
-#include "platform/media/video_reader.hpp"
+#include "app/shell/picker_panels.hpp"
 #include "core/settings/app_settings.hpp"
+#include "platform/media/video_reader.hpp"
 #include "support/screen_check.hpp"
 
 namespace qm {

@@ -28,10 +28,11 @@
 #include "app/editor/editor_parts.hpp"
 #include "app/editor/editor_window.hpp"
 #include "app/editor/preview_stage.hpp"
+#include "app/editor/project_opener.hpp"
 #include "app/inspector/inspector_view.hpp"
+#include "app/shell/editor_mode.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "app/shell/main_menu.hpp"
-#include "app/shell/project_opener.hpp"
 #include "app/timeline/timeline_widget.hpp"
 #include "core/settings/brand_kit_store.hpp"
 #include "core/settings/user_defaults.hpp"
@@ -121,7 +122,7 @@ protected:
         switches_ = std::make_unique<LaunchSwitches>(std::vector<std::string>{"quillmere"});
         opener_ = std::make_unique<ProjectOpener>(
             [this](const std::filesystem::path& p, ProjectOpener& o) -> std::unique_ptr<OpenEditor> {
-                return std::make_unique<EditorWindow>(p, o, *switches_);
+                return std::make_unique<EditorWindow>(p, o, startViewOf(*switches_), nullptr, programEditorHooks());
             },
             [](const std::string&, const std::string&) {});
         auto* window = dynamic_cast<EditorWindow*>(opener_->openProject(package_));

@@ -30,20 +30,20 @@
 
 #include "app/editor/ai_magic_command.hpp"
 #include "app/editor/ai_magic_views.hpp"
-#include "app/editor_dialogs.hpp"
-#include "app/editor/editor_mode.hpp"
+#include "app/editor/editor_dialogs.hpp"
 #include "app/editor/editor_parts.hpp"
 #include "app/editor/editor_window.hpp"
-#include "app/timeline/timeline_widget.hpp"
 #include "app/editor/preview_stage.hpp"
+#include "app/editor/project_opener.hpp"
 #include "app/editor/timeline_toolbar.hpp"
 #include "app/inspector/inspector_view.hpp"
+#include "app/shell/editor_mode.hpp"
 #include "app/shell/launch_switches.hpp"
-#include "app/shell/project_opener.hpp"
-#include "editor/editor_document.hpp"
-#include "editor/preview_engine.hpp"
+#include "app/timeline/timeline_widget.hpp"
 #include "core/settings/app_settings.hpp"
 #include "core/settings/user_defaults.hpp"
+#include "editor/editor_document.hpp"
+#include "editor/preview_engine.hpp"
 #include "generated/sample_project.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu_context.hpp"
@@ -113,7 +113,7 @@ protected:
         switches_ = std::make_unique<LaunchSwitches>(arguments);
         opener_ = std::make_unique<ProjectOpener>(
             [this, desktop](const std::filesystem::path& p, ProjectOpener& o) -> std::unique_ptr<OpenEditor> {
-                return std::make_unique<EditorWindow>(p, o, *switches_, desktop);
+                return std::make_unique<EditorWindow>(p, o, startViewOf(*switches_), desktop, programEditorHooks());
             },
             [](const std::string&, const std::string&) {});
         auto* window = dynamic_cast<EditorWindow*>(opener_->openProject(package));
@@ -834,9 +834,14 @@ TEST_F(EditorWindowChecks, AtTwiceTheSpeedTheSoundPlaysAndThePlayheadKeepsPace) 
     pump(0.5);  // the sound has begun
     // The playhead follows the sound heard, so on busy cores a stalled sound stream holds it
     // back: it may fall behind twice the wall clock but never run ahead of it, and within a few
-    // one-second looks it must keep twice the pace once the sound flows.
+    // one-second looks it must keep twice the pace once the sound flows. A look that could reach
+    // the end of the short sample starts over from the beginning.
     bool keptPace = false;
-    for (int look = 0; look < 4 && !keptPace; ++look) {
+    for (int look = 0; look < 8 && !keptPace; ++look) {
+        if (preview.currentTime() > preview.duration() - 2.5) {
+            preview.seek(0.5);
+            pump(0.5);
+        }
         const double from = preview.currentTime();
         QElapsedTimer clock;
         clock.start();

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/shell/project_opener.hpp"
+#include "app/editor/project_opener.hpp"
 #include "editor/editor_fixture.hpp"
 
 namespace qm {

@@ -9,7 +9,8 @@
 
 #include <unistd.h>
 
-#include "app/editor/editor_mode.hpp"
+#include "app/look/dark_style.hpp"
+#include "app/shell/editor_mode.hpp"
 #include "app/shell/launch_switches.hpp"
 
 int main(int argc, char** argv) {

@@ -16,7 +16,7 @@
 #include <QToolButton>
 
 #include "app/inspector/inspector_view.hpp"
-#include "app/shell/theme.hpp"
+#include "app/look/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/editor_fixture.hpp"
 #include "editor/qt_editor_services.hpp"

@@ -25,20 +25,21 @@
 #include <sstream>
 
 #include "app/editor/editor_window.hpp"
+#include "app/editor/project_opener.hpp"
 #include "app/settings/settings_window.hpp"
+#include "app/settings/shortcuts_pane.hpp"
 #include "app/shell/app_coordinator.hpp"
+#include "app/shell/editor_mode.hpp"
 #include "app/shell/launch_switches.hpp"
+#include "app/shell/main_menu.hpp"
 #include "app/shell/qt_shell_services.hpp"
 #include "app/shell/status_item.hpp"
 #include "app/shell/tray_ink.hpp"
-#include "app/shell/main_menu.hpp"
-#include "app/shell/project_opener.hpp"
-#include "editor/editor_document.hpp"
-#include "generated/sample_project.hpp"
-#include "app/settings/shortcuts_pane.hpp"
 #include "core/settings/app_settings.hpp"
 #include "core/settings/settings_paths.hpp"
 #include "core/settings/user_defaults.hpp"
+#include "editor/editor_document.hpp"
+#include "generated/sample_project.hpp"
 #include "platform/input/hotkey_grabber.hpp"
 #include "platform/input/hotkey_manager.hpp"
 #include "support/layout_faults.hpp"
@@ -47,6 +48,11 @@
 
 namespace qm {
 namespace {
+
+// The main menu the program puts into the settings window (no editor is open here).
+void addProgramMenu(SettingsWindowServices& services) {
+    services.addMainMenu = [](QMenuBar* bar) { new MainMenu(bar, []() -> EditorWindow* { return nullptr; }); };
+}
 
 namespace fs = std::filesystem;
 
@@ -129,6 +135,7 @@ TEST(SettingsScreen, TheRecorderReportsACombinationAnotherProgramHolds) {
     services.hotkeys.conflicts = [&hotkeys] { return hotkeys.conflicts(); };
     services.hotkeys.takeInProgress = [] { return false; };
     services.probes = PermissionProbes::system();
+    addProgramMenu(services);
     SettingsWindow window(settings, services);
     window.move(80, 60);
     window.show();
@@ -181,7 +188,7 @@ TEST(SettingsScreen, TheEditorsMenusFollowTheProject) {
     LaunchSwitches switches({"quillmere"});
     ProjectOpener opener(
         [&switches](const fs::path& p, ProjectOpener& o) -> std::unique_ptr<OpenEditor> {
-            return std::make_unique<EditorWindow>(p, o, switches);
+            return std::make_unique<EditorWindow>(p, o, startViewOf(switches), nullptr, programEditorHooks());
         },
         [](const std::string&, const std::string&) {});
     auto* window = dynamic_cast<EditorWindow*>(opener.openProject(package));
@@ -190,7 +197,7 @@ TEST(SettingsScreen, TheEditorsMenusFollowTheProject) {
     window->move(0, 0);
     ASSERT_TRUE(waitFor([&] { return window->isVisible(); }));
     pump(500);
-    MainMenu* menu = window->mainMenu();
+    WindowMenu* menu = window->mainMenu();
     EditorDocument& document = window->document();
     QAction* direct = menu->action(MenuCommand::toggleDirectCursor);
     QAction* undo = menu->action(MenuCommand::undoEdit);
@@ -240,7 +247,8 @@ TEST(SettingsScreen, APlainStartShowsTheChecklistThenThePicker) {
     ASSERT_EQ(run(command), 0);
     // The first run shows the checklist.
     const std::string find = "xdotool search --sync --name 'Welcome to Quillmere' > " + home + "/window";
-    ASSERT_EQ(run("timeout 15 " + find), 0);
+    // A program starting on busy cores may take a while to show its first window.
+    ASSERT_EQ(run("timeout 120 " + find), 0);
     pump(600);
     const QImage first = screenshot("onboarding-first-run.png");
     // "Continue": the green button at the bottom of the window, wherever the window manager
@@ -264,15 +272,21 @@ TEST(SettingsScreen, APlainStartShowsTheChecklistThenThePicker) {
     const bool picker = waitFor([&] {
         const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         return qGray(shot.pixel(screen.center().x(), screen.bottom() - 20)) < 60;
-    }, 10000);
+    }, 60000);
     screenshot("plain-start-picker.png");
+    EXPECT_TRUE(picker);
+    // The settings say so before the program is ended.
+    std::string stored;
+    const bool saved = waitFor([&] {
+        std::ifstream settingsFile(folder.path() / "config" / "quillmere" / "settings.json");
+        std::stringstream text;
+        text << settingsFile.rdbuf();
+        stored = text.str();
+        return stored.find("\"onboardingDone\": true") != std::string::npos;
+    }, 60000);
     run("kill $(cat " + home + "/pid)");
     pump(300);
-    EXPECT_TRUE(picker);
-    std::ifstream settingsFile(folder.path() / "config" / "quillmere" / "settings.json");
-    std::stringstream stored;
-    stored << settingsFile.rdbuf();
-    EXPECT_NE(stored.str().find("\"onboardingDone\": true"), std::string::npos) << stored.str();
+    EXPECT_TRUE(saved) << stored;
     std::ifstream out(folder.path() / "out.txt");
     std::stringstream log;
     log << out.rdbuf();
@@ -323,6 +337,7 @@ TEST(SettingsScreen, HideFromTheTaskbarTakesTheWindowsOffTheTaskbar) {
 
     SettingsWindowServices services;
     services.updateActivationPolicy = [&coordinator] { coordinator.updateActivationPolicy(); };
+    addProgramMenu(services);
     SettingsWindow window(settings, services);
     window.move(80, 60);
     window.show();

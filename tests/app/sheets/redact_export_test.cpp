@@ -8,8 +8,8 @@
 #include <QPushButton>
 
 #include "analysis/sensitive_text_scanner.hpp"
-#include "app/export_mode.hpp"
 #include "app/sheets/redact_sheet.hpp"
+#include "app/shell/export_mode.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/editor_fixture.hpp"
 #include "editor/qt_editor_services.hpp"

@@ -8,11 +8,12 @@
 #include <filesystem>
 
 #include "app/editor/editor_window.hpp"
+#include "app/editor/project_opener.hpp"
 #include "app/sheets/editor_sheets.hpp"
 #include "app/sheets/retake_range.hpp"
 #include "app/sheets/retake_sheet.hpp"
+#include "app/shell/editor_mode.hpp"
 #include "app/shell/launch_switches.hpp"
-#include "app/shell/project_opener.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/preview_engine.hpp"
 #include "export/retake_splicer.hpp"
@@ -109,7 +110,7 @@ protected:
         switches = std::make_unique<LaunchSwitches>(std::vector<std::string>{"quillmere"});
         opener = std::make_unique<ProjectOpener>(
             [this](const std::filesystem::path& p, ProjectOpener& o) -> std::unique_ptr<OpenEditor> {
-                return std::make_unique<EditorWindow>(p, o, *switches);
+                return std::make_unique<EditorWindow>(p, o, startViewOf(*switches), nullptr, programEditorHooks());
             },
             [](const std::string&, const std::string&) {});
         window = dynamic_cast<EditorWindow*>(opener->openProject(package));
@@ -132,7 +133,7 @@ protected:
 };
 
 TEST_F(RetakeSheetTest, OpensOnTheSampleProjectAndHandsTheSourceRangeOver) {
-    std::unique_ptr<QDialog> dialog(makeEditorSheet("retake", *window));
+    std::unique_ptr<QDialog> dialog(makeEditorSheet("retake", window->sheetHost()));
     auto* sheet = dynamic_cast<RetakeSheet*>(dialog.get());
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->titleLabel()->text(), "Retake a part");
@@ -186,7 +187,7 @@ TEST_F(RetakeSheetTest, ImportedRecordingsCannotBeRetakenAndABackupOffersUndo) {
     manifest.source.kind = RecordingManifest::SourceKind::imported;
     ProjectPackage(package).saveManifest(manifest);
     std::filesystem::create_directories(package / std::string(RetakeSplicer::backupFolder));
-    RetakeSheet sheet(*window);
+    RetakeSheet sheet(window->sheetHost());
     EXPECT_FALSE(sheet.recordButton()->isEnabled());
     EXPECT_TRUE(sheet.refusalNote()->isVisibleTo(&sheet));
     EXPECT_TRUE(sheet.undoButton()->isVisibleTo(&sheet));

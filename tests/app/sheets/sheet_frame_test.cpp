@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/sheets/format_number.hpp"
+#include "app/look/format_number.hpp"
+#include "app/look/theme.hpp"
 #include "app/sheets/sheet_frame.hpp"
-#include "app/shell/theme.hpp"
 
 namespace qm {
 namespace {

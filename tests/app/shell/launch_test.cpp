@@ -14,8 +14,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/launch_modes.hpp"
 #include "app/shell/launch.hpp"
+#include "app/shell/launch_modes.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "app/shell/single_instance.hpp"
 #include "core/package/file_io.hpp"

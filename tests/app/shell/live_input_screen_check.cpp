@@ -22,8 +22,8 @@
 #include <fstream>
 #include <functional>
 
-#include "app/controls/picker_panels.hpp"
 #include "app/shell/live_input_sessions.hpp"
+#include "app/shell/picker_panels.hpp"
 #include "capture/capture_sessions.hpp"
 #include "live_input_fakes.hpp"
 #include "platform/audio/sound_server.hpp"

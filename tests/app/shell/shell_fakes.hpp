@@ -17,9 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/controls/recording_services.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/capture_take.hpp"
-#include "app/shell/shell_services.hpp"
 #include "core/settings/app_settings.hpp"
 #include "core/settings/settings_paths.hpp"
 #include "core/settings/user_defaults.hpp"

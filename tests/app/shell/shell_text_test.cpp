@@ -2,10 +2,10 @@
 
 #include <clocale>
 
+#include "app/look/theme.hpp"
+#include "app/look/time_format.hpp"
 #include "app/shell/console_line.hpp"
 #include "app/shell/launch_switches.hpp"
-#include "app/shell/theme.hpp"
-#include "app/shell/time_format.hpp"
 
 namespace qm {
 namespace {

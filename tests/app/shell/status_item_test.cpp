@@ -7,9 +7,9 @@
 
 #include <fstream>
 
+#include "app/editor/project_opener.hpp"
 #include "app/shell/app_delegate.hpp"
 #include "app/shell/menu_commands.hpp"
-#include "app/shell/project_opener.hpp"
 #include "app/shell/recent_projects.hpp"
 #include "app/shell/status_item.hpp"
 #include "app/shell/tray_ink.hpp"

@@ -1,4 +1,4 @@
-#include "app/sheets/format_number.hpp"
+#include "app/look/format_number.hpp"
 
 #include <clocale>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/export_mode.hpp"
+#include "app/shell/export_mode.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -1,10 +1,10 @@
-#include "app/editor/editor_icons.hpp"
+#include "app/look/icon_button.hpp"
 
 #include <QPainter>
 
 #include <cmath>
 
-#include "app/shell/theme.hpp"
+#include "app/look/theme.hpp"
 
 namespace qm {
 

@@ -1,11 +1,9 @@
-#include "app/editor/editor_mode.hpp"
+#include "app/shell/editor_mode.hpp"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
-#include <QPalette>
 #include <QProgressDialog>
-#include <QStyleFactory>
 #include <QTimer>
 
 #include <cstdio>
@@ -14,58 +12,40 @@
 #include <thread>
 
 #include "app/editor/editor_window.hpp"
+#include "app/editor/project_opener.hpp"
+#include "app/shell/app_coordinator.hpp"
 #include "app/shell/launch.hpp"
 #include "app/shell/launch_switches.hpp"
-#include "app/shell/project_opener.hpp"
-#include "app/shell/theme.hpp"
+#include "app/shell/main_menu.hpp"
 #include "generated/sample_project.hpp"
 
 namespace qm {
 
-QPalette darkPalette(const QColor& window, const QColor& base) {
-    QPalette p;
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, Theme::textPrimary);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, Theme::elevated);
-    p.setColor(QPalette::ToolTipBase, Theme::elevated);
-    p.setColor(QPalette::ToolTipText, Theme::textPrimary);
-    p.setColor(QPalette::Text, Theme::textPrimary);
-    p.setColor(QPalette::Button, Theme::control);
-    p.setColor(QPalette::ButtonText, Theme::textPrimary);
-    p.setColor(QPalette::Highlight, Theme::accent);
-    p.setColor(QPalette::HighlightedText, Theme::onAccent);
-    p.setColor(QPalette::PlaceholderText, Theme::textTertiary);
-    p.setColor(QPalette::Disabled, QPalette::Text, Theme::textTertiary);
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, Theme::textTertiary);
-    p.setColor(QPalette::Disabled, QPalette::WindowText, Theme::textTertiary);
-    return p;
+EditorStartView startViewOf(const LaunchSwitches& switches) {
+    EditorStartView start;
+    start.tab = switches.tab();
+    start.sheet = switches.sheet();
+    start.seek = switches.seek();
+    start.selectZoom = switches.selectZoom();
+    start.selectCallout = switches.selectCallout();
+    start.seedFeatures = switches.seedFeatures();
+    return start;
 }
 
-void applyDarkStyle(QApplication& app) {
-    app.setStyle(QStyleFactory::create("Fusion"));
-    app.setPalette(darkPalette(Theme::background, Theme::surface));
-    applyEditorStyle(app);
-}
-
-void applyEditorStyle(QApplication& app) {
-    app.setStyleSheet(QString("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 4px; }"
-                              "QMenu::item { padding: 5px 22px 5px 24px; border-radius: 5px; }"
-                              "QMenu::item:selected { background: %4; color: %5; }"
-                              "QMenu::item:disabled { color: %6; }"
-                              "QMenu::separator { height: 1px; background: %3; margin: 4px 8px; }"
-                              "QToolTip { background: %1; color: %2; border: 1px solid %3; padding: 4px; }"
-                              "QPushButton#copyButton { background: %7; color: %2; border: none; border-radius: 8px;"
-                              " padding: 0 12px; font-weight: 500; }"
-                              "QPushButton#copyButton:hover { background: %8; }"
-                              "QSlider::groove:horizontal { height: 3px; background: %7; border-radius: 1px; }"
-                              "QSlider::sub-page:horizontal { background: %9; border-radius: 1px; }"
-                              "QSlider::handle:horizontal { background: white; width: 12px; height: 12px;"
-                              " margin: -5px 0; border-radius: 6px; }")
-                          .arg(Theme::elevated.name(), Theme::textPrimary.name(QColor::HexArgb),
-                               QColor(255, 255, 255, 26).name(QColor::HexArgb), Theme::accent.name(),
-                               Theme::onAccent.name(), Theme::textTertiary.name(QColor::HexArgb),
-                               Theme::control.name(), Theme::control.lighter(120).name(), Theme::accent.name()));
+EditorWindowHooks programEditorHooks() {
+    EditorWindowHooks hooks;
+    hooks.addMainMenu = [](QMenuBar* bar, std::function<EditorWindow*()> editor) -> WindowMenu* {
+        return new MainMenu(bar, std::move(editor));
+    };
+    hooks.startRetake = [](const ProjectPackage& package, const TimeRange& range) {
+        if (AppCoordinator* coordinator = AppCoordinator::shared()) coordinator->startRetake(package, range);
+    };
+    hooks.undoRetake = [](const ProjectPackage& package) {
+        AppCoordinator* coordinator = AppCoordinator::shared();
+        if (coordinator) coordinator->undoRetake(package);
+        return coordinator != nullptr;
+    };
+    return hooks;
 }
 
 std::unique_ptr<ProjectOpener> makeWindowOpener() {
@@ -77,7 +57,8 @@ std::unique_ptr<ProjectOpener> makeWindowOpener() {
     return std::make_unique<ProjectOpener>(
         [pending](const std::filesystem::path& package, ProjectOpener& opener) -> std::unique_ptr<OpenEditor> {
             static const LaunchSwitches plain{{}};
-            auto window = std::make_unique<EditorWindow>(package, opener, *pending ? **pending : plain);
+            auto window = std::make_unique<EditorWindow>(package, opener, startViewOf(*pending ? **pending : plain),
+                                                         nullptr, programEditorHooks());
             pending->reset();
             return window;
         },
@@ -97,7 +78,7 @@ std::unique_ptr<ProjectOpener> makeWindowOpener() {
 }
 
 void showAsAsked(OpenEditor& editor, const LaunchSwitches& switches) {
-    if (auto* window = dynamic_cast<EditorWindow*>(&editor)) window->applyLaunchSwitches(switches);
+    if (auto* window = dynamic_cast<EditorWindow*>(&editor)) window->applyStartView(startViewOf(switches));
 }
 
 bool openSampleProject(ProjectOpening& opener) {

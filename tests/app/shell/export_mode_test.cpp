@@ -1,13 +1,13 @@
-#include "app/export_mode.hpp"
+#include "app/shell/export_mode.hpp"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 
-#include "app/launch_modes.hpp"
-#include "support/export_test_support.hpp"
+#include "app/shell/launch_modes.hpp"
 #include "platform/media/gif_writer.hpp"
 #include "platform/media/media_probe.hpp"
+#include "support/export_test_support.hpp"
 
 namespace qm {
 namespace {

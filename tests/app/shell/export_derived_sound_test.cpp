@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/export_mode.hpp"
+#include "app/shell/export_mode.hpp"
 #include "generated/audio_samples.hpp"
 #include "support/export_test_support.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/controls/render_ui_mode.hpp"
+#include "app/shell/render_ui_mode.hpp"
 
 #include <QApplication>
 #include <QFile>
@@ -15,9 +15,9 @@
 #include "app/controls/recording_hud.hpp"
 #include "app/editor/ai_magic_views.hpp"
 #include "app/look/icons.hpp"
+#include "app/look/theme.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/qt_shell_services.hpp"
-#include "app/shell/theme.hpp"
 
 namespace qm {
 

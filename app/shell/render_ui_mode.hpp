@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/launch_modes.hpp"
+#include "app/shell/launch_modes.hpp"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "app/launch_modes.hpp"
+#include "app/shell/launch_modes.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -10,7 +10,7 @@
 
 #include <filesystem>
 
-#include "app/editor_dialogs.hpp"
+#include "app/editor/editor_dialogs.hpp"
 
 namespace qm {
 namespace {

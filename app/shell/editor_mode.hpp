@@ -1,28 +1,24 @@
 #pragma once
-// What the launch needs to open editor windows: the editor's look, the opener of the run's
-// windows and the sample project that "--demo" opens.
+// What the launch needs to open editor windows: the opener of the run's windows and the sample
+// project that "--demo" opens.
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-class QApplication;
-class QColor;
-class QPalette;
-
 namespace qm {
 
+struct EditorStartView;
+struct EditorWindowHooks;
 class LaunchSwitches;
 class OpenEditor;
 class ProjectOpener;
 
-// The program's dark colours with `window` behind the widgets and `base` under text fields
-// and lists, whatever the desktop's appearance.
-QPalette darkPalette(const QColor& window, const QColor& base);
-// The dark Fusion look of every window of the program, with the editor's style sheet.
-void applyDarkStyle(QApplication& app);
-// Only the editor's style sheet (menus, tooltips, buttons and sliders of the editor).
-void applyEditorStyle(QApplication& app);
+// What a window opened with these switches shows first.
+EditorStartView startViewOf(const LaunchSwitches& switches);
+// What the running program hands each editor window: the main menu, and retakes and their
+// undo through the running coordinator (when there is one).
+EditorWindowHooks programEditorHooks();
 
 // Makes the opener of the run's editor windows.
 std::unique_ptr<ProjectOpener> makeWindowOpener();

@@ -1,4 +1,4 @@
-#include "app/controls/picker_panels.hpp"
+#include "app/shell/picker_panels.hpp"
 
 #include <algorithm>
 
@@ -10,6 +10,7 @@
 
 #include "app/controls/screen_before_menus.hpp"
 #include "app/shell/app_coordinator.hpp"
+#include "app/shell/app_delegate.hpp"
 #include "platform/capture/capture_backend.hpp"
 #include "platform/capture/portal_screen.hpp"
 #include "platform/capture/screen_source.hpp"
@@ -131,6 +132,9 @@ void PickerPanels::showPickerBar() {
             return sortedRunningApps(std::move(apps), "quillmere");
         };
         bar_->onToggleSpeakerNotes = [this] { toggleSpeakerNotes(); };
+        bar_->onShowSettings = [] {
+            if (AppDelegate* delegate = AppDelegate::current()) delegate->showSettings();
+        };
         bar_->onRecordWindow = [this](const WindowEntry& entry) {
             if (!coordinator_) return;
             coordinator_->overlaySelected(CaptureTarget::window(entry.id), mainScreen().value_or(ScreenInfo{}));

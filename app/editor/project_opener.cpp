@@ -1,4 +1,4 @@
-#include "app/shell/project_opener.hpp"
+#include "app/editor/project_opener.hpp"
 
 #include <algorithm>
 #include <exception>

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/shell/capture_types.hpp"
+#include "app/controls/capture_types.hpp"
 #include "core/capture/capture_devices.hpp"
 #include "core/model/geometry.hpp"
 #include "core/package/project_package.hpp"

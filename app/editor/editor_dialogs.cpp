@@ -1,4 +1,4 @@
-#include "app/editor_dialogs.hpp"
+#include "app/editor/editor_dialogs.hpp"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -1,0 +1,66 @@
+#pragma once
+// The inner loops of the CPU's base layers, each over one row, written once with portable
+// SIMD and chosen at run time for the processor at hand (so one program runs on any x86-64
+// and uses AVX2 or AVX-512 where there is one).
+#include <cstdint>
+
+namespace qm::kernels {
+
+// A soft shadow: a rounded box, its edge blurred by a Gaussian of the given spread
+// (1 ÷ (sigma × √2)), in one premultiplied colour (B, G, R, A, 0 to 255).
+struct SoftShadow {
+    float ox = 0, oy = 0, w = 0, h = 0;
+    float radius = 0;
+    float spread = 1;
+    float colour[4] = {0, 0, 0, 0};
+};
+
+// Puts the shadow over pixels [x0, x1) of an R, G, B, A row whose pixel centres lie at
+// height `py`.
+void shadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& shadow);
+
+// The order of a pixel's four values.
+enum class Channels { bgra, rgba };
+
+// For each of `n` columns, two texels of the B, G, R, A row `source` (at byte offsets
+// first[x] and second[x]) mixed with `weight[x]` (0 to 256) of the second: four 16-bit values
+// (times 256) per column in `out`, in the order `order`.
+void mixTexelPairs(const std::uint8_t* source, const std::int32_t* first, const std::int32_t* second,
+                   const std::uint32_t* weight, int n, std::uint16_t* out, Channels order = Channels::bgra);
+
+// For each of `n` columns, two texels of the B, G, R, A row `source` (at byte offsets
+// first[x] and second[x]) weighted by w0[x] and w1[x]: four floats (R, G, B, A, 0 to 255) per
+// column, written into `out` or, with `add`, added to what it holds.
+void weighTexelPairs(const std::uint8_t* source, const std::int32_t* first, const std::int32_t* second,
+                     const float* w0, const float* w1, int n, float* out, bool add);
+
+// out[k] = (a[k] × wa + b[k] × wb) ÷ 65536, rounded, for k below `count` (wa + wb = 256,
+// values times 256 in, bytes out).
+void mixRowsToBytes(const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa, std::uint32_t wb, int count,
+                    std::uint8_t* out);
+
+// sums[k] += a[k] × wa + b[k] × wb for k below `count`.
+void addMixedRows(std::uint32_t* sums, const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa,
+                  std::uint32_t wb, int count);
+
+// The frame at one moment of the shutter: its rounded outline and, inside its inset border
+// (when `inset` is on), the rounded picture, as the shader works them out.
+struct FrameOutline {
+    float ox = 0, oy = 0, w = 0, h = 0, radius = 0;
+    bool inset = false;
+    float ix = 0, iy = 0, iw = 0, ih = 0, innerRadius = 0;
+    float insetColour[4] = {0, 0, 0, 0};  // B, G, R, A, 0 to 255
+};
+
+// One moment of the smear near the frame's edge, for `n` pixels from column `x` of the row at
+// height `py`: the sample mixed from a and b (B, G, R, A times 256, weights wa + wb = 256),
+// the inset colour over it on the border, times the frame's coverage, added into `sums`
+// (times 65536).
+void addOutlinedMoment(std::uint32_t* sums, const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa,
+                       std::uint32_t wb, int x, int n, float py, const FrameOutline& frame);
+
+// Each of `n` pixels of B, G, R, A sums times `scale`, rounded to bytes (0 to 255), as
+// R, G, B, A in `out`.
+void scaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out);
+
+}  // namespace qm::kernels
