@@ -228,11 +228,11 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
     }
 
     // Each place in a queue holds whole pictures (a screen picture and a camera picture, the
-    // CPU's layers, a finished frame); these depths keep every stage busy (as fast as twice
-    // as deep in side-by-side runs) while holding some 15 MB less at 1080p.
+    // CPU's layers, a finished frame); these depths keep every stage busy (as fast as about
+    // twice as deep in side-by-side runs) while holding some 20 MB less at 720p.
     BoundedQueue<DecodedFrame> decoded(2);
     BoundedQueue<DecodedFrame> based(1);
-    BoundedQueue<RenderedFrame> rendered(2);
+    BoundedQueue<RenderedFrame> rendered(1);
     BufferPool pool(width, height);
     PipelineState state;
     state.onStop([&] { decoded.abort(); });
