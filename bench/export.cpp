@@ -11,7 +11,10 @@
 // It then exports the sample as a GIF at the project's GIF settings and reports its time,
 // its size against the export plan's estimate, the bytes its pictures take, and the PSNR of
 // its frames against the compositor's frames at the same size and time; `--gif-only` skips
-// the MP4 part, `--mp4-only` the GIF part.
+// the MP4 part, `--mp4-only` the GIF part. `--export-only` runs the MP4 export alone each
+// round (no bare pipeline, no filter graph, no GIF): its time, processor time and peak memory.
+// `--1080p` exports at 1080p (by default the sample's own setting, the largest size its
+// recording fills: 720p).
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -465,10 +468,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<const char*> numbers;
-    bool mp4Only = false;
+    bool mp4Only = false, exportOnly = false, fullHD = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--mp4-only") == 0) {
             mp4Only = true;
+        } else if (std::strcmp(argv[i], "--export-only") == 0) {
+            mp4Only = exportOnly = true;
+        } else if (std::strcmp(argv[i], "--1080p") == 0) {
+            fullHD = true;
         } else if (std::strcmp(argv[i], "--gif-only") != 0) {
             numbers.push_back(argv[i]);
         }
@@ -484,6 +491,7 @@ int main(int argc, char** argv) {
     const qm::Project project = package.loadProject();
     qm::ExportSettings settings = project.exportDefaults;
     settings.format = qm::ExportFormat::mp4;
+    if (fullHD) settings.resolution = qm::ExportResolution::p1080;
     const qm::ExportPlan plan = qm::ExportEngine::plan(project, *assets, settings);
     if (std::any_of(argv + 1, argv + argc, [](const char* a) { return std::strcmp(a, "--gif-only") == 0; })) {
         gifFigures(package, assets, project, folder, 0);
@@ -550,6 +558,7 @@ int main(int argc, char** argv) {
             exportCPU = cpuSeconds() - cpu;
             peak = peakMemoryMB();
             for (const auto& [stage, seconds] : sampler.stop()) stages[stage].push_back(seconds);
+            if (exportOnly) return;
             // The same pictures decoded and encoded bare: what encoding this content costs.
             const double ownCPU = cpuSeconds();
             ownSeconds = barePipeline(folder / "export.mp4", folder / "own.mp4", video, plan.frameCount);
@@ -564,6 +573,15 @@ int main(int argc, char** argv) {
             barePeak = peakMemoryMB() - before;
         };
         auto runGraph = [&] { reference = runReference(graph); };
+        if (exportOnly) {
+            runExport();
+            exportTimes.push_back(exportSeconds);
+            peaks.push_back(peak);
+            std::printf("round %d: export %.2f s (%.1f frames/s, %.1f s CPU, peak %.0f MB from %.0f MB)\n", round + 1,
+                        exportSeconds, static_cast<double>(plan.frameCount) / exportSeconds, exportCPU, peak, resident);
+            std::fflush(stdout);
+            continue;
+        }
         const std::function<void()> runs[3] = {runExport, runBare, runGraph};
         for (int k = 0; k < 3; ++k) runs[(round + k) % 3]();
         exportTimes.push_back(exportSeconds);
@@ -593,9 +611,14 @@ int main(int argc, char** argv) {
         const std::size_t n = values.size();
         return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
     };
-    std::printf("ratio %.2f, CPU ratio %.2f, %.2f x as fast as the filter graph, peak memory %.0f MB (medians of %d)\n",
-                median(ratios), median(cpuRatios), median(referenceRatios), median(peaks), rounds);
-    std::printf("ratio against the export's own pictures decoded and encoded bare %.2f\n", median(ownRatios));
+    if (!exportOnly) {
+        std::printf("ratio %.2f, CPU ratio %.2f, %.2f x as fast as the filter graph, peak memory %.0f MB (medians of %d)\n",
+                    median(ratios), median(cpuRatios), median(referenceRatios), median(peaks), rounds);
+        std::printf("ratio against the export's own pictures decoded and encoded bare %.2f\n", median(ownRatios));
+    }
+    // Later rounds start from memory the process kept from the earlier ones (freed pictures
+    // stay in the allocator's per-thread pools), so only the first is an export's own peak.
+    if (!peaks.empty()) std::printf("peak memory of the first round's export, in a fresh process: %.0f MB\n", peaks.front());
     std::printf("processor time of the export by stage (medians, seconds):\n");
     std::vector<std::pair<double, std::string>> byTime;
     for (const auto& [stage, values] : stages) byTime.push_back({median(values), stage});

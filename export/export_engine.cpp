@@ -83,9 +83,15 @@ void ExportEngine::openReaders(std::unique_ptr<SequentialFrameReader>& screen,
                                std::unique_ptr<SequentialFrameReader>& camera,
                                std::optional<ComposedFrames>& cameraFrames) const {
     const auto& tracks = assets_->manifest().tracks;
-    if (auto url = assets_->urlForVideo(tracks.screen)) screen = std::make_unique<SequentialFrameReader>(*url);
+    // Decoding is a small part of an export's work: one thread a movie keeps ahead of the
+    // compositor, where the decoder's default (a thread per core and one more) held
+    // pictures of its own in each of them, some 65 MB at 8 cores.
+    constexpr int decoderThreads = 1;
+    if (auto url = assets_->urlForVideo(tracks.screen))
+        screen = std::make_unique<SequentialFrameReader>(*url, decoderThreads);
     if (!project_.look.camera.hidden) {
-        if (auto url = assets_->urlForVideo(tracks.camera)) camera = std::make_unique<SequentialFrameReader>(*url);
+        if (auto url = assets_->urlForVideo(tracks.camera))
+            camera = std::make_unique<SequentialFrameReader>(*url, decoderThreads);
     }
     if (!camera) return;
     if (auto laid = CompositionBuilder::buildCamera(project_, assets_->package(), assets_->manifest()))

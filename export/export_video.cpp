@@ -227,9 +227,12 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
         throw ExportError::writerFailed(e.what());
     }
 
-    BoundedQueue<DecodedFrame> decoded(4);
-    BoundedQueue<DecodedFrame> based(2);
-    BoundedQueue<RenderedFrame> rendered(3);
+    // Each place in a queue holds whole pictures (a screen picture and a camera picture, the
+    // CPU's layers, a finished frame); these depths keep every stage busy (as fast as about
+    // twice as deep in side-by-side runs) while holding some 20 MB less at 720p.
+    BoundedQueue<DecodedFrame> decoded(2);
+    BoundedQueue<DecodedFrame> based(1);
+    BoundedQueue<RenderedFrame> rendered(1);
     BufferPool pool(width, height);
     PipelineState state;
     state.onStop([&] { decoded.abort(); });

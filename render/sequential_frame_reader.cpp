@@ -14,9 +14,9 @@ constexpr double kJumpAhead = 1.0;
 
 }  // namespace
 
-SequentialFrameReader::SequentialFrameReader(const std::filesystem::path& url) {
+SequentialFrameReader::SequentialFrameReader(const std::filesystem::path& url, int decoderThreads) {
     try {
-        reader_ = std::make_unique<VideoReader>(url);
+        reader_ = std::make_unique<VideoReader>(url, decoderThreads);
     } catch (const MediaError& error) {
         if (error.code == MediaErrorCode::noVideoTrack) throw RenderDomainError(1, "The recording has no video track.");
         throw;

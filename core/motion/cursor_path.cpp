@@ -10,40 +10,68 @@ namespace {
 constexpr double restTolerance = 0.012;  // how far a resting pointer may drift
 constexpr double restStep = 1.0 / 60.0;  // grid of the departure and arrival searches
 
-// One pass of the One Euro filter over `values`, visiting indices in `order`'s direction.
-void oneEuroPass(const std::vector<double>& times, const std::vector<double>& values, bool forward,
-                 double minCutoff, double beta, double dCutoff, std::vector<double>& out) {
-    const std::size_t n = values.size();
-    const double twoPi = 2 * std::numbers::pi;
-    std::size_t p = forward ? 0 : n - 1;
-    double filtered = values[p];
+// One One Euro filter running over a column in one direction: its state and its step.
+struct OneEuro {
+    double minCutoff, beta, dCutoff;
+    double filtered = 0;
     double derivative = 0;
-    out[p] = filtered;
-    for (std::size_t step = 1; step < n; ++step) {
-        const std::size_t i = forward ? step : n - 1 - step;
-        const double dt = std::max(0.001, std::abs(times[i] - times[p]));
+
+    // The filtered value of `value`, reached `dt` seconds after the previous one.
+    double next(double value, double dt) {
+        constexpr double twoPi = 2 * std::numbers::pi;
         const double rd = twoPi * dCutoff * dt;
         const double ad = rd / (rd + 1);
-        const double slope = (values[i] - filtered) / dt;
+        const double slope = (value - filtered) / dt;
         derivative = derivative * (1 - ad) + slope * ad;
         const double cutoff = minCutoff + beta * 100 * std::abs(derivative);
         const double r = twoPi * cutoff * dt;
         const double a = r / (r + 1);
-        filtered = a * values[i] + (1 - a) * filtered;
-        out[i] = filtered;
-        p = i;
+        filtered = a * value + (1 - a) * filtered;
+        return filtered;
     }
-}
+};
 
-std::vector<float> smoothColumn(const std::vector<double>& times, const std::vector<float>& column, double minCutoff,
-                                double beta, double dCutoff) {
-    const std::vector<double> values(column.begin(), column.end());
-    std::vector<double> forward(values.size()), backward(values.size());
-    oneEuroPass(times, values, true, minCutoff, beta, dCutoff, forward);
-    oneEuroPass(times, values, false, minCutoff, beta, dCutoff, backward);
-    std::vector<float> out(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i) out[i] = static_cast<float>((forward[i] + backward[i]) / 2);
-    return out;
+// Zero-phase filtering of both position columns: a forward and a backward pass over each,
+// averaged. The four passes run in one loop (they do not depend on one another, so the
+// processor overlaps them); where the passes cross, the value of the pass that came first
+// waits in `first` for the other.
+void smoothColumns(const std::vector<double>& times, std::vector<float>& xs, std::vector<float>& ys,
+                   double minCutoff, double beta, double dCutoff) {
+    const std::size_t n = times.size();
+    std::vector<double> firstX(n), firstY(n);
+    OneEuro fx{minCutoff, beta, dCutoff}, fy = fx, bx = fx, by = fx;
+    auto settle = [&](std::size_t i, double forwardX, double forwardY, double backwardX, double backwardY) {
+        xs[i] = static_cast<float>((forwardX + backwardX) / 2);
+        ys[i] = static_cast<float>((forwardY + backwardY) / 2);
+    };
+    for (std::size_t step = 0; step < n; ++step) {
+        const std::size_t i = step, j = n - 1 - step;  // the forward and the backward pass's sample
+        double vfx, vfy, vbx, vby;
+        if (step == 0) {
+            vfx = fx.filtered = xs[i];
+            vfy = fy.filtered = ys[i];
+            vbx = bx.filtered = xs[j];
+            vby = by.filtered = ys[j];
+        } else {
+            const double dtf = std::max(0.001, std::abs(times[i] - times[i - 1]));
+            const double dtb = std::max(0.001, std::abs(times[j] - times[j + 1]));
+            vfx = fx.next(xs[i], dtf);
+            vfy = fy.next(ys[i], dtf);
+            vbx = bx.next(xs[j], dtb);
+            vby = by.next(ys[j], dtb);
+        }
+        if (i < j) {
+            firstX[i] = vfx;
+            firstY[i] = vfy;
+            firstX[j] = vbx;
+            firstY[j] = vby;
+        } else if (i == j) {
+            settle(i, vfx, vfy, vbx, vby);
+        } else {
+            settle(i, vfx, vfy, firstX[i], firstY[i]);
+            settle(j, firstX[j], firstY[j], vbx, vby);
+        }
+    }
 }
 
 struct Leg {
@@ -67,7 +95,7 @@ CursorPath::CursorPath(const std::vector<CursorEvent>& events) {
     }
 }
 
-std::size_t CursorPath::indexAt(double t, std::int64_t& hint) const {
+std::size_t CursorPath::indexAtSearching(double t, std::int64_t& hint) const {
     const std::size_t n = times.size();
     if (n == 0) return 0;
     std::size_t i = static_cast<std::size_t>(std::clamp<std::int64_t>(hint, 0, static_cast<std::int64_t>(n - 1)));
@@ -124,29 +152,22 @@ std::size_t CursorPath::indexAt(double t, std::int64_t& hint) const {
     return result;
 }
 
-Point2 CursorPath::positionAt(double t, std::int64_t& hint) const {
-    const std::size_t n = times.size();
-    if (n == 0) return Point2::center;
-    const std::size_t i = indexAt(t, hint);
-    if (i + 1 < n && t > times[i] && times[i + 1] - times[i] > 0.000001) {
-        const double f = (t - times[i]) / (times[i + 1] - times[i]);
-        const double x0 = xs[i], y0 = ys[i];
-        return {x0 + (static_cast<double>(xs[i + 1]) - x0) * f, y0 + (static_cast<double>(ys[i + 1]) - y0) * f};
-    }
-    return {xs[i], ys[i]};
+CursorPath CursorPath::removingShakes(double minCutoff, double beta, double dCutoff) const& {
+    return CursorPath(*this).removingShakes(minCutoff, beta, dCutoff);
 }
 
-CursorPath CursorPath::removingShakes(double minCutoff, double beta, double dCutoff) const {
-    if (times.size() < 3) return *this;
-    CursorPath out = *this;
-    out.xs = smoothColumn(times, xs, minCutoff, beta, dCutoff);
-    out.ys = smoothColumn(times, ys, minCutoff, beta, dCutoff);
-    return out;
+CursorPath CursorPath::removingShakes(double minCutoff, double beta, double dCutoff) && {
+    if (times.size() >= 3) smoothColumns(times, xs, ys, minCutoff, beta, dCutoff);
+    return std::move(*this);
 }
 
-CursorPath CursorPath::optimizingCursorTypes(double minDuration) const {
+CursorPath CursorPath::optimizingCursorTypes(double minDuration) const& {
+    return CursorPath(*this).optimizingCursorTypes(minDuration);
+}
+
+CursorPath CursorPath::optimizingCursorTypes(double minDuration) && {
     const std::size_t n = times.size();
-    if (n < 3) return *this;
+    if (n < 3) return std::move(*this);
     struct Run {
         std::uint16_t id;
         std::size_t first, end;
@@ -158,18 +179,17 @@ CursorPath CursorPath::optimizingCursorTypes(double minDuration) const {
         else
             runs.back().end = i + 1;
     }
-    if (runs.size() < 3) return *this;
-    CursorPath out = *this;
+    // The runs are all found before any identifier changes.
     for (std::size_t k = 1; k + 1 < runs.size(); ++k) {
         Run& run = runs[k];
         const double duration = times[std::min(run.end, n - 1)] - times[run.first];
         if (minDuration > duration) {
             run.id = runs[k - 1].id;
-            std::fill(out.ids.begin() + static_cast<std::ptrdiff_t>(run.first),
-                      out.ids.begin() + static_cast<std::ptrdiff_t>(run.end), run.id);
+            std::fill(ids.begin() + static_cast<std::ptrdiff_t>(run.first),
+                      ids.begin() + static_cast<std::ptrdiff_t>(run.end), run.id);
         }
     }
-    return out;
+    return std::move(*this);
 }
 
 std::vector<CursorPath::Anchor> CursorPath::anchorsFrom(const std::vector<CursorEvent>& events) {

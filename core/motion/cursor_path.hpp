@@ -35,19 +35,47 @@ struct CursorPath {
     // Index of the last sample at or before t; 0 before every sample or on an empty path.
     // The hint only speeds the search (callers querying increasing times keep one per path
     // and pass it every time); any value gives the same result. Never allocates.
-    std::size_t indexAt(double t, std::int64_t& hint) const;
+    std::size_t indexAt(double t, std::int64_t& hint) const {
+        // The usual case, inline: the hint's sample or the one after it.
+        const std::size_t n = times.size();
+        if (hint >= 0 && static_cast<std::uint64_t>(hint) + 2 < n) {
+            const auto i = static_cast<std::size_t>(hint);
+            if (t >= times[i]) {
+                if (t < times[i + 1]) return i;
+                if (t < times[i + 2]) {
+                    hint = hint + 1;
+                    return i + 1;
+                }
+            }
+        }
+        return indexAtSearching(t, hint);
+    }
 
     // The recorded position at t, interpolated linearly between neighbouring samples
     // (not across gaps of a microsecond or less); (0.5, 0.5) on an empty path.
-    Point2 positionAt(double t, std::int64_t& hint) const;
+    // Always inline: the motion engine calls it several million times for an hour of output.
+    [[gnu::always_inline]] Point2 positionAt(double t, std::int64_t& hint) const {
+        const std::size_t n = times.size();
+        if (n == 0) return Point2::center;
+        const std::size_t i = indexAt(t, hint);
+        if (i + 1 < n && t > times[i] && times[i + 1] - times[i] > 0.000001) {
+            const double f = (t - times[i]) / (times[i + 1] - times[i]);
+            const double x0 = xs[i], y0 = ys[i];
+            return {x0 + (static_cast<double>(xs[i + 1]) - x0) * f, y0 + (static_cast<double>(ys[i + 1]) - y0) * f};
+        }
+        return {xs[i], ys[i]};
+    }
 
     // Zero-phase One Euro filtering of each coordinate (a forward and a backward pass,
-    // averaged). Paths of fewer than 3 samples are returned unchanged.
-    CursorPath removingShakes(double minCutoff, double beta, double dCutoff) const;
+    // averaged). Paths of fewer than 3 samples are returned unchanged. On a path about to be
+    // dropped (`std::move(path).removingShakes(…)`) the work is done in its own columns.
+    CursorPath removingShakes(double minCutoff, double beta, double dCutoff) const&;
+    CursorPath removingShakes(double minCutoff, double beta, double dCutoff) &&;
 
     // Interior runs of one cursor image shorter than minDuration take the image of the run
-    // before them. The first and last runs never change.
-    CursorPath optimizingCursorTypes(double minDuration) const;
+    // before them. The first and last runs never change. In place on a path about to be dropped.
+    CursorPath optimizingCursorTypes(double minDuration) const&;
+    CursorPath optimizingCursorTypes(double minDuration) &&;
 
     // The anchors of a directed path: every button press, and every scroll more than 0.8 s
     // after the previous scroll anchor, in event order.
@@ -62,6 +90,10 @@ struct CursorPath {
     static constexpr double maxDirectedSpan = 24 * 3600;
 
     friend bool operator==(const CursorPath&, const CursorPath&) = default;
+
+private:
+    // indexAt beyond the hint's neighbourhood: a forward probe, then a binary search.
+    std::size_t indexAtSearching(double t, std::int64_t& hint) const;
 };
 
 }  // namespace qm

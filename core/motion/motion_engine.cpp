@@ -23,6 +23,7 @@ bool fartherThan(double dx, double dy, double limit) { return dx * dx + dy * dy 
 struct ActiveZoom {
     TimeRange range;  // output seconds
     const ZoomSegment* zoom = nullptr;
+    double logLevel = 0;  // ln(zoom->level), the camera scale's offset while it is in force
     std::optional<Point2> aim;  // crop-normalized
     double firstClickOutput = 0;
     bool hasTarget = false;
@@ -44,6 +45,7 @@ public:
 
 private:
     Point2 normalize(double x, double y) const {
+        if (wholeCrop_) return {x, y};  // what the division by 1 gives
         return {(x - crop_.x) / std::max(crop_.width, 1e-6), (y - crop_.y) / std::max(crop_.height, 1e-6)};
     }
     void prepare();
@@ -64,6 +66,8 @@ private:
     const Project& project_;
     const CursorSettings& cursor_;
     const Rect2 crop_;
+    // Not cropped: normalizing changes nothing (a crop origin of −0 would turn −0 into +0).
+    const bool wholeCrop_ = crop_ == Rect2::unit && !std::signbit(crop_.x) && !std::signbit(crop_.y);
     const FrameFit fit_;
     const TimelineMapper mapper_;
     const double D_;
@@ -95,11 +99,21 @@ private:
     std::int64_t idHint_ = 0;
 };
 
+[[gnu::always_inline]] inline Point2 Builder::pos(double outputTime, Hints& hints) {
+    const auto source = mapper_.sourceAtOutput(outputTime);
+    Point2 p;
+    if (directed_ && project_.clips[source.clipIndex].directCursor)
+        p = directed_->positionAt(source.time, hints.directed);
+    else
+        p = path_.positionAt(source.time, hints.path);
+    return normalize(p.x, p.y);
+}
+
 void Builder::prepare() {
     const auto& events = input_.cursorLog.events;
     path_ = CursorPath(events);
-    if (cursor_.removeShakes) path_ = path_.removingShakes(1.2, 0.02, 1.0);
-    if (cursor_.optimizeTypes) path_ = path_.optimizingCursorTypes(0.15);
+    if (cursor_.removeShakes) path_ = std::move(path_).removingShakes(1.2, 0.02, 1.0);
+    if (cursor_.optimizeTypes) path_ = std::move(path_).optimizingCursorTypes(0.15);
     const bool anyDirect =
         std::any_of(project_.clips.begin(), project_.clips.end(), [](const Clip& c) { return c.directCursor; });
     if (anyDirect && !path_.isEmpty()) directed_ = path_.directed(CursorPath::anchorsFrom(events), 120);
@@ -137,6 +151,7 @@ void Builder::prepare() {
         ActiveZoom a;
         a.range = {ranges.front().start, ranges.back().end};
         a.zoom = &z;
+        a.logLevel = std::log(z.level);
         if (z.mode == ZoomMode::manual) {
             a.aim = normalize(z.focus.x, z.focus.y);
             a.firstClickOutput = a.range.start;
@@ -196,16 +211,6 @@ void Builder::prepare() {
             camY_ = Spring(z.aim->y);
         }
     }
-}
-
-Point2 Builder::pos(double outputTime, Hints& hints) {
-    const auto source = mapper_.sourceAtOutput(outputTime);
-    Point2 p;
-    if (directed_ && project_.clips[source.clipIndex].directCursor)
-        p = directed_->positionAt(source.time, hints.directed);
-    else
-        p = path_.positionAt(source.time, hints.path);
-    return normalize(p.x, p.y);
 }
 
 void Builder::step(double t, double dt) {
@@ -312,7 +317,7 @@ void Builder::enterZoom(const ActiveZoom* next) {
             camY_.snapTo(focus_.y);
         }
         if (z.instant && next->hasTarget) {
-            camScale_.snapTo(L_ + std::log(z.level));
+            camScale_.snapTo(L_ + next->logLevel);
             camX_.snapTo(focus_.x);
             camY_.snapTo(focus_.y);
         }
@@ -332,7 +337,7 @@ void Builder::zoomPart(double t, double dt) {
         const ZoomSegment& z = *current_->zoom;
         const bool following = z.mode == ZoomMode::automatic && t >= current_->firstClickOutput && canFollow;
         if (z.style == ZoomStyle::classic && current_->hasTarget) {
-            scaleTarget = L_ + std::log(z.level);
+            scaleTarget = L_ + current_->logLevel;
             if (following) {
                 const double hx = fit_.anchorOverFrame.width * 0.5 / (fit_.baseScale * z.level);
                 const double hy = fit_.anchorOverFrame.height * 0.5 / (fit_.baseScale * z.level);

@@ -47,27 +47,6 @@ double TimelineMapper::nearestOutputAtSource(double t) const {
     return outputDuration();
 }
 
-TimelineMapper::SourcePosition TimelineMapper::sourceAtOutput(double t) const {
-    if (clips_.empty()) return {0, 0};
-    if (t <= 0) return {clips_.front().sourceStart, 0};
-    if (t >= outputDuration()) return {clips_.back().sourceEnd, clips_.size() - 1};
-    const std::size_t i = clipIndexAtOutput(t);
-    const Clip& c = clips_[i];
-    return {std::min(c.sourceEnd, c.sourceStart + (t - outputStarts_[i]) * c.speed), i};
-}
-
-std::size_t TimelineMapper::clipIndexAtOutput(double t) const {
-    if (clips_.size() < 2) return 0;
-    std::size_t lo = 0;
-    std::size_t hi = clips_.size() - 1;
-    while (lo < hi) {
-        const std::size_t mid = (lo + hi + 1) / 2;
-        if (t >= outputStarts_[mid]) lo = mid;
-        else hi = mid - 1;
-    }
-    return lo;
-}
-
 std::vector<TimeRange> TimelineMapper::outputRangesForSource(const TimeRange& r) const {
     std::vector<TimeRange> out;
     for (std::size_t i = 0; i < clips_.size(); ++i) {

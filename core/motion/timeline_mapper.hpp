@@ -2,6 +2,7 @@
 // The one translation between source time (the recording's clock) and output time (the
 // edited video). Built from a clip list; immutable; every query has a defined answer.
 // Lookups assume normalized clips: sorted by start, not overlapping, positive length.
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -60,5 +61,28 @@ private:
     std::vector<Clip> clips_;
     std::vector<double> outputStarts_;
 };
+
+// The two lookups every rendered frame and every motion step make, inline.
+
+inline TimelineMapper::SourcePosition TimelineMapper::sourceAtOutput(double t) const {
+    if (clips_.empty()) return {0, 0};
+    if (t <= 0) return {clips_.front().sourceStart, 0};
+    if (t >= outputDuration()) return {clips_.back().sourceEnd, clips_.size() - 1};
+    const std::size_t i = clipIndexAtOutput(t);
+    const Clip& c = clips_[i];
+    return {std::min(c.sourceEnd, c.sourceStart + (t - outputStarts_[i]) * c.speed), i};
+}
+
+inline std::size_t TimelineMapper::clipIndexAtOutput(double t) const {
+    if (clips_.size() < 2) return 0;
+    std::size_t lo = 0;
+    std::size_t hi = clips_.size() - 1;
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi + 1) / 2;
+        if (t >= outputStarts_[mid]) lo = mid;
+        else hi = mid - 1;
+    }
+    return lo;
+}
 
 }  // namespace qm

@@ -1,5 +1,6 @@
 #include "platform/media/ffmpeg_support.hpp"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -99,7 +100,7 @@ InputFormatPtr openInput(const std::filesystem::path& path) {
     return format;
 }
 
-CodecContextPtr openDecoder(AVFormatContext* format, int index, const std::filesystem::path& path) {
+CodecContextPtr openDecoder(AVFormatContext* format, int index, const std::filesystem::path& path, int threads) {
     const AVStream* stream = format->streams[index];
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) throw mediaError(MediaErrorCode::decodeFailed, "No decoder for the media of", path, 0);
@@ -108,7 +109,7 @@ CodecContextPtr openDecoder(AVFormatContext* format, int index, const std::files
     int status = avcodec_parameters_to_context(context.get(), stream->codecpar);
     if (status < 0) throw mediaError(MediaErrorCode::decodeFailed, "Cannot set up the decoder for", path, status);
     context->pkt_timebase = stream->time_base;
-    context->thread_count = 0;  // as many as the machine has
+    context->thread_count = std::max(threads, 0);  // 0: as many as the machine has
     status = avcodec_open2(context.get(), codec, nullptr);
     if (status < 0) throw mediaError(MediaErrorCode::decodeFailed, "Cannot start the decoder for", path, status);
     return context;

@@ -60,8 +60,9 @@ void configureLogging();
 // MediaError(cannotOpen) with the path and the reason.
 InputFormatPtr openInput(const std::filesystem::path& path);
 
-// Opens a decoder for stream `index` of `format`. Throws MediaError(decodeFailed).
-CodecContextPtr openDecoder(AVFormatContext* format, int index, const std::filesystem::path& path);
+// Opens a decoder for stream `index` of `format` decoding on `threads` threads of its own (0:
+// as many as the machine has). Throws MediaError(decodeFailed).
+CodecContextPtr openDecoder(AVFormatContext* format, int index, const std::filesystem::path& path, int threads = 0);
 
 // The decoding of one stream: the file's packets feed `decoder`, those of other streams are
 // dropped. `demuxerAtEnd` and `decoderAtEnd` carry over between calls (clear both after a

@@ -136,7 +136,7 @@ DecodedVideoFrame VideoReader::State::take() {
     return DecodedVideoFrame{time, std::move(held)};
 }
 
-VideoReader::VideoReader(const std::filesystem::path& path) : state_(std::make_unique<State>()) {
+VideoReader::VideoReader(const std::filesystem::path& path, int decoderThreads) : state_(std::make_unique<State>()) {
     state_->path = path;
     state_->format = openInput(path);
     for (unsigned i = 0; i < state_->format->nb_streams; ++i) {
@@ -150,7 +150,7 @@ VideoReader::VideoReader(const std::filesystem::path& path) : state_(std::make_u
         throw MediaError(MediaErrorCode::noVideoTrack, "\"" + path.string() + "\" has no video track.");
     for (unsigned i = 0; i < state_->format->nb_streams; ++i)
         if (static_cast<int>(i) != state_->streamIndex) state_->format->streams[i]->discard = AVDISCARD_ALL;
-    state_->decoder = openDecoder(state_->format.get(), state_->streamIndex, path);
+    state_->decoder = openDecoder(state_->format.get(), state_->streamIndex, path, decoderThreads);
 }
 
 VideoReader::~VideoReader() = default;

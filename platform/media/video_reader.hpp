@@ -18,8 +18,9 @@ struct DecodedVideoFrame {
 class VideoReader {
 public:
     // Opens the file and its first video stream; decoding starts with the first call to
-    // nextFrame(). Throws MediaError: cannotOpen, noVideoTrack or decodeFailed.
-    explicit VideoReader(const std::filesystem::path& path);
+    // nextFrame(). `decoderThreads` as for openDecoder: each of the decoder's threads holds
+    // pictures of its own. Throws MediaError: cannotOpen, noVideoTrack or decodeFailed.
+    explicit VideoReader(const std::filesystem::path& path, int decoderThreads = 0);
     ~VideoReader();
     VideoReader(const VideoReader&) = delete;
     VideoReader& operator=(const VideoReader&) = delete;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <random>
 
 namespace qm {
@@ -125,6 +126,68 @@ TEST(CursorPath, RemovingShakesSmoothsWithoutShiftingInTime) {
     // Two samples at one time are filtered with a 1 ms step, never a division by zero.
     const auto same = pathOf({{0, 0.1f, 0.1f}, {0, 0.9f, 0.9f}, {1, 0.5f, 0.5f}}).removingShakes(1.2, 0.02, 1);
     for (float x : same.xs) EXPECT_TRUE(std::isfinite(x));
+}
+
+// The filter as written down: one column, a whole forward pass, a whole backward pass, then
+// the mean of the two at every sample.
+std::vector<float> plainZeroPhaseOneEuro(const std::vector<double>& times, const std::vector<float>& column,
+                                         double minCutoff, double beta, double dCutoff) {
+    const std::size_t n = column.size();
+    auto pass = [&](bool forward) {
+        std::vector<double> out(n);
+        std::size_t p = forward ? 0 : n - 1;
+        double filtered = column[p], derivative = 0;
+        out[p] = filtered;
+        for (std::size_t k = 1; k < n; ++k) {
+            const std::size_t i = forward ? k : n - 1 - k;
+            const double dt = std::max(0.001, std::abs(times[i] - times[p]));
+            const double rd = 2 * std::numbers::pi * dCutoff * dt;
+            const double ad = rd / (rd + 1);
+            derivative = derivative * (1 - ad) + (column[i] - filtered) / dt * ad;
+            const double r = 2 * std::numbers::pi * (minCutoff + beta * 100 * std::abs(derivative)) * dt;
+            const double a = r / (r + 1);
+            filtered = a * column[i] + (1 - a) * filtered;
+            out[i] = filtered;
+            p = i;
+        }
+        return out;
+    };
+    const auto forward = pass(true), backward = pass(false);
+    std::vector<float> out(n);
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<float>((forward[i] + backward[i]) / 2);
+    return out;
+}
+
+TEST(CursorPath, RemovingShakesGivesExactlyThePlainTwoPassFilter) {
+    // Odd and even lengths (the passes meet on a sample or between two), repeated and uneven
+    // times, jumps and long rests, and other filter settings.
+    struct Case {
+        const char* name;
+        std::size_t n;
+        double minCutoff, beta, dCutoff;
+    };
+    const Case cases[] = {{"three", 3, 1.2, 0.02, 1}, {"four", 4, 1.2, 0.02, 1},   {"five", 5, 1.2, 0.02, 1},
+                          {"long odd", 2001, 1.2, 0.02, 1}, {"long even", 2000, 0.5, 0.3, 2},
+                          {"stiff", 777, 8, 0, 0.2}};
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        std::vector<std::tuple<double, float, float>> samples;
+        double t = 0;
+        for (std::size_t i = 0; i < c.n; ++i) {
+            const auto roll = random() % 10;
+            t += roll == 0 ? 0.0 : roll == 1 ? 0.7 : (1 + roll) / 240.0;
+            const float jump = (i / 50) % 2 ? 0.3f : 0.0f;
+            samples.emplace_back(t, jump + static_cast<float>(random() % 1000) / 4000.0f,
+                                 static_cast<float>(std::sin(t)) * 0.4f + 0.5f);
+        }
+        const auto path = pathOf(samples);
+        const auto smooth = path.removingShakes(c.minCutoff, c.beta, c.dCutoff);
+        EXPECT_EQ(smooth.xs, plainZeroPhaseOneEuro(path.times, path.xs, c.minCutoff, c.beta, c.dCutoff)) << c.name;
+        EXPECT_EQ(smooth.ys, plainZeroPhaseOneEuro(path.times, path.ys, c.minCutoff, c.beta, c.dCutoff)) << c.name;
+        EXPECT_EQ(smooth.times, path.times) << c.name;
+        // Smoothing a path that is dropped afterwards gives the same path.
+        EXPECT_EQ(CursorPath(path).removingShakes(c.minCutoff, c.beta, c.dCutoff), smooth) << c.name;
+    }
 }
 
 TEST(CursorPath, OptimizingCursorTypesReplacesShortInteriorRuns) {
