@@ -34,6 +34,8 @@ struct CodecCase {
     const char* tag;
 };
 
+void PrintTo(const CodecCase& c, std::ostream* out) { *out << c.codecName; }
+
 class MovieWriterCodecTest : public ::testing::TestWithParam<CodecCase> {};
 
 TEST_P(MovieWriterCodecTest, OneTrackMovieProbesAndReadsBackFrameByFrame) {
@@ -74,7 +76,8 @@ TEST_P(MovieWriterCodecTest, OneTrackMovieProbesAndReadsBackFrameByFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Codecs, MovieWriterCodecTest,
                          ::testing::Values(CodecCase{VideoCodec::h264, "h264", "avc1"},
-                                           CodecCase{VideoCodec::hevc, "hevc", "hvc1"}));
+                                           CodecCase{VideoCodec::hevc, "hevc", "hvc1"}),
+                         [](const ::testing::TestParamInfo<CodecCase>& info) { return std::string(info.param.codecName); });
 
 TEST(MovieWriterTest, SaturatedColoursSurviveTheBt709RoundTrip) {
     // Written with one matrix and read with another, saturated colours shift by tens of levels.
