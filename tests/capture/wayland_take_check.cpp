@@ -296,8 +296,11 @@ TEST(WaylandTake, DisplayTakeThroughThePortalKeepsPictureCursorAndExports) {
         PortalOptions options;
         options.embedCursor = true;
         PortalTake embedded(embeddedRequest, scratch.path(), take.restoreToken, options);
-        ASSERT_EQ(embedded.warnings.size(), 1u);
-        EXPECT_NE(embedded.warnings[0].find("cannot be restyled"), std::string::npos);
+        // A machine short of disk space adds its own warning; that one is not this check's.
+        std::vector<std::string> warnings = embedded.warnings;
+        std::erase_if(warnings, [](const std::string& w) { return w.starts_with("Disk space is low."); });
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("cannot be restyled"), std::string::npos);
         ASSERT_TRUE(waitUntil([&] { return embedded.controller->clock().elapsed() >= 1.0; }));
         const auto embeddedKept = embedded.controller->stop();
         ASSERT_TRUE(embeddedKept);
