@@ -7,7 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <algorithm>
-#include <array>
+#include <vector>
 #include <utility>
 #include <deque>
 #include <span>
@@ -350,9 +350,10 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
         }
 
         // Compositing, on one thread: a software GPU draws one scene at a time for the whole
-        // process (a second context only waits behind the first), and a hardware one is kept
-        // busy by two frames in flight, each read back without waiting while the next is
-        // drawn, with the decoding and encoding running beside it.
+        // process (a second context only waits behind the first) and has finished a frame by
+        // the time its copy is queued, so one frame in flight is all it uses; a hardware one
+        // is kept busy by two frames in flight, each read back without waiting while the next
+        // is drawn, with the decoding and encoding running beside it.
         joiner.threads.emplace_back([&] {
             nameThread("qm-compose");
             try {
@@ -362,7 +363,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                     std::optional<gpu::PendingReadback> readback;
                     std::int64_t index = -1;  // the frame being read back, or -1
                 };
-                std::array<Slot, 2> inFlight;
+                std::vector<Slot> inFlight(isSoftwareRenderer(prepared.context->device().renderer()) ? 1 : 2);
                 try {
                     for (Slot& slot : inFlight) {
                         slot.target.emplace(width, height, prepared.context->colorFormat());
@@ -406,8 +407,9 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                     // The decoded pictures go back to the reader's pool before the frame waits
                     // for the encoder.
                     frame.reset();
-                    next = 1 - next;
-                    // The previous frame, drawn while this one was being set up.
+                    next = (next + 1) % inFlight.size();
+                    // The previous frame, drawn while this one was being set up (with one
+                    // frame in flight, this one).
                     if (inFlight[next].index >= 0 && !deliver(inFlight[next])) {
                         open = false;
                         break;

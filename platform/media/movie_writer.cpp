@@ -135,12 +135,12 @@ void MovieWriter::State::openVideo(const VideoEncoding& e) {
     videoStream->avg_frame_rate = video->framerate;
 
     // Pictures arrive as full-range RGB; the video is limited-range BT.709, which the
-    // converter must be told (its default is the BT.601 matrix).
-    // Pictures arrive as full-range RGB; the video is limited-range BT.709, which the
-    // converter must be told (its default is the BT.601 matrix). Live capture converts in
-    // horizontal bands side by side (even row counts, so no chroma row pair is split), which
-    // keeps a full HD picture well inside one frame time at 60 frames a second.
-    const int bands = e.realTime && e.height >= 256
+    // converter must be told (its default is the BT.601 matrix). Pictures of 256 rows or more
+    // are converted in horizontal bands side by side (even row counts, so no chroma row pair
+    // is split): live capture keeps a full HD picture well inside one frame time at 60 frames
+    // a second, and an export's encoding thread spends a quarter of the time converting
+    // before it hands the picture to the encoder.
+    const int bands = e.height >= 256
                           ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u))
                           : 1;
     for (int b = 0; b < bands; ++b) {

@@ -81,30 +81,40 @@ INSTANTIATE_TEST_SUITE_P(Codecs, MovieWriterCodecTest,
 
 TEST(MovieWriterTest, SaturatedColoursSurviveTheBt709RoundTrip) {
     // Written with one matrix and read with another, saturated colours shift by tens of levels.
+    // Taller pictures are converted in bands side by side: every row of every band must carry
+    // the colour, the rows at the seams included.
     struct Colour {
         std::uint8_t r, g, b;
     };
     const std::vector<Colour> colours = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255},
                                          {87, 79, 235}, {31, 171, 107}, {0, 0, 0}};
-    ScratchFolder folder;
-    const auto path = folder / "colours.mov";
-    {
-        MovieWriter writer(path, testing::videoSettings(64, 64, 10));
-        PixelBuffer picture(64, 64);
-        for (std::size_t i = 0; i < colours.size(); ++i) {
-            testing::fill(picture, colours[i].r, colours[i].g, colours[i].b);
-            writer.appendVideoFrame(picture, static_cast<std::int64_t>(i));
+    struct Size {
+        int width, height;
+    };
+    for (const Size size : {Size{64, 64}, Size{320, 270}}) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        ScratchFolder folder;
+        const auto path = folder / "colours.mov";
+        {
+            MovieWriter writer(path, testing::videoSettings(size.width, size.height, 10));
+            PixelBuffer picture(size.width, size.height);
+            for (std::size_t i = 0; i < colours.size(); ++i) {
+                testing::fill(picture, colours[i].r, colours[i].g, colours[i].b);
+                writer.appendVideoFrame(picture, static_cast<std::int64_t>(i));
+            }
+            writer.finish();
         }
-        writer.finish();
-    }
-    VideoReader reader(path);
-    for (const Colour& c : colours) {
-        const auto frame = reader.nextFrame();
-        ASSERT_TRUE(frame);
-        const std::uint8_t* p = frame->pixels->pixel(32, 32);
-        EXPECT_NEAR(p[2], c.r, 4) << int(c.r) << "," << int(c.g) << "," << int(c.b);
-        EXPECT_NEAR(p[1], c.g, 4) << int(c.r) << "," << int(c.g) << "," << int(c.b);
-        EXPECT_NEAR(p[0], c.b, 4) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        VideoReader reader(path);
+        for (const Colour& c : colours) {
+            const auto frame = reader.nextFrame();
+            ASSERT_TRUE(frame);
+            for (int y = 0; y < size.height; ++y) {
+                const std::uint8_t* p = frame->pixels->pixel(size.width / 2, y);
+                const bool near = std::abs(p[2] - c.r) <= 4 && std::abs(p[1] - c.g) <= 4 && std::abs(p[0] - c.b) <= 4;
+                ASSERT_TRUE(near) << "row " << y << ": " << int(p[2]) << "," << int(p[1]) << "," << int(p[0])
+                                  << " for " << int(c.r) << "," << int(c.g) << "," << int(c.b);
+            }
+        }
     }
 }
 
