@@ -1,6 +1,7 @@
 #include "platform/gpu/gpu_device.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include <epoxy/egl.h>
 
@@ -79,6 +80,13 @@ Device* sharedDevice = nullptr;
 std::optional<std::string> sharedError;
 std::once_flag sharedOnce;
 
+// Set once the driver has run out of memory. It may then never come back from a later call
+// (freeing a texture waits on a lock its failed compiler left held), so from then on nothing
+// more is asked of it: drawing fails with that error and nothing is freed.
+std::atomic<bool> exhausted{false};
+
+constexpr const char* kExhausted = "The GPU ran out of memory.";
+
 // The context of one thread, destroyed when the thread ends.
 struct ThreadContext {
     EGLDisplay display = EGL_NO_DISPLAY;
@@ -86,7 +94,7 @@ struct ThreadContext {
     detail::ThreadObjects objects;
 
     ~ThreadContext() {
-        if (context == EGL_NO_CONTEXT) return;
+        if (context == EGL_NO_CONTEXT || exhausted.load()) return;
         if (eglGetCurrentContext() == context) {
             glDeleteVertexArrays(1, &objects.vertexArray);
             GLuint framebuffers[] = {objects.drawFramebuffer, objects.readFramebuffer};
@@ -154,6 +162,7 @@ Device& Device::shared() {
 }
 
 void Device::makeCurrent() {
+    if (exhausted.load()) throw GpuError(kExhausted);
     ThreadContext& mine = threadContext;
     if (mine.context == EGL_NO_CONTEXT) {
         eglBindAPI(EGL_OPENGL_API);
@@ -196,12 +205,17 @@ ThreadObjects& currentThread() {
     return threadContext.objects;
 }
 
+void markExhausted() { exhausted.store(true); }
+
 void checkGlError(const char* what) {
     GLenum error = glGetError();
     if (error == GL_NO_ERROR) return;
     while (glGetError() != GL_NO_ERROR) {
     }
-    if (error == GL_OUT_OF_MEMORY) throw GpuError(std::string("The GPU ran out of memory while it ") + what + ".");
+    if (error == GL_OUT_OF_MEMORY) {
+        exhausted.store(true);
+        throw GpuError(std::string("The GPU ran out of memory while it ") + what + ".");
+    }
     throw GpuError(std::string("The GPU refused to ") + what + ".");
 }
 

@@ -28,7 +28,7 @@ RenderPass::RenderPass(Texture& target, std::optional<std::array<float, 4>> clea
     if (clearColor) {
         const auto& c = *clearColor;
         glClearColor(c[0], c[1], c[2], c[3]);
-        glClear(GL_COLOR_BUFFER_BIT);
+        detail::driverCall([] { glClear(GL_COLOR_BUFFER_BIT); });
     }
     glBindVertexArray(objects.vertexArray);
 }
@@ -98,7 +98,7 @@ void RenderPass::draw(const Program& program, Blend blend, const QuadRecord& qua
     } else {
         glDisable(GL_BLEND);
     }
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    detail::driverCall([] { glDrawArrays(GL_TRIANGLE_STRIP, 0, 4); });
 
     for (GLuint i = 0; i < unit; ++i) {
         glActiveTexture(GL_TEXTURE0 + i);

@@ -36,8 +36,10 @@ Texture::Texture(int width, int height, PixelFormat format, bool mipmapped)
     const GLenum internal = format == PixelFormat::bgra8 ? GL_RGBA8 : GL_R8;
     int w = width, h = height;
     for (int level = 0; level < levels_; ++level) {
-        glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(internal), w, h, 0, transferFormat(format),
-                     GL_UNSIGNED_BYTE, nullptr);
+        detail::driverCall([&] {
+            glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(internal), w, h, 0, transferFormat(format),
+                         GL_UNSIGNED_BYTE, nullptr);
+        });
         w = std::max(1, w / 2);
         h = std::max(1, h / 2);
     }
@@ -101,7 +103,7 @@ void Texture::upload(const void* pixels, int bytesPerRow) {
             uploaded_ = true;
         }
     }
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, transfer, GL_UNSIGNED_BYTE, pixels);
+    detail::driverCall([&] { glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, transfer, GL_UNSIGNED_BYTE, pixels); });
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     detail::checkGlError("upload pixels into a texture");
@@ -112,7 +114,7 @@ void Texture::replaceWithRGBA(const void* pixels, int bytesPerRow) {
     detail::currentThread();
     glBindTexture(GL_TEXTURE_2D, name_);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, bytesPerRow / 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    detail::driverCall([&] { glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels); });
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
     detail::checkGlError("replace the pixels of a texture");
@@ -122,7 +124,7 @@ void Texture::generateMipmaps() {
     if (levels_ <= 1) return;
     detail::currentThread();
     glBindTexture(GL_TEXTURE_2D, name_);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    detail::driverCall([] { glGenerateMipmap(GL_TEXTURE_2D); });
     glBindTexture(GL_TEXTURE_2D, 0);
     detail::checkGlError("generate mipmaps");
 }
@@ -134,7 +136,7 @@ void Texture::readPixels(void* out, int bytesPerRow) const {
     glPixelStorei(GL_PACK_ROW_LENGTH, bytesPerRow / bytesPerPixel());
     // Uploaded colour pixels are stored in their own byte order.
     const GLenum transfer = uploaded_ && format_ == PixelFormat::bgra8 ? GL_RGBA : transferFormat(format_);
-    glReadPixels(0, 0, width_, height_, transfer, GL_UNSIGNED_BYTE, out);
+    detail::driverCall([&] { glReadPixels(0, 0, width_, height_, transfer, GL_UNSIGNED_BYTE, out); });
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
