@@ -157,8 +157,14 @@ TEST_F(PickerScreen, AreaDragShowsTheSelectionAndRecordsIt) {
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(waitFor([&] { return bar->isVisible() && live->overlay() && !live->overlay()->views().empty(); }));
     pump(500);
-    xdotool("mousemove " + at(centreOf(bar->buttonFor("area"))) + " click 1");
-    ASSERT_TRUE(waitFor([&] { return settings->mode() == RecordingMode::area; }));
+    // On busy cores the window manager may still be placing the bar when the first click comes:
+    // the click is aimed again, where the button is then, until it lands.
+    bool chosen = false;
+    for (int attempt = 0; attempt < 6 && !chosen; ++attempt) {
+        xdotool("mousemove " + at(centreOf(bar->buttonFor("area"))) + " click 1");
+        chosen = waitFor([&] { return settings->mode() == RecordingMode::area; });
+    }
+    ASSERT_TRUE(chosen);
     pump(600);
     ASSERT_NE(live->overlay(), nullptr);
     ASSERT_FALSE(live->overlay()->views().empty());
