@@ -3,17 +3,16 @@
 #include <cmath>
 #include <algorithm>
 #include <mutex>
-#include <thread>
 
 #include "core/model/uuid.hpp"
 #include "platform/media/ffmpeg_support.hpp"
+#include "platform/media/yuv_conversion.hpp"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 namespace qm {
@@ -47,12 +46,6 @@ struct MovieWriter::State {
     // Video track.
     CodecContextPtr video;
     AVStream* videoStream = nullptr;
-    struct Band {
-        SwsPtr scaler;
-        int top = 0;     // first row (even)
-        int bottom = 0;  // one past the last row
-    };
-    std::vector<Band> scalers;  // one for the whole picture, or one per band
     void convert(const std::uint8_t* bgra, std::size_t bytesPerRow);
     FramePtr videoFrame;
     std::mutex videoLock;
@@ -134,46 +127,14 @@ void MovieWriter::State::openVideo(const VideoEncoding& e) {
     if (e.codec == VideoCodec::hevc) videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
     videoStream->avg_frame_rate = video->framerate;
 
-    // Pictures arrive as full-range RGB; the video is limited-range BT.709, which the
-    // converter must be told (its default is the BT.601 matrix). Pictures of 256 rows or more
-    // are converted in horizontal bands side by side (even row counts, so no chroma row pair
-    // is split): live capture keeps a full HD picture well inside one frame time at 60 frames
-    // a second, and an export's encoding thread spends a quarter of the time converting
-    // before it hands the picture to the encoder.
-    const int bands = e.height >= 256
-                          ? static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u))
-                          : 1;
-    for (int b = 0; b < bands; ++b) {
-        const int top = e.height * b / bands & ~1;
-        const int bottom = b + 1 == bands ? e.height : (e.height * (b + 1) / bands & ~1);
-        SwsPtr band(sws_getContext(e.width, bottom - top, AV_PIX_FMT_BGRA, e.width, bottom - top, AV_PIX_FMT_YUV420P,
-                                   SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr));
-        if (!band) throw failure(MediaErrorCode::encodeFailed, "Cannot convert pictures for", 0);
-        sws_setColorspaceDetails(band.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1, sws_getCoefficients(SWS_CS_ITU709),
-                                 0, 0, 1 << 16, 1 << 16);
-        scalers.push_back({std::move(band), top, bottom});
-    }
     videoFrame = makeFrame();
 }
 
 void MovieWriter::State::convert(const std::uint8_t* bgra, std::size_t bytesPerRow) {
-    auto convertBand = [&](const Band& band) {
-        const std::uint8_t* source[4] = {bgra + bytesPerRow * static_cast<std::size_t>(band.top), nullptr, nullptr, nullptr};
-        const int sourceStride[4] = {static_cast<int>(bytesPerRow), 0, 0, 0};
-        std::uint8_t* target[4] = {videoFrame->data[0] + static_cast<std::ptrdiff_t>(videoFrame->linesize[0]) * band.top,
-                                   videoFrame->data[1] + static_cast<std::ptrdiff_t>(videoFrame->linesize[1]) * (band.top / 2),
-                                   videoFrame->data[2] + static_cast<std::ptrdiff_t>(videoFrame->linesize[2]) * (band.top / 2),
-                                   nullptr};
-        sws_scale(band.scaler.get(), source, sourceStride, 0, band.bottom - band.top, target, videoFrame->linesize);
-    };
-    if (scalers.size() == 1) {
-        convertBand(scalers[0]);
-        return;
-    }
-    std::vector<std::thread> helpers;
-    for (std::size_t b = 1; b < scalers.size(); ++b) helpers.emplace_back(convertBand, std::cref(scalers[b]));
-    convertBand(scalers[0]);
-    for (auto& t : helpers) t.join();
+    // Pictures arrive as full-range RGB; the video is limited-range BT.709.
+    const Yuv420Planes planes{videoFrame->data[0],     videoFrame->data[1],     videoFrame->data[2],
+                              videoFrame->linesize[0], videoFrame->linesize[1], videoFrame->linesize[2]};
+    bgraToYuv420Bt709(bgra, bytesPerRow, video->width, video->height, planes);
 }
 
 void MovieWriter::State::prepareVideoFrame() {

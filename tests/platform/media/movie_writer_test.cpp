@@ -81,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Codecs, MovieWriterCodecTest,
 
 TEST(MovieWriterTest, SaturatedColoursSurviveTheBt709RoundTrip) {
     // Written with one matrix and read with another, saturated colours shift by tens of levels.
-    // Taller pictures are converted in bands side by side: every row of every band must carry
-    // the colour, the rows at the seams included.
+    // Every row must carry the colour, the first and last rows (where the chroma filter meets
+    // the edge) included.
     struct Colour {
         std::uint8_t r, g, b;
     };
