@@ -3,6 +3,7 @@
 // and encoded on a fourth, paced to stay close to the pictures; frames reach the encoder in
 // exact order.
 #include <pthread.h>
+#include <sys/prctl.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <deque>
 #include <span>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include "core/story/chapter_list.hpp"
@@ -128,6 +130,33 @@ struct ThreadJoiner {
     }
 };
 
+// Leaves huge pages off for the process while at least one export runs. The encoder asks for
+// them for each of its pictures, and a huge page is resident as a whole once any byte of it
+// is touched, so pictures rounded up to 2 MB each held some 25 MB more at 1080p; what is
+// computed is the same either way. The setting is the process's, so the exports count who
+// needs it and the last one out puts back what was there.
+class HugePagesOff {
+public:
+    HugePagesOff() {
+        std::lock_guard lock(mutex_);
+        if (users_++ == 0) {
+            previous_ = prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0);
+            if (previous_ == 0) prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+        }
+    }
+    ~HugePagesOff() {
+        std::lock_guard lock(mutex_);
+        if (--users_ == 0 && previous_ == 0) prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+    }
+    HugePagesOff(const HugePagesOff&) = delete;
+    HugePagesOff& operator=(const HugePagesOff&) = delete;
+
+private:
+    static inline std::mutex mutex_;
+    static inline int users_ = 0;
+    static inline int previous_ = 0;  // before the first of the running exports: 1 when off already
+};
+
 // A few picture buffers handed round between compositing and encoding.
 class BufferPool {
 public:
@@ -209,6 +238,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
     }
 
     if (isCancelled()) throw ExportError::cancelled();
+    const HugePagesOff hugePagesOff;
     std::unique_ptr<MovieWriter> writer;
     try {
         // The encoder's own threads start here and take this thread's name: for the time
