@@ -381,23 +381,25 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
 
         // Compositing, on one thread: a software GPU draws one scene at a time for the whole
         // process (a second context only waits behind the first) and has finished a frame by
-        // the time its copy is queued, so one frame in flight is all it uses; a hardware one
-        // is kept busy by two frames in flight, each read back without waiting while the next
-        // is drawn, with the decoding and encoding running beside it.
+        // the time it is read, so one frame in flight is all it uses, read straight into the
+        // encoder's picture (a read-back buffer would only hold a third copy of it); a
+        // hardware one is kept busy by two frames in flight, each read back without waiting
+        // while the next is drawn, with the decoding and encoding running beside it.
         joiner.threads.emplace_back([&] {
             nameThread("qm-compose");
             try {
                 Compositor compositor(*prepared.context, RenderQuality::quality, assets_->package().url);
                 struct Slot {
                     std::optional<gpu::Texture> target;
-                    std::optional<gpu::PendingReadback> readback;
+                    std::optional<gpu::PendingReadback> readback;  // none with a software GPU
                     std::int64_t index = -1;  // the frame being read back, or -1
                 };
-                std::vector<Slot> inFlight(isSoftwareRenderer(prepared.context->device().renderer()) ? 1 : 2);
+                const bool software = isSoftwareRenderer(prepared.context->device().renderer());
+                std::vector<Slot> inFlight(software ? 1 : 2);
                 try {
                     for (Slot& slot : inFlight) {
                         slot.target.emplace(width, height, prepared.context->colorFormat());
-                        slot.readback.emplace(width, height);
+                        if (!software) slot.readback.emplace(width, height);
                     }
                 } catch (const gpu::GpuError&) {
                     throw ExportError::writerFailed("Could not create a frame buffer.");
@@ -406,7 +408,11 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                 auto deliver = [&](Slot& slot) {
                     auto pixels = pool.take();
                     try {
-                        slot.readback->finish(pixels->bytes.data(), static_cast<int>(pixels->bytesPerRow));
+                        if (slot.readback) {
+                            slot.readback->finish(pixels->bytes.data(), static_cast<int>(pixels->bytesPerRow));
+                        } else {
+                            slot.target->readPixels(pixels->bytes.data(), static_cast<int>(pixels->bytesPerRow));
+                        }
                     } catch (const gpu::GpuError& e) {
                         throw ExportError::writerFailed(e.what());
                     }
@@ -429,7 +435,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                                                frame->base ? &*frame->base : nullptr)) {
                             throw ExportError::writerFailed(compositor.lastError());
                         }
-                        slot.readback->start(*slot.target);
+                        if (slot.readback) slot.readback->start(*slot.target);
                     } catch (const gpu::GpuError& e) {
                         throw ExportError::writerFailed(e.what());
                     }
