@@ -596,8 +596,9 @@ int main(int argc, char** argv) {
             runExport();
             exportTimes.push_back(exportSeconds);
             peaks.push_back(peak);
-            std::printf("round %d: export %.2f s (%.1f frames/s, %.1f s CPU, peak %.0f MB from %.0f MB)\n", round + 1,
-                        exportSeconds, static_cast<double>(plan.frameCount) / exportSeconds, exportCPU, peak, resident);
+            std::printf("round %d: export %.2f s (%.1f frames/s, %.1f s CPU, peak %.0f MB from %.0f MB, %.0f MB after)\n",
+                        round + 1, exportSeconds, static_cast<double>(plan.frameCount) / exportSeconds, exportCPU, peak,
+                        resident, residentMemoryMB());
             if (round == 0) {
                 const std::string md5 = videoStreamMD5(folder / "export.mp4", folder);
                 std::printf("video stream of the first round's export: %s\n", md5.empty() ? "(no ffmpeg)" : md5.c_str());
