@@ -12,7 +12,8 @@
 // its size against the export plan's estimate, the bytes its pictures take, and the PSNR of
 // its frames against the compositor's frames at the same size and time; `--gif-only` skips
 // the MP4 part, `--mp4-only` the GIF part. `--export-only` runs the MP4 export alone each
-// round (no bare pipeline, no filter graph, no GIF): its time, processor time and peak memory.
+// round (no bare pipeline, no filter graph, no GIF): its time, processor time and peak memory,
+// and the MD5 of the first round's video stream (to tell whether a change left it alone).
 // `--1080p` exports at 1080p (by default the sample's own setting, the largest size its
 // recording fills: 720p).
 #include <QGuiApplication>
@@ -364,6 +365,24 @@ ReferenceRun runReference(const ReferenceGraph& graph) {
     return run;
 }
 
+// The MD5 of a movie's video packets, as the `ffmpeg` program reads them (empty when it
+// cannot): equal for two exports exactly when their encoded pictures are.
+std::string videoStreamMD5(const std::filesystem::path& movie, const std::filesystem::path& folder) {
+    const std::filesystem::path out = folder / "video-stream.md5";
+    const std::vector<std::string> args{"ffmpeg", "-v", "error", "-y", "-i", movie.string(), "-map", "0:v", "-c", "copy",
+                                        "-f", "md5", out.string()};
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) != 0) return {};
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    std::string line;
+    std::getline(std::ifstream(out), line);
+    return line;
+}
+
 // PSNR over the colour channels of two B, G, R, A pictures of one size.
 double psnr(const std::uint8_t* a, std::size_t aStride, const std::uint8_t* b, std::size_t bStride, int width, int height) {
     double sum = 0;
@@ -577,8 +596,13 @@ int main(int argc, char** argv) {
             runExport();
             exportTimes.push_back(exportSeconds);
             peaks.push_back(peak);
-            std::printf("round %d: export %.2f s (%.1f frames/s, %.1f s CPU, peak %.0f MB from %.0f MB)\n", round + 1,
-                        exportSeconds, static_cast<double>(plan.frameCount) / exportSeconds, exportCPU, peak, resident);
+            std::printf("round %d: export %.2f s (%.1f frames/s, %.1f s CPU, peak %.0f MB from %.0f MB, %.0f MB after)\n",
+                        round + 1, exportSeconds, static_cast<double>(plan.frameCount) / exportSeconds, exportCPU, peak,
+                        resident, residentMemoryMB());
+            if (round == 0) {
+                const std::string md5 = videoStreamMD5(folder / "export.mp4", folder);
+                std::printf("video stream of the first round's export: %s\n", md5.empty() ? "(no ffmpeg)" : md5.c_str());
+            }
             std::fflush(stdout);
             continue;
         }

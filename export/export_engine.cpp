@@ -1,5 +1,7 @@
 #include "export/export_engine.hpp"
 
+#include <malloc.h>
+
 #include "core/motion/canvas.hpp"
 #include "export/composition_builder.hpp"
 #include "export/export_checks.hpp"
@@ -54,6 +56,12 @@ void ExportEngine::run(const std::filesystem::path& target, const ProgressCallba
     }
     checkRecordingTracks(*assets_, !project_.look.camera.hidden, settings_.includeAudio, maxTextureSize);
     fitToRecordedMedia(project_, *assets_);
+    // The pictures an export hands round are freed into the allocator's pools of the threads
+    // that made them, where hundreds of megabytes would stay resident for the rest of the
+    // session: they go back to the system when the export ends, however it ends.
+    struct FreedMemoryReturned {
+        ~FreedMemoryReturned() { malloc_trim(0); }
+    } freedMemoryReturned;
     // Both paths write inside a hidden staging folder beside the target, locked while this
     // export lives, and the finished file is renamed over the target; every failure and a
     // cancel remove the folder and leave the target alone. Folders of exports that were

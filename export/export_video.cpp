@@ -3,6 +3,7 @@
 // and encoded on a fourth, paced to stay close to the pictures; frames reach the encoder in
 // exact order.
 #include <pthread.h>
+#include <sys/prctl.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <deque>
 #include <span>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include "core/story/chapter_list.hpp"
@@ -128,6 +130,33 @@ struct ThreadJoiner {
     }
 };
 
+// Leaves huge pages off for the process while at least one export runs. The encoder asks for
+// them for each of its pictures, and a huge page is resident as a whole once any byte of it
+// is touched, so pictures rounded up to 2 MB each held some 25 MB more at 1080p; what is
+// computed is the same either way. The setting is the process's, so the exports count who
+// needs it and the last one out puts back what was there.
+class HugePagesOff {
+public:
+    HugePagesOff() {
+        std::lock_guard lock(mutex_);
+        if (users_++ == 0) {
+            previous_ = prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0);
+            if (previous_ == 0) prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
+        }
+    }
+    ~HugePagesOff() {
+        std::lock_guard lock(mutex_);
+        if (--users_ == 0 && previous_ == 0) prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+    }
+    HugePagesOff(const HugePagesOff&) = delete;
+    HugePagesOff& operator=(const HugePagesOff&) = delete;
+
+private:
+    static inline std::mutex mutex_;
+    static inline int users_ = 0;
+    static inline int previous_ = 0;  // before the first of the running exports: 1 when off already
+};
+
 // A few picture buffers handed round between compositing and encoding.
 class BufferPool {
 public:
@@ -209,6 +238,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
     }
 
     if (isCancelled()) throw ExportError::cancelled();
+    const HugePagesOff hugePagesOff;
     std::unique_ptr<MovieWriter> writer;
     try {
         // The encoder's own threads start here and take this thread's name: for the time
@@ -351,23 +381,25 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
 
         // Compositing, on one thread: a software GPU draws one scene at a time for the whole
         // process (a second context only waits behind the first) and has finished a frame by
-        // the time its copy is queued, so one frame in flight is all it uses; a hardware one
-        // is kept busy by two frames in flight, each read back without waiting while the next
-        // is drawn, with the decoding and encoding running beside it.
+        // the time it is read, so one frame in flight is all it uses, read straight into the
+        // encoder's picture (a read-back buffer would only hold a third copy of it); a
+        // hardware one is kept busy by two frames in flight, each read back without waiting
+        // while the next is drawn, with the decoding and encoding running beside it.
         joiner.threads.emplace_back([&] {
             nameThread("qm-compose");
             try {
                 Compositor compositor(*prepared.context, RenderQuality::quality, assets_->package().url);
                 struct Slot {
                     std::optional<gpu::Texture> target;
-                    std::optional<gpu::PendingReadback> readback;
+                    std::optional<gpu::PendingReadback> readback;  // none with a software GPU
                     std::int64_t index = -1;  // the frame being read back, or -1
                 };
-                std::vector<Slot> inFlight(isSoftwareRenderer(prepared.context->device().renderer()) ? 1 : 2);
+                const bool software = isSoftwareRenderer(prepared.context->device().renderer());
+                std::vector<Slot> inFlight(software ? 1 : 2);
                 try {
                     for (Slot& slot : inFlight) {
                         slot.target.emplace(width, height, prepared.context->colorFormat());
-                        slot.readback.emplace(width, height);
+                        if (!software) slot.readback.emplace(width, height);
                     }
                 } catch (const gpu::GpuError&) {
                     throw ExportError::writerFailed("Could not create a frame buffer.");
@@ -376,7 +408,11 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                 auto deliver = [&](Slot& slot) {
                     auto pixels = pool.take();
                     try {
-                        slot.readback->finish(pixels->bytes.data(), static_cast<int>(pixels->bytesPerRow));
+                        if (slot.readback) {
+                            slot.readback->finish(pixels->bytes.data(), static_cast<int>(pixels->bytesPerRow));
+                        } else {
+                            slot.target->readPixels(pixels->bytes.data(), static_cast<int>(pixels->bytesPerRow));
+                        }
                     } catch (const gpu::GpuError& e) {
                         throw ExportError::writerFailed(e.what());
                     }
@@ -399,7 +435,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                                                frame->base ? &*frame->base : nullptr)) {
                             throw ExportError::writerFailed(compositor.lastError());
                         }
-                        slot.readback->start(*slot.target);
+                        if (slot.readback) slot.readback->start(*slot.target);
                     } catch (const gpu::GpuError& e) {
                         throw ExportError::writerFailed(e.what());
                     }

@@ -486,9 +486,10 @@ void drawRecordingRow(const RecordingDraw& d, int y, const std::uint8_t* picture
 }
 
 // The recording's rows filtered along the row at one moment of the shutter, for one run of
-// columns: kept by each band from frame to frame, so their memory is taken once.
+// columns: kept by each band while its stripes of rows use them.
 struct SmearEntry {
     int x0 = -1, x1 = -1;
+    bool used = false;  // by the rows drawn since the band last let go of unused ones
     std::vector<std::int32_t> first, second;  // byte offsets of each column's two texels
     std::vector<std::uint32_t> weight;        // of the second, 0 to 256
     int tag[2] = {-1, -1};
@@ -567,6 +568,17 @@ public:
         const std::size_t needed = std::size_t(firstMoment(shared.most + 1)) * 2;
         if (entries_.size() < needed) entries_.resize(needed);
         for (std::size_t i = 0; i < needed; ++i) entries_[i].x0 = entries_[i].x1 = -1;
+    }
+
+    // Lets go of the filtered rows of the moments that the rows drawn since the last call did
+    // not use. A stripe of rows takes the moments of a few counts, while a frame's rows can
+    // go through every count, each across the whole width: kept, those took some 25 MB a band
+    // at 1080p. The moments still in use keep their rows.
+    void releaseUnused() {
+        for (Entry& e : entries_) {
+            if (!e.used && (e.first.capacity() > 0 || e.rows[0].capacity() > 0)) e = Entry{};
+            e.used = false;
+        }
     }
 
     // Draws canvas row `y` of the recording into `outRow` (R, G, B, A bytes, the whole row).
@@ -649,6 +661,7 @@ private:
     void addMoment(int index, int side, int y, int x0, int x1, int ix0, int ix1) {
         const Moment& m = s_.moments[std::size_t(index)];
         Entry& e = entries_[std::size_t(index) * 2 + std::size_t(side)];
+        e.used = true;
         place(e, m, x0, x1);
         const float py = float(y) + 0.5f;
         const float coord = r_.cropOrigin[1] + (py - m.iy) / m.ih * r_.cropSize[1];
@@ -854,6 +867,7 @@ void CpuCompositor::drawBase(PixelBuffer& out, const FramePlan& plan, const QIma
                     copyLayer(y);
                     if (y >= d.area.y && y < d.area.y + d.area.height) rows.draw(y, out.row(y));
                 }
+                rows.releaseUnused();
             }
         });
         return;

@@ -111,6 +111,10 @@ void MovieWriter::State::openVideo(const VideoEncoding& e) {
     if (e.realTime) setOption(video->priv_data, "tune", "zerolatency");
     if (e.codec == VideoCodec::h264) {
         setOption(video->priv_data, "profile", "high");
+        // The encoder's lookahead thread is handed two pictures ahead of it rather than its
+        // B-frames and one more (four): the stream is the same, and each picture it holds
+        // takes some 5 MB at 1080p.
+        if (!e.realTime) setOption(video->priv_data, "x264-params", "sync-lookahead=2");
     } else {
         std::string params = "log-level=error";
         if (!e.allowFrameReordering) params += ":bframes=0";

@@ -1,6 +1,7 @@
 // Exports of a small sample package to MPEG-4: what the file holds, and what cancelling and
 // failing leave behind.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <fstream>
 
@@ -151,6 +152,37 @@ TEST(ExportVideo, AFailureInTheFrameLoopStopsEverythingAndKeepsThePreviousFile) 
     EXPECT_LT(calls, 10);  // the other stages stopped soon after
     EXPECT_EQ(readWholeFile(out), "the previous export");
     EXPECT_EQ(testing::strayFiles(folder.path(), {"copy.qmproj", "out.mp4"}), 0);
+}
+
+// Huge pages are off while an export runs (the encoder's pictures take less memory so), and
+// the process's own setting is back when it ends, finished or cancelled.
+TEST(ExportVideo, HugePagesAreOffDuringAnExportAndAsBeforeAfterIt) {
+    QM_REQUIRE_GPU();
+    TempFolder folder;
+    const auto package = testing::copyOfFixture(folder.path());
+    const int original = prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0);
+    for (const int before : {0, 1}) {
+        for (const bool cancelled : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "huge pages disabled before: " << before << ", cancelled: " << cancelled);
+            ASSERT_EQ(prctl(PR_SET_THP_DISABLE, before, 0, 0, 0), 0);
+            auto engine = makeEngine(package);
+            int during = -1;
+            auto run = [&] {
+                engine->run(folder.path() / "out.mp4", [&](const ExportProgress&) {
+                    during = prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0);
+                    if (cancelled) engine->cancel();
+                });
+            };
+            if (cancelled) {
+                EXPECT_THROW(run(), ExportError);
+            } else {
+                run();
+            }
+            EXPECT_EQ(during, 1);
+            EXPECT_EQ(prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0), before);
+        }
+    }
+    prctl(PR_SET_THP_DISABLE, original, 0, 0, 0);
 }
 
 // A picture the GPU will not take (wider than its largest texture) mid-export is never
