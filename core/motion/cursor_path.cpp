@@ -1,8 +1,12 @@
 #include "core/motion/cursor_path.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <memory>
 #include <numbers>
+
+#include "core/motion/parts.hpp"
 
 namespace qm {
 namespace {
@@ -31,48 +35,160 @@ struct OneEuro {
     }
 };
 
+// One pass over both position columns: the two filters' states.
+struct Pass {
+    OneEuro x, y;
+    bool operator==(const Pass& o) const {  // the same bits (a -0 and a +0 can go different ways)
+        auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+        return same(x.filtered, o.x.filtered) && same(x.derivative, o.x.derivative) &&
+               same(y.filtered, o.y.filtered) && same(y.derivative, o.y.derivative);
+    }
+};
+
 // Zero-phase filtering of both position columns: a forward and a backward pass over each,
-// averaged. The four passes run in one loop (they do not depend on one another, so the
-// processor overlaps them); where the passes cross, the value of the pass that came first
-// waits in `first` for the other.
-void smoothColumns(const std::vector<double>& times, std::vector<float>& xs, std::vector<float>& ys,
-                   double minCutoff, double beta, double dCutoff) {
-    const std::size_t n = times.size();
-    std::vector<double> firstX(n), firstY(n);
-    OneEuro fx{minCutoff, beta, dCutoff}, fy = fx, bx = fx, by = fx;
-    auto settle = [&](std::size_t i, double forwardX, double forwardY, double backwardX, double backwardY) {
-        xs[i] = static_cast<float>((forwardX + backwardX) / 2);
-        ys[i] = static_cast<float>((forwardY + backwardY) / 2);
-    };
-    for (std::size_t step = 0; step < n; ++step) {
-        const std::size_t i = step, j = n - 1 - step;  // the forward and the backward pass's sample
-        double vfx, vfy, vbx, vby;
-        if (step == 0) {
-            vfx = fx.filtered = xs[i];
-            vfy = fy.filtered = ys[i];
-            vbx = bx.filtered = xs[j];
-            vby = by.filtered = ys[j];
-        } else {
-            const double dtf = std::max(0.001, std::abs(times[i] - times[i - 1]));
-            const double dtb = std::max(0.001, std::abs(times[j] - times[j + 1]));
-            vfx = fx.next(xs[i], dtf);
-            vfy = fy.next(ys[i], dtf);
-            vbx = bx.next(xs[j], dtb);
-            vby = by.next(ys[j], dtb);
+// averaged. The columns are cut into parts filtered at once. In a part, the four passes run
+// in one loop (they do not depend on one another, so the processor overlaps them); where
+// they cross, the value of the pass that came first waits in `first` for the other.
+//
+// A part's passes cannot know the filters' states at its ends before the parts beside it are
+// done, so each pass starts `warmUp` samples outside the part from rest at the sample there;
+// the filter forgets where it started, and after a few thousand samples its state is the same
+// bits as the whole pass's. Afterwards that is checked at every boundary; a part whose
+// warmed-up state differs is filtered again from the true one, so the result is always the
+// same bits as one part's.
+class ShakeFilter {
+public:
+    ShakeFilter(const std::vector<double>& times, const std::vector<float>& xs, const std::vector<float>& ys,
+                double minCutoff, double beta, double dCutoff)
+        : times_(times), xs_(xs), ys_(ys), rest_{{minCutoff, beta, dCutoff}, {minCutoff, beta, dCutoff}} {}
+
+    void run(std::vector<float>& outX, std::vector<float>& outY, int parts, std::size_t warmUp) const {
+        const std::size_t n = times_.size();
+        parts = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(std::max(parts, 1)), 1, n));
+        struct Ends {
+            Pass forwardIn, backwardIn, forwardOut, backwardOut;
+        };
+        std::vector<Ends> ends(static_cast<std::size_t>(parts));
+        auto bounds = [&](int part) { return std::pair{partStart(n, parts, part), partStart(n, parts, part + 1)}; };
+        runInParts(parts, [&](int part) {
+            const auto [first, last] = bounds(part);
+            Ends& e = ends[static_cast<std::size_t>(part)];
+            e.forwardIn = warmForward(first, warmUp);
+            e.backwardIn = warmBackward(last, warmUp);
+            e.forwardOut = e.forwardIn;
+            e.backwardOut = e.backwardIn;
+            filter(first, last, e.forwardOut, e.backwardOut, outX, outY);
+        });
+        // The true states at the boundaries, part by part in each pass's direction.
+        std::vector<bool> again(static_cast<std::size_t>(parts), false);
+        for (int part = 1; part < parts; ++part) {
+            Ends& e = ends[static_cast<std::size_t>(part)];
+            const Pass& before = ends[static_cast<std::size_t>(part) - 1].forwardOut;
+            if (e.forwardIn == before) continue;
+            again[static_cast<std::size_t>(part)] = true;
+            e.forwardIn = e.forwardOut = before;
+            const auto [first, last] = bounds(part);
+            for (std::size_t i = first; i < last; ++i) forwardStep(e.forwardOut, i);
         }
-        if (i < j) {
-            firstX[i] = vfx;
-            firstY[i] = vfy;
-            firstX[j] = vbx;
-            firstY[j] = vby;
-        } else if (i == j) {
-            settle(i, vfx, vfy, vbx, vby);
-        } else {
-            settle(i, vfx, vfy, firstX[i], firstY[i]);
-            settle(j, firstX[j], firstY[j], vbx, vby);
+        for (int part = parts - 2; part >= 0; --part) {
+            Ends& e = ends[static_cast<std::size_t>(part)];
+            const Pass& after = ends[static_cast<std::size_t>(part) + 1].backwardOut;
+            if (e.backwardIn == after) continue;
+            again[static_cast<std::size_t>(part)] = true;
+            e.backwardIn = e.backwardOut = after;
+            const auto [first, last] = bounds(part);
+            for (std::size_t j = last; j-- > first;) backwardStep(e.backwardOut, j);
+        }
+        for (int part = 0; part < parts; ++part) {
+            if (!again[static_cast<std::size_t>(part)]) continue;
+            Ends e = ends[static_cast<std::size_t>(part)];
+            const auto [first, last] = bounds(part);
+            filter(first, last, e.forwardIn, e.backwardIn, outX, outY);
         }
     }
-}
+
+private:
+    double dtBetween(std::size_t i, std::size_t j) const { return std::max(0.001, std::abs(times_[i] - times_[j])); }
+
+    // The forward pass at sample i, from its state after sample i − 1; it starts at sample 0.
+    double forwardStep(Pass& p, std::size_t i) const {
+        if (i == 0) return start(p, 0).x.filtered;
+        const double dt = dtBetween(i, i - 1);
+        p.y.next(ys_[i], dt);
+        return p.x.next(xs_[i], dt);
+    }
+    // The backward pass at sample j, from its state after sample j + 1; it starts at the last.
+    double backwardStep(Pass& p, std::size_t j) const {
+        if (j + 1 == times_.size()) return start(p, j).x.filtered;
+        const double dt = dtBetween(j, j + 1);
+        p.y.next(ys_[j], dt);
+        return p.x.next(xs_[j], dt);
+    }
+    Pass& start(Pass& p, std::size_t i) const {
+        p = rest_;
+        p.x.filtered = xs_[i];
+        p.y.filtered = ys_[i];
+        return p;
+    }
+
+    // The forward state after sample first − 1, found from rest `warmUp` samples earlier
+    // (exact when that reaches sample 0; unused for the first part).
+    Pass warmForward(std::size_t first, std::size_t warmUp) const {
+        Pass p = rest_;
+        if (first == 0) return p;
+        const std::size_t from = first - std::min(first, warmUp);
+        start(p, from);
+        for (std::size_t i = from + 1; i < first; ++i) forwardStep(p, i);
+        return p;
+    }
+    // The backward state after sample `last`, found likewise from later samples.
+    Pass warmBackward(std::size_t last, std::size_t warmUp) const {
+        Pass p = rest_;
+        const std::size_t n = times_.size();
+        if (last == n) return p;
+        const std::size_t from = last + std::min(n - 1 - last, warmUp);
+        start(p, from);
+        for (std::size_t j = from; j-- > last;) backwardStep(p, j);
+        return p;
+    }
+
+    // Both passes over samples first … last − 1 from the given states, leaving the states
+    // after the part; writes the averaged samples.
+    void filter(std::size_t first, std::size_t last, Pass& forwardState, Pass& backwardState, std::vector<float>& outX,
+                std::vector<float>& outY) const {
+        Pass forward = forwardState, backward = backwardState;  // in registers, not shared memory
+        const std::size_t length = last - first;
+        const auto firstX = std::make_unique_for_overwrite<double[]>(length);
+        const auto firstY = std::make_unique_for_overwrite<double[]>(length);
+        auto settle = [&](std::size_t i, double forwardX, double forwardY, double backwardX, double backwardY) {
+            outX[i] = static_cast<float>((forwardX + backwardX) / 2);
+            outY[i] = static_cast<float>((forwardY + backwardY) / 2);
+        };
+        for (std::size_t step = 0; step < length; ++step) {
+            const std::size_t i = first + step, j = last - 1 - step;  // the forward and the backward pass's sample
+            const double vfx = forwardStep(forward, i), vfy = forward.y.filtered;
+            const double vbx = backwardStep(backward, j), vby = backward.y.filtered;
+            if (i < j) {
+                firstX[i - first] = vfx;
+                firstY[i - first] = vfy;
+                firstX[j - first] = vbx;
+                firstY[j - first] = vby;
+            } else if (i == j) {
+                settle(i, vfx, vfy, vbx, vby);
+            } else {
+                settle(i, vfx, vfy, firstX[i - first], firstY[i - first]);
+                settle(j, firstX[j - first], firstY[j - first], vbx, vby);
+            }
+        }
+        forwardState = forward;
+        backwardState = backward;
+    }
+
+    const std::vector<double>& times_;
+    const std::vector<float>& xs_;
+    const std::vector<float>& ys_;
+    const Pass rest_;
+};
 
 struct Leg {
     double t0, x0, y0;
@@ -157,7 +273,16 @@ CursorPath CursorPath::removingShakes(double minCutoff, double beta, double dCut
 }
 
 CursorPath CursorPath::removingShakes(double minCutoff, double beta, double dCutoff) && {
-    if (times.size() >= 3) smoothColumns(times, xs, ys, minCutoff, beta, dCutoff);
+    return std::move(*this).removingShakesInParts(minCutoff, beta, dCutoff, partsFor(times.size()), 8192);
+}
+
+CursorPath CursorPath::removingShakesInParts(double minCutoff, double beta, double dCutoff, int parts,
+                                             std::size_t warmUp) && {
+    if (times.size() < 3) return std::move(*this);
+    std::vector<float> outX(times.size()), outY(times.size());
+    ShakeFilter(times, xs, ys, minCutoff, beta, dCutoff).run(outX, outY, parts, warmUp);
+    xs = std::move(outX);
+    ys = std::move(outY);
     return std::move(*this);
 }
 
@@ -229,84 +354,102 @@ CursorPath CursorPath::directed(const std::vector<Anchor>& anchors, double rate)
     const std::int64_t m = truncatedInt(samples, -1);
     if (m < 1) return *this;
 
-    std::int64_t hint = 0;
-    auto recorded = [&](double t) { return positionAt(t, hint); };
+    // Each leg depends only on its two anchors and the recorded path, and each sample only on
+    // the legs, so both are made in parts at once.
     auto near = [](const Point2& p, double x, double y) { return std::hypot(p.x - x, p.y - y) <= restTolerance; };
-
-    std::vector<Leg> legs;
-    legs.reserve(kept.size());
-    const Point2 startPos = recorded(tStart);
-    double px = startPos.x, py = startPos.y, pt = tStart;
-    for (const auto& a : kept) {
-        Leg leg{pt, px, py, a.t, a.x, a.y, pt, a.t};
-        // Departure: the last moment on the grid up to which the pointer rested at the start.
-        double depart = leg.t0;
-        if (leg.t0 < leg.t1 && near(recorded(leg.t0), leg.x0, leg.y0)) {
-            for (double h = depart + restStep; h < leg.t1; h = depart + restStep) {
-                if (!near(recorded(h), leg.x0, leg.y0)) break;
-                depart = h;
+    std::vector<Leg> legs(kept.size());
+    const int legParts = partsFor(kept.size() * 256);  // a leg looks at up to hundreds of moments
+    runInParts(legParts, [&](int part) {
+        std::int64_t hint = 0;
+        auto recorded = [&](double t) { return positionAt(t, hint); };
+        const std::size_t lastLeg = partStart(kept.size(), legParts, part + 1);
+        for (std::size_t k = partStart(kept.size(), legParts, part); k < lastLeg; ++k) {
+            const Anchor& a = kept[k];
+            Leg leg;
+            if (k == 0) {
+                const Point2 startPos = recorded(tStart);
+                leg = {tStart, startPos.x, startPos.y, a.t, a.x, a.y, tStart, a.t};
+            } else {
+                const Anchor& from = kept[k - 1];
+                leg = {from.t, from.x, from.y, a.t, a.x, a.y, from.t, a.t};
             }
-        }
-        // Arrival: the earliest moment on the grid from which the pointer rested at the end.
-        double arrive = leg.t1;
-        if (depart < leg.t1 && near(recorded(leg.t1), leg.x1, leg.y1)) {
-            for (double h = arrive - restStep; h > depart; h = arrive - restStep) {
-                if (!near(recorded(h), leg.x1, leg.y1)) break;
-                arrive = h;
+            // Departure: the last moment on the grid up to which the pointer rested at the start.
+            double depart = leg.t0;
+            if (leg.t0 < leg.t1 && near(recorded(leg.t0), leg.x0, leg.y0)) {
+                for (double h = depart + restStep; h < leg.t1; h = depart + restStep) {
+                    if (!near(recorded(h), leg.x0, leg.y0)) break;
+                    depart = h;
+                }
             }
+            // Arrival: the earliest moment on the grid from which the pointer rested at the end.
+            double arrive = leg.t1;
+            if (depart < leg.t1 && near(recorded(leg.t1), leg.x1, leg.y1)) {
+                for (double h = arrive - restStep; h > depart; h = arrive - restStep) {
+                    if (!near(recorded(h), leg.x1, leg.y1)) break;
+                    arrive = h;
+                }
+            }
+            const double window = arrive - depart;
+            if (window >= 0.2) {
+                const double distance = std::hypot(leg.x1 - leg.x0, leg.y1 - leg.y0);
+                const double travel = std::min(clamp(1.8 * distance, 0.35, 1.1), window);
+                leg.moveStart = arrive - travel;
+                leg.moveEnd = arrive;
+            }
+            legs[k] = leg;
         }
-        const double window = arrive - depart;
-        if (window >= 0.2) {
-            const double distance = std::hypot(leg.x1 - leg.x0, leg.y1 - leg.y0);
-            const double travel = std::min(clamp(1.8 * distance, 0.35, 1.1), window);
-            leg.moveStart = arrive - travel;
-            leg.moveEnd = arrive;
-        }
-        legs.push_back(leg);
-        pt = a.t;
-        px = a.x;
-        py = a.y;
-    }
+    });
 
     CursorPath out;
     const auto count = static_cast<std::size_t>(m);
-    out.times.reserve(count);
-    out.xs.reserve(count);
-    out.ys.reserve(count);
-    out.ids.reserve(count);
-    std::size_t k = 0;
-    std::int64_t idHint = 0;
-    for (std::size_t j = 0; j < count; ++j) {
-        const double T = std::min(tEnd, tStart + static_cast<double>(j) / rate);
-        while (k < legs.size() && T > legs[k].t1) ++k;
-        double x, y;
-        if (k >= legs.size()) {
-            x = kept.back().x;
-            y = kept.back().y;
-        } else {
-            const Leg& leg = legs[k];
-            if (T <= leg.moveStart) {
-                x = leg.x0;
-                y = leg.y0;
-            } else if (T >= leg.moveEnd) {
-                x = leg.x1;
-                y = leg.y1;
+    out.times.resize(count);
+    out.xs.resize(count);
+    out.ys.resize(count);
+    out.ids.resize(count);
+    const int sampleParts = partsFor(count);
+    runInParts(sampleParts, [&](int part) {
+        const std::size_t first = partStart(count, sampleParts, part);
+        const std::size_t last = partStart(count, sampleParts, part + 1);
+        auto timeAt = [&](std::size_t j) { return std::min(tEnd, tStart + static_cast<double>(j) / rate); };
+        // The first leg that does not end before the part's first moment.
+        std::size_t k = 0;
+        if (first < last)
+            k = static_cast<std::size_t>(std::partition_point(legs.begin(), legs.end(),
+                                                              [T = timeAt(first)](const Leg& leg) { return T > leg.t1; }) -
+                                         legs.begin());
+        std::int64_t idHint = 0;
+        for (std::size_t j = first; j < last; ++j) {
+            const double T = timeAt(j);
+            while (k < legs.size() && T > legs[k].t1) ++k;
+            double x, y;
+            if (k >= legs.size()) {
+                x = kept.back().x;
+                y = kept.back().y;
             } else {
-                const double u = (T - leg.moveStart) / (leg.moveEnd - leg.moveStart);
-                const double q = 2 - 2 * u;
-                const double e = u < 0.5 ? 4 * u * u * u : 1 - q * q * q / 2;
-                const double cx = (leg.x0 + leg.x1) / 2 - 0.12 * (leg.y1 - leg.y0);
-                const double cy = (leg.y0 + leg.y1) / 2 + 0.12 * (leg.x1 - leg.x0);
-                const double a = (1 - e) * (1 - e), b = 2 * (1 - e) * e, c = e * e;
-                x = a * leg.x0 + b * cx + c * leg.x1;
-                y = a * leg.y0 + b * cy + c * leg.y1;
+                const Leg& leg = legs[k];
+                if (T <= leg.moveStart) {
+                    x = leg.x0;
+                    y = leg.y0;
+                } else if (T >= leg.moveEnd) {
+                    x = leg.x1;
+                    y = leg.y1;
+                } else {
+                    const double u = (T - leg.moveStart) / (leg.moveEnd - leg.moveStart);
+                    const double q = 2 - 2 * u;
+                    const double e = u < 0.5 ? 4 * u * u * u : 1 - q * q * q / 2;
+                    const double cx = (leg.x0 + leg.x1) / 2 - 0.12 * (leg.y1 - leg.y0);
+                    const double cy = (leg.y0 + leg.y1) / 2 + 0.12 * (leg.x1 - leg.x0);
+                    const double a = (1 - e) * (1 - e), b = 2 * (1 - e) * e, c = e * e;
+                    x = a * leg.x0 + b * cx + c * leg.x1;
+                    y = a * leg.y0 + b * cy + c * leg.y1;
+                }
             }
+            out.times[j] = T;
+            out.xs[j] = static_cast<float>(x);
+            out.ys[j] = static_cast<float>(y);
+            out.ids[j] = ids[indexAt(T, idHint)];
         }
-        out.times.push_back(T);
-        out.xs.push_back(static_cast<float>(x));
-        out.ys.push_back(static_cast<float>(y));
-        out.ids.push_back(ids[indexAt(T, idHint)]);
-    }
+    });
     return out;
 }
 

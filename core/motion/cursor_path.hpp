@@ -71,6 +71,11 @@ struct CursorPath {
     // dropped (`std::move(path).removingShakes(…)`) the work is done in its own columns.
     CursorPath removingShakes(double minCutoff, double beta, double dCutoff) const&;
     CursorPath removingShakes(double minCutoff, double beta, double dCutoff) &&;
+    // The same filter with the path cut into `parts` runs filtered at once, each of the two
+    // passes starting `warmUp` samples outside its run. The result is the same bits for any
+    // parts and warm-up (a run whose warmed-up start turns out wrong is filtered again);
+    // removingShakes picks them by the path's length and the cores.
+    CursorPath removingShakesInParts(double minCutoff, double beta, double dCutoff, int parts, std::size_t warmUp) &&;
 
     // Interior runs of one cursor image shorter than minDuration take the image of the run
     // before them. The first and last runs never change. In place on a path about to be dropped.

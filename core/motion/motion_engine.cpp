@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "core/motion/cursor_path.hpp"
+#include "core/motion/parts.hpp"
 #include "core/motion/spring.hpp"
 #include "core/motion/timeline_mapper.hpp"
 
@@ -60,6 +62,7 @@ private:
     void zoomPart(double t, double dt);
     void enterZoom(const ActiveZoom* next);
     void follow(Point2& centre, const Point2& p, double hx, double hy) const;
+    // The sample at t, all but its camera scale (see run()).
     MotionSample record(double t);
 
     const MotionInput& input_;
@@ -373,7 +376,6 @@ void Builder::zoomPart(double t, double dt) {
 
 MotionSample Builder::record(double t) {
     MotionSample s;
-    s.camScale = static_cast<float>(std::exp(camScale_.x));
     s.camX = static_cast<float>(camX_.x);
     s.camY = static_cast<float>(camY_.x);
     double cx = curX_.x, cy = curY_.x;
@@ -414,6 +416,9 @@ std::shared_ptr<const MotionTrack> Builder::run(const std::function<bool()>& isC
     const std::int64_t n = std::max<std::int64_t>(0, truncatedInt(std::ceil(120 * D_), 0)) + 2;
     std::vector<MotionSample> samples;
     samples.reserve(static_cast<std::size_t>(n));
+    // The camera scale springs in log space; its exponential is taken afterwards, in parts at
+    // once, as it feeds nothing in the simulation.
+    const auto logScales = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(n));
     for (std::int64_t i = 0; i < n; ++i) {
         if (i % 4096 == 0 && isCancelled && isCancelled()) return nullptr;
         const double t = static_cast<double>(i) / 120.0;
@@ -424,7 +429,14 @@ std::shared_ptr<const MotionTrack> Builder::run(const std::function<bool()>& isC
             step(t, stepDt);
         }
         samples.push_back(record(t));
+        logScales[static_cast<std::size_t>(i)] = camScale_.x;
     }
+    const int parts = partsFor(samples.size());
+    runInParts(parts, [&](int part) {
+        const std::size_t last = partStart(samples.size(), parts, part + 1);
+        for (std::size_t i = partStart(samples.size(), parts, part); i < last; ++i)
+            samples[i].camScale = static_cast<float>(std::exp(logScales[i]));
+    });
     return std::make_shared<const MotionTrack>(std::move(samples), std::move(clicks_), D_, MotionKey(project_, fit));
 }
 

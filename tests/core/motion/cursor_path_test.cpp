@@ -190,6 +190,39 @@ TEST(CursorPath, RemovingShakesGivesExactlyThePlainTwoPassFilter) {
     }
 }
 
+TEST(CursorPath, RemovingShakesInPartsGivesTheSameBitsForAnyCut) {
+    // A long jittery path with jumps and rests: the parts' warmed-up starts match the whole
+    // passes' states after a long warm-up and miss them after a short one (those parts are
+    // filtered again); either way the result is the plain filter's.
+    std::mt19937 random(11);
+    std::vector<std::tuple<double, float, float>> samples;
+    double t = 0;
+    for (std::size_t i = 0; i < 30001; ++i) {
+        t += random() % 20 == 0 ? 0.0 : 1 / 120.0;
+        const bool resting = (i / 3000) % 3 == 2;
+        const float jump = (i / 7000) % 2 ? 0.3f : 0.0f;
+        samples.emplace_back(t, resting ? 0.25f : jump + static_cast<float>(random() % 1000) / 8000.0f,
+                             static_cast<float>(std::sin(t)) * 0.4f + 0.5f);
+    }
+    const auto path = pathOf(samples);
+    const auto xs = plainZeroPhaseOneEuro(path.times, path.xs, 1.2, 0.02, 1);
+    const auto ys = plainZeroPhaseOneEuro(path.times, path.ys, 1.2, 0.02, 1);
+    const struct {
+        int parts;
+        std::size_t warmUp;
+    } cuts[] = {{1, 0}, {2, 8192}, {4, 8192}, {5, 3}, {7, 0}, {3, 40000}, {64, 10}};
+    for (const auto& cut : cuts) {
+        const auto smooth = CursorPath(path).removingShakesInParts(1.2, 0.02, 1, cut.parts, cut.warmUp);
+        EXPECT_EQ(smooth.xs, xs) << cut.parts << " parts, warm-up " << cut.warmUp;
+        EXPECT_EQ(smooth.ys, ys) << cut.parts << " parts, warm-up " << cut.warmUp;
+        EXPECT_EQ(smooth.times, path.times);
+    }
+    EXPECT_EQ(CursorPath(path).removingShakes(1.2, 0.02, 1).xs, xs);
+    // More parts than samples.
+    const auto few = pathOf({{0, 0.1f, 0.2f}, {0.01, 0.4f, 0.1f}, {0.02, 0.3f, 0.3f}, {0.5, 0.9f, 0.8f}});
+    EXPECT_EQ(CursorPath(few).removingShakesInParts(1.2, 0.02, 1, 9, 1), few.removingShakes(1.2, 0.02, 1));
+}
+
 TEST(CursorPath, OptimizingCursorTypesReplacesShortInteriorRuns) {
     const struct {
         std::vector<double> times;

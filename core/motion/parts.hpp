@@ -1,0 +1,27 @@
+#pragma once
+// Long whole-path jobs of the motion build (the shake filter, the directed path, the camera
+// scale of every sample) cut into parts that run at once on threads of their own. Each part
+// writes only its own outputs, so the results do not depend on how many parts there are.
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+
+namespace qm {
+
+// How many parts a job over `count` items is cut into: one for short jobs (a thread costs
+// more than it saves), else the cores this process may run on, at most 4.
+int partsFor(std::size_t count);
+
+// Runs fn(part) for every part from 0 to parts − 1 and returns when all have ended: part 0 on
+// the calling thread, every other on a thread of its own (or, when no thread can be made,
+// on the calling thread afterwards). The first failure, by part number, is rethrown then.
+void runInParts(int parts, const std::function<void(int)>& fn);
+
+// The first item of `part` when `count` items are cut into `parts` nearly equal runs; part
+// `parts` gives `count`.
+inline std::size_t partStart(std::size_t count, int parts, int part) {
+    return count / static_cast<std::size_t>(parts) * static_cast<std::size_t>(part) +
+           std::min(count % static_cast<std::size_t>(parts), static_cast<std::size_t>(part));
+}
+
+}  // namespace qm
