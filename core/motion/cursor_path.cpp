@@ -4,7 +4,12 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <functional>
+#include <limits>
+#include <mutex>
 #include <numbers>
+#include <thread>
+#include <optional>
 
 #include "core/motion/parts.hpp"
 
@@ -62,22 +67,37 @@ public:
                 double minCutoff, double beta, double dCutoff)
         : times_(times), xs_(xs), ys_(ys), rest_{{minCutoff, beta, dCutoff}, {minCutoff, beta, dCutoff}} {}
 
+    // The filters' states where a part's passes begin and end.
+    struct Ends {
+        Pass forwardIn, backwardIn, forwardOut, backwardOut;
+    };
+
+    // Filters samples first … last − 1, each pass warmed up from `warmUp` samples outside.
+    Ends filterPart(std::size_t first, std::size_t last, std::size_t warmUp, std::vector<float>& outX,
+                    std::vector<float>& outY) const {
+        Ends e;
+        e.forwardIn = e.forwardOut = warmForward(first, warmUp);
+        e.backwardIn = e.backwardOut = warmBackward(last, warmUp);
+        filter(first, last, e.forwardOut, e.backwardOut, outX, outY);
+        return e;
+    }
+
+    // Whether every part of a whole path began with its neighbours' true states.
+    static bool exact(const std::vector<Ends>& ends) {
+        for (std::size_t part = 1; part < ends.size(); ++part)
+            if (!(ends[part].forwardIn == ends[part - 1].forwardOut) || !(ends[part - 1].backwardIn == ends[part].backwardOut))
+                return false;
+        return true;
+    }
+
     void run(std::vector<float>& outX, std::vector<float>& outY, int parts, std::size_t warmUp) const {
         const std::size_t n = times_.size();
         parts = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(std::max(parts, 1)), 1, n));
-        struct Ends {
-            Pass forwardIn, backwardIn, forwardOut, backwardOut;
-        };
         std::vector<Ends> ends(static_cast<std::size_t>(parts));
         auto bounds = [&](int part) { return std::pair{partStart(n, parts, part), partStart(n, parts, part + 1)}; };
         runInParts(parts, [&](int part) {
             const auto [first, last] = bounds(part);
-            Ends& e = ends[static_cast<std::size_t>(part)];
-            e.forwardIn = warmForward(first, warmUp);
-            e.backwardIn = warmBackward(last, warmUp);
-            e.forwardOut = e.forwardIn;
-            e.backwardOut = e.backwardIn;
-            filter(first, last, e.forwardOut, e.backwardOut, outX, outY);
+            ends[static_cast<std::size_t>(part)] = filterPart(first, last, warmUp, outX, outY);
         });
         // The true states at the boundaries, part by part in each pass's direction.
         std::vector<bool> again(static_cast<std::size_t>(parts), false);
@@ -273,7 +293,7 @@ CursorPath CursorPath::removingShakes(double minCutoff, double beta, double dCut
 }
 
 CursorPath CursorPath::removingShakes(double minCutoff, double beta, double dCutoff) && {
-    return std::move(*this).removingShakesInParts(minCutoff, beta, dCutoff, partsFor(times.size()), 8192);
+    return std::move(*this).removingShakesInParts(minCutoff, beta, dCutoff, partsFor(times.size()), shakeWarmUp);
 }
 
 CursorPath CursorPath::removingShakesInParts(double minCutoff, double beta, double dCutoff, int parts,
@@ -331,126 +351,311 @@ std::vector<CursorPath::Anchor> CursorPath::anchorsFrom(const std::vector<Cursor
     return anchors;
 }
 
-CursorPath CursorPath::directed(const std::vector<Anchor>& anchors, double rate) const {
-    const std::size_t n = times.size();
-    if (n == 0 || anchors.empty() || !(rate > 0) || !std::isfinite(rate)) return *this;
-    const double tStart = times.front();
-    const double tEnd = times.back();
+namespace {
+
+// What a directed path is made of: the anchors it travels to and its samples' times.
+struct DirectedPlan {
+    std::vector<CursorPath::Anchor> kept;  // inside the recorded span, by time, 50 ms apart
+    double tStart = 0, tEnd = 0, rate = 0;
+    std::size_t count = 0;  // samples
+
+    double timeAt(std::size_t j) const { return std::min(tEnd, tStart + static_cast<double>(j) / rate); }
+};
+
+// The plan of the directed path, or nothing when the recorded path stays as it is.
+std::optional<DirectedPlan> planDirected(const CursorPath& path, const std::vector<CursorPath::Anchor>& anchors,
+                                         double rate) {
+    using Anchor = CursorPath::Anchor;
+    if (path.isEmpty() || anchors.empty() || !(rate > 0) || !std::isfinite(rate)) return std::nullopt;
+    DirectedPlan plan;
+    plan.rate = rate;
+    plan.tStart = path.times.front();
+    plan.tEnd = path.times.back();
     // A damaged log can hold one absurd time; resampling such a span would need billions of
     // samples. No real recording is longer than a day, so such a path is left as recorded.
-    if (!(tEnd - tStart <= maxDirectedSpan)) return *this;
+    if (!(plan.tEnd - plan.tStart <= CursorPath::maxDirectedSpan)) return std::nullopt;
 
     // Anchors inside the recorded span (a non-finite time is never inside), by time.
     std::vector<Anchor> sorted;
     for (const auto& a : anchors)
-        if (tStart <= a.t && a.t <= tEnd) sorted.push_back(a);
+        if (plan.tStart <= a.t && a.t <= plan.tEnd) sorted.push_back(a);
     std::stable_sort(sorted.begin(), sorted.end(), [](const Anchor& a, const Anchor& b) { return a.t < b.t; });
-    std::vector<Anchor> kept;
     for (const auto& a : sorted)
-        if (kept.empty() || !(a.t - kept.back().t < 0.05)) kept.push_back(a);
-    if (kept.empty()) return *this;
+        if (plan.kept.empty() || !(a.t - plan.kept.back().t < 0.05)) plan.kept.push_back(a);
+    if (plan.kept.empty()) return std::nullopt;
 
-    const double samples = std::ceil((tEnd - tStart) * rate) + 1;
-    const std::int64_t m = truncatedInt(samples, -1);
-    if (m < 1) return *this;
+    const std::int64_t m = truncatedInt(std::ceil((plan.tEnd - plan.tStart) * rate) + 1, -1);
+    if (m < 1) return std::nullopt;
+    plan.count = static_cast<std::size_t>(m);
+    return plan;
+}
 
-    // Each leg depends only on its two anchors and the recorded path, and each sample only on
-    // the legs, so both are made in parts at once.
+// The leg to anchor k: it depends only on anchors k − 1 and k and the recorded path between.
+Leg legTo(const CursorPath& path, const DirectedPlan& plan, std::size_t k, std::int64_t& hint) {
+    auto recorded = [&](double t) { return path.positionAt(t, hint); };
     auto near = [](const Point2& p, double x, double y) { return std::hypot(p.x - x, p.y - y) <= restTolerance; };
-    std::vector<Leg> legs(kept.size());
-    const int legParts = partsFor(kept.size() * 256);  // a leg looks at up to hundreds of moments
-    runInParts(legParts, [&](int part) {
-        std::int64_t hint = 0;
-        auto recorded = [&](double t) { return positionAt(t, hint); };
-        const std::size_t lastLeg = partStart(kept.size(), legParts, part + 1);
-        for (std::size_t k = partStart(kept.size(), legParts, part); k < lastLeg; ++k) {
-            const Anchor& a = kept[k];
-            Leg leg;
-            if (k == 0) {
-                const Point2 startPos = recorded(tStart);
-                leg = {tStart, startPos.x, startPos.y, a.t, a.x, a.y, tStart, a.t};
-            } else {
-                const Anchor& from = kept[k - 1];
-                leg = {from.t, from.x, from.y, a.t, a.x, a.y, from.t, a.t};
-            }
-            // Departure: the last moment on the grid up to which the pointer rested at the start.
-            double depart = leg.t0;
-            if (leg.t0 < leg.t1 && near(recorded(leg.t0), leg.x0, leg.y0)) {
-                for (double h = depart + restStep; h < leg.t1; h = depart + restStep) {
-                    if (!near(recorded(h), leg.x0, leg.y0)) break;
-                    depart = h;
-                }
-            }
-            // Arrival: the earliest moment on the grid from which the pointer rested at the end.
-            double arrive = leg.t1;
-            if (depart < leg.t1 && near(recorded(leg.t1), leg.x1, leg.y1)) {
-                for (double h = arrive - restStep; h > depart; h = arrive - restStep) {
-                    if (!near(recorded(h), leg.x1, leg.y1)) break;
-                    arrive = h;
-                }
-            }
-            const double window = arrive - depart;
-            if (window >= 0.2) {
-                const double distance = std::hypot(leg.x1 - leg.x0, leg.y1 - leg.y0);
-                const double travel = std::min(clamp(1.8 * distance, 0.35, 1.1), window);
-                leg.moveStart = arrive - travel;
-                leg.moveEnd = arrive;
-            }
-            legs[k] = leg;
+    const CursorPath::Anchor& a = plan.kept[k];
+    Leg leg;
+    if (k == 0) {
+        const Point2 startPos = recorded(plan.tStart);
+        leg = {plan.tStart, startPos.x, startPos.y, a.t, a.x, a.y, plan.tStart, a.t};
+    } else {
+        const CursorPath::Anchor& from = plan.kept[k - 1];
+        leg = {from.t, from.x, from.y, a.t, a.x, a.y, from.t, a.t};
+    }
+    // Departure: the last moment on the grid up to which the pointer rested at the start.
+    double depart = leg.t0;
+    if (leg.t0 < leg.t1 && near(recorded(leg.t0), leg.x0, leg.y0)) {
+        for (double h = depart + restStep; h < leg.t1; h = depart + restStep) {
+            if (!near(recorded(h), leg.x0, leg.y0)) break;
+            depart = h;
         }
-    });
+    }
+    // Arrival: the earliest moment on the grid from which the pointer rested at the end.
+    double arrive = leg.t1;
+    if (depart < leg.t1 && near(recorded(leg.t1), leg.x1, leg.y1)) {
+        for (double h = arrive - restStep; h > depart; h = arrive - restStep) {
+            if (!near(recorded(h), leg.x1, leg.y1)) break;
+            arrive = h;
+        }
+    }
+    const double window = arrive - depart;
+    if (window >= 0.2) {
+        const double distance = std::hypot(leg.x1 - leg.x0, leg.y1 - leg.y0);
+        const double travel = std::min(clamp(1.8 * distance, 0.35, 1.1), window);
+        leg.moveStart = arrive - travel;
+        leg.moveEnd = arrive;
+    }
+    return leg;
+}
 
-    CursorPath out;
-    const auto count = static_cast<std::size_t>(m);
+// Directed samples first … last − 1 into `out`'s columns (sized for the plan). `legs` holds
+// every leg, or at least those up to the first that ends at or after the last sample's time.
+void writeDirected(const CursorPath& path, const DirectedPlan& plan, const std::vector<Leg>& legs, std::size_t first,
+                   std::size_t last, CursorPath& out) {
+    if (first >= last) return;
+    // The first leg that does not end before the first sample's moment.
+    auto k = static_cast<std::size_t>(
+        std::partition_point(legs.begin(), legs.end(), [T = plan.timeAt(first)](const Leg& leg) { return T > leg.t1; }) -
+        legs.begin());
+    std::int64_t idHint = 0;
+    for (std::size_t j = first; j < last; ++j) {
+        const double T = plan.timeAt(j);
+        while (k < legs.size() && T > legs[k].t1) ++k;
+        double x, y;
+        if (k >= legs.size()) {
+            x = plan.kept.back().x;
+            y = plan.kept.back().y;
+        } else {
+            const Leg& leg = legs[k];
+            if (T <= leg.moveStart) {
+                x = leg.x0;
+                y = leg.y0;
+            } else if (T >= leg.moveEnd) {
+                x = leg.x1;
+                y = leg.y1;
+            } else {
+                const double u = (T - leg.moveStart) / (leg.moveEnd - leg.moveStart);
+                const double q = 2 - 2 * u;
+                const double e = u < 0.5 ? 4 * u * u * u : 1 - q * q * q / 2;
+                const double cx = (leg.x0 + leg.x1) / 2 - 0.12 * (leg.y1 - leg.y0);
+                const double cy = (leg.y0 + leg.y1) / 2 + 0.12 * (leg.x1 - leg.x0);
+                const double a = (1 - e) * (1 - e), b = 2 * (1 - e) * e, c = e * e;
+                x = a * leg.x0 + b * cx + c * leg.x1;
+                y = a * leg.y0 + b * cy + c * leg.y1;
+            }
+        }
+        out.times[j] = T;
+        out.xs[j] = static_cast<float>(x);
+        out.ys[j] = static_cast<float>(y);
+        out.ids[j] = path.ids[path.indexAt(T, idHint)];
+    }
+}
+
+void sizeFor(CursorPath& out, std::size_t count) {
     out.times.resize(count);
     out.xs.resize(count);
     out.ys.resize(count);
     out.ids.resize(count);
-    const int sampleParts = partsFor(count);
+}
+
+}  // namespace
+
+CursorPath CursorPath::directed(const std::vector<Anchor>& anchors, double rate) const {
+    const auto plan = planDirected(*this, anchors, rate);
+    if (!plan) return *this;
+    // Each leg depends only on its two anchors and the recorded path, and each sample only on
+    // the legs, so both are made in parts at once.
+    std::vector<Leg> legs(plan->kept.size());
+    const int legParts = partsFor(legs.size() * 256);  // a leg looks at up to hundreds of moments
+    runInParts(legParts, [&](int part) {
+        std::int64_t hint = 0;
+        const std::size_t last = partStart(legs.size(), legParts, part + 1);
+        for (std::size_t k = partStart(legs.size(), legParts, part); k < last; ++k) legs[k] = legTo(*this, *plan, k, hint);
+    });
+    CursorPath out;
+    sizeFor(out, plan->count);
+    const int sampleParts = partsFor(plan->count);
     runInParts(sampleParts, [&](int part) {
-        const std::size_t first = partStart(count, sampleParts, part);
-        const std::size_t last = partStart(count, sampleParts, part + 1);
-        auto timeAt = [&](std::size_t j) { return std::min(tEnd, tStart + static_cast<double>(j) / rate); };
-        // The first leg that does not end before the part's first moment.
-        std::size_t k = 0;
-        if (first < last)
-            k = static_cast<std::size_t>(std::partition_point(legs.begin(), legs.end(),
-                                                              [T = timeAt(first)](const Leg& leg) { return T > leg.t1; }) -
-                                         legs.begin());
-        std::int64_t idHint = 0;
-        for (std::size_t j = first; j < last; ++j) {
-            const double T = timeAt(j);
-            while (k < legs.size() && T > legs[k].t1) ++k;
-            double x, y;
-            if (k >= legs.size()) {
-                x = kept.back().x;
-                y = kept.back().y;
-            } else {
-                const Leg& leg = legs[k];
-                if (T <= leg.moveStart) {
-                    x = leg.x0;
-                    y = leg.y0;
-                } else if (T >= leg.moveEnd) {
-                    x = leg.x1;
-                    y = leg.y1;
-                } else {
-                    const double u = (T - leg.moveStart) / (leg.moveEnd - leg.moveStart);
-                    const double q = 2 - 2 * u;
-                    const double e = u < 0.5 ? 4 * u * u * u : 1 - q * q * q / 2;
-                    const double cx = (leg.x0 + leg.x1) / 2 - 0.12 * (leg.y1 - leg.y0);
-                    const double cy = (leg.y0 + leg.y1) / 2 + 0.12 * (leg.x1 - leg.x0);
-                    const double a = (1 - e) * (1 - e), b = 2 * (1 - e) * e, c = e * e;
-                    x = a * leg.x0 + b * cx + c * leg.x1;
-                    y = a * leg.y0 + b * cy + c * leg.y1;
-                }
-            }
-            out.times[j] = T;
-            out.xs[j] = static_cast<float>(x);
-            out.ys[j] = static_cast<float>(y);
-            out.ids[j] = ids[indexAt(T, idHint)];
-        }
+        writeDirected(*this, *plan, legs, partStart(plan->count, sampleParts, part),
+                      partStart(plan->count, sampleParts, part + 1), out);
     });
     return out;
+}
+
+struct PathPreparation::State {
+    CursorPath& path;
+    CursorPath* const directed;
+    std::vector<float> inX, inY;  // the columns before filtering
+    std::optional<ShakeFilter> filter;
+    std::optional<DirectedPlan> plan;
+    std::size_t parts = 0;
+    std::vector<ShakeFilter::Ends> ends;
+    std::atomic<std::size_t> nextPart = 0;
+    std::mutex mutex;
+    std::vector<bool> partDone;  // under mutex
+    std::size_t donePrefix = 0;  // parts done from the first on, under mutex
+    std::exception_ptr error;    // under mutex
+    Progress filtered;           // filtered samples, from the first on
+    Progress directedWritten;    // directed samples, from the first on
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> threads;
+
+    State(CursorPath& p, CursorPath* d) : path(p), directed(d) {}
+
+    void fail(std::exception_ptr e) {
+        {
+            std::lock_guard lock(mutex);
+            if (!error) error = std::move(e);
+        }
+        halt();
+    }
+    void halt() {
+        stop = true;
+        filtered.advance(std::numeric_limits<std::size_t>::max());
+        directedWritten.advance(std::numeric_limits<std::size_t>::max());
+    }
+
+    void filterParts(std::size_t warmUp) {
+        const std::size_t n = path.size();
+        try {
+            for (std::size_t part = nextPart++; part < parts && !stop; part = nextPart++) {
+                ends[part] = filter->filterPart(partStart(n, static_cast<int>(parts), static_cast<int>(part)),
+                                                partStart(n, static_cast<int>(parts), static_cast<int>(part) + 1), warmUp,
+                                                path.xs, path.ys);
+                std::size_t prefix;
+                {
+                    std::lock_guard lock(mutex);
+                    partDone[part] = true;
+                    while (donePrefix < parts && partDone[donePrefix]) ++donePrefix;
+                    prefix = donePrefix;
+                }
+                filtered.advance(partStart(n, static_cast<int>(parts), static_cast<int>(prefix)));
+            }
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
+
+    // Waits until the filtered path is final up to source time t; false when stopped.
+    bool filteredUntil(double t) const {
+        const auto after = static_cast<std::size_t>(std::upper_bound(path.times.begin(), path.times.end(), t) -
+                                                    path.times.begin());
+        filtered.waitFor(std::min(path.size(), after + 2));
+        return !stop;
+    }
+
+    void direct() {
+        try {
+            if (!plan) {  // the directed path is the filtered one
+                if (!filteredUntil(std::numeric_limits<double>::infinity())) return;
+                *directed = path;
+                directedWritten.advance(std::numeric_limits<std::size_t>::max());
+                return;
+            }
+            sizeFor(*directed, plan->count);
+            // Every time first: a lookup far from its hint searches all of them.
+            for (std::size_t j = 0; j < plan->count; ++j) directed->times[j] = plan->timeAt(j);
+            std::vector<Leg> legs;
+            legs.reserve(plan->kept.size());
+            std::int64_t hint = 0;
+            constexpr std::size_t block = 4096;
+            for (std::size_t first = 0; first < plan->count; first += block) {
+                const std::size_t last = std::min(plan->count, first + block);
+                const double lastTime = plan->timeAt(last - 1);
+                while (legs.size() < plan->kept.size() && (legs.empty() || legs.back().t1 < lastTime)) {
+                    if (!filteredUntil(plan->kept[legs.size()].t)) return;
+                    legs.push_back(legTo(path, *plan, legs.size(), hint));
+                }
+                writeDirected(path, *plan, legs, first, last, *directed);
+                directedWritten.advance(last);
+                if (stop) return;
+            }
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
+
+    void start(const std::function<void()>& job) {
+        try {
+            threads.emplace_back(job);
+        } catch (const std::system_error&) {
+            job();  // no thread to be had: done here and now
+        }
+    }
+};
+
+PathPreparation::PathPreparation(CursorPath& path, std::optional<ShakeSettings> shakes, CursorPath* directed,
+                                 const std::vector<CursorPath::Anchor>& anchors, double rate)
+    : state_(std::make_unique<State>(path, directed)) {
+    State& s = *state_;
+    const std::size_t n = path.size();
+    if (shakes && n >= 3) {
+        s.inX = std::move(path.xs);
+        s.inY = std::move(path.ys);
+        path.xs.resize(n);
+        path.ys.resize(n);
+        s.filter.emplace(path.times, s.inX, s.inY, shakes->minCutoff, shakes->beta, shakes->dCutoff);
+        s.parts = std::clamp<std::size_t>(n / 16384, 1, 16);
+        s.ends.resize(s.parts);
+        s.partDone.assign(s.parts, false);
+    } else {
+        s.filtered.advance(n);
+    }
+    if (directed) s.plan = planDirected(path, anchors, rate);
+    else s.directedWritten.advance(std::numeric_limits<std::size_t>::max());
+    s.threads.reserve(4);
+    if (s.filter)
+        for (int worker = 0; worker < std::max(1, partsFor(n) - 1); ++worker) s.start([&s, warmUp = shakes->warmUp] { s.filterParts(warmUp); });
+    if (directed) s.start([&s] { s.direct(); });
+}
+
+PathPreparation::~PathPreparation() {
+    state_->halt();
+    for (auto& thread : state_->threads)
+        if (thread.joinable()) thread.join();
+}
+
+void PathPreparation::waitUntil(double t) const {
+    const State& s = *state_;
+    s.filteredUntil(t);
+    if (!s.directed) return;
+    std::size_t needed = std::numeric_limits<std::size_t>::max();
+    if (s.plan) {
+        const double j = std::floor((t - s.plan->tStart) * s.plan->rate);
+        needed = !(j < static_cast<double>(s.plan->count)) ? s.plan->count
+                 : j > 0                                    ? std::min(s.plan->count, static_cast<std::size_t>(j) + 3)
+                                                            : std::min<std::size_t>(s.plan->count, 3);
+    }
+    s.directedWritten.waitFor(needed);
+}
+
+bool PathPreparation::finish() {
+    State& s = *state_;
+    for (auto& thread : s.threads)
+        if (thread.joinable()) thread.join();
+    if (s.error) std::rethrow_exception(s.error);
+    return !s.filter || ShakeFilter::exact(s.ends);
 }
 
 }  // namespace qm

@@ -1,6 +1,7 @@
 #include "core/motion/motion_engine.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -34,8 +35,10 @@ struct ActiveZoom {
 // One build: the prepared inputs and the working state of the simulation.
 class Builder {
 public:
-    explicit Builder(const MotionInput& input)
-        : input_(input),
+    // `beside`: long paths are prepared on threads of their own while the simulation follows.
+    Builder(const MotionInput& input, bool beside)
+        : beside_(beside),
+          input_(input),
           project_(input.project),
           cursor_(project_.look.cursor),
           crop_(project_.look.crop),
@@ -44,6 +47,9 @@ public:
           D_(mapper_.outputDuration()) {}
 
     std::shared_ptr<const MotionTrack> run(const std::function<bool()>& isCancelled);
+    // After run(): the paths prepared beside it were not exactly the plain ones (a part of the
+    // shake filter guessed its start wrong), so the result must be built again without that.
+    bool inexact() const { return inexact_; }
 
 private:
     Point2 normalize(double x, double y) const {
@@ -51,6 +57,8 @@ private:
         return {(x - crop_.x) / std::max(crop_.width, 1e-6), (y - crop_.y) / std::max(crop_.height, 1e-6)};
     }
     void prepare();
+    // The clicks, press spans and usable zooms in output time: from the events and clips alone.
+    void findClicksAndZooms();
     // Search hints of one kind of lookup, into the prepared and into the directed path.
     struct Hints {
         std::int64_t path = 0;
@@ -65,6 +73,8 @@ private:
     // The sample at t, all but its camera scale (see run()).
     MotionSample record(double t);
 
+    const bool beside_;
+    bool inexact_ = false;
     const MotionInput& input_;
     const Project& project_;
     const CursorSettings& cursor_;
@@ -77,6 +87,7 @@ private:
 
     CursorPath path_;
     std::optional<CursorPath> directed_;
+    std::optional<PathPreparation> preparation_;  // after the paths it writes: ends first
     std::optional<SpringParameters> cursorSpring_;
     double lookAhead_ = 0;
     SpringParameters cameraSpring_;
@@ -112,19 +123,8 @@ private:
     return normalize(p.x, p.y);
 }
 
-void Builder::prepare() {
+void Builder::findClicksAndZooms() {
     const auto& events = input_.cursorLog.events;
-    path_ = CursorPath(events);
-    if (cursor_.removeShakes) path_ = std::move(path_).removingShakes(1.2, 0.02, 1.0);
-    if (cursor_.optimizeTypes) path_ = std::move(path_).optimizingCursorTypes(0.15);
-    const bool anyDirect =
-        std::any_of(project_.clips.begin(), project_.clips.end(), [](const Clip& c) { return c.directCursor; });
-    if (anyDirect && !path_.isEmpty()) directed_ = path_.directed(CursorPath::anchorsFrom(events), 120);
-
-    cursorSpring_ = SpringParameters::cursor(project_.look.animation.cursorStyle);
-    lookAhead_ = lookAhead(project_.look.animation.cursorStyle);
-    cameraSpring_ = SpringParameters::screen(project_.look.animation.screenStyle);
-
     // Clicks and press spans in output time.
     bool pressed = false;
     double pressStart = 0;
@@ -175,6 +175,39 @@ void Builder::prepare() {
     }
     std::stable_sort(zooms_.begin(), zooms_.end(),
                      [](const ActiveZoom& a, const ActiveZoom& b) { return a.range.start < b.range.start; });
+}
+
+void Builder::prepare() {
+    const auto& events = input_.cursorLog.events;
+    const bool anyDirect =
+        std::any_of(project_.clips.begin(), project_.clips.end(), [](const Clip& c) { return c.directCursor; });
+    std::vector<CursorPath::Anchor> anchors;
+    // What needs only the events and the clips is found beside the path's clean-ups.
+    const bool prepareBeside = beside_ && partsFor(events.size()) > 1;
+    runBeside(
+        events.size(),
+        [&] {
+            path_ = CursorPath(events);
+            if (cursor_.optimizeTypes) path_ = std::move(path_).optimizingCursorTypes(0.15);
+            if (cursor_.removeShakes && !prepareBeside) path_ = std::move(path_).removingShakes(1.2, 0.02, 1.0);
+        },
+        [&] {
+            findClicksAndZooms();
+            if (anyDirect) anchors = CursorPath::anchorsFrom(events);
+        });
+    const bool direct = anyDirect && !path_.isEmpty();
+    if (prepareBeside && (cursor_.removeShakes || direct)) {
+        using Shakes = PathPreparation::ShakeSettings;
+        preparation_.emplace(path_, cursor_.removeShakes ? std::optional(Shakes{1.2, 0.02, 1.0}) : std::nullopt,
+                             direct ? &directed_.emplace() : nullptr, anchors, 120);
+        preparation_->waitUntil(mapper_.sourceAtOutput(0).time);
+    } else if (direct) {
+        directed_ = path_.directed(anchors, 120);
+    }
+
+    cursorSpring_ = SpringParameters::cursor(project_.look.animation.cursorStyle);
+    lookAhead_ = lookAhead(project_.look.animation.cursorStyle);
+    cameraSpring_ = SpringParameters::screen(project_.look.animation.screenStyle);
 
     L_ = std::log(std::max(1.0, fit_.baseScale));
     if (path_.isEmpty()) {
@@ -414,36 +447,69 @@ std::shared_ptr<const MotionTrack> Builder::run(const std::function<bool()>& isC
     }
     prepare();
     const std::int64_t n = std::max<std::int64_t>(0, truncatedInt(std::ceil(120 * D_), 0)) + 2;
+    const auto count = static_cast<std::size_t>(n);
     std::vector<MotionSample> samples;
-    samples.reserve(static_cast<std::size_t>(n));
-    // The camera scale springs in log space; its exponential is taken afterwards, in parts at
-    // once, as it feeds nothing in the simulation.
-    const auto logScales = std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(n));
-    for (std::int64_t i = 0; i < n; ++i) {
-        if (i % 4096 == 0 && isCancelled && isCancelled()) return nullptr;
-        const double t = static_cast<double>(i) / 120.0;
-        if (i == 0) {
-            if (!path_.isEmpty()) step(0, 0);
-        } else {
-            step(t - stepDt, stepDt);
-            step(t, stepDt);
-        }
-        samples.push_back(record(t));
-        logScales[static_cast<std::size_t>(i)] = camScale_.x;
+    samples.reserve(count);
+    MotionSample* const written = samples.data();  // stays put: nothing is added past count
+    // The camera scale springs in log space; its exponential feeds nothing in the simulation,
+    // so it is taken beside the simulation, a block of samples behind it.
+    const auto logScales = std::make_unique_for_overwrite<double[]>(count);
+    constexpr std::size_t block = 4096;
+    Progress logged;
+    std::atomic<bool> stopped = false;
+    runBeside(
+        count,
+        [&] {
+            try {
+                for (std::size_t i = 0; i < count; ++i) {
+                    if (i % block == 0) {
+                        logged.advance(i);
+                        if (isCancelled && isCancelled()) break;
+                    }
+                    // The paths as far as this stretch of samples looks ahead (half a second at most).
+                    if (preparation_ && i % 256 == 0)
+                        preparation_->waitUntil(
+                            mapper_.sourceAtOutput(std::min(D_, static_cast<double>(i + 256) / 120.0 + 0.5)).time);
+                    const double t = static_cast<double>(i) / 120.0;
+                    if (i == 0) {
+                        if (!path_.isEmpty()) step(0, 0);
+                    } else {
+                        step(t - stepDt, stepDt);
+                        step(t, stepDt);
+                    }
+                    samples.push_back(record(t));
+                    logScales[i] = camScale_.x;
+                }
+            } catch (...) {
+                stopped = true;
+                logged.advance(count);
+                throw;
+            }
+            stopped = samples.size() < count;
+            logged.advance(count);
+        },
+        [&] {
+            for (std::size_t done = 0; done < count;) {
+                const std::size_t ready = logged.waitFor(std::min(count, done + block));
+                if (stopped) return;
+                for (; done < ready; ++done) written[done].camScale = static_cast<float>(std::exp(logScales[done]));
+            }
+        });
+    if (samples.size() < count) return nullptr;  // cancelled
+    if (preparation_ && !preparation_->finish()) {
+        inexact_ = true;
+        return nullptr;
     }
-    const int parts = partsFor(samples.size());
-    runInParts(parts, [&](int part) {
-        const std::size_t last = partStart(samples.size(), parts, part + 1);
-        for (std::size_t i = partStart(samples.size(), parts, part); i < last; ++i)
-            samples[i].camScale = static_cast<float>(std::exp(logScales[i]));
-    });
     return std::make_shared<const MotionTrack>(std::move(samples), std::move(clicks_), D_, MotionKey(project_, fit));
 }
 
 }  // namespace
 
 std::shared_ptr<const MotionTrack> build(const MotionInput& input, const std::function<bool()>& isCancelled) {
-    return Builder(input).run(isCancelled);
+    Builder builder(input, true);
+    auto track = builder.run(isCancelled);
+    if (!builder.inexact()) return track;
+    return Builder(input, false).run(isCancelled);
 }
 
 }  // namespace qm::MotionEngine

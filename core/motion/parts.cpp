@@ -48,4 +48,13 @@ void runInParts(int parts, const std::function<void(int)>& fn) {
         if (error) std::rethrow_exception(error);
 }
 
+void runBeside(std::size_t count, const std::function<void()>& first, const std::function<void()>& second) {
+    if (partsFor(count) == 1) {
+        first();
+        second();
+        return;
+    }
+    runInParts(2, [&](int part) { part == 0 ? first() : second(); });
+}
+
 }  // namespace qm

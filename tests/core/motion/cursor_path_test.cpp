@@ -223,6 +223,65 @@ TEST(CursorPath, RemovingShakesInPartsGivesTheSameBitsForAnyCut) {
     EXPECT_EQ(CursorPath(few).removingShakesInParts(1.2, 0.02, 1, 9, 1), few.removingShakes(1.2, 0.02, 1));
 }
 
+TEST(PathPreparation, GivesThePlainPathsToAReaderThatFollows) {
+    // Ten minutes of a jittery pointer that rests now and then, with a click every 4 s.
+    std::mt19937 random(3);
+    std::vector<std::tuple<double, float, float>> samples;
+    std::vector<CursorPath::Anchor> anchors;
+    for (int i = 0; i < 10 * 60 * 120; ++i) {
+        const double t = i / 120.0;
+        const bool resting = (i / 900) % 4 == 3;
+        const float x = resting ? 0.3f : static_cast<float>(0.5 + 0.3 * std::sin(t * 0.4)) + (random() % 100) / 20000.0f;
+        const float y = resting ? 0.6f : static_cast<float>(0.5 + 0.2 * std::cos(t * 0.3)) + (random() % 100) / 20000.0f;
+        samples.emplace_back(t, x, y);
+        if (i % 480 == 200) anchors.push_back({t, x, y});
+    }
+    const auto recorded = pathOf(samples);
+    const auto plain = CursorPath(recorded).removingShakesInParts(1.2, 0.02, 1, 1, 0);
+    const auto plainDirected = plain.directed(anchors, 120);
+    using Shakes = PathPreparation::ShakeSettings;
+
+    CursorPath path = recorded, directed;
+    {
+        PathPreparation preparation(path, Shakes{1.2, 0.02, 1}, &directed, anchors, 120);
+        // What the reader may read is already final.
+        for (double t = 0; t < 600; t += 47) {
+            preparation.waitUntil(t);
+            for (std::size_t i = 0; i < path.size() && path.times[i] <= t; i += 7) {
+                ASSERT_EQ(path.xs[i], plain.xs[i]) << t;
+                ASSERT_EQ(path.ys[i], plain.ys[i]) << t;
+            }
+            for (std::size_t j = 0; j < plainDirected.size() && plainDirected.times[j] <= t; j += 7) {
+                ASSERT_EQ(directed.times[j], plainDirected.times[j]) << t;
+                ASSERT_EQ(directed.xs[j], plainDirected.xs[j]) << t;
+                ASSERT_EQ(directed.ids[j], plainDirected.ids[j]) << t;
+            }
+        }
+        EXPECT_TRUE(preparation.finish());
+    }
+    EXPECT_EQ(path, plain);
+    EXPECT_EQ(directed, plainDirected);
+
+    // Warm-ups too short to forget where they started: the parts guess wrong, and finish says so.
+    path = recorded;
+    EXPECT_FALSE(PathPreparation(path, Shakes{1.2, 0.02, 1, 1}, nullptr, {}, 120).finish());
+
+    // Only a directed path, and a directed path without anchors (the recorded path itself).
+    path = recorded;
+    {
+        PathPreparation preparation(path, std::nullopt, &directed, anchors, 120);
+        EXPECT_TRUE(preparation.finish());
+    }
+    EXPECT_EQ(path, recorded);
+    EXPECT_EQ(directed, recorded.directed(anchors, 120));
+    {
+        PathPreparation preparation(path, Shakes{1.2, 0.02, 1}, &directed, {}, 120);
+        EXPECT_TRUE(preparation.finish());
+    }
+    EXPECT_EQ(path, plain);
+    EXPECT_EQ(directed, plain);
+}
+
 TEST(CursorPath, OptimizingCursorTypesReplacesShortInteriorRuns) {
     const struct {
         std::vector<double> times;
