@@ -616,7 +616,7 @@ PathPreparation::PathPreparation(CursorPath& path, std::optional<ShakeSettings> 
         path.xs.resize(n);
         path.ys.resize(n);
         s.filter.emplace(path.times, s.inX, s.inY, shakes->minCutoff, shakes->beta, shakes->dCutoff);
-        s.parts = std::clamp<std::size_t>(n / 16384, 1, 16);
+        s.parts = std::clamp<std::size_t>(n / 32768, 1, 8);  // each part warms up twice: not too many
         s.ends.resize(s.parts);
         s.partDone.assign(s.parts, false);
     } else {
