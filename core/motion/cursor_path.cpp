@@ -510,6 +510,7 @@ struct PathPreparation::State {
     std::optional<ShakeFilter> filter;
     std::optional<DirectedPlan> plan;
     std::size_t parts = 0;
+    std::vector<std::size_t> bounds;  // parts + 1 sample indices
     std::vector<ShakeFilter::Ends> ends;
     std::atomic<std::size_t> nextPart = 0;
     std::mutex mutex;
@@ -540,9 +541,7 @@ struct PathPreparation::State {
         const std::size_t n = path.size();
         try {
             for (std::size_t part = nextPart++; part < parts && !stop; part = nextPart++) {
-                ends[part] = filter->filterPart(partStart(n, static_cast<int>(parts), static_cast<int>(part)),
-                                                partStart(n, static_cast<int>(parts), static_cast<int>(part) + 1), warmUp,
-                                                path.xs, path.ys);
+                ends[part] = filter->filterPart(bounds[part], bounds[part + 1], warmUp, path.xs, path.ys);
                 std::size_t prefix;
                 {
                     std::lock_guard lock(mutex);
@@ -550,7 +549,7 @@ struct PathPreparation::State {
                     while (donePrefix < parts && partDone[donePrefix]) ++donePrefix;
                     prefix = donePrefix;
                 }
-                filtered.advance(partStart(n, static_cast<int>(parts), static_cast<int>(prefix)));
+                filtered.advance(bounds[prefix]);
             }
         } catch (...) {
             fail(std::current_exception());
@@ -616,7 +615,13 @@ PathPreparation::PathPreparation(CursorPath& path, std::optional<ShakeSettings> 
         path.xs.resize(n);
         path.ys.resize(n);
         s.filter.emplace(path.times, s.inX, s.inY, shakes->minCutoff, shakes->beta, shakes->dCutoff);
-        s.parts = std::clamp<std::size_t>(n / 32768, 1, 8);  // each part warms up twice: not too many
+        // Each part warms up twice, so not too many; the first is short, as the reader waits for it.
+        s.parts = std::clamp<std::size_t>(n / 32768, 1, 8);
+        const std::size_t firstPart = s.parts == 1 ? n : std::min(n / s.parts, std::size_t{16384});
+        s.bounds = {0};
+        for (std::size_t part = 1; part < s.parts; ++part)
+            s.bounds.push_back(firstPart + partStart(n - firstPart, static_cast<int>(s.parts) - 1, static_cast<int>(part) - 1));
+        s.bounds.push_back(n);
         s.ends.resize(s.parts);
         s.partDone.assign(s.parts, false);
     } else {
