@@ -1,10 +1,8 @@
 #include "core/motion/motion_engine.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <optional>
 
 #include "core/motion/cursor_path.hpp"
@@ -70,7 +68,6 @@ private:
     void zoomPart(double t, double dt);
     void enterZoom(const ActiveZoom* next);
     void follow(Point2& centre, const Point2& p, double hx, double hy) const;
-    // The sample at t, all but its camera scale (see run()).
     MotionSample record(double t);
 
     const bool beside_;
@@ -409,6 +406,7 @@ void Builder::zoomPart(double t, double dt) {
 
 MotionSample Builder::record(double t) {
     MotionSample s;
+    s.camScale = static_cast<float>(std::exp(camScale_.x));
     s.camX = static_cast<float>(camX_.x);
     s.camY = static_cast<float>(camY_.x);
     double cx = curX_.x, cy = curY_.x;
@@ -450,52 +448,20 @@ std::shared_ptr<const MotionTrack> Builder::run(const std::function<bool()>& isC
     const auto count = static_cast<std::size_t>(n);
     std::vector<MotionSample> samples;
     samples.reserve(count);
-    MotionSample* const written = samples.data();  // stays put: nothing is added past count
-    // The camera scale springs in log space; its exponential feeds nothing in the simulation,
-    // so it is taken beside the simulation, a block of samples behind it.
-    const auto logScales = std::make_unique_for_overwrite<double[]>(count);
-    constexpr std::size_t block = 4096;
-    Progress logged;
-    std::atomic<bool> stopped = false;
-    runBeside(
-        count,
-        [&] {
-            try {
-                for (std::size_t i = 0; i < count; ++i) {
-                    if (i % block == 0) {
-                        logged.advance(i);
-                        if (isCancelled && isCancelled()) break;
-                    }
-                    // The paths as far as this stretch of samples looks ahead (half a second at most).
-                    if (preparation_ && i % 256 == 0)
-                        preparation_->waitUntil(
-                            mapper_.sourceAtOutput(std::min(D_, static_cast<double>(i + 256) / 120.0 + 0.5)).time);
-                    const double t = static_cast<double>(i) / 120.0;
-                    if (i == 0) {
-                        if (!path_.isEmpty()) step(0, 0);
-                    } else {
-                        step(t - stepDt, stepDt);
-                        step(t, stepDt);
-                    }
-                    samples.push_back(record(t));
-                    logScales[i] = camScale_.x;
-                }
-            } catch (...) {
-                stopped = true;
-                logged.advance(count);
-                throw;
-            }
-            stopped = samples.size() < count;
-            logged.advance(count);
-        },
-        [&] {
-            for (std::size_t done = 0; done < count;) {
-                const std::size_t ready = logged.waitFor(std::min(count, done + block));
-                if (stopped) return;
-                for (; done < ready; ++done) written[done].camScale = static_cast<float>(std::exp(logScales[done]));
-            }
-        });
-    if (samples.size() < count) return nullptr;  // cancelled
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % 4096 == 0 && isCancelled && isCancelled()) return nullptr;
+        // The paths as far as this stretch of samples looks ahead (half a second at most).
+        if (preparation_ && i % 256 == 0)
+            preparation_->waitUntil(mapper_.sourceAtOutput(std::min(D_, static_cast<double>(i + 256) / 120.0 + 0.5)).time);
+        const double t = static_cast<double>(i) / 120.0;
+        if (i == 0) {
+            if (!path_.isEmpty()) step(0, 0);
+        } else {
+            step(t - stepDt, stepDt);
+            step(t, stepDt);
+        }
+        samples.push_back(record(t));
+    }
     if (preparation_ && !preparation_->finish()) {
         inexact_ = true;
         return nullptr;
