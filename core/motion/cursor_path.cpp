@@ -537,23 +537,25 @@ struct PathPreparation::State {
         directedWritten.advance(std::numeric_limits<std::size_t>::max());
     }
 
-    void filterParts(std::size_t warmUp) {
-        const std::size_t n = path.size();
+    // Filters one part and tells the reader how far the filtered path is final.
+    void filterOnePart(std::size_t part, std::size_t warmUp) {
         try {
-            for (std::size_t part = nextPart++; part < parts && !stop; part = nextPart++) {
-                ends[part] = filter->filterPart(bounds[part], bounds[part + 1], warmUp, path.xs, path.ys);
-                std::size_t prefix;
-                {
-                    std::lock_guard lock(mutex);
-                    partDone[part] = true;
-                    while (donePrefix < parts && partDone[donePrefix]) ++donePrefix;
-                    prefix = donePrefix;
-                }
-                filtered.advance(bounds[prefix]);
+            ends[part] = filter->filterPart(bounds[part], bounds[part + 1], warmUp, path.xs, path.ys);
+            std::size_t prefix;
+            {
+                std::lock_guard lock(mutex);
+                partDone[part] = true;
+                while (donePrefix < parts && partDone[donePrefix]) ++donePrefix;
+                prefix = donePrefix;
             }
+            filtered.advance(bounds[prefix]);
         } catch (...) {
             fail(std::current_exception());
         }
+    }
+    // Filters the parts no one has taken yet.
+    void filterParts(std::size_t warmUp) {
+        for (std::size_t part = nextPart++; part < parts && !stop; part = nextPart++) filterOnePart(part, warmUp);
     }
 
     // Waits until the filtered path is final up to source time t; false when stopped.
@@ -595,11 +597,12 @@ struct PathPreparation::State {
         }
     }
 
-    void start(const std::function<void()>& job) {
+    bool spawn(std::function<void()> job) {
         try {
-            threads.emplace_back(job);
+            threads.emplace_back(std::move(job));
+            return true;
         } catch (const std::system_error&) {
-            job();  // no thread to be had: done here and now
+            return false;
         }
     }
 };
@@ -630,9 +633,18 @@ PathPreparation::PathPreparation(CursorPath& path, std::optional<ShakeSettings> 
     if (directed) s.plan = planDirected(path, anchors, rate);
     else s.directedWritten.advance(std::numeric_limits<std::size_t>::max());
     s.threads.reserve(4);
-    if (s.filter)
-        for (int worker = 0; worker < std::max(1, partsFor(n) - 1); ++worker) s.start([&s, warmUp = shakes->warmUp] { s.filterParts(warmUp); });
-    if (directed) s.start([&s] { s.direct(); });
+    const bool directing = directed && s.spawn([&s] { s.direct(); });
+    if (s.filter) {
+        // The first part is filtered here, right away: the reader waits for it first.
+        s.nextPart = 1;
+        const std::size_t warmUp = shakes->warmUp;
+        int workers = 0;
+        while (workers < std::max(1, partsFor(n) - 1) && s.parts > 1 && s.spawn([&s, warmUp] { s.filterParts(warmUp); }))
+            ++workers;
+        s.filterOnePart(0, warmUp);
+        if (workers == 0) s.filterParts(warmUp);  // no thread to be had: every part here
+    }
+    if (directed && !directing) s.direct();  // likewise, after the filter
 }
 
 PathPreparation::~PathPreparation() {
