@@ -15,7 +15,7 @@
 #
 # Every run gets its own runtime folder (0700) as XDG_RUNTIME_DIR, so runs side by side never
 # share a socket. QM_XVFB_SCREEN overrides the screen geometry ("1920x1080x24"). The window
-# manager's name is exported as QM_WM for the command.
+# manager's name is exported as QM_WM for the command, and its process id as QM_WM_PID.
 set -uo pipefail
 
 want_x11=0 want_pulse=0 want_dbus=0 want_a11y=0 want_keyring=0
@@ -140,6 +140,7 @@ if [[ "$wm" != none ]]; then
   HOME=$wm_home XDG_CONFIG_HOME=$wm_home/.config XDG_CACHE_HOME=$wm_home/.cache "${wm_cmd[@]}" \
     >"$runtime/wm.log" 2>&1 &
   pids+=($!)
+  export QM_WM_PID=$!
   wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
   wait_for 30 wm_ready || { echo "with-services: $wm did not start: $(cat "$runtime/wm.log")" >&2; exit 1; }
 fi

@@ -11,11 +11,11 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include <xcb/xcb.h>
 #include <vector>
@@ -52,23 +52,48 @@ xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
     return atom;
 }
 
-// Waits (up to a second) until the window manager has withdrawn a window that was unmapped:
-// its WM_STATE is gone or says Withdrawn. Without a manager there is none to wait for.
-void waitUntilWithdrawn(std::uint32_t window) {
+// Whether a window manager runs on a window's screen: every ICCCM manager owns the WM_S<n>
+// selection of each screen it manages.
+bool windowManagerRuns(xcb_connection_t* c, xcb_window_t window) {
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    if (!geometry) return false;
+    const xcb_window_t root = geometry->root;
+    std::free(geometry);
+    int screenNumber = 0;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it), ++screenNumber)
+        if (it.data->root == root) break;
+    const xcb_atom_t selection = internAtom(c, ("WM_S" + std::to_string(screenNumber)).c_str());
+    if (selection == XCB_ATOM_NONE) return false;
+    xcb_get_selection_owner_reply_t* reply =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+    std::free(reply);
+    if (owned) return true;
+    // A few managers never take the selection but name themselves on the root window.
+    const xcb_atom_t check = internAtom(c, "_NET_SUPPORTING_WM_CHECK");
+    if (check == XCB_ATOM_NONE) return false;
+    xcb_get_property_reply_t* named =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool found = named && named->value_len == 1;
+    std::free(named);
+    return found;
+}
+
+// Whether the window manager has taken a window on (its WM_STATE says Normal or Iconic), or let
+// it go (WM_STATE gone or Withdrawn); nothing when no manager runs.
+std::optional<bool> takenOnByManager(std::uint32_t window) {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) return;
+    if (!x11 || !x11->connection()) return std::nullopt;
     xcb_connection_t* c = x11->connection();
+    if (!windowManagerRuns(c, window)) return std::nullopt;
     const xcb_atom_t wmState = internAtom(c, "WM_STATE");
-    if (wmState == XCB_ATOM_NONE) return;
-    for (int i = 0; i < 100; ++i) {
-        xcb_get_property_reply_t* reply =
-            xcb_get_property_reply(c, xcb_get_property(c, 0, window, wmState, wmState, 0, 2), nullptr);
-        const bool withdrawn = !reply || reply->value_len == 0 ||
-                               *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) == 0;
-        std::free(reply);
-        if (withdrawn) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (wmState == XCB_ATOM_NONE) return std::nullopt;
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, wmState, wmState, 0, 2), nullptr);
+    const bool withdrawn =
+        !reply || reply->value_len == 0 || *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) == 0;
+    std::free(reply);
+    return !withdrawn;
 }
 
 // The lower-right corner of a frameless panel: three short diagonal lines, and a drag that
@@ -236,14 +261,60 @@ void FloatingPanel::applyStackingParent(bool shown, bool again) {
     if (changed && parent) {
         // Managers read the parent when they take a window on (some never look again), so a
         // shown panel is withdrawn and shown anew, once the manager has let it go.
-        const QPoint at = pos();
-        hide();
-        waitUntilWithdrawn(static_cast<std::uint32_t>(winId()));
-        move(at);
-        show();
+        againAt_ = pos();
+        againHidden_ = false;
+        againClock_.start();
+        if (!again_) {
+            again_ = new QTimer(this);
+            again_->setInterval(15);
+            connect(again_, &QTimer::timeout, this, [this] { showAgainStep(); });
+        }
+        showAgainStep();
         return;
     }
     setTransientForProperty(static_cast<std::uint32_t>(winId()), parent ? static_cast<std::uint32_t>(parent->winId()) : 0);
+}
+
+// The manager must have taken the panel on before it is unmapped, and let it go before it is
+// mapped again: a map it reads while it still holds the window is lost with the window (the
+// panel would stay unmapped while the program takes it for shown). A manager on busy cores may
+// take seconds, so the steps wait on the event loop; after ten seconds they go on regardless.
+void FloatingPanel::showAgainStep() {
+    const auto window = static_cast<std::uint32_t>(winId());
+    const bool late = againClock_.elapsed() > 10000;
+    againActing_ = true;
+    if (!againHidden_) {
+        if (!late && takenOnByManager(window) == false) {
+            againActing_ = false;
+            again_->start();
+            return;
+        }
+        hide();
+        againHidden_ = true;
+    }
+    if (!late && takenOnByManager(window) == true) {
+        againActing_ = false;
+        again_->start();
+        return;
+    }
+    again_->stop();
+    move(againAt_);
+    show();
+    againActing_ = false;
+}
+
+bool FloatingPanel::showingAgain() const { return again_ && again_->isActive(); }
+
+void FloatingPanel::setVisible(bool visible) {
+    if (!againActing_ && showingAgain()) {
+        if (visible && againHidden_) {
+            // Asked to show while waiting to show again: the wait goes on, to the new place.
+            againAt_ = pos();
+            return;
+        }
+        again_->stop();
+    }
+    QWidget::setVisible(visible);
 }
 
 void FloatingPanel::orderFront(const QPoint& topLeft) {

@@ -5,6 +5,7 @@
 // off. With a compositing manager the window is translucent; without one its shape comes
 // from a window mask. Every floating panel is one of the program's recording controls: the
 // capture's own-window rule keeps it out of recordings, and controlWindows() lists them.
+#include <QElapsedTimer>
 #include <QPainterPath>
 #include <QWidget>
 
@@ -38,10 +39,15 @@ public:
 
     // The X window numbers of every floating panel that is shown.
     static std::set<std::uint32_t> shownPanelWindows();
+    // Whether the panel waits to be shown again under a new parent (see applyStackingParent);
+    // it counts as shown meanwhile.
+    bool showingAgain() const;
     // Full-screen windows every panel stays above (the selection overlay, one per screen), or
     // none. Each panel becomes the window manager's transient of the window on its screen,
     // which every manager stacks above its parent, whatever layer the parent is in.
     static void stayAbove(const std::vector<QWidget*>& windows);
+
+    void setVisible(bool visible) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -56,6 +62,7 @@ private:
     void updateShape();
     void applyStackingParent(bool shown, bool again);
     static void restack(bool again);
+    void showAgainStep();
     double radius_;
     bool translucent_ = false;
     bool drawsDock_ = true;
@@ -65,6 +72,13 @@ private:
     QPoint dragOffset_;
     std::uint32_t reportedID_ = 0;  // the window the capture was told about
     QWidget* grip_ = nullptr;
+    // Showing the panel again under a new parent: hidden once the manager has taken it on,
+    // shown once it has let it go.
+    class QTimer* again_ = nullptr;
+    QElapsedTimer againClock_;
+    QPoint againAt_;
+    bool againHidden_ = false;
+    bool againActing_ = false;
 };
 
 // Keeps a window that is about to be shown out of the taskbar and the pager (X11).

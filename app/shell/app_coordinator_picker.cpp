@@ -15,9 +15,11 @@ void AppCoordinator::showPicker(bool force) {
     setState(State::picking);
     s_.panels.activate();
     pickerCreated_ = true;
+    // The overlay first: the bar and the camera bubble then know, when they map, the window
+    // they must stay above, and no window manager has to be told again.
+    beginSelection(s_.settings.mode());
     s_.panels.showPickerBar();
     startSelectedInputs();
-    beginSelection(s_.settings.mode());
     updateActivationPolicy();
 }
 

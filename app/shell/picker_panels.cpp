@@ -142,15 +142,18 @@ void PickerPanels::showPickerBar() {
     }
     // Read before anyone asks, so that the first look at the list needs no wait.
     if (sessionCaptureBackend() != CaptureBackend::portal) windowList().refresh();
-    if (stills_.empty() && !compositingAvailable()) {
-        // Opened from a menu: the screen as it was before the menu, whose pixels may linger.
-        stills_ = ScreenBeforeMenus::shared().stills();
-        if (stills_.empty())
-            for (QScreen* each : QGuiApplication::screens()) stills_[each] = each->grabWindow(0).toImage();
-    }
+    takeStills();
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = QGuiApplication::primaryScreen();
     bar_->present(screen ? screen->availableGeometry() : QRect());
+}
+
+void PickerPanels::takeStills() {
+    if (!stills_.empty() || compositingAvailable()) return;
+    // Opened from a menu: the screen as it was before the menu, whose pixels may linger.
+    stills_ = ScreenBeforeMenus::shared().stills();
+    if (stills_.empty())
+        for (QScreen* each : QGuiApplication::screens()) stills_[each] = each->grabWindow(0).toImage();
 }
 
 void PickerPanels::hidePickerBar() {
@@ -161,6 +164,8 @@ void PickerPanels::hidePickerBar() {
 
 void PickerPanels::beginSelectionOverlay(RecordingMode mode) {
     closeSelectionOverlay();
+    // The still under the overlay is the screen without the program's own bar on it.
+    if (!bar_ || !bar_->isVisible()) takeStills();
     SelectionOverlay::Callbacks callbacks;
     callbacks.onSelect = [this](const CaptureTarget& target, const ScreenInfo& screen) {
         if (coordinator_) coordinator_->overlaySelected(target, screen);

@@ -69,6 +69,9 @@ public:
 
 private:
     WindowListCache& windowList() const;
+    // Fills `stills_` unless they are taken already or a compositing manager lets the overlay
+    // show the live screen.
+    void takeStills();
 
     AppSettings& settings_;
     InputSessions& inputs_;

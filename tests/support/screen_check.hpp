@@ -10,10 +10,13 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qm::test {
 
@@ -56,6 +59,34 @@ inline QImage screenshot(const std::string& name) {
 }
 
 inline QPoint centreOf(const QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
+
+// The windows the window manager keeps (_NET_CLIENT_LIST), bottom to top of its stack.
+inline std::vector<std::uint32_t> managedWindows() {
+    std::vector<std::uint32_t> ids;
+    FILE* out = popen("xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null", "r");
+    if (!out) return ids;
+    std::string text;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, out)) text += buffer;
+    pclose(out);
+    const std::size_t hash = text.find('#');
+    if (hash == std::string::npos) return ids;
+    std::size_t at = hash + 1;
+    while ((at = text.find("0x", at)) != std::string::npos) {
+        std::size_t used = 0;
+        ids.push_back(static_cast<std::uint32_t>(std::stoul(text.substr(at), &used, 16)));
+        at += used;
+    }
+    return ids;
+}
+
+// Prints the window manager's stack, bottom to top (name, geometry and map state of each
+// window it manages), so that a window missing from the screen can be told from one under another.
+inline void printWindowStack() {
+    std::system("echo '--- windows, bottom to top:'; "
+                "for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'); do "
+                "xwininfo -id $w | sed -n 's/^xwininfo: //p; s/^ *-geometry /  /p; s/^ *Map State: /  /p'; done");
+}
 
 // A point as xdotool takes it: "x y".
 inline std::string at(const QPoint& p) { return std::to_string(p.x()) + " " + std::to_string(p.y()); }

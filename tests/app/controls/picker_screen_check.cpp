@@ -11,7 +11,11 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
+#include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <functional>
 #include <filesystem>
 
@@ -257,6 +261,39 @@ TEST_F(PickerScreen, EscapeClearsTheAreaThenCancelsPicking) {
     EXPECT_FALSE(live->pickerBar()->isVisible());
 }
 
+TEST_F(PickerScreen, TheBarOutlivesAWindowManagerThatAnswersLate) {
+    // The bar is shown anew above each new overlay. A window manager on busy cores may answer
+    // seconds late; here it is stopped while the picker changes to Area, and the bar must be
+    // on screen, kept by the manager, once it answers again.
+    const char* managerPid = std::getenv("QM_WM_PID");
+    if (!managerPid) GTEST_SKIP() << "no window manager runs";
+    const pid_t manager = static_cast<pid_t>(std::atoi(managerPid));
+    settings->setMode(RecordingMode::display);
+    coordinator->showPicker(true);
+    PickerBar* bar = live->pickerBar();
+    ASSERT_NE(bar, nullptr);
+    const auto kept = [&] {
+        const std::vector<std::uint32_t> ids = test::managedWindows();
+        return std::find(ids.begin(), ids.end(), static_cast<std::uint32_t>(bar->winId())) != ids.end();
+    };
+    ASSERT_TRUE(waitFor(kept, 60000)) << "the window manager never took the bar on";
+    {
+        ::kill(manager, SIGSTOP);
+        const std::shared_ptr<void> resume(nullptr, [manager](void*) { ::kill(manager, SIGCONT); });
+        coordinator->beginSelection(RecordingMode::area);
+        pump(2500);
+    }
+    const auto recordShown = [&] {
+        const QWidget* button = bar->buttonFor("record");
+        const QColor c = test::screen().pixelColor(button->mapToGlobal(QPoint(8, button->height() / 2)));
+        return c.red() > 200 && c.green() < 130 && c.blue() < 130;
+    };
+    const bool shown = waitFor([&] { return kept() && bar->isVisible() && recordShown(); }, 60000);
+    screenshot("picker-after-late-manager.png");
+    EXPECT_TRUE(shown) << "the bar was lost while the window manager answered late";
+    if (!shown) test::printWindowStack();
+}
+
 TEST_F(PickerScreen, TheProgramShowsThePickerFromTheCommandLine) {
     const char* bin = std::getenv("QM_BIN_DIR");
     ASSERT_NE(bin, nullptr);
@@ -273,10 +310,9 @@ TEST_F(PickerScreen, TheProgramShowsThePickerFromTheCommandLine) {
     if (!shown) {
         // Say what the program said and whether it still runs, so a failure here can be read.
         std::system(("echo '--- the program said:'; cat " + home + "/out.txt; kill -0 $(cat " + home +
-                     "/pid) && echo '--- it still runs' || echo '--- it has ended'; echo '--- windows, bottom to top:'; "
-                     "for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'); do "
-                     "xwininfo -id $w | sed -n 's/^xwininfo: //p; s/^ *-geometry /  /p; s/^ *Map State: /  /p'; done")
+                     "/pid) && echo '--- it still runs' || echo '--- it has ended'")
                         .c_str());
+        test::printWindowStack();
     }
     pump(500);
     const QImage shot = screenshot("picker-show-picker.png");

@@ -83,6 +83,20 @@ QImage step(int number, const std::string& name) {
     return image;
 }
 
+// Looks (for up to ten seconds: a window manager on busy cores restacks late) until the screen
+// shows `seen`. When it never does, the last look stays beside the steps as "-failed" (later
+// runs that pass leave it there) and the window stack is printed.
+bool stepShows(int number, const std::string& name, const std::function<bool(const QImage&)>& seen) {
+    QImage last;
+    for (int tries = 0; tries < 20; ++tries, settle(500))
+        if (seen(last = step(number, name))) return true;
+    const std::filesystem::path folder = test::screenshotFolder() / ("flow-" + std::string(std::getenv("QM_WM")));
+    last.save(QString::fromStdString(
+        (folder / ((number < 10 ? "0" : "") + std::to_string(number) + "-" + name + "-failed.png")).string()));
+    test::printWindowStack();
+    return false;
+}
+
 void click(const QPoint& p) {
     ASSERT_EQ(std::system(("xdotool mousemove " + test::at(p) + " click 1").c_str()), 0);
 }
@@ -120,10 +134,8 @@ void driveFirstTake() {
         });
     };
     settle(1000);
-    bool barShown = false;
-    for (int tries = 0; tries < 20 && !barShown; ++tries, settle(500))
-        barShown = isRecordRed(step(2, "picker-over-overlay").pixelColor(record()));
-    EXPECT_TRUE(barShown) << "the picker bar is hidden under the overlay";
+    EXPECT_TRUE(stepShows(2, "picker-over-overlay", [&](const QImage& shot) { return isRecordRed(shot.pixelColor(record())); }))
+        << "the picker bar is hidden under the overlay";
 
     // 3. Area: a new overlay, and the bar still above it.
     click(centre(onMain([&] { return static_cast<QWidget*>(bar->buttonFor("area")); })));
@@ -132,7 +144,8 @@ void driveFirstTake() {
         return view && view->cursor().shape() == Qt::CrossCursor;
     })) << "no area overlay";
     settle(1000);
-    EXPECT_TRUE(isRecordRed(step(3, "area-overlay").pixelColor(record()))) << "the bar went under the area overlay";
+    EXPECT_TRUE(stepShows(3, "area-overlay", [&](const QImage& shot) { return isRecordRed(shot.pixelColor(record())); }))
+        << "the bar went under the area overlay";
 
     // 4. A rectangle dragged on the overlay.
     const QRect dragged(200, 150, 640, 360);
