@@ -179,8 +179,10 @@ void Builder::prepare() {
     const bool anyDirect =
         std::any_of(project_.clips.begin(), project_.clips.end(), [](const Clip& c) { return c.directCursor; });
     std::vector<CursorPath::Anchor> anchors;
-    // What needs only the events and the clips is found beside the path's clean-ups.
-    const bool prepareBeside = beside_ && partsFor(events.size()) > 1;
+    // What needs only the events and the clips is found beside the path's clean-ups. The paths
+    // are prepared beside the simulation given three cores or more; on two, the simulation
+    // and the two threads preparing its paths take turns on the cores and are slower.
+    const bool prepareBeside = beside_ && partsFor(events.size()) > 2;
     runBeside(
         events.size(),
         [&] {
