@@ -1,15 +1,18 @@
 #include "core/motion/cursor_path.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
-#include <memory>
+#include <exception>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <numbers>
-#include <thread>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "core/motion/parts.hpp"
 

@@ -1,7 +1,8 @@
 #pragma once
-// Long whole-path jobs of the motion build (the shake filter, the directed path, the camera
-// scale of every sample) cut into parts that run at once on threads of their own. Each part
-// writes only its own outputs, so the results do not depend on how many parts there are.
+// Long whole-path jobs of the motion build (the shake filter, the directed path) cut into
+// parts that run at once on threads of their own, and a count for one thread to follow
+// another's progress by. Each part writes only its own outputs, so the results do not depend
+// on how many parts there are.
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
