@@ -635,17 +635,17 @@ PathPreparation::PathPreparation(CursorPath& path, std::optional<ShakeSettings> 
     }
     if (directed) s.plan = planDirected(path, anchors, rate);
     else s.directedWritten.advance(std::numeric_limits<std::size_t>::max());
-    s.threads.reserve(4);
+    s.threads.reserve(2);
     const bool directing = directed && s.spawn([&s] { s.direct(); });
     if (s.filter) {
-        // The first part is filtered here, right away: the reader waits for it first.
+        // The first part is filtered here, right away: the reader waits for it first. One
+        // thread does the rest: it filters several times faster than the reader reads, and more
+        // threads only took cores from the reader on a busy machine.
         s.nextPart = 1;
         const std::size_t warmUp = shakes->warmUp;
-        int workers = 0;
-        while (workers < std::max(1, partsFor(n) - 1) && s.parts > 1 && s.spawn([&s, warmUp] { s.filterParts(warmUp); }))
-            ++workers;
+        const bool helped = s.parts > 1 && s.spawn([&s, warmUp] { s.filterParts(warmUp); });
         s.filterOnePart(0, warmUp);
-        if (workers == 0) s.filterParts(warmUp);  // no thread to be had: every part here
+        if (!helped) s.filterParts(warmUp);  // no thread to be had: every part here
     }
     if (directed && !directing) s.direct();  // likewise, after the filter
 }
