@@ -179,12 +179,13 @@ void Builder::prepare() {
     const bool anyDirect =
         std::any_of(project_.clips.begin(), project_.clips.end(), [](const Clip& c) { return c.directCursor; });
     std::vector<CursorPath::Anchor> anchors;
-    // What needs only the events and the clips is found beside the path's clean-ups. The paths
-    // are prepared beside the simulation given three cores or more; on two, the simulation
-    // and the two threads preparing its paths take turns on the cores and are slower.
+    // The paths are prepared beside the simulation given three cores or more; on two, the
+    // simulation and the two threads preparing its paths take turns on the cores and are
+    // slower. When the paths need that work, what needs only the events and the clips is found
+    // meanwhile (without it, a thread costs about what it saves).
     const bool prepareBeside = beside_ && partsFor(events.size()) > 2;
     runBeside(
-        events.size(),
+        cursor_.removeShakes || anyDirect ? events.size() : 0,
         [&] {
             path_ = CursorPath(events);
             if (cursor_.optimizeTypes) path_ = std::move(path_).optimizingCursorTypes(0.15);
