@@ -1,8 +1,20 @@
 #include "core/motion/cursor_path.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
+#include <exception>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <numbers>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include "core/motion/parts.hpp"
 
 namespace qm {
 namespace {
@@ -31,48 +43,175 @@ struct OneEuro {
     }
 };
 
+// One pass over both position columns: the two filters' states.
+struct Pass {
+    OneEuro x, y;
+    bool operator==(const Pass& o) const {  // the same bits (a -0 and a +0 can go different ways)
+        auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+        return same(x.filtered, o.x.filtered) && same(x.derivative, o.x.derivative) &&
+               same(y.filtered, o.y.filtered) && same(y.derivative, o.y.derivative);
+    }
+};
+
 // Zero-phase filtering of both position columns: a forward and a backward pass over each,
-// averaged. The four passes run in one loop (they do not depend on one another, so the
-// processor overlaps them); where the passes cross, the value of the pass that came first
-// waits in `first` for the other.
-void smoothColumns(const std::vector<double>& times, std::vector<float>& xs, std::vector<float>& ys,
-                   double minCutoff, double beta, double dCutoff) {
-    const std::size_t n = times.size();
-    std::vector<double> firstX(n), firstY(n);
-    OneEuro fx{minCutoff, beta, dCutoff}, fy = fx, bx = fx, by = fx;
-    auto settle = [&](std::size_t i, double forwardX, double forwardY, double backwardX, double backwardY) {
-        xs[i] = static_cast<float>((forwardX + backwardX) / 2);
-        ys[i] = static_cast<float>((forwardY + backwardY) / 2);
+// averaged. The columns are cut into parts filtered at once. In a part, the four passes run
+// in one loop (they do not depend on one another, so the processor overlaps them); where
+// they cross, the value of the pass that came first waits in `first` for the other.
+//
+// A part's passes cannot know the filters' states at its ends before the parts beside it are
+// done, so each pass starts `warmUp` samples outside the part from rest at the sample there;
+// the filter forgets where it started, and after a few thousand samples its state is the same
+// bits as the whole pass's. Afterwards that is checked at every boundary; a part whose
+// warmed-up state differs is filtered again from the true one, so the result is always the
+// same bits as one part's.
+class ShakeFilter {
+public:
+    ShakeFilter(const std::vector<double>& times, const std::vector<float>& xs, const std::vector<float>& ys,
+                double minCutoff, double beta, double dCutoff)
+        : times_(times), xs_(xs), ys_(ys), rest_{{minCutoff, beta, dCutoff}, {minCutoff, beta, dCutoff}} {}
+
+    // The filters' states where a part's passes begin and end.
+    struct Ends {
+        Pass forwardIn, backwardIn, forwardOut, backwardOut;
     };
-    for (std::size_t step = 0; step < n; ++step) {
-        const std::size_t i = step, j = n - 1 - step;  // the forward and the backward pass's sample
-        double vfx, vfy, vbx, vby;
-        if (step == 0) {
-            vfx = fx.filtered = xs[i];
-            vfy = fy.filtered = ys[i];
-            vbx = bx.filtered = xs[j];
-            vby = by.filtered = ys[j];
-        } else {
-            const double dtf = std::max(0.001, std::abs(times[i] - times[i - 1]));
-            const double dtb = std::max(0.001, std::abs(times[j] - times[j + 1]));
-            vfx = fx.next(xs[i], dtf);
-            vfy = fy.next(ys[i], dtf);
-            vbx = bx.next(xs[j], dtb);
-            vby = by.next(ys[j], dtb);
+
+    // Filters samples first … last − 1, each pass warmed up from `warmUp` samples outside.
+    Ends filterPart(std::size_t first, std::size_t last, std::size_t warmUp, std::vector<float>& outX,
+                    std::vector<float>& outY) const {
+        Ends e;
+        e.forwardIn = e.forwardOut = warmForward(first, warmUp);
+        e.backwardIn = e.backwardOut = warmBackward(last, warmUp);
+        filter(first, last, e.forwardOut, e.backwardOut, outX, outY);
+        return e;
+    }
+
+    // Whether every part of a whole path began with its neighbours' true states.
+    static bool exact(const std::vector<Ends>& ends) {
+        for (std::size_t part = 1; part < ends.size(); ++part)
+            if (!(ends[part].forwardIn == ends[part - 1].forwardOut) || !(ends[part - 1].backwardIn == ends[part].backwardOut))
+                return false;
+        return true;
+    }
+
+    void run(std::vector<float>& outX, std::vector<float>& outY, int parts, std::size_t warmUp) const {
+        const std::size_t n = times_.size();
+        parts = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(std::max(parts, 1)), 1, n));
+        std::vector<Ends> ends(static_cast<std::size_t>(parts));
+        auto bounds = [&](int part) { return std::pair{partStart(n, parts, part), partStart(n, parts, part + 1)}; };
+        runInParts(parts, [&](int part) {
+            const auto [first, last] = bounds(part);
+            ends[static_cast<std::size_t>(part)] = filterPart(first, last, warmUp, outX, outY);
+        });
+        // The true states at the boundaries, part by part in each pass's direction.
+        std::vector<bool> again(static_cast<std::size_t>(parts), false);
+        for (int part = 1; part < parts; ++part) {
+            Ends& e = ends[static_cast<std::size_t>(part)];
+            const Pass& before = ends[static_cast<std::size_t>(part) - 1].forwardOut;
+            if (e.forwardIn == before) continue;
+            again[static_cast<std::size_t>(part)] = true;
+            e.forwardIn = e.forwardOut = before;
+            const auto [first, last] = bounds(part);
+            for (std::size_t i = first; i < last; ++i) forwardStep(e.forwardOut, i);
         }
-        if (i < j) {
-            firstX[i] = vfx;
-            firstY[i] = vfy;
-            firstX[j] = vbx;
-            firstY[j] = vby;
-        } else if (i == j) {
-            settle(i, vfx, vfy, vbx, vby);
-        } else {
-            settle(i, vfx, vfy, firstX[i], firstY[i]);
-            settle(j, firstX[j], firstY[j], vbx, vby);
+        for (int part = parts - 2; part >= 0; --part) {
+            Ends& e = ends[static_cast<std::size_t>(part)];
+            const Pass& after = ends[static_cast<std::size_t>(part) + 1].backwardOut;
+            if (e.backwardIn == after) continue;
+            again[static_cast<std::size_t>(part)] = true;
+            e.backwardIn = e.backwardOut = after;
+            const auto [first, last] = bounds(part);
+            for (std::size_t j = last; j-- > first;) backwardStep(e.backwardOut, j);
+        }
+        for (int part = 0; part < parts; ++part) {
+            if (!again[static_cast<std::size_t>(part)]) continue;
+            Ends e = ends[static_cast<std::size_t>(part)];
+            const auto [first, last] = bounds(part);
+            filter(first, last, e.forwardIn, e.backwardIn, outX, outY);
         }
     }
-}
+
+private:
+    double dtBetween(std::size_t i, std::size_t j) const { return std::max(0.001, std::abs(times_[i] - times_[j])); }
+
+    // The forward pass at sample i, from its state after sample i − 1; it starts at sample 0.
+    double forwardStep(Pass& p, std::size_t i) const {
+        if (i == 0) return start(p, 0).x.filtered;
+        const double dt = dtBetween(i, i - 1);
+        p.y.next(ys_[i], dt);
+        return p.x.next(xs_[i], dt);
+    }
+    // The backward pass at sample j, from its state after sample j + 1; it starts at the last.
+    double backwardStep(Pass& p, std::size_t j) const {
+        if (j + 1 == times_.size()) return start(p, j).x.filtered;
+        const double dt = dtBetween(j, j + 1);
+        p.y.next(ys_[j], dt);
+        return p.x.next(xs_[j], dt);
+    }
+    Pass& start(Pass& p, std::size_t i) const {
+        p = rest_;
+        p.x.filtered = xs_[i];
+        p.y.filtered = ys_[i];
+        return p;
+    }
+
+    // The forward state after sample first − 1, found from rest `warmUp` samples earlier
+    // (exact when that reaches sample 0; unused for the first part).
+    Pass warmForward(std::size_t first, std::size_t warmUp) const {
+        Pass p = rest_;
+        if (first == 0) return p;
+        const std::size_t from = first - std::min(first, warmUp);
+        start(p, from);
+        for (std::size_t i = from + 1; i < first; ++i) forwardStep(p, i);
+        return p;
+    }
+    // The backward state after sample `last`, found likewise from later samples.
+    Pass warmBackward(std::size_t last, std::size_t warmUp) const {
+        Pass p = rest_;
+        const std::size_t n = times_.size();
+        if (last == n) return p;
+        const std::size_t from = last + std::min(n - 1 - last, warmUp);
+        start(p, from);
+        for (std::size_t j = from; j-- > last;) backwardStep(p, j);
+        return p;
+    }
+
+    // Both passes over samples first … last − 1 from the given states, leaving the states
+    // after the part; writes the averaged samples.
+    void filter(std::size_t first, std::size_t last, Pass& forwardState, Pass& backwardState, std::vector<float>& outX,
+                std::vector<float>& outY) const {
+        Pass forward = forwardState, backward = backwardState;  // in registers, not shared memory
+        const std::size_t length = last - first;
+        const auto firstX = std::make_unique_for_overwrite<double[]>(length);
+        const auto firstY = std::make_unique_for_overwrite<double[]>(length);
+        auto settle = [&](std::size_t i, double forwardX, double forwardY, double backwardX, double backwardY) {
+            outX[i] = static_cast<float>((forwardX + backwardX) / 2);
+            outY[i] = static_cast<float>((forwardY + backwardY) / 2);
+        };
+        for (std::size_t step = 0; step < length; ++step) {
+            const std::size_t i = first + step, j = last - 1 - step;  // the forward and the backward pass's sample
+            const double vfx = forwardStep(forward, i), vfy = forward.y.filtered;
+            const double vbx = backwardStep(backward, j), vby = backward.y.filtered;
+            if (i < j) {
+                firstX[i - first] = vfx;
+                firstY[i - first] = vfy;
+                firstX[j - first] = vbx;
+                firstY[j - first] = vby;
+            } else if (i == j) {
+                settle(i, vfx, vfy, vbx, vby);
+            } else {
+                settle(i, vfx, vfy, firstX[i - first], firstY[i - first]);
+                settle(j, firstX[j - first], firstY[j - first], vbx, vby);
+            }
+        }
+        forwardState = forward;
+        backwardState = backward;
+    }
+
+    const std::vector<double>& times_;
+    const std::vector<float>& xs_;
+    const std::vector<float>& ys_;
+    const Pass rest_;
+};
 
 struct Leg {
     double t0, x0, y0;
@@ -157,7 +296,16 @@ CursorPath CursorPath::removingShakes(double minCutoff, double beta, double dCut
 }
 
 CursorPath CursorPath::removingShakes(double minCutoff, double beta, double dCutoff) && {
-    if (times.size() >= 3) smoothColumns(times, xs, ys, minCutoff, beta, dCutoff);
+    return std::move(*this).removingShakesInParts(minCutoff, beta, dCutoff, partsFor(times.size()), shakeWarmUp);
+}
+
+CursorPath CursorPath::removingShakesInParts(double minCutoff, double beta, double dCutoff, int parts,
+                                             std::size_t warmUp) && {
+    if (times.size() < 3) return std::move(*this);
+    std::vector<float> outX(times.size()), outY(times.size());
+    ShakeFilter(times, xs, ys, minCutoff, beta, dCutoff).run(outX, outY, parts, warmUp);
+    xs = std::move(outX);
+    ys = std::move(outY);
     return std::move(*this);
 }
 
@@ -206,83 +354,101 @@ std::vector<CursorPath::Anchor> CursorPath::anchorsFrom(const std::vector<Cursor
     return anchors;
 }
 
-CursorPath CursorPath::directed(const std::vector<Anchor>& anchors, double rate) const {
-    const std::size_t n = times.size();
-    if (n == 0 || anchors.empty() || !(rate > 0) || !std::isfinite(rate)) return *this;
-    const double tStart = times.front();
-    const double tEnd = times.back();
+namespace {
+
+// What a directed path is made of: the anchors it travels to and its samples' times.
+struct DirectedPlan {
+    std::vector<CursorPath::Anchor> kept;  // inside the recorded span, by time, 50 ms apart
+    double tStart = 0, tEnd = 0, rate = 0;
+    std::size_t count = 0;  // samples
+
+    double timeAt(std::size_t j) const { return std::min(tEnd, tStart + static_cast<double>(j) / rate); }
+};
+
+// The plan of the directed path, or nothing when the recorded path stays as it is.
+std::optional<DirectedPlan> planDirected(const CursorPath& path, const std::vector<CursorPath::Anchor>& anchors,
+                                         double rate) {
+    using Anchor = CursorPath::Anchor;
+    if (path.isEmpty() || anchors.empty() || !(rate > 0) || !std::isfinite(rate)) return std::nullopt;
+    DirectedPlan plan;
+    plan.rate = rate;
+    plan.tStart = path.times.front();
+    plan.tEnd = path.times.back();
     // A damaged log can hold one absurd time; resampling such a span would need billions of
     // samples. No real recording is longer than a day, so such a path is left as recorded.
-    if (!(tEnd - tStart <= maxDirectedSpan)) return *this;
+    if (!(plan.tEnd - plan.tStart <= CursorPath::maxDirectedSpan)) return std::nullopt;
 
     // Anchors inside the recorded span (a non-finite time is never inside), by time.
     std::vector<Anchor> sorted;
     for (const auto& a : anchors)
-        if (tStart <= a.t && a.t <= tEnd) sorted.push_back(a);
+        if (plan.tStart <= a.t && a.t <= plan.tEnd) sorted.push_back(a);
     std::stable_sort(sorted.begin(), sorted.end(), [](const Anchor& a, const Anchor& b) { return a.t < b.t; });
-    std::vector<Anchor> kept;
     for (const auto& a : sorted)
-        if (kept.empty() || !(a.t - kept.back().t < 0.05)) kept.push_back(a);
-    if (kept.empty()) return *this;
+        if (plan.kept.empty() || !(a.t - plan.kept.back().t < 0.05)) plan.kept.push_back(a);
+    if (plan.kept.empty()) return std::nullopt;
 
-    const double samples = std::ceil((tEnd - tStart) * rate) + 1;
-    const std::int64_t m = truncatedInt(samples, -1);
-    if (m < 1) return *this;
+    const std::int64_t m = truncatedInt(std::ceil((plan.tEnd - plan.tStart) * rate) + 1, -1);
+    if (m < 1) return std::nullopt;
+    plan.count = static_cast<std::size_t>(m);
+    return plan;
+}
 
-    std::int64_t hint = 0;
-    auto recorded = [&](double t) { return positionAt(t, hint); };
+// The leg to anchor k: it depends only on anchors k − 1 and k and the recorded path between.
+Leg legTo(const CursorPath& path, const DirectedPlan& plan, std::size_t k, std::int64_t& hint) {
+    auto recorded = [&](double t) { return path.positionAt(t, hint); };
     auto near = [](const Point2& p, double x, double y) { return std::hypot(p.x - x, p.y - y) <= restTolerance; };
-
-    std::vector<Leg> legs;
-    legs.reserve(kept.size());
-    const Point2 startPos = recorded(tStart);
-    double px = startPos.x, py = startPos.y, pt = tStart;
-    for (const auto& a : kept) {
-        Leg leg{pt, px, py, a.t, a.x, a.y, pt, a.t};
-        // Departure: the last moment on the grid up to which the pointer rested at the start.
-        double depart = leg.t0;
-        if (leg.t0 < leg.t1 && near(recorded(leg.t0), leg.x0, leg.y0)) {
-            for (double h = depart + restStep; h < leg.t1; h = depart + restStep) {
-                if (!near(recorded(h), leg.x0, leg.y0)) break;
-                depart = h;
-            }
-        }
-        // Arrival: the earliest moment on the grid from which the pointer rested at the end.
-        double arrive = leg.t1;
-        if (depart < leg.t1 && near(recorded(leg.t1), leg.x1, leg.y1)) {
-            for (double h = arrive - restStep; h > depart; h = arrive - restStep) {
-                if (!near(recorded(h), leg.x1, leg.y1)) break;
-                arrive = h;
-            }
-        }
-        const double window = arrive - depart;
-        if (window >= 0.2) {
-            const double distance = std::hypot(leg.x1 - leg.x0, leg.y1 - leg.y0);
-            const double travel = std::min(clamp(1.8 * distance, 0.35, 1.1), window);
-            leg.moveStart = arrive - travel;
-            leg.moveEnd = arrive;
-        }
-        legs.push_back(leg);
-        pt = a.t;
-        px = a.x;
-        py = a.y;
+    const CursorPath::Anchor& a = plan.kept[k];
+    Leg leg;
+    if (k == 0) {
+        const Point2 startPos = recorded(plan.tStart);
+        leg = {plan.tStart, startPos.x, startPos.y, a.t, a.x, a.y, plan.tStart, a.t};
+    } else {
+        const CursorPath::Anchor& from = plan.kept[k - 1];
+        leg = {from.t, from.x, from.y, a.t, a.x, a.y, from.t, a.t};
     }
+    // Departure: the last moment on the grid up to which the pointer rested at the start.
+    double depart = leg.t0;
+    if (leg.t0 < leg.t1 && near(recorded(leg.t0), leg.x0, leg.y0)) {
+        for (double h = depart + restStep; h < leg.t1; h = depart + restStep) {
+            if (!near(recorded(h), leg.x0, leg.y0)) break;
+            depart = h;
+        }
+    }
+    // Arrival: the earliest moment on the grid from which the pointer rested at the end.
+    double arrive = leg.t1;
+    if (depart < leg.t1 && near(recorded(leg.t1), leg.x1, leg.y1)) {
+        for (double h = arrive - restStep; h > depart; h = arrive - restStep) {
+            if (!near(recorded(h), leg.x1, leg.y1)) break;
+            arrive = h;
+        }
+    }
+    const double window = arrive - depart;
+    if (window >= 0.2) {
+        const double distance = std::hypot(leg.x1 - leg.x0, leg.y1 - leg.y0);
+        const double travel = std::min(clamp(1.8 * distance, 0.35, 1.1), window);
+        leg.moveStart = arrive - travel;
+        leg.moveEnd = arrive;
+    }
+    return leg;
+}
 
-    CursorPath out;
-    const auto count = static_cast<std::size_t>(m);
-    out.times.reserve(count);
-    out.xs.reserve(count);
-    out.ys.reserve(count);
-    out.ids.reserve(count);
-    std::size_t k = 0;
+// Directed samples first … last − 1 into `out`'s columns (sized for the plan). `legs` holds
+// every leg, or at least those up to the first that ends at or after the last sample's time.
+void writeDirected(const CursorPath& path, const DirectedPlan& plan, const std::vector<Leg>& legs, std::size_t first,
+                   std::size_t last, CursorPath& out) {
+    if (first >= last) return;
+    // The first leg that does not end before the first sample's moment.
+    auto k = static_cast<std::size_t>(
+        std::partition_point(legs.begin(), legs.end(), [T = plan.timeAt(first)](const Leg& leg) { return T > leg.t1; }) -
+        legs.begin());
     std::int64_t idHint = 0;
-    for (std::size_t j = 0; j < count; ++j) {
-        const double T = std::min(tEnd, tStart + static_cast<double>(j) / rate);
+    for (std::size_t j = first; j < last; ++j) {
+        const double T = plan.timeAt(j);
         while (k < legs.size() && T > legs[k].t1) ++k;
         double x, y;
         if (k >= legs.size()) {
-            x = kept.back().x;
-            y = kept.back().y;
+            x = plan.kept.back().x;
+            y = plan.kept.back().y;
         } else {
             const Leg& leg = legs[k];
             if (T <= leg.moveStart) {
@@ -302,12 +468,214 @@ CursorPath CursorPath::directed(const std::vector<Anchor>& anchors, double rate)
                 y = a * leg.y0 + b * cy + c * leg.y1;
             }
         }
-        out.times.push_back(T);
-        out.xs.push_back(static_cast<float>(x));
-        out.ys.push_back(static_cast<float>(y));
-        out.ids.push_back(ids[indexAt(T, idHint)]);
+        out.times[j] = T;
+        out.xs[j] = static_cast<float>(x);
+        out.ys[j] = static_cast<float>(y);
+        out.ids[j] = path.ids[path.indexAt(T, idHint)];
     }
+}
+
+void sizeFor(CursorPath& out, std::size_t count) {
+    out.times.resize(count);
+    out.xs.resize(count);
+    out.ys.resize(count);
+    out.ids.resize(count);
+}
+
+}  // namespace
+
+CursorPath CursorPath::directed(const std::vector<Anchor>& anchors, double rate) const {
+    const auto plan = planDirected(*this, anchors, rate);
+    if (!plan) return *this;
+    // Each leg depends only on its two anchors and the recorded path, and each sample only on
+    // the legs, so both are made in parts at once.
+    std::vector<Leg> legs(plan->kept.size());
+    const int legParts = partsFor(legs.size() * 256);  // a leg looks at up to hundreds of moments
+    runInParts(legParts, [&](int part) {
+        std::int64_t hint = 0;
+        const std::size_t last = partStart(legs.size(), legParts, part + 1);
+        for (std::size_t k = partStart(legs.size(), legParts, part); k < last; ++k) legs[k] = legTo(*this, *plan, k, hint);
+    });
+    CursorPath out;
+    sizeFor(out, plan->count);
+    const int sampleParts = partsFor(plan->count);
+    runInParts(sampleParts, [&](int part) {
+        writeDirected(*this, *plan, legs, partStart(plan->count, sampleParts, part),
+                      partStart(plan->count, sampleParts, part + 1), out);
+    });
     return out;
+}
+
+struct PathPreparation::State {
+    CursorPath& path;
+    CursorPath* const directed;
+    std::vector<float> inX, inY;  // the columns before filtering
+    std::optional<ShakeFilter> filter;
+    std::optional<DirectedPlan> plan;
+    std::size_t parts = 0;
+    std::vector<std::size_t> bounds;  // parts + 1 sample indices
+    std::vector<ShakeFilter::Ends> ends;
+    std::atomic<std::size_t> nextPart = 0;
+    std::mutex mutex;
+    std::vector<bool> partDone;  // under mutex
+    std::size_t donePrefix = 0;  // parts done from the first on, under mutex
+    std::exception_ptr error;    // under mutex
+    Progress filtered;           // filtered samples, from the first on
+    Progress directedWritten;    // directed samples, from the first on
+    std::atomic<bool> stop = false;
+    std::vector<std::thread> threads;
+
+    State(CursorPath& p, CursorPath* d) : path(p), directed(d) {}
+
+    void fail(std::exception_ptr e) {
+        {
+            std::lock_guard lock(mutex);
+            if (!error) error = std::move(e);
+        }
+        halt();
+    }
+    void halt() {
+        stop = true;
+        filtered.advance(std::numeric_limits<std::size_t>::max());
+        directedWritten.advance(std::numeric_limits<std::size_t>::max());
+    }
+
+    // Filters one part and tells the reader how far the filtered path is final.
+    void filterOnePart(std::size_t part, std::size_t warmUp) {
+        try {
+            ends[part] = filter->filterPart(bounds[part], bounds[part + 1], warmUp, path.xs, path.ys);
+            std::size_t prefix;
+            {
+                std::lock_guard lock(mutex);
+                partDone[part] = true;
+                while (donePrefix < parts && partDone[donePrefix]) ++donePrefix;
+                prefix = donePrefix;
+            }
+            filtered.advance(bounds[prefix]);
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
+    // Filters the parts no one has taken yet.
+    void filterParts(std::size_t warmUp) {
+        for (std::size_t part = nextPart++; part < parts && !stop; part = nextPart++) filterOnePart(part, warmUp);
+    }
+
+    // Waits until the filtered path is final up to source time t; false when stopped.
+    bool filteredUntil(double t) const {
+        const auto after = static_cast<std::size_t>(std::upper_bound(path.times.begin(), path.times.end(), t) -
+                                                    path.times.begin());
+        filtered.waitFor(std::min(path.size(), after + 2));
+        return !stop;
+    }
+
+    void direct() {
+        try {
+            if (!plan) {  // the directed path is the filtered one
+                if (!filteredUntil(std::numeric_limits<double>::infinity())) return;
+                *directed = path;
+                directedWritten.advance(std::numeric_limits<std::size_t>::max());
+                return;
+            }
+            sizeFor(*directed, plan->count);
+            // Every time first: a lookup far from its hint searches all of them.
+            for (std::size_t j = 0; j < plan->count; ++j) directed->times[j] = plan->timeAt(j);
+            std::vector<Leg> legs;
+            legs.reserve(plan->kept.size());
+            std::int64_t hint = 0;
+            constexpr std::size_t block = 4096;
+            for (std::size_t first = 0; first < plan->count; first += block) {
+                const std::size_t last = std::min(plan->count, first + block);
+                const double lastTime = plan->timeAt(last - 1);
+                while (legs.size() < plan->kept.size() && (legs.empty() || legs.back().t1 < lastTime)) {
+                    if (!filteredUntil(plan->kept[legs.size()].t)) return;
+                    legs.push_back(legTo(path, *plan, legs.size(), hint));
+                }
+                writeDirected(path, *plan, legs, first, last, *directed);
+                directedWritten.advance(last);
+                if (stop) return;
+            }
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
+
+    bool spawn(std::function<void()> job) {
+        try {
+            threads.emplace_back(std::move(job));
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+};
+
+PathPreparation::PathPreparation(CursorPath& path, std::optional<ShakeSettings> shakes, CursorPath* directed,
+                                 const std::vector<CursorPath::Anchor>& anchors, double rate)
+    : state_(std::make_unique<State>(path, directed)) {
+    State& s = *state_;
+    const std::size_t n = path.size();
+    if (shakes && n >= 3) {
+        s.inX = std::move(path.xs);
+        s.inY = std::move(path.ys);
+        path.xs.resize(n);
+        path.ys.resize(n);
+        s.filter.emplace(path.times, s.inX, s.inY, shakes->minCutoff, shakes->beta, shakes->dCutoff);
+        // Each part warms up twice, so not too many; the first is short, as the reader waits for it.
+        s.parts = std::clamp<std::size_t>(n / 32768, 1, 8);
+        const std::size_t firstPart = s.parts == 1 ? n : std::min(n / s.parts, std::size_t{16384});
+        s.bounds = {0};
+        for (std::size_t part = 1; part < s.parts; ++part)
+            s.bounds.push_back(firstPart + partStart(n - firstPart, static_cast<int>(s.parts) - 1, static_cast<int>(part) - 1));
+        s.bounds.push_back(n);
+        s.ends.resize(s.parts);
+        s.partDone.assign(s.parts, false);
+    } else {
+        s.filtered.advance(n);
+    }
+    if (directed) s.plan = planDirected(path, anchors, rate);
+    else s.directedWritten.advance(std::numeric_limits<std::size_t>::max());
+    s.threads.reserve(2);
+    const bool directing = directed && s.spawn([&s] { s.direct(); });
+    if (s.filter) {
+        // The first part is filtered here, right away: the reader waits for it first. One
+        // thread does the rest: it filters several times faster than the reader reads, and more
+        // threads only took cores from the reader on a busy machine.
+        s.nextPart = 1;
+        const std::size_t warmUp = shakes->warmUp;
+        const bool helped = s.parts > 1 && s.spawn([&s, warmUp] { s.filterParts(warmUp); });
+        s.filterOnePart(0, warmUp);
+        if (!helped) s.filterParts(warmUp);  // no thread to be had: every part here
+    }
+    if (directed && !directing) s.direct();  // likewise, after the filter
+}
+
+PathPreparation::~PathPreparation() {
+    state_->halt();
+    for (auto& thread : state_->threads)
+        if (thread.joinable()) thread.join();
+}
+
+void PathPreparation::waitUntil(double t) const {
+    const State& s = *state_;
+    s.filteredUntil(t);
+    if (!s.directed) return;
+    std::size_t needed = std::numeric_limits<std::size_t>::max();
+    if (s.plan) {
+        const double j = std::floor((t - s.plan->tStart) * s.plan->rate);
+        needed = !(j < static_cast<double>(s.plan->count)) ? s.plan->count
+                 : j > 0                                    ? std::min(s.plan->count, static_cast<std::size_t>(j) + 3)
+                                                            : std::min<std::size_t>(s.plan->count, 3);
+    }
+    s.directedWritten.waitFor(needed);
+}
+
+bool PathPreparation::finish() {
+    State& s = *state_;
+    for (auto& thread : s.threads)
+        if (thread.joinable()) thread.join();
+    if (s.error) std::rethrow_exception(s.error);
+    return !s.filter || ShakeFilter::exact(s.ends);
 }
 
 }  // namespace qm

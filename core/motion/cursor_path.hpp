@@ -3,6 +3,8 @@
 // with a caller-kept search hint, and the whole-path clean-ups applied before sampling
 // (shake removal, short cursor-shape flickers, directed paths between clicks).
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/package/cursor_log.hpp"
@@ -71,6 +73,13 @@ struct CursorPath {
     // dropped (`std::move(path).removingShakes(…)`) the work is done in its own columns.
     CursorPath removingShakes(double minCutoff, double beta, double dCutoff) const&;
     CursorPath removingShakes(double minCutoff, double beta, double dCutoff) &&;
+    // The same filter with the path cut into `parts` runs filtered at once, each of the two
+    // passes starting `warmUp` samples outside its run. The result is the same bits for any
+    // parts and warm-up (a run whose warmed-up start turns out wrong is filtered again);
+    // removingShakes picks them by the path's length and the cores.
+    CursorPath removingShakesInParts(double minCutoff, double beta, double dCutoff, int parts, std::size_t warmUp) &&;
+    // The warm-up removingShakes uses: past about 4,000 samples the filter has forgotten its start.
+    static constexpr std::size_t shakeWarmUp = 8192;
 
     // Interior runs of one cursor image shorter than minDuration take the image of the run
     // before them. The first and last runs never change. In place on a path about to be dropped.
@@ -94,6 +103,38 @@ struct CursorPath {
 private:
     // indexAt beyond the hint's neighbourhood: a forward probe, then a binary search.
     std::size_t indexAtSearching(double t, std::int64_t& hint) const;
+};
+
+// Shake removal and the directed path of a long recording, made on threads of their own while
+// the thread that reads them follows behind, asking before it reads further. The shake filter
+// runs in parts that each guess the filter's state where they begin, as removingShakesInParts
+// does, but nothing waits to check the guesses: finish() tells whether all were right. When
+// one was not, the paths are not the plain filter's and the reader must start over without
+// this.
+class PathPreparation {
+public:
+    struct ShakeSettings {
+        double minCutoff, beta, dCutoff;
+        std::size_t warmUp = CursorPath::shakeWarmUp;
+    };
+
+    // Filters `path` in place when `shakes` is given and, when `directed` is given, makes
+    // there the directed path of the result (as path.directed(anchors, rate)). Neither path may
+    // be read where waitUntil has not allowed it; both must outlive this.
+    PathPreparation(CursorPath& path, std::optional<ShakeSettings> shakes, CursorPath* directed,
+                    const std::vector<CursorPath::Anchor>& anchors, double rate);
+    ~PathPreparation();  // stops the work and waits for its threads
+    PathPreparation(const PathPreparation&) = delete;
+    PathPreparation& operator=(const PathPreparation&) = delete;
+
+    // Waits until both paths are final at every source time up to t.
+    void waitUntil(double t) const;
+    // Waits for the work's end: whether the paths are exactly the plain ones. Rethrows a failure.
+    bool finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 }  // namespace qm

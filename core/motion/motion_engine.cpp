@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/motion/cursor_path.hpp"
+#include "core/motion/parts.hpp"
 #include "core/motion/spring.hpp"
 #include "core/motion/timeline_mapper.hpp"
 
@@ -32,8 +33,10 @@ struct ActiveZoom {
 // One build: the prepared inputs and the working state of the simulation.
 class Builder {
 public:
-    explicit Builder(const MotionInput& input)
-        : input_(input),
+    // `beside`: long paths are prepared on threads of their own while the simulation follows.
+    Builder(const MotionInput& input, bool beside)
+        : beside_(beside),
+          input_(input),
           project_(input.project),
           cursor_(project_.look.cursor),
           crop_(project_.look.crop),
@@ -42,6 +45,9 @@ public:
           D_(mapper_.outputDuration()) {}
 
     std::shared_ptr<const MotionTrack> run(const std::function<bool()>& isCancelled);
+    // After run(): the paths prepared beside it were not exactly the plain ones (a part of the
+    // shake filter guessed its start wrong), so the result must be built again without that.
+    bool inexact() const { return inexact_; }
 
 private:
     Point2 normalize(double x, double y) const {
@@ -49,6 +55,8 @@ private:
         return {(x - crop_.x) / std::max(crop_.width, 1e-6), (y - crop_.y) / std::max(crop_.height, 1e-6)};
     }
     void prepare();
+    // The clicks, press spans and usable zooms in output time: from the events and clips alone.
+    void findClicksAndZooms();
     // Search hints of one kind of lookup, into the prepared and into the directed path.
     struct Hints {
         std::int64_t path = 0;
@@ -62,6 +70,8 @@ private:
     void follow(Point2& centre, const Point2& p, double hx, double hy) const;
     MotionSample record(double t);
 
+    const bool beside_;
+    bool inexact_ = false;
     const MotionInput& input_;
     const Project& project_;
     const CursorSettings& cursor_;
@@ -74,6 +84,7 @@ private:
 
     CursorPath path_;
     std::optional<CursorPath> directed_;
+    std::optional<PathPreparation> preparation_;  // after the paths it writes: ends first
     std::optional<SpringParameters> cursorSpring_;
     double lookAhead_ = 0;
     SpringParameters cameraSpring_;
@@ -109,19 +120,8 @@ private:
     return normalize(p.x, p.y);
 }
 
-void Builder::prepare() {
+void Builder::findClicksAndZooms() {
     const auto& events = input_.cursorLog.events;
-    path_ = CursorPath(events);
-    if (cursor_.removeShakes) path_ = std::move(path_).removingShakes(1.2, 0.02, 1.0);
-    if (cursor_.optimizeTypes) path_ = std::move(path_).optimizingCursorTypes(0.15);
-    const bool anyDirect =
-        std::any_of(project_.clips.begin(), project_.clips.end(), [](const Clip& c) { return c.directCursor; });
-    if (anyDirect && !path_.isEmpty()) directed_ = path_.directed(CursorPath::anchorsFrom(events), 120);
-
-    cursorSpring_ = SpringParameters::cursor(project_.look.animation.cursorStyle);
-    lookAhead_ = lookAhead(project_.look.animation.cursorStyle);
-    cameraSpring_ = SpringParameters::screen(project_.look.animation.screenStyle);
-
     // Clicks and press spans in output time.
     bool pressed = false;
     double pressStart = 0;
@@ -172,6 +172,42 @@ void Builder::prepare() {
     }
     std::stable_sort(zooms_.begin(), zooms_.end(),
                      [](const ActiveZoom& a, const ActiveZoom& b) { return a.range.start < b.range.start; });
+}
+
+void Builder::prepare() {
+    const auto& events = input_.cursorLog.events;
+    const bool anyDirect =
+        std::any_of(project_.clips.begin(), project_.clips.end(), [](const Clip& c) { return c.directCursor; });
+    std::vector<CursorPath::Anchor> anchors;
+    // The paths are prepared beside the simulation given three cores or more; on two, the
+    // simulation and the two threads preparing its paths take turns on the cores and are
+    // slower. When the paths need that work, what needs only the events and the clips is found
+    // meanwhile (without it, a thread costs about what it saves).
+    const bool prepareBeside = beside_ && partsFor(events.size()) > 2;
+    runBeside(
+        cursor_.removeShakes || anyDirect ? events.size() : 0,
+        [&] {
+            path_ = CursorPath(events);
+            if (cursor_.optimizeTypes) path_ = std::move(path_).optimizingCursorTypes(0.15);
+            if (cursor_.removeShakes && !prepareBeside) path_ = std::move(path_).removingShakes(1.2, 0.02, 1.0);
+        },
+        [&] {
+            findClicksAndZooms();
+            if (anyDirect) anchors = CursorPath::anchorsFrom(events);
+        });
+    const bool direct = anyDirect && !path_.isEmpty();
+    if (prepareBeside && (cursor_.removeShakes || direct)) {
+        using Shakes = PathPreparation::ShakeSettings;
+        preparation_.emplace(path_, cursor_.removeShakes ? std::optional(Shakes{1.2, 0.02, 1.0}) : std::nullopt,
+                             direct ? &directed_.emplace() : nullptr, anchors, 120);
+        preparation_->waitUntil(mapper_.sourceAtOutput(0).time);
+    } else if (direct) {
+        directed_ = path_.directed(anchors, 120);
+    }
+
+    cursorSpring_ = SpringParameters::cursor(project_.look.animation.cursorStyle);
+    lookAhead_ = lookAhead(project_.look.animation.cursorStyle);
+    cameraSpring_ = SpringParameters::screen(project_.look.animation.screenStyle);
 
     L_ = std::log(std::max(1.0, fit_.baseScale));
     if (path_.isEmpty()) {
@@ -412,10 +448,14 @@ std::shared_ptr<const MotionTrack> Builder::run(const std::function<bool()>& isC
     }
     prepare();
     const std::int64_t n = std::max<std::int64_t>(0, truncatedInt(std::ceil(120 * D_), 0)) + 2;
+    const auto count = static_cast<std::size_t>(n);
     std::vector<MotionSample> samples;
-    samples.reserve(static_cast<std::size_t>(n));
-    for (std::int64_t i = 0; i < n; ++i) {
+    samples.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
         if (i % 4096 == 0 && isCancelled && isCancelled()) return nullptr;
+        // The paths as far as this stretch of samples looks ahead (half a second at most).
+        if (preparation_ && i % 256 == 0)
+            preparation_->waitUntil(mapper_.sourceAtOutput(std::min(D_, static_cast<double>(i + 256) / 120.0 + 0.5)).time);
         const double t = static_cast<double>(i) / 120.0;
         if (i == 0) {
             if (!path_.isEmpty()) step(0, 0);
@@ -425,13 +465,20 @@ std::shared_ptr<const MotionTrack> Builder::run(const std::function<bool()>& isC
         }
         samples.push_back(record(t));
     }
+    if (preparation_ && !preparation_->finish()) {
+        inexact_ = true;
+        return nullptr;
+    }
     return std::make_shared<const MotionTrack>(std::move(samples), std::move(clicks_), D_, MotionKey(project_, fit));
 }
 
 }  // namespace
 
 std::shared_ptr<const MotionTrack> build(const MotionInput& input, const std::function<bool()>& isCancelled) {
-    return Builder(input).run(isCancelled);
+    Builder builder(input, true);
+    auto track = builder.run(isCancelled);
+    if (!builder.inexact()) return track;
+    return Builder(input, false).run(isCancelled);
 }
 
 }  // namespace qm::MotionEngine

@@ -190,6 +190,98 @@ TEST(CursorPath, RemovingShakesGivesExactlyThePlainTwoPassFilter) {
     }
 }
 
+TEST(CursorPath, RemovingShakesInPartsGivesTheSameBitsForAnyCut) {
+    // A long jittery path with jumps and rests: the parts' warmed-up starts match the whole
+    // passes' states after a long warm-up and miss them after a short one (those parts are
+    // filtered again); either way the result is the plain filter's.
+    std::mt19937 random(11);
+    std::vector<std::tuple<double, float, float>> samples;
+    double t = 0;
+    for (std::size_t i = 0; i < 30001; ++i) {
+        t += random() % 20 == 0 ? 0.0 : 1 / 120.0;
+        const bool resting = (i / 3000) % 3 == 2;
+        const float jump = (i / 7000) % 2 ? 0.3f : 0.0f;
+        samples.emplace_back(t, resting ? 0.25f : jump + static_cast<float>(random() % 1000) / 8000.0f,
+                             static_cast<float>(std::sin(t)) * 0.4f + 0.5f);
+    }
+    const auto path = pathOf(samples);
+    const auto xs = plainZeroPhaseOneEuro(path.times, path.xs, 1.2, 0.02, 1);
+    const auto ys = plainZeroPhaseOneEuro(path.times, path.ys, 1.2, 0.02, 1);
+    const struct {
+        int parts;
+        std::size_t warmUp;
+    } cuts[] = {{1, 0}, {2, 8192}, {4, 8192}, {5, 3}, {7, 0}, {3, 40000}, {64, 10}};
+    for (const auto& cut : cuts) {
+        const auto smooth = CursorPath(path).removingShakesInParts(1.2, 0.02, 1, cut.parts, cut.warmUp);
+        EXPECT_EQ(smooth.xs, xs) << cut.parts << " parts, warm-up " << cut.warmUp;
+        EXPECT_EQ(smooth.ys, ys) << cut.parts << " parts, warm-up " << cut.warmUp;
+        EXPECT_EQ(smooth.times, path.times);
+    }
+    EXPECT_EQ(CursorPath(path).removingShakes(1.2, 0.02, 1).xs, xs);
+    // More parts than samples.
+    const auto few = pathOf({{0, 0.1f, 0.2f}, {0.01, 0.4f, 0.1f}, {0.02, 0.3f, 0.3f}, {0.5, 0.9f, 0.8f}});
+    EXPECT_EQ(CursorPath(few).removingShakesInParts(1.2, 0.02, 1, 9, 1), few.removingShakes(1.2, 0.02, 1));
+}
+
+TEST(PathPreparation, GivesThePlainPathsToAReaderThatFollows) {
+    // Ten minutes of a jittery pointer that rests now and then, with a click every 4 s.
+    std::mt19937 random(3);
+    std::vector<std::tuple<double, float, float>> samples;
+    std::vector<CursorPath::Anchor> anchors;
+    for (int i = 0; i < 10 * 60 * 120; ++i) {
+        const double t = i / 120.0;
+        const bool resting = (i / 900) % 4 == 3;
+        const float x = resting ? 0.3f : static_cast<float>(0.5 + 0.3 * std::sin(t * 0.4)) + (random() % 100) / 20000.0f;
+        const float y = resting ? 0.6f : static_cast<float>(0.5 + 0.2 * std::cos(t * 0.3)) + (random() % 100) / 20000.0f;
+        samples.emplace_back(t, x, y);
+        if (i % 480 == 200) anchors.push_back({t, x, y});
+    }
+    const auto recorded = pathOf(samples);
+    const auto plain = CursorPath(recorded).removingShakesInParts(1.2, 0.02, 1, 1, 0);
+    const auto plainDirected = plain.directed(anchors, 120);
+    using Shakes = PathPreparation::ShakeSettings;
+
+    CursorPath path = recorded, directed;
+    {
+        PathPreparation preparation(path, Shakes{1.2, 0.02, 1}, &directed, anchors, 120);
+        // What the reader may read is already final.
+        for (double t = 0; t < 600; t += 47) {
+            preparation.waitUntil(t);
+            for (std::size_t i = 0; i < path.size() && path.times[i] <= t; i += 7) {
+                ASSERT_EQ(path.xs[i], plain.xs[i]) << t;
+                ASSERT_EQ(path.ys[i], plain.ys[i]) << t;
+            }
+            for (std::size_t j = 0; j < plainDirected.size() && plainDirected.times[j] <= t; j += 7) {
+                ASSERT_EQ(directed.times[j], plainDirected.times[j]) << t;
+                ASSERT_EQ(directed.xs[j], plainDirected.xs[j]) << t;
+                ASSERT_EQ(directed.ids[j], plainDirected.ids[j]) << t;
+            }
+        }
+        EXPECT_TRUE(preparation.finish());
+    }
+    EXPECT_EQ(path, plain);
+    EXPECT_EQ(directed, plainDirected);
+
+    // Warm-ups too short to forget where they started: the parts guess wrong, and finish says so.
+    path = recorded;
+    EXPECT_FALSE(PathPreparation(path, Shakes{1.2, 0.02, 1, 1}, nullptr, {}, 120).finish());
+
+    // Only a directed path, and a directed path without anchors (the recorded path itself).
+    path = recorded;
+    {
+        PathPreparation preparation(path, std::nullopt, &directed, anchors, 120);
+        EXPECT_TRUE(preparation.finish());
+    }
+    EXPECT_EQ(path, recorded);
+    EXPECT_EQ(directed, recorded.directed(anchors, 120));
+    {
+        PathPreparation preparation(path, Shakes{1.2, 0.02, 1}, &directed, {}, 120);
+        EXPECT_TRUE(preparation.finish());
+    }
+    EXPECT_EQ(path, plain);
+    EXPECT_EQ(directed, plain);
+}
+
 TEST(CursorPath, OptimizingCursorTypesReplacesShortInteriorRuns) {
     const struct {
         std::vector<double> times;

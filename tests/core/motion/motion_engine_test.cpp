@@ -1,6 +1,7 @@
 #include "core/motion/motion_engine.hpp"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <bit>
 #include <cmath>
@@ -235,10 +236,11 @@ TEST(MotionEngine, LensZoomMagnifiesAroundTheClick) {
     EXPECT_FLOAT_EQ(s.camScale, 1);
 }
 
-// A rich input: every option that changes the simulation.
-MotionInput richInput() {
-    Project project("Rich", 60);
-    project.clips = {clip(0, 20), clip(22, 40), clip(40, 60)};
+// A rich input: every option that changes the simulation, over `length` seconds.
+MotionInput richInput(double length = 60) {
+    Project project("Rich", length);
+    const double k = length / 60;
+    project.clips = {clip(0, 20 * k), clip(22 * k, 40 * k), clip(40 * k, 60 * k)};
     project.clips[1].speed = 1.5;
     project.clips[2].directCursor = true;
     project.look.cursor.removeShakes = true;
@@ -250,7 +252,7 @@ MotionInput richInput() {
     project.zooms[2].style = ZoomStyle::lens;
     project.zooms[3].instant = true;
     std::vector<CursorEvent> events;
-    for (int i = 0; i < 60 * 120; ++i) {
+    for (int i = 0; i < static_cast<int>(length * 120); ++i) {
         const double t = i / 120.0;
         const auto x = static_cast<float>(0.5 + 0.4 * std::sin(t * 0.7) + 0.003 * std::sin(t * 50));
         const auto y = static_cast<float>(0.5 + 0.3 * std::cos(t * 0.4));
@@ -289,6 +291,26 @@ TEST(MotionEngine, BuildIsBitIdenticalWhenRunTwice) {
         zoomed |= s.camScale > 2.5f;
     }
     EXPECT_TRUE(tilted && lensed && zoomed);
+}
+
+TEST(MotionEngine, ALongTakeGivesTheSameBitsOnOneCoreAsOnSeveral) {
+    // A long take's shake filter and directed path are made on threads beside the simulation,
+    // in parts that guess where they start; on one core they are made the plain way.
+    const MotionInput input = richInput(12 * 60);
+    const auto several = MotionEngine::build(input);
+    cpu_set_t cores;
+    ASSERT_EQ(sched_getaffinity(0, sizeof cores, &cores), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const auto single = MotionEngine::build(input);
+    ASSERT_EQ(sched_setaffinity(0, sizeof cores, &cores), 0);
+    ASSERT_TRUE(several && single);
+    ASSERT_EQ(several->samples().size(), single->samples().size());
+    for (std::size_t i = 0; i < single->samples().size(); ++i)
+        ASSERT_TRUE(bitIdentical(several->samples()[i], single->samples()[i])) << i;
+    EXPECT_EQ(several->clicks(), single->clicks());
 }
 
 TEST(MotionEngine, CancellationYieldsNothing) {
