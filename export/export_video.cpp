@@ -322,7 +322,11 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                         const FramePlan plan = planFrame(scene, frame->time, width, height, frameSettings,
                                                          Size2{double(screen->width), double(screen->height)});
                         if (drawsBaseOnCpu(path, cpuPreferred, plan)) {
-                            frame->base = bases.draw(plan, background, backgrounds.image(background, width, height), screen);
+                            // With the camera bubble when the CPU can draw it (the person cut
+                            // out along a mask cannot be); the compositor leaves it out of a
+                            // frame whose cursor or callouts come near it.
+                            frame->base = bases.draw(plan, background, backgrounds.image(background, width, height),
+                                                     screen, cpuBubbleFor(scene, plan, frame->camera, cutout));
                         }
                     }
                     if (!based.push(std::move(*frame))) break;

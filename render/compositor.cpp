@@ -1,5 +1,6 @@
 #include "render/compositor.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -13,13 +14,6 @@
 namespace qm {
 
 namespace {
-
-// The pixels a quad covers: those whose centres lie inside it.
-PixelRect pixelsOf(const gpu::QuadRecord& q) {
-    const int x0 = int(std::ceil(q.originX - 0.5f)), y0 = int(std::ceil(q.originY - 0.5f));
-    const int x1 = int(std::ceil(q.originX + q.width - 0.5f)), y1 = int(std::ceil(q.originY + q.height - 0.5f));
-    return {x0, y0, x1 - x0, y1 - y0};
-}
 
 gpu::QuadRecord quadOf(const PixelRect& rect, const FramePlan& plan) {
     return {float(rect.x), float(rect.y), float(rect.width), float(rect.height), float(plan.W), float(plan.H)};
@@ -76,18 +70,37 @@ bool Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
                 // frame that shows the same picture where the last one did (a still stretch
                 // exported at a higher rate than it was recorded) has them drawn already, and
                 // so has one whose layers were drawn ahead.
+                // The camera bubble joins them unless a layer drawn before it (a callout, a
+                // click ring, the cursor) comes near it: drawn first, it would end up beneath.
+                const std::vector<LayerDraw> overRecording = overRecordingDraws(scene, plan, time);
+                std::optional<CpuBubble> bubble = cpuBubbleFor(scene, plan, hasCamera ? camera : nullptr,
+                                                               maskTexture != nullptr);
+                if (bubble && std::ranges::any_of(overRecording, [&](const LayerDraw& d) { return bubble->overlaps(d); })) {
+                    bubble.reset();
+                }
                 std::shared_ptr<const PixelBuffer> base;
+                bool bubbleDrawn = false;
                 if (prepared && prepared->pixels && prepared->screen == screen && prepared->background == look.background &&
                     prepared->layers == BaseLayers(plan)) {
-                    base = prepared->pixels;
-                } else {
+                    // Layers drawn ahead without the bubble serve as they are; with it, only
+                    // when it is the bubble this frame shows there.
+                    if (!prepared->bubble || (bubble && *prepared->bubble == *bubble)) {
+                        base = prepared->pixels;
+                        bubbleDrawn = prepared->bubble.has_value();
+                    } else {
+                        base = prepared->withoutBubble;
+                    }
+                }
+                if (!base) {
                     base = cpuBase_.draw(plan, look.background, backgrounds_.image(look.background, plan.W, plan.H),
-                                         screen)
+                                         screen, bubble)
                                .pixels;
+                    bubbleDrawn = bubble.has_value();
                 }
                 target.replaceWithRGBA(base->bytes.data(), static_cast<int>(base->bytesPerRow));
                 gpu::RenderPass pass(target, std::nullopt);
-                drawUpperLayers(pass, scene, plan, time, cameraTexture, maskTexture);
+                drawUpperLayers(pass, scene, plan, time, overRecording, bubbleDrawn ? nullptr : cameraTexture,
+                                maskTexture);
                 ++cpuFrames_;
                 return true;
             }
@@ -130,7 +143,7 @@ bool Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
             drawMasks(pass, scene, plan, time, recording, !plan.drawsFrameOverlays());
         }
         pass.resetScissor();
-        drawUpperLayers(pass, scene, plan, time, cameraTexture, maskTexture);
+        drawUpperLayers(pass, scene, plan, time, overRecordingDraws(scene, plan, time), cameraTexture, maskTexture);
         return true;
     } catch (const std::exception& error) {
         // A frame that cannot be drawn is reported; the next one tries again.
@@ -142,11 +155,11 @@ bool Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
 }
 
 void Compositor::drawUpperLayers(gpu::RenderPass& pass, const RenderScene& scene, const FramePlan& plan, double time,
-                                 const std::shared_ptr<gpu::Texture>& camera, const std::shared_ptr<gpu::Texture>& mask) {
-    if (plan.drawsFrameOverlays()) {
+                                 std::span<const LayerDraw> overRecording, const std::shared_ptr<gpu::Texture>& camera,
+                                 const std::shared_ptr<gpu::Texture>& mask) {
+    if (!overRecording.empty()) {
         if (plan.scissor) pass.setScissor(plan.scissor->x, plan.scissor->y, plan.scissor->width, plan.scissor->height);
-        drawCallouts(pass, scene, plan, time);
-        drawPointer(pass, scene, plan, time);
+        executeDraws(pass, context_, overRecording);
         pass.resetScissor();
     }
     // Then the camera bubble, captions, keystroke labels and brand overlays, over

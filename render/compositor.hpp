@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 #include <string>
 
 #include "platform/gpu/gpu_texture.hpp"
@@ -21,6 +23,7 @@
 #include "render/cursor_sprite_store.hpp"
 #include "render/frame_plan.hpp"
 #include "render/frame_textures.hpp"
+#include "render/layer_draw.hpp"
 #include "render/mask_blur.hpp"
 #include "render/overlay_sprite_cache.hpp"
 #include "render/render_quality.hpp"
@@ -84,10 +87,12 @@ public:
 
 private:
     std::shared_ptr<gpu::Texture> placeholder();
-    // The layers over the recording that need not read it: callouts, click rings and cursor
-    // within the scissor, then the camera bubble, captions, keystrokes and brand overlays.
+    // The layers over the recording that need not read it: `overRecording` (callouts, click
+    // rings and cursor) within the scissor, then the camera bubble (none without `camera`),
+    // captions, keystrokes and brand overlays.
     void drawUpperLayers(gpu::RenderPass& pass, const RenderScene& scene, const FramePlan& plan, double time,
-                         const std::shared_ptr<gpu::Texture>& camera, const std::shared_ptr<gpu::Texture>& mask);
+                         std::span<const LayerDraw> overRecording, const std::shared_ptr<gpu::Texture>& camera,
+                         const std::shared_ptr<gpu::Texture>& mask);
     void drawBackground(gpu::RenderPass& pass, const FramePlan& plan, const LookSettings& look);
     void drawRecording(gpu::RenderPass& pass, const FramePlan& plan, const gpu::Texture& recording);
 
@@ -95,9 +100,8 @@ private:
     void blurScreen(const RenderScene& scene, const FramePlan& plan, const gpu::Texture& recording);
     void drawMasks(gpu::RenderPass& pass, const RenderScene& scene, const FramePlan& plan, double time,
                    const std::shared_ptr<gpu::Texture>& recording, bool coveringOnly);
-    void drawCallouts(gpu::RenderPass& pass, const RenderScene& scene, const FramePlan& plan, double time);
-    // The click rings, then the cursor.
-    void drawPointer(gpu::RenderPass& pass, const RenderScene& scene, const FramePlan& plan, double time);
+    // The callouts, click rings and cursor of a frame whose overlays show, in drawing order.
+    std::vector<LayerDraw> overRecordingDraws(const RenderScene& scene, const FramePlan& plan, double time);
     CursorSpriteStore* cursorStoreFor(const RenderScene& scene);
     void drawCamera(gpu::RenderPass& pass, const RenderScene& scene, const FramePlan& plan,
                     const std::shared_ptr<gpu::Texture>& camera, const std::shared_ptr<gpu::Texture>& mask);

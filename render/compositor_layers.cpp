@@ -55,11 +55,6 @@ void Compositor::drawMasks(gpu::RenderPass& pass, const RenderScene& scene, cons
     executeDraws(pass, context_, draws);
 }
 
-void Compositor::drawCallouts(gpu::RenderPass& pass, const RenderScene& scene, const FramePlan& plan, double time) {
-    if (scene.callouts.empty()) return;
-    executeDraws(pass, context_, calloutDraws(scene, plan, time, overlaySource(overlays_)));
-}
-
 CursorSpriteStore* Compositor::cursorStoreFor(const RenderScene& scene) {
     if (!scene.assets) return nullptr;
     if (!cursorStore_ || cursorStoreOwner_.lock() != scene.assets) {
@@ -69,18 +64,24 @@ CursorSpriteStore* Compositor::cursorStoreFor(const RenderScene& scene) {
     return &*cursorStore_;
 }
 
-void Compositor::drawPointer(gpu::RenderPass& pass, const RenderScene& scene, const FramePlan& plan, double time) {
+std::vector<LayerDraw> Compositor::overRecordingDraws(const RenderScene& scene, const FramePlan& plan, double time) {
+    std::vector<LayerDraw> draws;
+    if (!plan.drawsFrameOverlays()) return draws;
+    if (!scene.callouts.empty()) draws = calloutDraws(scene, plan, time, overlaySource(overlays_));
+    // The click rings, then the cursor.
     const CursorSettings& cursor = scene.project.look.cursor;
-    if (!scene.assets || scene.assets->cursorLog().isEmpty() || cursor.hidden) return;
-    if (cursor.clickEffect != ClickEffect::none) executeDraws(pass, context_, clickRingDraws(scene, plan, time));
-    if (!(plan.sample.curAlpha > 0.001)) return;
-    CursorSpriteStore* store = cursorStoreFor(scene);
-    if (store == nullptr) return;
-    const std::optional<CursorSprite> sprite = store->sprite(plan.sample.cursorID, cursor.alwaysDefaultSystemCursor);
-    if (!sprite) return;
-    if (auto draw = cursorDraw(scene, plan, *sprite, cursorBlurAmount(scene, plan))) {
-        executeDraws(pass, context_, std::span<const LayerDraw>(&*draw, 1));
+    if (!scene.assets || scene.assets->cursorLog().isEmpty() || cursor.hidden) return draws;
+    if (cursor.clickEffect != ClickEffect::none) {
+        std::vector<LayerDraw> rings = clickRingDraws(scene, plan, time);
+        draws.insert(draws.end(), std::make_move_iterator(rings.begin()), std::make_move_iterator(rings.end()));
     }
+    if (!(plan.sample.curAlpha > 0.001)) return draws;
+    CursorSpriteStore* store = cursorStoreFor(scene);
+    if (store == nullptr) return draws;
+    const std::optional<CursorSprite> sprite = store->sprite(plan.sample.cursorID, cursor.alwaysDefaultSystemCursor);
+    if (!sprite) return draws;
+    if (auto draw = cursorDraw(scene, plan, *sprite, cursorBlurAmount(scene, plan))) draws.push_back(std::move(*draw));
+    return draws;
 }
 
 void Compositor::drawCamera(gpu::RenderPass& pass, const RenderScene& scene, const FramePlan& plan,

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "render/band_pool.hpp"
+#include "render/cpu_camera.hpp"
 #include "render/cpu_kernels.hpp"
 #include "render/shader_records.hpp"
 
@@ -68,12 +69,6 @@ float roundedBoxDistance(float px, float py, float ox, float oy, float w, float 
 float edgeCoverage(float distance) { return std::clamp(0.5f - distance, 0.0f, 1.0f); }
 
 std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
-
-PixelRect pixelsOf(const gpu::QuadRecord& q) {
-    const int x0 = int(std::ceil(q.originX - 0.5f)), y0 = int(std::ceil(q.originY - 0.5f));
-    const int x1 = int(std::ceil(q.originX + q.width - 0.5f)), y1 = int(std::ceil(q.originY + q.height - 0.5f));
-    return {x0, y0, x1 - x0, y1 - y0};
-}
 
 PixelRect intersect(const PixelRect& a, const PixelRect& b) {
     const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
@@ -758,18 +753,7 @@ void CpuCompositor::makeLayer(const FramePlan& plan, const QImage& background, c
     const bool hasBackground = !background.isNull() && background.width() == W && background.height() == H &&
                                background.format() == QImage::Format_ARGB32_Premultiplied;
     const std::optional<PixelRect> shadowArea = visibleShadow(plan, hole);
-    const ShadowRecord& s = plan.shadow;
-    const float sigma = std::max(s.blurRadius * 0.5f, 0.25f);
-    kernels::SoftShadow soft;
-    soft.ox = s.origin[0];
-    soft.oy = s.origin[1];
-    soft.w = s.size[0];
-    soft.h = s.size[1];
-    soft.radius = s.cornerRadius;
-    soft.spread = 1.0f / (sigma * 1.41421356f);
-    // The record holds R, G, B, A.
-    const float order[4] = {s.color[2], s.color[1], s.color[0], s.color[3]};
-    for (int c = 0; c < 4; ++c) soft.colour[c] = order[c] * 255.0f;
+    const kernels::SoftShadow soft = softShadowFrom(plan.shadow);
     // The picture over opaque black, in the layer's byte order, made once for a background.
     const qint64 backgroundKey = hasBackground ? background.cacheKey() : 0;
     if (opaqueBackground_.width != W || opaqueBackground_.height != H || opaqueBackgroundKey_ != backgroundKey) {
@@ -894,35 +878,58 @@ void CpuCompositor::drawBase(PixelBuffer& out, const FramePlan& plan, const QIma
     });
 }
 
+void CpuCompositor::drawBubble(PixelBuffer& out, const PixelBuffer& base, const CpuBubble& bubble) {
+    if (out.width != base.width || out.height != base.height) out = PixelBuffer(base.width, base.height);
+    const BubbleRows rows(bubble, base.width, base.height);
+    const std::size_t rowBytes = std::size_t(base.width) * 4;
+    forBands(0, base.height, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            std::memcpy(out.row(y), base.row(y), rowBytes);
+            if (y >= rows.top() && y < rows.bottom()) rows.draw(y, out.row(y));
+        }
+    });
+}
+
 CpuBaseFrames::CpuBaseFrames(int threads) : cpu_(threads) {}
 
-PreparedBase CpuBaseFrames::draw(const FramePlan& plan, const BackgroundSettings& settings, const QImage& background,
-                                 const std::shared_ptr<const PixelBuffer>& screen) {
-    const qint64 backgroundKey = background.isNull() ? 0 : background.cacheKey();
-    BaseLayers layers(plan);
-    if (last_ && last_->screen == screen && last_->layers == layers && lastBackground_ == backgroundKey &&
-        last_->background == settings) {
-        return *last_;
-    }
-    last_.reset();
+std::shared_ptr<PixelBuffer> CpuBaseFrames::freePicture() {
     // A picture no frame in flight holds any more, or a new one.
-    std::shared_ptr<PixelBuffer> picture;
     for (auto& p : pictures_) {
         if (p.use_count() == 1) {
             // What its last holder did with it happened before it let go.
             std::atomic_thread_fence(std::memory_order_acquire);
-            picture = p;
-            break;
+            return p;
         }
     }
-    if (!picture) {
-        picture = std::make_shared<PixelBuffer>();
-        pictures_.push_back(picture);
+    pictures_.push_back(std::make_shared<PixelBuffer>());
+    return pictures_.back();
+}
+
+PreparedBase CpuBaseFrames::draw(const FramePlan& plan, const BackgroundSettings& settings, const QImage& background,
+                                 const std::shared_ptr<const PixelBuffer>& screen, const std::optional<CpuBubble>& bubble) {
+    const qint64 backgroundKey = background.isNull() ? 0 : background.cacheKey();
+    BaseLayers layers(plan);
+    if (!(last_ && last_->screen == screen && last_->layers == layers && lastBackground_ == backgroundKey &&
+          last_->background == settings)) {
+        last_.reset();
+        lastWithBubble_.reset();
+        std::shared_ptr<PixelBuffer> picture = freePicture();
+        cpu_.drawBase(*picture, plan, background, *screen);
+        last_ = PreparedBase{screen, std::move(layers), settings, std::move(picture), std::nullopt, nullptr};
+        lastBackground_ = backgroundKey;
     }
-    cpu_.drawBase(*picture, plan, background, *screen);
-    last_ = PreparedBase{screen, std::move(layers), settings, std::move(picture)};
-    lastBackground_ = backgroundKey;
-    return *last_;
+    if (!bubble) return *last_;
+    // The bubble over a copy of the first layers, which stay as they are for the next frame.
+    if (!lastWithBubble_ || !(*lastWithBubble_->bubble == *bubble)) {
+        lastWithBubble_.reset();
+        std::shared_ptr<PixelBuffer> picture = freePicture();
+        cpu_.drawBubble(*picture, *last_->pixels, *bubble);
+        lastWithBubble_ = *last_;
+        lastWithBubble_->pixels = std::move(picture);
+        lastWithBubble_->bubble = bubble;
+        lastWithBubble_->withoutBubble = last_->pixels;
+    }
+    return *lastWithBubble_;
 }
 
 }  // namespace qm

@@ -15,6 +15,7 @@
 
 #include "core/model/look_settings.hpp"
 #include "platform/media/pixel_buffer.hpp"
+#include "render/cpu_camera.hpp"
 #include "render/frame_plan.hpp"
 
 namespace qm {
@@ -65,6 +66,9 @@ public:
     // again only when it changes.
     void drawBase(PixelBuffer& out, const FramePlan& plan, const QImage& background, const PixelBuffer& recording);
 
+    // `base` (as drawBase draws it) with the camera bubble over it, into `out`.
+    void drawBubble(PixelBuffer& out, const PixelBuffer& base, const CpuBubble& bubble);
+
     // How many times the background with its shadow was made (for checks).
     int layerCount() const { return layers_; }
 
@@ -103,6 +107,8 @@ struct PreparedBase {
     BaseLayers layers;
     BackgroundSettings background;
     std::shared_ptr<const PixelBuffer> pixels;  // R, G, B, A, premultiplied
+    std::optional<CpuBubble> bubble;  // the camera bubble drawn over them, if it was
+    std::shared_ptr<const PixelBuffer> withoutBubble;  // then the same layers without it
 };
 
 // The CPU's first layers of frame after frame, each in a picture of its own that stays
@@ -114,13 +120,17 @@ public:
     explicit CpuBaseFrames(int threads = 0);
 
     // The first layers of `plan` over `background` (a canvas-sized premultiplied ARGB32
-    // picture, or null for black) with the screen picture `screen`.
+    // picture, or null for black) with the screen picture `screen`, and the camera bubble
+    // over them when one is given.
     PreparedBase draw(const FramePlan& plan, const BackgroundSettings& settings, const QImage& background,
-                      const std::shared_ptr<const PixelBuffer>& screen);
+                      const std::shared_ptr<const PixelBuffer>& screen, const std::optional<CpuBubble>& bubble = {});
 
 private:
+    std::shared_ptr<PixelBuffer> freePicture();
+
     CpuCompositor cpu_;
-    std::optional<PreparedBase> last_;
+    std::optional<PreparedBase> last_;           // without the bubble
+    std::optional<PreparedBase> lastWithBubble_;  // the last one with it
     qint64 lastBackground_ = 0;
     std::vector<std::shared_ptr<PixelBuffer>> pictures_;  // drawn into when no one else holds them
 };

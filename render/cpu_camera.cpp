@@ -1,0 +1,225 @@
+#include "render/cpu_camera.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "render/camera_layer.hpp"
+#include "render/render_scene.hpp"
+
+namespace qm {
+
+namespace {
+
+PixelRect intersect(const PixelRect& a, const PixelRect& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
+}
+
+bool sameBytes(const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The shaders' helpers, in the same single precision.
+float roundedBoxDistance(float px, float py, float ox, float oy, float w, float h, float radius) {
+    const float hw = w * 0.5f, hh = h * 0.5f;
+    const float r = std::clamp(radius, 0.0f, std::min(hw, hh));
+    const float qx = std::abs(px - (ox + hw)) - hw + r;
+    const float qy = std::abs(py - (oy + hh)) - hh + r;
+    const float mx = std::max(qx, 0.0f), my = std::max(qy, 0.0f);
+    return std::sqrt(mx * mx + my * my) + std::min(std::max(qx, qy), 0.0f) - r;
+}
+
+// The camera_fs look: saturation, warmth, contrast and the cinematic split tone.
+void grade(float rgb[3], const float g[4]) {
+    constexpr float luma[3] = {0.2126f, 0.7152f, 0.0722f};
+    const float l = rgb[0] * luma[0] + rgb[1] * luma[1] + rgb[2] * luma[2];
+    const float warmth[3] = {g[1], 0.25f * g[1], -g[1]};
+    for (int c = 0; c < 3; ++c) {
+        rgb[c] = l + (rgb[c] - l) * g[0] + warmth[c];
+        rgb[c] = (rgb[c] - 0.5f) * g[2] + 0.5f;
+    }
+    const float tone = std::clamp(rgb[0] * luma[0] + rgb[1] * luma[1] + rgb[2] * luma[2], 0.0f, 1.0f);
+    const float t = std::clamp((tone - 0.2f) / 0.6f, 0.0f, 1.0f);
+    const float s = t * t * (3.0f - 2.0f * t);
+    constexpr float cool[3] = {-0.03f, 0.02f, 0.05f}, warm[3] = {0.05f, 0.01f, -0.04f};
+    for (int c = 0; c < 3; ++c) {
+        const float split = cool[c] + (warm[c] - cool[c]) * s;
+        rgb[c] = std::clamp(rgb[c] + (split + 0.02f) * g[3], 0.0f, 1.0f);
+    }
+}
+
+}  // namespace
+
+PixelRect pixelsOf(const gpu::QuadRecord& q) {
+    const int x0 = int(std::ceil(q.originX - 0.5f)), y0 = int(std::ceil(q.originY - 0.5f));
+    const int x1 = int(std::ceil(q.originX + q.width - 0.5f)), y1 = int(std::ceil(q.originY + q.height - 0.5f));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+kernels::SoftShadow softShadowFrom(const ShadowRecord& s) {
+    const float sigma = std::max(s.blurRadius * 0.5f, 0.25f);
+    kernels::SoftShadow soft;
+    soft.ox = s.origin[0];
+    soft.oy = s.origin[1];
+    soft.w = s.size[0];
+    soft.h = s.size[1];
+    soft.radius = s.cornerRadius;
+    soft.spread = 1.0f / (sigma * 1.41421356f);
+    // The record holds R, G, B, A.
+    const float order[4] = {s.color[2], s.color[1], s.color[0], s.color[3]};
+    for (int c = 0; c < 4; ++c) soft.colour[c] = order[c] * 255.0f;
+    return soft;
+}
+
+bool operator==(const CpuBubble& a, const CpuBubble& b) {
+    if (a.camera != b.camera || a.shadow.has_value() != b.shadow.has_value()) return false;
+    if (a.shadow && !(sameBytes(*a.shadow, *b.shadow) && sameBytes(a.shadowQuad, b.shadowQuad))) return false;
+    return sameBytes(a.record, b.record) && sameBytes(a.quad, b.quad);
+}
+
+bool CpuBubble::overlaps(const LayerDraw& draw) const {
+    const Rect2 other = grown(draw.quadRect(), 1.0);
+    auto rectOf = [](const gpu::QuadRecord& q) { return Rect2{q.originX, q.originY, q.width, q.height}; };
+    return overlapsStrictly(rectOf(quad), other) || (shadow && overlapsStrictly(rectOf(shadowQuad), other));
+}
+
+std::optional<CpuBubble> cpuBubbleOf(std::span<const LayerDraw> draws, std::shared_ptr<const PixelBuffer> camera) {
+    if (!camera || camera->width <= 0 || camera->height <= 0 ||
+        camera->bytesPerRow < std::size_t(camera->width) * 4 ||
+        camera->bytes.size() < camera->bytesPerRow * std::size_t(camera->height)) {
+        return std::nullopt;
+    }
+    CpuBubble bubble;
+    bool hasPicture = false;
+    for (const LayerDraw& draw : draws) {
+        if (draw.pipeline == "shadow_fs") {
+            bubble.shadow = draw.recordAs<ShadowRecord>();
+            bubble.shadowQuad = draw.quad;
+        } else if (draw.pipeline == "camera_fs") {
+            bubble.record = draw.recordAs<CameraRecord>();
+            bubble.quad = draw.quad;
+            hasPicture = true;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!hasPicture || bubble.record.cutout != 0) return std::nullopt;
+    bubble.camera = std::move(camera);
+    return bubble;
+}
+
+std::optional<CpuBubble> cpuBubbleFor(const RenderScene& scene, const FramePlan& plan,
+                                      const std::shared_ptr<const PixelBuffer>& camera, bool hasMask) {
+    if (!plan.layout.camera || !camera) return std::nullopt;
+    const Size2 cameraSize{double(camera->width), double(camera->height)};
+    const std::vector<LayerDraw> draws = cameraDraws(*plan.layout.camera, scene.project.look.camera, cameraSize,
+                                                     CameraTextures{}, hasMask, scene.faceCenter(plan.sourceTime),
+                                                     plan.W, plan.H);
+    return cpuBubbleOf(draws, camera);
+}
+
+BubbleRows::BubbleRows(const CpuBubble& bubble, int W, int H) : bubble_(bubble) {
+    const PixelRect canvas{0, 0, W, H};
+    area_ = intersect(pixelsOf(bubble.quad), canvas);
+    if (bubble.shadow) {
+        shadowArea_ = intersect(pixelsOf(bubble.shadowQuad), canvas);
+        soft_ = softShadowFrom(*bubble.shadow);
+    }
+    top_ = area_.height > 0 ? area_.y : H;
+    bottom_ = area_.height > 0 ? area_.y + area_.height : 0;
+    if (shadowArea_.width > 0 && shadowArea_.height > 0) {
+        top_ = std::min(top_, shadowArea_.y);
+        bottom_ = std::max(bottom_, shadowArea_.y + shadowArea_.height);
+    }
+    // A linear, clamped texture's two texels along an axis and the second's weight.
+    auto tap = [](float coord, int size) {
+        const float t = coord * float(size) - 0.5f;
+        const float fl = std::floor(t);
+        const int i = int(std::clamp(fl, -1.0f, float(size)));
+        return Tap{std::clamp(i, 0, size - 1), std::clamp(i + 1, 0, size - 1), t - fl};
+    };
+    const CameraRecord& r = bubble.record;
+    const PixelBuffer& picture = *bubble.camera;
+    columns_.resize(std::size_t(std::max(area_.width, 0)));
+    for (int x = 0; x < area_.width; ++x) {
+        float local = (float(area_.x + x) + 0.5f - r.origin[0]) / std::max(r.size[0], 1.0f);
+        if (r.mirror == 1) local = 1.0f - local;
+        const float coord = r.sourceOrigin[0] + local * r.sourceSize[0];
+        columns_[std::size_t(x)] = {tap(coord, picture.width), tap(coord - r.texel[0], picture.width),
+                                    tap(coord + r.texel[0], picture.width)};
+    }
+    rows_.resize(std::size_t(std::max(area_.height, 0)));
+    for (int y = 0; y < area_.height; ++y) {
+        const float local = (float(area_.y + y) + 0.5f - r.origin[1]) / std::max(r.size[1], 1.0f);
+        const float coord = r.sourceOrigin[1] + local * r.sourceSize[1];
+        rows_[std::size_t(y)] = {tap(coord, picture.height), tap(coord - r.texel[1], picture.height),
+                                 tap(coord + r.texel[1], picture.height)};
+    }
+}
+
+void BubbleRows::draw(int y, std::uint8_t* rgba) const {
+    if (y >= shadowArea_.y && y < shadowArea_.y + shadowArea_.height) {
+        kernels::shadowOver(rgba, shadowArea_.x, shadowArea_.x + shadowArea_.width, float(y) + 0.5f, soft_);
+    }
+    if (y >= area_.y && y < area_.y + area_.height) drawBubbleRow(y, rgba);
+}
+
+void BubbleRows::drawBubbleRow(int y, std::uint8_t* rgba) const {
+    const CameraRecord& r = bubble_.record;
+    const PixelBuffer& picture = *bubble_.camera;
+    const Taps& row = rows_[std::size_t(y - area_.y)];
+    // The picture's four values (R, G, B, A, 0 to 1) at a bilinear tap.
+    auto sample = [&](const Tap& tx, const Tap& ty, float out[4]) {
+        const std::uint8_t* top = picture.row(ty.i0);
+        const std::uint8_t* bottom = picture.row(ty.i1);
+        const std::size_t a = std::size_t(tx.i0) * 4, b = std::size_t(tx.i1) * 4;
+        constexpr int order[4] = {2, 1, 0, 3};  // B, G, R, A in, R, G, B, A out
+        for (int c = 0; c < 4; ++c) {
+            const int k = order[c];
+            const float upper = float(top[a + k]) + (float(top[b + k]) - float(top[a + k])) * tx.f;
+            const float lower = float(bottom[a + k]) + (float(bottom[b + k]) - float(bottom[a + k])) * tx.f;
+            out[c] = (upper + (lower - upper) * ty.f) * (1.0f / 255.0f);
+        }
+    };
+    const float py = float(y) + 0.5f;
+    const float strength = std::clamp(r.strength, 0.0f, 1.0f);
+    const float sharpen = 1.5f * r.sharpen;
+    for (int x = 0; x < area_.width; ++x) {
+        const int px = area_.x + x;
+        const float d = roundedBoxDistance(float(px) + 0.5f, py, r.origin[0], r.origin[1], r.size[0], r.size[1],
+                                           r.cornerRadius);
+        const float shape = std::clamp(0.5f - d, 0.0f, 1.0f);
+        if (!(shape > 0.0f)) continue;
+        const Taps& column = columns_[std::size_t(x)];
+        float c[4];
+        sample(column.centre, row.centre, c);
+        if (r.sharpen > 0.0f) {
+            float around[4] = {0, 0, 0, 0}, t[4];
+            for (const auto& [tx, ty] : {std::pair{column.after, row.centre}, std::pair{column.before, row.centre},
+                                         std::pair{column.centre, row.after}, std::pair{column.centre, row.before}}) {
+                sample(tx, ty, t);
+                for (int k = 0; k < 4; ++k) around[k] += t[k];
+            }
+            for (int k = 0; k < 4; ++k) c[k] = std::clamp(c[k] + (c[k] - 0.25f * around[k]) * sharpen, 0.0f, c[3]);
+        }
+        float rgb[3] = {0, 0, 0};
+        if (c[3] > 0.0f) {
+            for (int k = 0; k < 3; ++k) rgb[k] = c[k] / c[3];
+        }
+        if (strength > 0.0f) {
+            float graded[3] = {rgb[0], rgb[1], rgb[2]};
+            grade(graded, r.grade);
+            for (int k = 0; k < 3; ++k) rgb[k] += (graded[k] - rgb[k]) * strength;
+        }
+        const float alpha = c[3] * shape * r.alpha;
+        if (!(alpha > 0.0f)) continue;
+        std::uint8_t* p = rgba + std::size_t(px) * 4;
+        const float keep = 1.0f - alpha;
+        for (int k = 0; k < 3; ++k) {
+            p[k] = static_cast<std::uint8_t>(std::clamp(rgb[k] * alpha * 255.0f + float(p[k]) * keep, 0.0f, 255.0f) + 0.5f);
+        }
+        p[3] = static_cast<std::uint8_t>(std::clamp(alpha * 255.0f + float(p[3]) * keep, 0.0f, 255.0f) + 0.5f);
+    }
+}
+
+}  // namespace qm

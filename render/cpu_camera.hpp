@@ -1,0 +1,83 @@
+#pragma once
+// The camera bubble drawn on the CPU the way its shaders draw it: the soft shadow, then the
+// camera picture cropped to the rounded shape, mirrored, sharpened and graded. With a
+// software GPU the bubble's fragment shading is a large share of a frame's GPU time, paid on
+// the compositing thread; drawn on the CPU it joins the frame's first layers, drawn in bands
+// ahead of the frame. The person cut out along a mask stays on the GPU.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/media/pixel_buffer.hpp"
+#include "render/cpu_kernels.hpp"
+#include "render/frame_plan.hpp"
+#include "render/layer_draw.hpp"
+#include "render/overlay_records.hpp"
+#include "render/shader_records.hpp"
+
+namespace qm {
+
+struct RenderScene;
+
+// The pixels a quad covers: those whose centres lie inside it.
+PixelRect pixelsOf(const gpu::QuadRecord& quad);
+
+// The shader's shadow record as the CPU's shadow kernel takes it.
+kernels::SoftShadow softShadowFrom(const ShadowRecord& shadow);
+
+// The camera bubble of one frame, as the GPU would draw it.
+struct CpuBubble {
+    std::shared_ptr<const PixelBuffer> camera;  // B, G, R, A; held, so it cannot be refilled
+    std::optional<ShadowRecord> shadow;
+    gpu::QuadRecord shadowQuad{};
+    CameraRecord record{};
+    gpu::QuadRecord quad{};
+
+    // The same picture drawn the same way.
+    friend bool operator==(const CpuBubble& a, const CpuBubble& b);
+    // Whether a draw's quad comes within a pixel of the bubble or its shadow.
+    bool overlaps(const LayerDraw& draw) const;
+};
+
+// The bubble the camera layer plans (`draws`, as cameraDraws answers them) when the CPU can
+// draw it: a whole camera picture and no person cut out along a mask. None otherwise.
+std::optional<CpuBubble> cpuBubbleOf(std::span<const LayerDraw> draws, std::shared_ptr<const PixelBuffer> camera);
+
+// The bubble of the frame `plan` of `scene` with the camera picture `camera` (none without
+// one), for a compositor that has a person mask when `hasMask`.
+std::optional<CpuBubble> cpuBubbleFor(const RenderScene& scene, const FramePlan& plan,
+                                      const std::shared_ptr<const PixelBuffer>& camera, bool hasMask);
+
+// The bubble's rows on a W × H canvas, drawn one at a time by any thread.
+class BubbleRows {
+public:
+    BubbleRows(const CpuBubble& bubble, int W, int H);
+
+    // The canvas rows drawn: the shadow's and the bubble's.
+    int top() const { return top_; }
+    int bottom() const { return bottom_; }
+
+    // Draws the shadow, then the bubble, over canvas row `y` (R, G, B, A, premultiplied).
+    void draw(int y, std::uint8_t* rgba) const;
+
+private:
+    struct Tap {
+        int i0 = 0, i1 = 0;
+        float f = 0;
+    };
+    // One output column's or row's taps: the centre, then before and after it by a texel.
+    struct Taps {
+        Tap centre, before, after;
+    };
+    void drawBubbleRow(int y, std::uint8_t* rgba) const;
+
+    const CpuBubble& bubble_;
+    PixelRect shadowArea_{}, area_{};
+    kernels::SoftShadow soft_;
+    std::vector<Taps> columns_, rows_;
+    int top_ = 0, bottom_ = 0;
+};
+
+}  // namespace qm
