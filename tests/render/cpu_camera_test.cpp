@@ -1,0 +1,173 @@
+// The camera bubble drawn on the CPU against the same bubble drawn by its shaders, over the
+// same canvas: circles and rounded squares, with and without the shadow, mirrored, graded,
+// sharpened, enlarged and reduced, partly off the canvas. Also which bubbles the CPU takes
+// and which layers keep it off the CPU.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gpu/gpu_render_pass.hpp"
+#include "render/camera_layer.hpp"
+#include "render/cpu_camera.hpp"
+#include "render/gpu_context.hpp"
+#include "support/render_test_support.hpp"
+
+namespace qm {
+namespace {
+
+// A camera picture with smooth shading, hard edges and fine detail: B, G, R, A.
+std::shared_ptr<PixelBuffer> cameraPicture(int width, int height) {
+    auto picture = std::make_shared<PixelBuffer>(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = picture->row(y) + std::size_t(x) * 4;
+            const bool left = x < width / 2;
+            p[0] = std::uint8_t(left ? 40 + 150 * y / height : 220);
+            p[1] = std::uint8_t(((x / 3 + y / 3) % 2) ? 200 : 30);
+            p[2] = std::uint8_t(255 * x / std::max(width - 1, 1));
+            p[3] = 255;
+        }
+    return picture;
+}
+
+// An opaque canvas to draw over: R, G, B, A.
+PixelBuffer canvas(int W, int H) {
+    PixelBuffer base(W, H);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            std::uint8_t* p = base.row(y) + std::size_t(x) * 4;
+            p[0] = std::uint8_t(60 + 120 * x / W);
+            p[1] = std::uint8_t(200 - 100 * y / H);
+            p[2] = std::uint8_t(90 + (x + y) % 40);
+            p[3] = 255;
+        }
+    return base;
+}
+
+struct Difference {
+    double psnr = 99;
+    int largest = 0;
+};
+
+// Over the colour channels of two W × H canvases, one R, G, B, A and one B, G, R, A.
+Difference differenceOf(const PixelBuffer& rgba, const std::vector<std::uint8_t>& bgra, int W, int H) {
+    double sum = 0;
+    Difference d;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const std::uint8_t* a = rgba.row(y) + std::size_t(x) * 4;
+            const std::uint8_t* b = bgra.data() + (std::size_t(y) * std::size_t(W) + std::size_t(x)) * 4;
+            for (int c = 0; c < 3; ++c) {
+                const int e = std::abs(int(a[c]) - int(b[2 - c]));
+                d.largest = std::max(d.largest, e);
+                sum += double(e) * e;
+            }
+        }
+    const double mse = sum / (3.0 * W * H);
+    d.psnr = mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+    return d;
+}
+
+TEST(CpuCamera, TheBubbleMatchesTheShaders) {
+    QM_REQUIRE_GPU();
+    const int W = 160, H = 120;
+    struct Case {
+        const char* name;
+        CameraPlacement placement;
+        bool mirror;
+        CameraLook look;
+        double sharpen;
+        int cameraWidth, cameraHeight;
+        std::optional<Point2> face;
+    };
+    const Case cases[] = {
+        {"circle with its shadow", {{40, 30, 60, 60}, 30, 1, false}, false, CameraLook::none, 0, 64, 48, {}},
+        {"rounded square, mirrored, warm, sharpened", {{20, 20, 70, 50}, 12, 1, false}, true, CameraLook::warm, 0.5, 64,
+         48, {}},
+        {"partly off the right and bottom, cinematic", {{120, 80, 70, 70}, 35, 1, false}, false, CameraLook::cinematic,
+         0, 64, 48, {}},
+        {"partly off the top and left, fading, mono, sharpened", {{-30, -20, 80, 80}, 10, 0.6, false}, true,
+         CameraLook::mono, 1, 64, 48, {}},
+        {"enlarged, vivid, around the face", {{25.5, 10.25, 100, 90}, 20, 1, false}, false, CameraLook::vivid, 0.3,
+         32, 24, Point2{0.3, 0.4}},
+        {"reduced, cool, between pixels", {{33.3, 21.7, 57.4, 57.4}, 28.7, 0.9, false}, true, CameraLook::cool, 0, 320,
+         240, {}},
+        {"full bleed, no shadow", {{0, 0, 160, 120}, 0, 1, true}, false, CameraLook::none, 0, 64, 48, {}},
+    };
+    GpuContext& context = testing::context();
+    const PixelBuffer base = canvas(W, H);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CameraSettings settings;
+        settings.mirror = k.mirror;
+        settings.look = k.look;
+        settings.lookStrength = 0.8;
+        settings.sharpen = k.sharpen;
+        const std::shared_ptr<PixelBuffer> picture = cameraPicture(k.cameraWidth, k.cameraHeight);
+        auto texture = std::make_shared<gpu::Texture>(picture->width, picture->height, gpu::PixelFormat::bgra8);
+        texture->upload(picture->bytes.data(), int(picture->bytesPerRow));
+        const Size2 size{double(picture->width), double(picture->height)};
+        const std::vector<LayerDraw> draws =
+            cameraDraws(k.placement, settings, size, CameraTextures{texture, nullptr}, false, k.face, W, H);
+        ASSERT_FALSE(draws.empty());
+        EXPECT_EQ(draws.front().pipeline == "shadow_fs", !k.placement.isFullBleed);
+
+        gpu::Texture target(W, H, context.colorFormat());
+        target.replaceWithRGBA(base.bytes.data(), int(base.bytesPerRow));
+        {
+            gpu::RenderPass pass(target, std::nullopt);
+            executeDraws(pass, context, draws);
+        }
+        std::vector<std::uint8_t> shaders(std::size_t(W) * H * 4);
+        target.readPixels(shaders.data(), W * 4);
+
+        const std::optional<CpuBubble> bubble = cpuBubbleOf(draws, picture);
+        ASSERT_TRUE(bubble);
+        PixelBuffer cpu = base;
+        const BubbleRows rows(*bubble, W, H);
+        for (int y = rows.top(); y < rows.bottom(); ++y) rows.draw(y, cpu.row(y));
+
+        const Difference d = differenceOf(cpu, shaders, W, H);
+        EXPECT_GE(d.psnr, 50.0);
+        EXPECT_LE(d.largest, 4);
+        // The bubble changed the canvas: the comparison is not of two untouched canvases.
+        EXPECT_LT(differenceOf(base, shaders, W, H).psnr, 30.0);
+    }
+}
+
+TEST(CpuCamera, TheCpuTakesTheBubbleUnlessThePersonIsCutOutOrAnEarlierLayerComesNear) {
+    const CameraPlacement placement{{100, 50, 80, 80}, 40, 1, false};
+    CameraSettings settings;
+    settings.cutout = true;
+    const std::shared_ptr<PixelBuffer> picture = cameraPicture(32, 24);
+    const Size2 size{32, 24};
+    // Cut out along a mask: the GPU's. Without the picture: nothing to draw.
+    EXPECT_FALSE(cpuBubbleOf(cameraDraws(placement, settings, size, {}, true, std::nullopt, 400, 300), picture));
+    const std::vector<LayerDraw> draws = cameraDraws(placement, settings, size, {}, false, std::nullopt, 400, 300);
+    EXPECT_FALSE(cpuBubbleOf(draws, nullptr));
+    const std::optional<CpuBubble> bubble = cpuBubbleOf(draws, picture);
+    ASSERT_TRUE(bubble);
+    ASSERT_TRUE(bubble->shadow);
+    // The shadow reaches from x = 82 to 198 and y = 32 to 148. Cursors on it, within a pixel of
+    // it, two pixels off it, and well clear of it.
+    struct Near {
+        Rect2 quad;
+        bool overlaps;
+    };
+    for (const Near& n : {Near{{70, 40, 20, 20}, true}, Near{{60, 40, 21.5, 20}, true}, Near{{60, 40, 20, 20}, false},
+                          Near{{150, 170, 10, 10}, false}}) {
+        LayerDraw cursor;
+        cursor.quad = quadOf(n.quad, 400, 300);
+        EXPECT_EQ(bubble->overlaps(cursor), n.overlaps) << n.quad.x << ", " << n.quad.y;
+    }
+    // Another picture, or the same one placed elsewhere, is another bubble.
+    EXPECT_FALSE(*bubble == *cpuBubbleOf(draws, cameraPicture(32, 24)));
+    const CameraPlacement moved{{101, 50, 80, 80}, 40, 1, false};
+    EXPECT_FALSE(*bubble == *cpuBubbleOf(cameraDraws(moved, settings, size, {}, false, std::nullopt, 400, 300), picture));
+    EXPECT_TRUE(*bubble == *cpuBubbleOf(draws, picture));
+}
+
+}  // namespace
+}  // namespace qm
