@@ -14,7 +14,9 @@
 #include "core/motion/canvas.hpp"
 #include "core/model/uuid.hpp"
 #include "platform/gpu/gpu_render_pass.hpp"
+#include "render/camera_layer.hpp"
 #include "render/compositor.hpp"
+#include "render/cpu_camera.hpp"
 #include "render/cpu_compositor.hpp"
 #include "render/gpu_context.hpp"
 #include "generated/sample_project.hpp"
@@ -156,6 +158,57 @@ void cpuBaseLayers(benchmark::State& state, bool onlySmeared) {
 void BM_CpuBaseLayers(benchmark::State& state) { cpuBaseLayers(state, false); }
 void BM_CpuSmearedBaseLayers(benchmark::State& state) { cpuBaseLayers(state, true); }
 
+// The camera bubble at 1080p (a 240-pixel circle with its shadow, a sharpened 640 x 360
+// camera picture), over an opaque canvas that is uploaded and read back each time: on the
+// GPU (its shaders) or on the CPU (one thread) before the upload, or not at all.
+enum class BubbleOn { gpu, cpu, none };
+
+void cameraBubble(benchmark::State& state, BubbleOn on) {
+    GpuContext* context = GpuContext::shared();
+    if (context == nullptr) {
+        state.SkipWithError("no GPU context");
+        return;
+    }
+    const int W = 1728, H = 1080;
+    auto camera = std::make_shared<PixelBuffer>(640, 360);
+    for (int y = 0; y < camera->height; ++y)
+        for (int x = 0; x < camera->width; ++x) {
+            std::uint8_t* p = camera->row(y) + std::size_t(x) * 4;
+            p[0] = std::uint8_t(x), p[1] = std::uint8_t(y), p[2] = std::uint8_t(x ^ y), p[3] = 255;
+        }
+    auto cameraTexture = std::make_shared<gpu::Texture>(camera->width, camera->height, gpu::PixelFormat::bgra8);
+    cameraTexture->upload(camera->bytes.data(), int(camera->bytesPerRow));
+    CameraSettings settings;
+    settings.sharpen = 0.3;
+    const CameraPlacement placement{{1440, 800, 240, 240}, 120, 1, false};
+    const std::vector<LayerDraw> draws = cameraDraws(placement, settings, {640, 360}, CameraTextures{cameraTexture, nullptr},
+                                                     false, std::nullopt, W, H);
+    const std::optional<CpuBubble> bubble = cpuBubbleOf(draws, camera);
+    PixelBuffer base(W, H), canvas(W, H);
+    std::fill(base.bytes.begin(), base.bytes.end(), std::uint8_t(200));
+    gpu::Texture target(W, H, gpu::PixelFormat::bgra8);
+    std::vector<std::uint8_t> pixels(std::size_t(W) * H * 4);
+    for (auto _ : state) {
+        canvas.bytes = base.bytes;
+        if (on == BubbleOn::cpu) {
+            const BubbleRows rows(*bubble, W, H);
+            for (int y = rows.top(); y < rows.bottom(); ++y) rows.draw(y, canvas.row(y));
+        }
+        target.replaceWithRGBA(canvas.bytes.data(), int(canvas.bytesPerRow));
+        if (on == BubbleOn::gpu) {
+            gpu::RenderPass pass(target, std::nullopt);
+            executeDraws(pass, *context, draws);
+        }
+        target.readPixels(pixels.data(), W * 4);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_CameraBubbleOnGpu(benchmark::State& state) { cameraBubble(state, BubbleOn::gpu); }
+void BM_CameraBubbleOnCpu(benchmark::State& state) { cameraBubble(state, BubbleOn::cpu); }
+void BM_CameraBubbleNone(benchmark::State& state) { cameraBubble(state, BubbleOn::none); }
+
 void BM_CompositorBaseFramePerformance(benchmark::State& state) { composeFrames(state, RenderQuality::performance); }
 
 void BM_UploadCopyReadback(benchmark::State& state) {
@@ -191,6 +244,9 @@ BENCHMARK(BM_CpuDrawableFramesOnCpu)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_CpuBaseLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CpuSmearedBaseLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CompositorBaseFramePerformance)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CameraBubbleOnGpu)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CameraBubbleOnCpu)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CameraBubbleNone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UploadCopyReadback)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/model/log.hpp"
 #include "platform/gpu/gpu_device.hpp"
 #include "platform/gpu/gpu_render_pass.hpp"
+#include "render/camera_layer.hpp"
 #include "render/gpu_context.hpp"
 #include "render/texture_upload.hpp"
 
@@ -49,18 +50,23 @@ bool Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
         const LookSettings& look = scene.project.look;
         const bool hasScreen = whole(screen, 4);
         const bool hasCamera = whole(camera, 4);
-        // The camera's pictures are drawn on the GPU on either path.
-        std::shared_ptr<gpu::Texture> cameraTexture =
-            textures_.texture(camera, gpu::PixelFormat::bgra8, FrameSlot::camera);
-        if (hasCamera && !cameraTexture) {
-            throw std::runtime_error("The camera's picture (" + std::to_string(camera->width) + " x " +
-                                     std::to_string(camera->height) + " pixels) could not be loaded into the GPU.");
-        }
-        std::shared_ptr<gpu::Texture> maskTexture = textures_.texture(cameraMask, gpu::PixelFormat::r8, FrameSlot::cameraMask);
-        if (whole(cameraMask, 1) && !maskTexture) {
-            throw std::runtime_error("The camera's person mask (" + std::to_string(cameraMask->width) + " x " +
-                                     std::to_string(cameraMask->height) + " pixels) could not be loaded into the GPU.");
-        }
+        const bool hasMask = whole(cameraMask, 1);
+        // The camera's pictures in the GPU, for a bubble the GPU draws.
+        auto cameraTextures = [&] {
+            std::shared_ptr<gpu::Texture> cameraTexture =
+                textures_.texture(camera, gpu::PixelFormat::bgra8, FrameSlot::camera);
+            if (hasCamera && !cameraTexture) {
+                throw std::runtime_error("The camera's picture (" + std::to_string(camera->width) + " x " +
+                                         std::to_string(camera->height) + " pixels) could not be loaded into the GPU.");
+            }
+            std::shared_ptr<gpu::Texture> maskTexture =
+                textures_.texture(cameraMask, gpu::PixelFormat::r8, FrameSlot::cameraMask);
+            if (hasMask && !maskTexture) {
+                throw std::runtime_error("The camera's person mask (" + std::to_string(cameraMask->width) + " x " +
+                                         std::to_string(cameraMask->height) + " pixels) could not be loaded into the GPU.");
+            }
+            return CameraTextures{std::move(cameraTexture), std::move(maskTexture)};
+        };
 
         if (hasScreen) {
             const FramePlan plan = planFrame(scene, time, target.width(), target.height(), settings_,
@@ -73,8 +79,7 @@ bool Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
                 // The camera bubble joins them unless a layer drawn before it (a callout, a
                 // click ring, the cursor) comes near it: drawn first, it would end up beneath.
                 const std::vector<LayerDraw> overRecording = overRecordingDraws(scene, plan, time);
-                std::optional<CpuBubble> bubble = cpuBubbleFor(scene, plan, hasCamera ? camera : nullptr,
-                                                               maskTexture != nullptr);
+                std::optional<CpuBubble> bubble = cpuBubbleFor(scene, plan, hasCamera ? camera : nullptr, hasMask);
                 if (bubble && std::ranges::any_of(overRecording, [&](const LayerDraw& d) { return bubble->overlaps(d); })) {
                     bubble.reset();
                 }
@@ -97,16 +102,18 @@ bool Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
                                .pixels;
                     bubbleDrawn = bubble.has_value();
                 }
+                const CameraTextures cameraOnGpu = bubbleDrawn ? CameraTextures{} : cameraTextures();
                 target.replaceWithRGBA(base->bytes.data(), static_cast<int>(base->bytesPerRow));
                 gpu::RenderPass pass(target, std::nullopt);
-                drawUpperLayers(pass, scene, plan, time, overRecording, bubbleDrawn ? nullptr : cameraTexture,
-                                maskTexture);
+                drawUpperLayers(pass, scene, plan, time, overRecording, cameraOnGpu.camera, cameraOnGpu.mask);
                 ++cpuFrames_;
+                if (bubbleDrawn) ++cpuBubbles_;
                 return true;
             }
         }
 
         // Textures of this frame's inputs; they stay referenced until the frame is drawn.
+        const CameraTextures cameraOnGpu = cameraTextures();
         std::shared_ptr<gpu::Texture> recording = textures_.texture(screen, gpu::PixelFormat::bgra8, FrameSlot::screen);
         if (hasScreen && !recording) {
             throw std::runtime_error("The recording's picture (" + std::to_string(screen->width) + " x " +
@@ -143,7 +150,8 @@ bool Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
             drawMasks(pass, scene, plan, time, recording, !plan.drawsFrameOverlays());
         }
         pass.resetScissor();
-        drawUpperLayers(pass, scene, plan, time, overRecordingDraws(scene, plan, time), cameraTexture, maskTexture);
+        drawUpperLayers(pass, scene, plan, time, overRecordingDraws(scene, plan, time), cameraOnGpu.camera,
+                        cameraOnGpu.mask);
         return true;
     } catch (const std::exception& error) {
         // A frame that cannot be drawn is reported; the next one tries again.

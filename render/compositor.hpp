@@ -4,8 +4,10 @@
 // zoomed recording with motion blur, in a fixed order (see render()). The live preview,
 // snapshots, the video export and the GIF export each own one; all share the process-wide
 // GPU context. With a software GPU the first layers of frames that only scale and move the
-// recording are drawn on the CPU instead (render/cpu_compositor.hpp). Used by one thread at
-// a time; nothing here throws: a frame that cannot be drawn is reported by render().
+// recording are drawn on the CPU instead (render/cpu_compositor.hpp), and with them the
+// camera bubble (render/cpu_camera.hpp) when no layer drawn before it comes near it. Used
+// by one thread at a time; nothing here throws: a frame that cannot be drawn is reported by
+// render().
 #include <QImage>
 
 #include <cstdint>
@@ -55,6 +57,8 @@ public:
     void setCompositingPath(CompositingPath path) { path_ = path; }
     // How many frames had their first layers drawn on the CPU (for checks and figures).
     std::int64_t cpuFrameCount() const { return cpuFrames_; }
+    // How many of those had the camera bubble drawn on the CPU with them.
+    std::int64_t cpuBubbleCount() const { return cpuBubbles_; }
 
     // Draws the frame at output time `time` into `target` (bgra8), replacing its contents.
     // Without a screen frame the recording is a dark grey placeholder; the camera and mask
@@ -127,6 +131,7 @@ private:
     // so it cannot be refilled with another) with the same plan draws them again as they are.
     CpuBaseFrames cpuBase_;
     std::int64_t cpuFrames_ = 0;
+    std::int64_t cpuBubbles_ = 0;
     std::string lastError_;
 };
 

@@ -19,16 +19,6 @@ PixelRect intersect(const PixelRect& a, const PixelRect& b) {
 
 bool sameBytes(const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// The shaders' helpers, in the same single precision.
-float roundedBoxDistance(float px, float py, float ox, float oy, float w, float h, float radius) {
-    const float hw = w * 0.5f, hh = h * 0.5f;
-    const float r = std::clamp(radius, 0.0f, std::min(hw, hh));
-    const float qx = std::abs(px - (ox + hw)) - hw + r;
-    const float qy = std::abs(py - (oy + hh)) - hh + r;
-    const float mx = std::max(qx, 0.0f), my = std::max(qy, 0.0f);
-    return std::sqrt(mx * mx + my * my) + std::min(std::max(qx, qy), 0.0f) - r;
-}
-
 // The camera_fs look: saturation, warmth, contrast and the cinematic split tone.
 void grade(float rgb[3], const float g[4]) {
     constexpr float luma[3] = {0.2126f, 0.7152f, 0.0722f};
@@ -186,7 +176,7 @@ void BubbleRows::drawBubbleRow(int y, std::uint8_t* rgba) const {
     const float sharpen = 1.5f * r.sharpen;
     for (int x = 0; x < area_.width; ++x) {
         const int px = area_.x + x;
-        const float d = roundedBoxDistance(float(px) + 0.5f, py, r.origin[0], r.origin[1], r.size[0], r.size[1],
+        const float d = kernels::roundedBoxDistance(float(px) + 0.5f, py, r.origin[0], r.origin[1], r.size[0], r.size[1],
                                            r.cornerRadius);
         const float shape = std::clamp(0.5f - d, 0.0f, 1.0f);
         if (!(shape > 0.0f)) continue;

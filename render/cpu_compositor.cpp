@@ -57,14 +57,7 @@ bool drawsBaseOnCpu(CompositingPath path, bool cpuPreferred, const FramePlan& pl
 namespace {
 
 // The shaders' helpers, in the same single precision.
-float roundedBoxDistance(float px, float py, float ox, float oy, float w, float h, float radius) {
-    const float hw = w * 0.5f, hh = h * 0.5f;
-    const float r = std::clamp(radius, 0.0f, std::min(hw, hh));
-    const float qx = std::abs(px - (ox + hw)) - hw + r;
-    const float qy = std::abs(py - (oy + hh)) - hh + r;
-    const float mx = std::max(qx, 0.0f), my = std::max(qy, 0.0f);
-    return std::sqrt(mx * mx + my * my) + std::min(std::max(qx, qy), 0.0f) - r;
-}
+using kernels::roundedBoxDistance;
 
 float edgeCoverage(float distance) { return std::clamp(0.5f - distance, 0.0f, 1.0f); }
 

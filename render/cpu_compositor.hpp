@@ -3,8 +3,9 @@
 // recording — drawn on the CPU the way the compositor's shaders draw them. A software GPU
 // spends most of a frame shading these full-canvas layers; for frames where the recording
 // only scales, moves and smears (no masks or lens reading it) the CPU draws them in a
-// fraction of the time, and the GPU adds the small layers above (cursor, callouts, camera,
-// captions). On a hardware GPU every frame stays on the GPU unless asked otherwise.
+// fraction of the time, and the GPU adds the small layers above (cursor, callouts, captions;
+// the camera bubble too when the CPU does not draw it, see drawBubble). On a hardware GPU
+// every frame stays on the GPU unless asked otherwise.
 #include <QImage>
 
 #include <cstdint>

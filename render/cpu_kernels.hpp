@@ -2,9 +2,22 @@
 // The inner loops of the CPU's base layers, each over one row, written once with portable
 // SIMD and chosen at run time for the processor at hand (so one program runs on any x86-64
 // and uses AVX2 or AVX-512 where there is one).
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace qm::kernels {
+
+// The shaders' signed distance from a pixel centre to a rounded box (negative inside), in the
+// same single precision, one pixel at a time.
+inline float roundedBoxDistance(float px, float py, float ox, float oy, float w, float h, float radius) {
+    const float hw = w * 0.5f, hh = h * 0.5f;
+    const float r = std::clamp(radius, 0.0f, std::min(hw, hh));
+    const float qx = std::abs(px - (ox + hw)) - hw + r;
+    const float qy = std::abs(py - (oy + hh)) - hh + r;
+    const float mx = std::max(qx, 0.0f), my = std::max(qy, 0.0f);
+    return std::sqrt(mx * mx + my * my) + std::min(std::max(qx, qy), 0.0f) - r;
+}
 
 // A soft shadow: a rounded box, its edge blurred by a Gaussian of the given spread
 // (1 ÷ (sigma × √2)), in one premultiplied colour (B, G, R, A, 0 to 255).

@@ -12,6 +12,7 @@
 #include "render/camera_layer.hpp"
 #include "render/cpu_camera.hpp"
 #include "render/gpu_context.hpp"
+#include "overlay_test_support.hpp"
 #include "support/render_test_support.hpp"
 
 namespace qm {
@@ -167,6 +168,60 @@ TEST(CpuCamera, TheCpuTakesTheBubbleUnlessThePersonIsCutOutOrAnEarlierLayerComes
     const CameraPlacement moved{{101, 50, 80, 80}, 40, 1, false};
     EXPECT_FALSE(*bubble == *cpuBubbleOf(cameraDraws(moved, settings, size, {}, false, std::nullopt, 400, 300), picture));
     EXPECT_TRUE(*bubble == *cpuBubbleOf(draws, picture));
+}
+
+// Whole frames with the camera, the cursor far from the bubble and on it: the compositor's
+// CPU path (bubble on the CPU when the cursor is far) against its GPU path.
+TEST(CpuCamera, TheCompositorDrawsTheBubbleOnTheCpuUnlessTheCursorIsOnIt) {
+    QM_REQUIRE_GPU();
+    testing::OverlayPackage package(testing::PackageOptions{true, testing::someCursorEvents(), std::nullopt, {}});
+    Project project = testing::plainProject();
+    project.look.camera.size = 0.3;
+    project.look.camera.mirror = true;
+    project.look.camera.sharpen = 0.4;
+    const int W = 480, H = 270;
+    const PixelBufferRef screen = testing::checkerPicture(640, 360, 16);
+    const PixelBufferRef camera = cameraPicture(320, 180);
+    const FramePlan rest = testing::planOf(package.scene(project, testing::restingTrack(10)), 1, W, H);
+    ASSERT_TRUE(rest.layout.camera);
+    const Rect2 bubble = rest.layout.camera->rect, frame = rest.layout.frameZoomed;
+    struct Cursor {
+        const char* where;
+        float x, y;  // on the recording
+        bool bubbleOnCpu;
+    };
+    for (const Cursor& c : {Cursor{"far", 0.2f, 0.2f, true},
+                            Cursor{"on the bubble", float((bubble.midX() - frame.x) / frame.width),
+                                   float((bubble.midY() - frame.y) / frame.height), false}}) {
+        SCOPED_TRACE(c.where);
+        const RenderScene scene = package.scene(project, testing::trackOf(10, [&](int) {
+            MotionSample sample;
+            sample.curX = c.x;
+            sample.curY = c.y;
+            return sample;
+        }));
+        Compositor cpu(testing::context(), RenderQuality::quality, std::nullopt);
+        cpu.setCompositingPath(CompositingPath::cpu);
+        Compositor gpu(testing::context(), RenderQuality::quality, std::nullopt);
+        gpu.setCompositingPath(CompositingPath::gpu);
+        const auto onCpu = cpu.renderImage(scene, 1, W, H, screen, camera);
+        const auto onGpu = gpu.renderImage(scene, 1, W, H, screen, camera);
+        ASSERT_TRUE(onCpu && onGpu);
+        EXPECT_EQ(cpu.cpuFrameCount(), 1);
+        EXPECT_EQ(cpu.cpuBubbleCount(), c.bubbleOnCpu ? 1 : 0);
+        double sum = 0;
+        for (int y = 0; y < H; ++y) {
+            const auto* a = onCpu->constScanLine(y);
+            const auto* b = onGpu->constScanLine(y);
+            for (int i = 0; i < W * 4; ++i) {
+                if (i % 4 == 3) continue;
+                const double d = double(a[i]) - double(b[i]);
+                sum += d * d;
+            }
+        }
+        const double mse = sum / (3.0 * W * H);
+        EXPECT_GE(mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse), 45.0);
+    }
 }
 
 }  // namespace
