@@ -192,7 +192,7 @@ void cameraBubble(benchmark::State& state, BubbleOn on) {
         canvas.bytes = base.bytes;
         if (on == BubbleOn::cpu) {
             const BubbleRows rows(*bubble, W, H);
-            for (int y = rows.top(); y < rows.bottom(); ++y) rows.draw(y, canvas.row(y));
+            rows.draw(0, H, canvas);
         }
         target.replaceWithRGBA(canvas.bytes.data(), int(canvas.bytesPerRow));
         if (on == BubbleOn::gpu) {

@@ -135,62 +135,116 @@ BubbleRows::BubbleRows(const CpuBubble& bubble, int W, int H) : bubble_(bubble) 
         float local = (float(area_.x + x) + 0.5f - r.origin[0]) / std::max(r.size[0], 1.0f);
         if (r.mirror == 1) local = 1.0f - local;
         const float coord = r.sourceOrigin[0] + local * r.sourceSize[0];
-        columns_[std::size_t(x)] = {tap(coord, picture.width), tap(coord - r.texel[0], picture.width),
-                                    tap(coord + r.texel[0], picture.width)};
+        columns_[std::size_t(x)] = {{tap(coord, picture.width), tap(coord - r.texel[0], picture.width),
+                                     tap(coord + r.texel[0], picture.width)}};
     }
     rows_.resize(std::size_t(std::max(area_.height, 0)));
     for (int y = 0; y < area_.height; ++y) {
         const float local = (float(area_.y + y) + 0.5f - r.origin[1]) / std::max(r.size[1], 1.0f);
         const float coord = r.sourceOrigin[1] + local * r.sourceSize[1];
-        rows_[std::size_t(y)] = {tap(coord, picture.height), tap(coord - r.texel[1], picture.height),
-                                 tap(coord + r.texel[1], picture.height)};
+        rows_[std::size_t(y)] = {{tap(coord, picture.height), tap(coord - r.texel[1], picture.height),
+                                  tap(coord + r.texel[1], picture.height)}};
     }
 }
 
-void BubbleRows::draw(int y, std::uint8_t* rgba) const {
-    if (y >= shadowArea_.y && y < shadowArea_.y + shadowArea_.height) {
-        kernels::shadowOver(rgba, shadowArea_.x, shadowArea_.x + shadowArea_.width, float(y) + 0.5f, soft_);
-    }
-    if (y >= area_.y && y < area_.y + area_.height) drawBubbleRow(y, rgba);
-}
+// The camera picture filtered along the row for the output columns, kept for the few
+// source rows a stretch of output rows needs at a time: R, G, B, A floats (0 to 255) per
+// column, for each of the columns' three taps.
+class BubbleRows::SourceRows {
+public:
+    explicit SourceRows(const BubbleRows& rows)
+        : centre(std::size_t(rows.area_.width) * 4), around(centre.size()), tap(centre.size()), rows_(rows),
+          width_(rows.area_.width), data_(std::size_t(kSlots) * std::size_t(width_) * 4), tags_(kSlots, {-1, -1}) {}
 
-void BubbleRows::drawBubbleRow(int y, std::uint8_t* rgba) const {
-    const CameraRecord& r = bubble_.record;
-    const PixelBuffer& picture = *bubble_.camera;
-    const Taps& row = rows_[std::size_t(y - area_.y)];
-    // The picture's four values (R, G, B, A, 0 to 1) at a bilinear tap.
-    auto sample = [&](const Tap& tx, const Tap& ty, float out[4]) {
-        const std::uint8_t* top = picture.row(ty.i0);
-        const std::uint8_t* bottom = picture.row(ty.i1);
-        const std::size_t a = std::size_t(tx.i0) * 4, b = std::size_t(tx.i1) * 4;
-        constexpr int order[4] = {2, 1, 0, 3};  // B, G, R, A in, R, G, B, A out
-        for (int c = 0; c < 4; ++c) {
-            const int k = order[c];
-            const float upper = float(top[a + k]) + (float(top[b + k]) - float(top[a + k])) * tx.f;
-            const float lower = float(bottom[a + k]) + (float(bottom[b + k]) - float(bottom[a + k])) * tx.f;
-            out[c] = (upper + (lower - upper) * ty.f) * (1.0f / 255.0f);
+    // One output row's mixed taps: the centre, the sum of the four around it, one of those.
+    std::vector<float> centre, around, tap;
+
+    // Source row `y` filtered with the columns' tap `set`.
+    const float* row(int set, int y) {
+        for (int i = 0; i < kSlots; ++i) {
+            if (tags_[std::size_t(i)] == std::pair{set, y}) return data_.data() + std::size_t(i) * std::size_t(width_) * 4;
         }
+        const int slot = next_;
+        next_ = (next_ + 1) % kSlots;
+        tags_[std::size_t(slot)] = {set, y};
+        float* out = data_.data() + std::size_t(slot) * std::size_t(width_) * 4;
+        const std::uint8_t* source = rows_.bubble_.camera->row(y);
+        for (int x = 0; x < width_; ++x) {
+            const Tap& t = rows_.columns_[std::size_t(x)].tap[set];
+            const std::uint8_t* a = source + std::size_t(t.i0) * 4;
+            const std::uint8_t* b = source + std::size_t(t.i1) * 4;
+            float* o = out + std::size_t(x) * 4;
+            // B, G, R, A in, R, G, B, A out.
+            o[0] = float(a[2]) + (float(b[2]) - float(a[2])) * t.f;
+            o[1] = float(a[1]) + (float(b[1]) - float(a[1])) * t.f;
+            o[2] = float(a[0]) + (float(b[0]) - float(a[0])) * t.f;
+            o[3] = float(a[3]) + (float(b[3]) - float(a[3])) * t.f;
+        }
+        return out;
+    }
+
+private:
+    static constexpr int kSlots = 10;  // the rows of five taps, for this output row and the next
+    const BubbleRows& rows_;
+    int width_;
+    std::vector<float> data_;
+    std::vector<std::pair<int, int>> tags_;
+    int next_ = 0;
+};
+
+void BubbleRows::draw(int y0, int y1, PixelBuffer& canvas) const {
+    y0 = std::max(y0, top_);
+    y1 = std::min(y1, bottom_);
+    if (y0 >= y1) return;
+    SourceRows source(*this);
+    for (int y = y0; y < y1; ++y) {
+        std::uint8_t* rgba = canvas.row(y);
+        if (y >= shadowArea_.y && y < shadowArea_.y + shadowArea_.height) {
+            kernels::shadowOver(rgba, shadowArea_.x, shadowArea_.x + shadowArea_.width, float(y) + 0.5f, soft_);
+        }
+        if (y >= area_.y && y < area_.y + area_.height) drawBubbleRow(y, source, rgba);
+    }
+}
+
+void BubbleRows::drawBubbleRow(int y, SourceRows& source, std::uint8_t* rgba) const {
+    const CameraRecord& r = bubble_.record;
+    const Taps& taps = rows_[std::size_t(y - area_.y)];
+    // Tap `set` of the columns mixed down the rows of tap `row`: R, G, B, A, 0 to 255.
+    const int n = area_.width * 4;
+    auto mixed = [&](int set, const Tap& row, float* out) {
+        const float* a = source.row(set, row.i0);
+        const float* b = source.row(set, row.i1);
+        for (int i = 0; i < n; ++i) out[i] = a[i] + (b[i] - a[i]) * row.f;
     };
+    std::vector<float>& centre = source.centre;
+    std::vector<float>& around = source.around;
+    mixed(0, taps.tap[0], centre.data());
+    const bool sharpened = r.sharpen > 0.0f;
+    if (sharpened) {
+        std::fill(around.begin(), around.end(), 0.0f);
+        // Right, left, below and above, as the shader adds them.
+        for (const auto& [set, row] : {std::pair{2, taps.tap[0]}, std::pair{1, taps.tap[0]}, std::pair{0, taps.tap[2]},
+                                       std::pair{0, taps.tap[1]}}) {
+            mixed(set, row, source.tap.data());
+            for (int i = 0; i < n; ++i) around[std::size_t(i)] += source.tap[std::size_t(i)];
+        }
+    }
     const float py = float(y) + 0.5f;
     const float strength = std::clamp(r.strength, 0.0f, 1.0f);
     const float sharpen = 1.5f * r.sharpen;
     for (int x = 0; x < area_.width; ++x) {
         const int px = area_.x + x;
-        const float d = kernels::roundedBoxDistance(float(px) + 0.5f, py, r.origin[0], r.origin[1], r.size[0], r.size[1],
-                                           r.cornerRadius);
+        const float d = kernels::roundedBoxDistance(float(px) + 0.5f, py, r.origin[0], r.origin[1], r.size[0],
+                                                    r.size[1], r.cornerRadius);
         const float shape = std::clamp(0.5f - d, 0.0f, 1.0f);
         if (!(shape > 0.0f)) continue;
-        const Taps& column = columns_[std::size_t(x)];
         float c[4];
-        sample(column.centre, row.centre, c);
-        if (r.sharpen > 0.0f) {
-            float around[4] = {0, 0, 0, 0}, t[4];
-            for (const auto& [tx, ty] : {std::pair{column.after, row.centre}, std::pair{column.before, row.centre},
-                                         std::pair{column.centre, row.after}, std::pair{column.centre, row.before}}) {
-                sample(tx, ty, t);
-                for (int k = 0; k < 4; ++k) around[k] += t[k];
+        for (int k = 0; k < 4; ++k) c[k] = centre[std::size_t(x * 4 + k)] * (1.0f / 255.0f);
+        if (sharpened) {
+            for (int k = 0; k < 4; ++k) {
+                const float mean = around[std::size_t(x * 4 + k)] * (0.25f / 255.0f);
+                c[k] = std::clamp(c[k] + (c[k] - mean) * sharpen, 0.0f, c[3]);
             }
-            for (int k = 0; k < 4; ++k) c[k] = std::clamp(c[k] + (c[k] - 0.25f * around[k]) * sharpen, 0.0f, c[3]);
         }
         float rgb[3] = {0, 0, 0};
         if (c[3] > 0.0f) {

@@ -50,7 +50,7 @@ std::optional<CpuBubble> cpuBubbleOf(std::span<const LayerDraw> draws, std::shar
 std::optional<CpuBubble> cpuBubbleFor(const RenderScene& scene, const FramePlan& plan,
                                       const std::shared_ptr<const PixelBuffer>& camera, bool hasMask);
 
-// The bubble's rows on a W × H canvas, drawn one at a time by any thread.
+// The bubble's rows on a W × H canvas. Any number of threads may each draw a stretch of rows.
 class BubbleRows {
 public:
     BubbleRows(const CpuBubble& bubble, int W, int H);
@@ -59,8 +59,9 @@ public:
     int top() const { return top_; }
     int bottom() const { return bottom_; }
 
-    // Draws the shadow, then the bubble, over canvas row `y` (R, G, B, A, premultiplied).
-    void draw(int y, std::uint8_t* rgba) const;
+    // Draws the shadow, then the bubble, over rows [y0, y1) of `canvas` (R, G, B, A,
+    // premultiplied, W × H).
+    void draw(int y0, int y1, PixelBuffer& canvas) const;
 
 private:
     struct Tap {
@@ -69,9 +70,10 @@ private:
     };
     // One output column's or row's taps: the centre, then before and after it by a texel.
     struct Taps {
-        Tap centre, before, after;
+        Tap tap[3];
     };
-    void drawBubbleRow(int y, std::uint8_t* rgba) const;
+    class SourceRows;
+    void drawBubbleRow(int y, SourceRows& source, std::uint8_t* rgba) const;
 
     const CpuBubble& bubble_;
     PixelRect shadowArea_{}, area_{};

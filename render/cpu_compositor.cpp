@@ -878,8 +878,8 @@ void CpuCompositor::drawBubble(PixelBuffer& out, const PixelBuffer& base, const 
     forBands(0, base.height, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             std::memcpy(out.row(y), base.row(y), rowBytes);
-            if (y >= rows.top() && y < rows.bottom()) rows.draw(y, out.row(y));
         }
+        rows.draw(y0, y1, out);
     });
 }
 

@@ -128,7 +128,7 @@ TEST(CpuCamera, TheBubbleMatchesTheShaders) {
         ASSERT_TRUE(bubble);
         PixelBuffer cpu = base;
         const BubbleRows rows(*bubble, W, H);
-        for (int y = rows.top(); y < rows.bottom(); ++y) rows.draw(y, cpu.row(y));
+        rows.draw(0, H, cpu);
 
         const Difference d = differenceOf(cpu, shaders, W, H);
         EXPECT_GE(d.psnr, 50.0);
