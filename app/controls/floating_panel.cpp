@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include <xcb/xcb.h>
@@ -79,15 +78,24 @@ bool windowManagerRuns(xcb_connection_t* c, xcb_window_t window) {
     return found;
 }
 
-// Whether the window manager has taken a window on (its WM_STATE says Normal or Iconic), or let
-// it go (WM_STATE gone or Withdrawn); nothing when no manager runs.
-std::optional<bool> takenOnByManager(std::uint32_t window) {
+xcb_connection_t* x11Connection() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) return std::nullopt;
-    xcb_connection_t* c = x11->connection();
-    if (!windowManagerRuns(c, window)) return std::nullopt;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Whether a window manager runs on the window's screen (none without X11).
+bool managedScreen(std::uint32_t window) {
+    xcb_connection_t* c = x11Connection();
+    return c && windowManagerRuns(c, window);
+}
+
+// Whether the window manager has taken a window on (its WM_STATE says Normal or Iconic), or let
+// it go (WM_STATE gone or Withdrawn).
+bool takenOnByManager(std::uint32_t window) {
+    xcb_connection_t* c = x11Connection();
+    if (!c) return false;
     const xcb_atom_t wmState = internAtom(c, "WM_STATE");
-    if (wmState == XCB_ATOM_NONE) return std::nullopt;
+    if (wmState == XCB_ATOM_NONE) return false;
     xcb_get_property_reply_t* reply =
         xcb_get_property_reply(c, xcb_get_property(c, 0, window, wmState, wmState, 0, 2), nullptr);
     const bool withdrawn =
@@ -263,6 +271,7 @@ void FloatingPanel::applyStackingParent(bool shown, bool again) {
         // shown panel is withdrawn and shown anew, once the manager has let it go.
         againAt_ = pos();
         againHidden_ = false;
+        againManaged_ = managedScreen(static_cast<std::uint32_t>(winId()));
         againClock_.start();
         if (!again_) {
             again_ = new QTimer(this);
@@ -281,10 +290,11 @@ void FloatingPanel::applyStackingParent(bool shown, bool again) {
 // take seconds, so the steps wait on the event loop; after ten seconds they go on regardless.
 void FloatingPanel::showAgainStep() {
     const auto window = static_cast<std::uint32_t>(winId());
-    const bool late = againClock_.elapsed() > 10000;
+    // Without a manager there is nothing to wait for.
+    const bool wait = againManaged_ && againClock_.elapsed() <= 10000;
     againActing_ = true;
     if (!againHidden_) {
-        if (!late && takenOnByManager(window) == false) {
+        if (wait && !takenOnByManager(window)) {
             againActing_ = false;
             again_->start();
             return;
@@ -292,7 +302,7 @@ void FloatingPanel::showAgainStep() {
         hide();
         againHidden_ = true;
     }
-    if (!late && takenOnByManager(window) == true) {
+    if (wait && takenOnByManager(window)) {
         againActing_ = false;
         again_->start();
         return;

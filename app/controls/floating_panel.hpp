@@ -39,9 +39,6 @@ public:
 
     // The X window numbers of every floating panel that is shown.
     static std::set<std::uint32_t> shownPanelWindows();
-    // Whether the panel waits to be shown again under a new parent (see applyStackingParent);
-    // it counts as shown meanwhile.
-    bool showingAgain() const;
     // Full-screen windows every panel stays above (the selection overlay, one per screen), or
     // none. Each panel becomes the window manager's transient of the window on its screen,
     // which every manager stacks above its parent, whatever layer the parent is in.
@@ -63,6 +60,8 @@ private:
     void applyStackingParent(bool shown, bool again);
     static void restack(bool again);
     void showAgainStep();
+    // Whether the panel waits to be shown again under a new parent (see applyStackingParent).
+    bool showingAgain() const;
     double radius_;
     bool translucent_ = false;
     bool drawsDock_ = true;
@@ -79,6 +78,7 @@ private:
     QPoint againAt_;
     bool againHidden_ = false;
     bool againActing_ = false;
+    bool againManaged_ = false;  // a window manager runs, so its word is waited for
 };
 
 // Keeps a window that is about to be shown out of the taskbar and the pager (X11).
