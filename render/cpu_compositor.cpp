@@ -11,6 +11,7 @@
 
 #include "render/band_pool.hpp"
 #include "render/cpu_camera.hpp"
+#include "render/cpu_draws.hpp"
 #include "render/cpu_kernels.hpp"
 #include "render/shader_records.hpp"
 
@@ -883,7 +884,50 @@ void CpuCompositor::drawBubble(PixelBuffer& out, const PixelBuffer& base, const 
     });
 }
 
+void CpuCompositor::drawFinished(PixelBuffer& out, const PixelBuffer& base, const CpuUpperLayers& upper,
+                                 bool withBubble) {
+    const int W = base.width, H = base.height;
+    if (out.width != W || out.height != H) out = PixelBuffer(W, H);
+    const CpuDraws overRecording(upper.overRecording, W, H, upper.scissor);
+    std::optional<BubbleRows> bubble;
+    if (withBubble && upper.bubble) bubble.emplace(*upper.bubble, W, H);
+    const CpuDraws above(upper.above, W, H);
+    const std::size_t rowBytes = std::size_t(W) * 4;
+    forBands(0, H, [&](int y0, int y1) {
+        // A few rows at a time, so every layer finds them in the cache.
+        constexpr int stripe = 16;
+        for (int s0 = y0; s0 < y1; s0 += stripe) {
+            const int s1 = std::min(s0 + stripe, y1);
+            for (int y = s0; y < s1; ++y) std::memcpy(out.row(y), base.row(y), rowBytes);
+            overRecording.draw(s0, s1, out);
+            if (bubble && s1 > bubble->top() && s0 < bubble->bottom()) {
+                bubble->draw(std::max(s0, bubble->top()), std::min(s1, bubble->bottom()), out);
+            }
+            above.draw(s0, s1, out);
+            // R, G, B, A to B, G, R, A.
+            for (int y = s0; y < s1; ++y) {
+                auto* p = reinterpret_cast<std::uint32_t*>(out.row(y));
+                for (int x = 0; x < W; ++x) {
+                    const std::uint32_t v = p[x];
+                    p[x] = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
+                }
+            }
+        }
+    });
+}
+
 CpuBaseFrames::CpuBaseFrames(int threads) : cpu_(threads) {}
+
+void CpuBaseFrames::finish(PreparedBase& base, std::shared_ptr<PixelBuffer> out, const CpuUpperLayers& upper) {
+    const bool redraw = base.bubble && base.withoutBubble && std::ranges::any_of(upper.overRecording, [&](const LayerDraw& d) {
+                            return base.bubble->overlaps(d);
+                        });
+    const bool withBubble = redraw || (upper.bubble && !base.bubble);
+    cpu_.drawFinished(*out, redraw ? *base.withoutBubble : *base.pixels, upper, withBubble);
+    base.finished = std::move(out);
+    base.pixels.reset();
+    base.withoutBubble.reset();
+}
 
 std::shared_ptr<PixelBuffer> CpuBaseFrames::freePicture() {
     // A picture no frame in flight holds any more, or a new one.

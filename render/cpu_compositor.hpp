@@ -18,6 +18,7 @@
 #include "platform/media/pixel_buffer.hpp"
 #include "render/cpu_camera.hpp"
 #include "render/frame_plan.hpp"
+#include "render/upper_layers.hpp"
 
 namespace qm {
 
@@ -70,6 +71,11 @@ public:
     // `base` (as drawBase draws it) with the camera bubble over it, into `out`.
     void drawBubble(PixelBuffer& out, const PixelBuffer& base, const CpuBubble& bubble);
 
+    // The whole frame: `base` (as drawBase or drawBubble draw it) with `upper` over it — the
+    // camera bubble among them only when `withBubble` — into `out` (made the base's size when
+    // it is not) as B, G, R, A, the order the encoder takes.
+    void drawFinished(PixelBuffer& out, const PixelBuffer& base, const CpuUpperLayers& upper, bool withBubble);
+
     // How many times the background with its shadow was made (for checks).
     int layerCount() const { return layers_; }
 
@@ -110,6 +116,9 @@ struct PreparedBase {
     std::shared_ptr<const PixelBuffer> pixels;  // R, G, B, A, premultiplied
     std::optional<CpuBubble> bubble;  // the camera bubble drawn over them, if it was
     std::shared_ptr<const PixelBuffer> withoutBubble;  // then the same layers without it
+    // The whole frame (B, G, R, A) when the CPU drew every layer of it (see
+    // CpuBaseFrames::finish); then the frame needs no GPU at all.
+    std::shared_ptr<PixelBuffer> finished;
 };
 
 // The CPU's first layers of frame after frame, each in a picture of its own that stays
@@ -125,6 +134,12 @@ public:
     // over them when one is given.
     PreparedBase draw(const FramePlan& plan, const BackgroundSettings& settings, const QImage& background,
                       const std::shared_ptr<const PixelBuffer>& screen, const std::optional<CpuBubble>& bubble = {});
+
+    // Draws `upper` over the layers `base` (as draw answered them) into `out`, B, G, R, A, and
+    // makes it the frame's finished picture; the layers themselves are let go. A bubble drawn
+    // with the layers is taken as it is unless a callout, click ring or cursor comes near it:
+    // then it is drawn again over them, in the GPU's order.
+    void finish(PreparedBase& base, std::shared_ptr<PixelBuffer> out, const CpuUpperLayers& upper);
 
 private:
     std::shared_ptr<PixelBuffer> freePicture();
