@@ -306,7 +306,8 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
         // uploads, draws and reads back this one. The compositor takes them when they are the
         // layers it would draw, and draws its own otherwise. When the CPU can draw every layer
         // above them too (cursor, click rings, callouts, keystroke labels, captions, brand
-        // overlays), it finishes the frame here, and the frame skips the GPU.
+        // overlays), they are planned here, and the compositing thread finishes the frame on
+        // the CPU with no GPU pass.
         joiner.threads.emplace_back([&] {
             nameThread("qm-base");
             try {
@@ -333,10 +334,8 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                             frame->base = bases.draw(plan, background, backgrounds.image(background, width, height),
                                                      screen, bubble);
                             const bool cameraShown = plan.layout.camera && frame->camera;
-                            if (auto layers = cpuUpperLayers(upper, scene, plan, frame->time, backgrounds, bubble,
-                                                             cameraShown)) {
-                                bases.finish(*frame->base, pool.take(), *layers);
-                            }
+                            frame->base->upper =
+                                cpuUpperLayers(upper, scene, plan, frame->time, backgrounds, bubble, cameraShown);
                         }
                     }
                     if (!based.push(std::move(*frame))) break;
@@ -442,15 +441,17 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                         open = false;
                         break;
                     }
-                    if (frame->base && frame->base->finished) {
-                        // Finished on the CPU: to the encoder as it is, after the frames still
-                        // in flight.
+                    if (frame->base && frame->base->upper) {
+                        // Every layer on the CPU: finished here, while the next frame's first
+                        // layers are drawn, and handed to the encoder after the frames still in
+                        // flight.
                         for (std::size_t k = 0; k < inFlight.size() && open; ++k) {
                             Slot& pending = inFlight[(next + k) % inFlight.size()];
                             if (pending.index >= 0) open = deliver(pending);
                         }
                         if (!open) break;
-                        RenderedFrame finished{frame->index, std::move(frame->base->finished)};
+                        RenderedFrame finished{frame->index, pool.take()};
+                        finishOnCpu(*frame->base, *finished.pixels);
                         frame.reset();
                         framesWithoutGpu_.fetch_add(1);
                         if (!rendered.push(std::move(finished))) {

@@ -884,50 +884,8 @@ void CpuCompositor::drawBubble(PixelBuffer& out, const PixelBuffer& base, const 
     });
 }
 
-void CpuCompositor::drawFinished(PixelBuffer& out, const PixelBuffer& base, const CpuUpperLayers& upper,
-                                 bool withBubble) {
-    const int W = base.width, H = base.height;
-    if (out.width != W || out.height != H) out = PixelBuffer(W, H);
-    const CpuDraws overRecording(upper.overRecording, W, H, upper.scissor);
-    std::optional<BubbleRows> bubble;
-    if (withBubble && upper.bubble) bubble.emplace(*upper.bubble, W, H);
-    const CpuDraws above(upper.above, W, H);
-    const std::size_t rowBytes = std::size_t(W) * 4;
-    forBands(0, H, [&](int y0, int y1) {
-        // A few rows at a time, so every layer finds them in the cache.
-        constexpr int stripe = 16;
-        for (int s0 = y0; s0 < y1; s0 += stripe) {
-            const int s1 = std::min(s0 + stripe, y1);
-            for (int y = s0; y < s1; ++y) std::memcpy(out.row(y), base.row(y), rowBytes);
-            overRecording.draw(s0, s1, out);
-            if (bubble && s1 > bubble->top() && s0 < bubble->bottom()) {
-                bubble->draw(std::max(s0, bubble->top()), std::min(s1, bubble->bottom()), out);
-            }
-            above.draw(s0, s1, out);
-            // R, G, B, A to B, G, R, A.
-            for (int y = s0; y < s1; ++y) {
-                auto* p = reinterpret_cast<std::uint32_t*>(out.row(y));
-                for (int x = 0; x < W; ++x) {
-                    const std::uint32_t v = p[x];
-                    p[x] = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
-                }
-            }
-        }
-    });
-}
-
 CpuBaseFrames::CpuBaseFrames(int threads) : cpu_(threads) {}
 
-void CpuBaseFrames::finish(PreparedBase& base, std::shared_ptr<PixelBuffer> out, const CpuUpperLayers& upper) {
-    const bool redraw = base.bubble && base.withoutBubble && std::ranges::any_of(upper.overRecording, [&](const LayerDraw& d) {
-                            return base.bubble->overlaps(d);
-                        });
-    const bool withBubble = redraw || (upper.bubble && !base.bubble);
-    cpu_.drawFinished(*out, redraw ? *base.withoutBubble : *base.pixels, upper, withBubble);
-    base.finished = std::move(out);
-    base.pixels.reset();
-    base.withoutBubble.reset();
-}
 
 std::shared_ptr<PixelBuffer> CpuBaseFrames::freePicture() {
     // A picture no frame in flight holds any more, or a new one.
@@ -952,7 +910,7 @@ PreparedBase CpuBaseFrames::draw(const FramePlan& plan, const BackgroundSettings
         lastWithBubble_.reset();
         std::shared_ptr<PixelBuffer> picture = freePicture();
         cpu_.drawBase(*picture, plan, background, *screen);
-        last_ = PreparedBase{screen, std::move(layers), settings, std::move(picture), std::nullopt, nullptr};
+        last_ = PreparedBase{screen, std::move(layers), settings, std::move(picture), std::nullopt, nullptr, std::nullopt};
         lastBackground_ = backgroundKey;
     }
     if (!bubble) return *last_;
@@ -967,6 +925,42 @@ PreparedBase CpuBaseFrames::draw(const FramePlan& plan, const BackgroundSettings
         lastWithBubble_->withoutBubble = last_->pixels;
     }
     return *lastWithBubble_;
+}
+
+void finishOnCpu(const PreparedBase& base, PixelBuffer& out) {
+    if (!base.upper || !base.pixels) return;
+    const CpuUpperLayers& upper = *base.upper;
+    // The bubble drawn with the first layers would end up beneath a layer drawn before it.
+    const bool redraw = base.bubble && base.withoutBubble && std::ranges::any_of(upper.overRecording, [&](const LayerDraw& d) {
+                            return base.bubble->overlaps(d);
+                        });
+    const bool withBubble = upper.bubble && (redraw || !base.bubble);
+    const PixelBuffer& first = redraw ? *base.withoutBubble : *base.pixels;
+    const int W = first.width, H = first.height;
+    if (out.width != W || out.height != H) out = PixelBuffer(W, H);
+    auto swap = [W](const std::uint8_t* from, std::uint8_t* to) {
+        const auto* p = reinterpret_cast<const std::uint32_t*>(from);
+        auto* q = reinterpret_cast<std::uint32_t*>(to);
+        for (int x = 0; x < W; ++x) {
+            const std::uint32_t v = p[x];
+            q[x] = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
+        }
+    };
+    if (!withBubble) {
+        // Straight into the encoder's order; the layers above are drawn in it.
+        for (int y = 0; y < H; ++y) swap(first.row(y), out.row(y));
+        CpuDraws(upper.overRecording, W, H, upper.scissor, kernels::Channels::bgra).draw(0, H, out);
+        CpuDraws(upper.above, W, H, std::nullopt, kernels::Channels::bgra).draw(0, H, out);
+        return;
+    }
+    // The bubble is drawn in the first layers' order; the frame is turned at the end.
+    const std::size_t rowBytes = std::size_t(W) * 4;
+    for (int y = 0; y < H; ++y) std::memcpy(out.row(y), first.row(y), rowBytes);
+    CpuDraws(upper.overRecording, W, H, upper.scissor).draw(0, H, out);
+    const BubbleRows bubble(*upper.bubble, W, H);
+    if (bubble.bottom() > bubble.top()) bubble.draw(bubble.top(), bubble.bottom(), out);
+    CpuDraws(upper.above, W, H).draw(0, H, out);
+    for (int y = 0; y < H; ++y) swap(out.row(y), out.row(y));
 }
 
 }  // namespace qm

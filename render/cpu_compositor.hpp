@@ -71,11 +71,6 @@ public:
     // `base` (as drawBase draws it) with the camera bubble over it, into `out`.
     void drawBubble(PixelBuffer& out, const PixelBuffer& base, const CpuBubble& bubble);
 
-    // The whole frame: `base` (as drawBase or drawBubble draw it) with `upper` over it — the
-    // camera bubble among them only when `withBubble` — into `out` (made the base's size when
-    // it is not) as B, G, R, A, the order the encoder takes.
-    void drawFinished(PixelBuffer& out, const PixelBuffer& base, const CpuUpperLayers& upper, bool withBubble);
-
     // How many times the background with its shadow was made (for checks).
     int layerCount() const { return layers_; }
 
@@ -116,10 +111,18 @@ struct PreparedBase {
     std::shared_ptr<const PixelBuffer> pixels;  // R, G, B, A, premultiplied
     std::optional<CpuBubble> bubble;  // the camera bubble drawn over them, if it was
     std::shared_ptr<const PixelBuffer> withoutBubble;  // then the same layers without it
-    // The whole frame (B, G, R, A) when the CPU drew every layer of it (see
-    // CpuBaseFrames::finish); then the frame needs no GPU at all.
-    std::shared_ptr<PixelBuffer> finished;
+    // Every layer above these, when the CPU draws them all: then the frame is finished on
+    // the CPU (finishOnCpu) and needs no GPU at all.
+    std::optional<CpuUpperLayers> upper;
 };
+
+// The whole frame of `base`, which holds its upper layers: its first layers with the upper
+// ones over them in the GPU's order, into `out` (made the canvas's size when it is not) as
+// B, G, R, A, the order the encoder takes. A bubble drawn with the first layers is taken as
+// it is unless a callout, click ring or cursor comes near it; then it is drawn again over
+// them. Drawn on the calling thread (a frame's upper layers are small: the stage that drew
+// the first layers goes on with the next frame meanwhile).
+void finishOnCpu(const PreparedBase& base, PixelBuffer& out);
 
 // The CPU's first layers of frame after frame, each in a picture of its own that stays
 // unchanged while it is held. A frame with the same screen picture, plan and background as
@@ -134,12 +137,6 @@ public:
     // over them when one is given.
     PreparedBase draw(const FramePlan& plan, const BackgroundSettings& settings, const QImage& background,
                       const std::shared_ptr<const PixelBuffer>& screen, const std::optional<CpuBubble>& bubble = {});
-
-    // Draws `upper` over the layers `base` (as draw answered them) into `out`, B, G, R, A, and
-    // makes it the frame's finished picture; the layers themselves are let go. A bubble drawn
-    // with the layers is taken as it is unless a callout, click ring or cursor comes near it:
-    // then it is drawn again over them, in the GPU's order.
-    void finish(PreparedBase& base, std::shared_ptr<PixelBuffer> out, const CpuUpperLayers& upper);
 
 private:
     std::shared_ptr<PixelBuffer> freePicture();

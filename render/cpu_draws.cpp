@@ -1,6 +1,7 @@
 #include "render/cpu_draws.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -38,16 +39,16 @@ PixelRect intersect(const PixelRect& a, const PixelRect& b) {
 
 // A linear, clamped texture lookup at a texture coordinate, on one premultiplied ARGB32
 // level (B, G, R, A in memory).
-Colour bilinear(const QImage& image, float u, float v) {
-    const int w = image.width(), h = image.height();
+Colour bilinear(const CpuDraws::Level& image, float u, float v) {
+    const int w = image.width, h = image.height;
     const float tx = std::clamp(u * float(w) - 0.5f, -1.0f, float(w));
     const float ty = std::clamp(v * float(h) - 0.5f, -1.0f, float(h));
     const float flx = std::floor(tx), fly = std::floor(ty);
     const float fx = tx - flx, fy = ty - fly;
     const int x0 = std::clamp(int(flx), 0, w - 1), x1 = std::clamp(int(flx) + 1, 0, w - 1);
     const int y0 = std::clamp(int(fly), 0, h - 1), y1 = std::clamp(int(fly) + 1, 0, h - 1);
-    const auto* r0 = image.constScanLine(y0);
-    const auto* r1 = image.constScanLine(y1);
+    const std::uint8_t* r0 = image.bits + std::ptrdiff_t(y0) * image.stride;
+    const std::uint8_t* r1 = image.bits + std::ptrdiff_t(y1) * image.stride;
     const std::uint8_t* t00 = r0 + x0 * 4;
     const std::uint8_t* t01 = r0 + x1 * 4;
     const std::uint8_t* t10 = r1 + x0 * 4;
@@ -61,12 +62,13 @@ Colour bilinear(const QImage& image, float u, float v) {
     return {out[2], out[1], out[0], out[3]};
 }
 
-// A premultiplied colour over a pixel (R, G, B, A bytes) the way the GPU blends into its
-// 8-bit target: the colour is stored as bytes first, then added to the pixel times the rest
-// of its alpha.
-void over(std::uint8_t* p, const Colour& c) {
+// A premultiplied colour over a pixel (R, G, B, A bytes, or B, G, R, A when not `redFirst`)
+// the way the GPU blends into its 8-bit target: the colour is stored as bytes first, then
+// added to the pixel times the rest of its alpha.
+void over(std::uint8_t* p, const Colour& c, bool redFirst) {
     const auto byte = [](float v) { return int(clamp01(v) * 255.0f + 0.5f); };
-    const int s[4] = {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+    const int red = byte(c.r), blue = byte(c.b);
+    const int s[4] = {redFirst ? red : blue, byte(c.g), redFirst ? blue : red, byte(c.a)};
     const int keep = 255 - s[3];
     for (int k = 0; k < 4; ++k) {
         const int t = int(p[k]) * keep + 128;
@@ -139,7 +141,7 @@ std::shared_ptr<const SpritePicture> spritePictureOf(const QImage& image, bool m
             auto* row = level.scanLine(y);
             const float v = (float(y) + 0.5f) / float(h);
             for (int x = 0; x < w; ++x) {
-                const Colour c = bilinear(above, (float(x) + 0.5f) / float(w), v);
+                const Colour c = bilinear(CpuDraws::Level::of(above), (float(x) + 0.5f) / float(w), v);
                 const float bgra[4] = {c.b, c.g, c.r, c.a};
                 for (int k = 0; k < 4; ++k) row[x * 4 + k] = std::uint8_t(clamp01(bgra[k]) * 255.0f + 0.5f);
             }
@@ -162,7 +164,9 @@ bool cpuCanExecute(const LayerDraw& draw) {
     return false;
 }
 
-CpuDraws::CpuDraws(std::span<const LayerDraw> draws, int W, int H, std::optional<PixelRect> clip) {
+CpuDraws::CpuDraws(std::span<const LayerDraw> draws, int W, int H, std::optional<PixelRect> clip,
+                   kernels::Channels order)
+    : redFirst_(order == kernels::Channels::rgba) {
     PixelRect area{0, 0, W, H};
     if (clip) area = intersect(area, *clip);
     for (const LayerDraw& draw : draws) {
@@ -173,6 +177,7 @@ CpuDraws::CpuDraws(std::span<const LayerDraw> draws, int W, int H, std::optional
         p.draw = &draw;
         p.pixels = intersect(pixelsOf(draw.quad), area);
         if (p.pixels.width <= 0 || p.pixels.height <= 0) continue;
+        if (draw.pipeline == "sprite_fs") p.first = Level::of(draw.picture0->levels.front());
         if (draw.pipeline == "cursor_fs") {
             const CursorRecord r = draw.recordAs<CursorRecord>();
             p.cosine = std::cos(r.rotation);
@@ -185,6 +190,8 @@ CpuDraws::CpuDraws(std::span<const LayerDraw> draws, int W, int H, std::optional
                 p.level0 = std::min(int(whole), last);
                 p.level1 = std::min(p.level0 + 1, last);
                 p.levelWeight = lod - whole;
+                p.first = Level::of(draw.picture0->levels[std::size_t(p.level0)]);
+                p.second = Level::of(draw.picture0->levels[std::size_t(p.level1)]);
             }
         }
         draws_.push_back(p);
@@ -200,59 +207,87 @@ void CpuDraws::draw(int y0, int y1, PixelBuffer& canvas) const {
     }
 }
 
-void CpuDraws::drawRow(const Prepared& p, int y, std::uint8_t* rgba) const {
+void CpuDraws::drawRow(const Prepared& p, int y, std::uint8_t* row) const {
     const LayerDraw& draw = *p.draw;
     const float py = float(y) + 0.5f;
     const int x0 = p.pixels.x, x1 = p.pixels.x + p.pixels.width;
     if (draw.pipeline == "ring_fs") {
         const RingRecord r = draw.recordAs<RingRecord>();
-        for (int x = x0; x < x1; ++x) over(rgba + x * 4, ringAt(r, float(x) + 0.5f, py));
+        for (int x = x0; x < x1; ++x) over(row + x * 4, ringAt(r, float(x) + 0.5f, py), redFirst_);
     } else if (draw.pipeline == "stroke_fs") {
         const StrokeRecord r = draw.recordAs<StrokeRecord>();
-        for (int x = x0; x < x1; ++x) over(rgba + x * 4, strokeAt(r, float(x) + 0.5f, py));
+        for (int x = x0; x < x1; ++x) over(row + x * 4, strokeAt(r, float(x) + 0.5f, py), redFirst_);
     } else if (draw.pipeline == "dim_fs") {
         const MaskRecord r = draw.recordAs<MaskRecord>();
-        for (int x = x0; x < x1; ++x) over(rgba + x * 4, dimAt(r, float(x) + 0.5f, py));
+        for (int x = x0; x < x1; ++x) over(row + x * 4, dimAt(r, float(x) + 0.5f, py), redFirst_);
     } else if (draw.pipeline == "sprite_fs") {
         const float opacity = draw.recordAs<SpriteRecord>().opacity;
-        const QImage& image = draw.picture0->levels.front();
+        const Level& image = p.first;
         const gpu::QuadRecord& q = draw.quad;
         const float v = (py - q.originY) / q.height;
         for (int x = x0; x < x1; ++x) {
             const float u = (float(x) + 0.5f - q.originX) / q.width;
-            over(rgba + x * 4, bilinear(image, u, v) * opacity);
+            over(row + x * 4, bilinear(image, u, v) * opacity, redFirst_);
         }
     } else if (draw.pipeline == "cursor_fs") {
         const CursorRecord r = draw.recordAs<CursorRecord>();
         const int count = std::clamp(r.sampleCount, 1, maxCursorSamples);
         const float sizeX = std::max(r.size[0], 1e-3f), sizeY = std::max(r.size[1], 1e-3f);
-        const SpritePicture* picture = draw.picture0.get();
-        // The sprite at a point of the canvas, the rotation about the pivot undone.
-        auto cursorAt = [&](float qx, float qy) -> Colour {
+        // Where each sample of the smear is moved from.
+        std::array<float, maxCursorSamples> offsetX{}, offsetY{};
+        for (int i = 0; i < count; ++i) {
+            const float t = count == 1 ? 0.5f : float(i) / float(count - 1);
+            offsetX[std::size_t(i)] = r.blurStart[0] * (1.0f - t) + r.blurEnd[0] * t;
+            offsetY[std::size_t(i)] = r.blurStart[1] * (1.0f - t) + r.blurEnd[1] * t;
+        }
+        // The touch marker at a point of the canvas, the rotation about the pivot undone.
+        auto touchMarkerAt = [&](float qx, float qy) -> Colour {
             const float rx = qx - r.position[0], ry = qy - r.position[1];
-            const float ux = r.position[0] + (p.cosine * rx + p.sine * ry);
-            const float uy = r.position[1] + (-p.sine * rx + p.cosine * ry);
-            if (r.touch == 1) return touchAt(r, ux, uy);
-            const float lx = (ux - r.origin[0]) / sizeX, ly = (uy - r.origin[1]) / sizeY;
-            if (lx < 0.0f || ly < 0.0f || lx > 1.0f || ly > 1.0f) return {};
-            const Colour first = bilinear(picture->levels[std::size_t(p.level0)], lx, ly);
-            if (p.levelWeight <= 0.0f || p.level1 == p.level0) return first;
-            const Colour second = bilinear(picture->levels[std::size_t(p.level1)], lx, ly);
-            return first * (1.0f - p.levelWeight) + second * p.levelWeight;
+            return touchAt(r, r.position[0] + (p.cosine * rx + p.sine * ry), r.position[1] + (-p.sine * rx + p.cosine * ry));
         };
-        for (int x = x0; x < x1; ++x) {
-            const float px = float(x) + 0.5f;
-            Colour sum;
-            for (int i = 0; i < count; ++i) {
-                const float t = count == 1 ? 0.5f : float(i) / float(count - 1);
-                const float ox = r.blurStart[0] * (1.0f - t) + r.blurEnd[0] * t;
-                const float oy = r.blurStart[1] * (1.0f - t) + r.blurEnd[1] * t;
-                sum = sum + cursorAt(px - ox, py - oy);
-            }
-            const float clip = edgeCoverage(
+        auto clipAt = [&](float px) {
+            return edgeCoverage(
                 kernels::roundedBoxDistance(px, py, r.zOrigin[0], r.zOrigin[1], r.zSize[0], r.zSize[1], r.frameRadius));
-            if (sum.a <= 0.0f && sum.r <= 0.0f && sum.g <= 0.0f && sum.b <= 0.0f) continue;
-            over(rgba + x * 4, sum * (r.alpha * clip / float(count)));
+        };
+        if (r.touch == 1) {
+            for (int x = x0; x < x1; ++x) {
+                const float px = float(x) + 0.5f;
+                Colour sum;
+                for (int i = 0; i < count; ++i) sum = sum + touchMarkerAt(px - offsetX[std::size_t(i)], py - offsetY[std::size_t(i)]);
+                over(row + x * 4, sum * (r.alpha * clipAt(px) / float(count)), redFirst_);
+            }
+            return;
+        }
+        // The sprite's samples summed a vector of pixels at a time.
+        kernels::CursorSamples samples;
+        samples.cosine = p.cosine;
+        samples.sine = p.sine;
+        samples.pivotX = r.position[0];
+        samples.pivotY = r.position[1];
+        samples.originX = r.origin[0];
+        samples.originY = r.origin[1];
+        samples.invSizeX = 1.0f / sizeX;
+        samples.invSizeY = 1.0f / sizeY;
+        samples.count = count;
+        samples.offsetX = offsetX.data();
+        samples.offsetY = offsetY.data();
+        samples.first = {p.first.bits, p.first.stride, p.first.width, p.first.height};
+        samples.second = {p.second.bits, p.second.stride, p.second.width, p.second.height};
+        samples.secondWeight = p.level1 == p.level0 ? 0.0f : p.levelWeight;
+        const int n = x1 - x0;
+        thread_local std::vector<float> sums;
+        const std::size_t room = std::size_t(n + 16) / 16 * 16;
+        if (sums.size() < 4 * room) sums.resize(4 * room);
+        float* blue = sums.data();
+        float* green = blue + room;
+        float* red = green + room;
+        float* alpha = red + room;
+        kernels::sumCursorSamples(blue, green, red, alpha, x0, n, py, samples);
+        for (int i = 0; i < n; ++i) {
+            if (alpha[i] <= 0.0f && red[i] <= 0.0f && green[i] <= 0.0f && blue[i] <= 0.0f) continue;
+            const Colour sum{red[i] * (1.0f / 255.0f), green[i] * (1.0f / 255.0f), blue[i] * (1.0f / 255.0f),
+                             alpha[i] * (1.0f / 255.0f)};
+            over(row + (x0 + i) * 4, sum * (r.alpha * clipAt(float(x0 + i) + 0.5f) / float(count)), redFirst_);
         }
     }
 }

@@ -14,6 +14,7 @@
 
 #include "core/model/geometry.hpp"
 #include "platform/media/pixel_buffer.hpp"
+#include "render/cpu_kernels.hpp"
 #include "render/frame_plan.hpp"
 #include "render/layer_draw.hpp"
 
@@ -28,17 +29,29 @@ std::shared_ptr<const SpritePicture> spritePictureOf(const QImage& image, bool m
 // lens), the touch marker, and cursor_fs and sprite_fs when the draw carries its picture.
 bool cpuCanExecute(const LayerDraw& draw);
 
-// A list of draws executed in order on a W × H canvas (R, G, B, A, premultiplied), each kept
-// to its quad's pixels and to `clip` when one is given. Any number of threads may each draw a
-// stretch of rows. Draws the CPU cannot execute are left out (see cpuCanExecute).
+// A list of draws executed in order on a W × H canvas (premultiplied, its pixels' values in
+// the order `order`), each kept to its quad's pixels and to `clip` when one is given. Any
+// number of threads may each draw a stretch of rows. Draws the CPU cannot execute are left
+// out (see cpuCanExecute).
 class CpuDraws {
 public:
-    CpuDraws(std::span<const LayerDraw> draws, int W, int H, std::optional<PixelRect> clip = std::nullopt);
+    CpuDraws(std::span<const LayerDraw> draws, int W, int H, std::optional<PixelRect> clip = std::nullopt,
+             kernels::Channels order = kernels::Channels::rgba);
 
     // Draws rows [y0, y1) of `canvas`.
     void draw(int y0, int y1, PixelBuffer& canvas) const;
 
     bool empty() const { return draws_.empty(); }
+
+    // One picture level as the inner loops read it.
+    struct Level {
+        const std::uint8_t* bits = nullptr;
+        std::ptrdiff_t stride = 0;
+        int width = 0, height = 0;
+        static Level of(const QImage& image) {
+            return {image.constBits(), std::ptrdiff_t(image.bytesPerLine()), image.width(), image.height()};
+        }
+    };
 
 private:
     struct Prepared {
@@ -47,11 +60,13 @@ private:
         float cosine = 1, sine = 0;  // the cursor's rotation
         int level0 = 0, level1 = 0;   // the cursor's mip levels and the second's weight
         float levelWeight = 0;
+        Level first, second;  // the sprite's levels
     };
-    void drawRow(const Prepared& p, int y, std::uint8_t* rgba) const;
+    void drawRow(const Prepared& p, int y, std::uint8_t* row) const;
 
     std::vector<LayerDraw> owned_;
     std::vector<Prepared> draws_;
+    bool redFirst_ = true;
 };
 
 }  // namespace qm

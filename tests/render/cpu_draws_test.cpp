@@ -278,13 +278,13 @@ TEST(CpuDraws, AFrameFinishedOnTheCpuMatchesTheCompositors) {
         const auto layers = cpuUpperLayers(upper, scene, plan, 1, backgrounds, cpuBubble, true);
         ASSERT_TRUE(layers);
         ASSERT_EQ(layers->overRecording.size(), 2u);  // the ring and the cursor
-        bases.finish(base, std::make_shared<PixelBuffer>(width, height), *layers);
-        ASSERT_TRUE(base.finished);
-        EXPECT_FALSE(base.pixels);
+        base.upper = *layers;
+        PixelBuffer finished;
+        finishOnCpu(base, finished);
 
         double sum = 0;
         for (int y = 0; y < height; ++y) {
-            const std::uint8_t* a = base.finished->row(y);
+            const std::uint8_t* a = finished.row(y);
             const auto* b = onGpu->constScanLine(y);
             for (int i = 0; i < width * 4; ++i) {
                 if (i % 4 == 3) continue;
