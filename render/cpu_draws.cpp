@@ -76,6 +76,35 @@ void over(std::uint8_t* p, const Colour& c, bool redFirst) {
     }
 }
 
+// a × b ÷ 255, rounded, for bytes.
+inline unsigned mul255(unsigned a, unsigned b) {
+    const unsigned t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Premultiplied pixels (`texels`, B, G, R, A) times an opacity (0 to 256) over `n` pixels of a
+// row (R, G, B, A, or B, G, R, A when not `redFirst`), as `over` blends one.
+void texelsOver(std::uint8_t* row, const std::uint8_t* texels, int n, unsigned opacity, bool redFirst) {
+    const int red = redFirst ? 2 : 0, blue = redFirst ? 0 : 2;
+    for (int x = 0; x < n; ++x) {
+        const std::uint8_t* t = texels + x * 4;
+        std::uint8_t* p = row + x * 4;
+        const unsigned s[4] = {(t[red] * opacity + 128) >> 8, (t[1] * opacity + 128) >> 8,
+                               (t[blue] * opacity + 128) >> 8, (t[3] * opacity + 128) >> 8};
+        const unsigned keep = 255 - s[3];
+        for (int k = 0; k < 4; ++k) p[k] = std::uint8_t(std::min(s[k] + mul255(p[k], keep), 255u));
+    }
+}
+
+// One premultiplied colour (bytes in the row's order) over `n` pixels of a row.
+void colourOver(std::uint8_t* row, const unsigned (&s)[4], int n) {
+    const unsigned keep = 255 - s[3];
+    for (int x = 0; x < n; ++x) {
+        std::uint8_t* p = row + x * 4;
+        for (int k = 0; k < 4; ++k) p[k] = std::uint8_t(std::min(s[k] + mul255(p[k], keep), 255u));
+    }
+}
+
 Colour ringAt(const RingRecord& r, float px, float py) {
     const float dist = std::hypot(px - r.centre[0], py - r.centre[1]);
     float cover;
@@ -177,7 +206,23 @@ CpuDraws::CpuDraws(std::span<const LayerDraw> draws, int W, int H, std::optional
         p.draw = &draw;
         p.pixels = intersect(pixelsOf(draw.quad), area);
         if (p.pixels.width <= 0 || p.pixels.height <= 0) continue;
-        if (draw.pipeline == "sprite_fs") p.first = Level::of(draw.picture0->levels.front());
+        if (draw.pipeline == "sprite_fs") {
+            p.first = Level::of(draw.picture0->levels.front());
+            const gpu::QuadRecord& q = draw.quad;
+            p.texelAligned = q.originX == std::floor(q.originX) && q.originY == std::floor(q.originY) &&
+                             q.width == float(p.first.width) && q.height == float(p.first.height);
+            p.spriteX = int(q.originX);
+            p.spriteY = int(q.originY);
+        }
+        if (draw.pipeline == "dim_fs") {
+            // Every pixel centre at least this far from the rectangle is fully outside it.
+            const MaskRecord r = draw.recordAs<MaskRecord>();
+            const float reach = 0.5f * std::max(r.softness, 1.0f);
+            const float left = float(p.pixels.x) + 0.5f, right = float(p.pixels.x + p.pixels.width) - 0.5f;
+            const float top = float(p.pixels.y) + 0.5f, bottom = float(p.pixels.y + p.pixels.height) - 0.5f;
+            p.uniform = r.origin[0] + r.size[0] + reach <= left || r.origin[0] - reach >= right ||
+                        r.origin[1] + r.size[1] + reach <= top || r.origin[1] - reach >= bottom;
+        }
         if (draw.pipeline == "cursor_fs") {
             const CursorRecord r = draw.recordAs<CursorRecord>();
             p.cosine = std::cos(r.rotation);
@@ -219,10 +264,24 @@ void CpuDraws::drawRow(const Prepared& p, int y, std::uint8_t* row) const {
         for (int x = x0; x < x1; ++x) over(row + x * 4, strokeAt(r, float(x) + 0.5f, py), redFirst_);
     } else if (draw.pipeline == "dim_fs") {
         const MaskRecord r = draw.recordAs<MaskRecord>();
-        for (int x = x0; x < x1; ++x) over(row + x * 4, dimAt(r, float(x) + 0.5f, py), redFirst_);
+        if (p.uniform) {
+            const Colour c = Colour{r.color[0], r.color[1], r.color[2], r.color[3]} * r.opacity;
+            const auto byte = [](float v) { return unsigned(clamp01(v) * 255.0f + 0.5f); };
+            const unsigned s[4] = {byte(redFirst_ ? c.r : c.b), byte(c.g), byte(redFirst_ ? c.b : c.r), byte(c.a)};
+            colourOver(row + x0 * 4, s, x1 - x0);
+        } else {
+            for (int x = x0; x < x1; ++x) over(row + x * 4, dimAt(r, float(x) + 0.5f, py), redFirst_);
+        }
     } else if (draw.pipeline == "sprite_fs") {
         const float opacity = draw.recordAs<SpriteRecord>().opacity;
         const Level& image = p.first;
+        if (p.texelAligned) {
+            // Each pixel centre is a texel centre: the texel as it is, times the opacity.
+            const std::uint8_t* texels = image.bits + std::ptrdiff_t(y - p.spriteY) * image.stride;
+            texelsOver(row + x0 * 4, texels + std::ptrdiff_t(x0 - p.spriteX) * 4, x1 - x0,
+                       unsigned(std::clamp(opacity, 0.0f, 1.0f) * 256.0f + 0.5f), redFirst_);
+            return;
+        }
         const gpu::QuadRecord& q = draw.quad;
         const float v = (py - q.originY) / q.height;
         for (int x = x0; x < x1; ++x) {

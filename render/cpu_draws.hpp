@@ -61,6 +61,11 @@ private:
         int level0 = 0, level1 = 0;   // the cursor's mip levels and the second's weight
         float levelWeight = 0;
         Level first, second;  // the sprite's levels
+        // A sprite placed on whole pixels at its own size shows its texels as they are; a
+        // veil whose rectangle lies well away from every pixel it covers is one colour.
+        bool texelAligned = false;
+        bool uniform = false;
+        int spriteX = 0, spriteY = 0;  // the sprite's top-left pixel
     };
     void drawRow(const Prepared& p, int y, std::uint8_t* row) const;
 

@@ -109,12 +109,14 @@ LayerDraw strokeDrawOf(const Rect2& shape, double radius, double lineWidth, doub
     return draw;
 }
 
-LayerDraw veilDrawOf(double opacity) {
+// A veil darkening everything outside `rect` (one far off the canvas darkens all of it).
+LayerDraw veilDrawOf(double opacity, const Rect2& rect = {-10, -10, 1, 1}, double radius = 0, double softness = 0.5) {
     MaskRecord r{};
-    put(r.origin, -10, -10);
-    put(r.size, 1, 1);
+    put(r.origin, rect.x, rect.y);
+    put(r.size, rect.width, rect.height);
     r.color[0] = 0.02f, r.color[1] = 0.03f, r.color[2] = 0.03f, r.color[3] = 1;
-    r.softness = 0.5f;
+    r.cornerRadius = float(radius);
+    r.softness = float(softness);
     r.opacity = float(opacity);
     LayerDraw draw;
     draw.pipeline = "dim_fs";
@@ -150,6 +152,13 @@ TEST(CpuDraws, EachDrawMatchesItsShader) {
     const std::shared_ptr<gpu::Texture> labelTexture = makeTexture(label);
     const std::shared_ptr<const SpritePicture> labelPicture = spritePictureOf(label, false);
 
+    // A picture of the canvas's size, as the title cards lay the background.
+    QImage backdrop(W, H, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) backdrop.setPixel(x, y, qRgba(x * 255 / W, 90, y * 255 / H, 255));
+    const std::shared_ptr<gpu::Texture> backdropTexture = makeTexture(backdrop);
+    const std::shared_ptr<const SpritePicture> backdropPicture = spritePictureOf(backdrop, false);
+
     auto cursor = [&](const CursorCase& c) { return std::vector<LayerDraw>{cursorDrawOf(c, arrowTexture, arrowPicture)}; };
     struct Case {
         const char* name;
@@ -175,8 +184,12 @@ TEST(CpuDraws, EachDrawMatchesItsShader) {
                      labelPicture)}},
         {"keystroke label stretched and fading",
          {spriteDraw(labelTexture, {5.5, 20.25, label.width() * 1.3, label.height() * 0.9}, 0.35, W, H, labelPicture)}},
+        {"keystroke label on whole pixels",
+         {spriteDraw(labelTexture, {12, 80, double(label.width()), double(label.height())}, 0.8, W, H, labelPicture)}},
+        {"title card's background over the whole canvas", {spriteDraw(backdropTexture, {0, 0, W, H}, 0.6, W, H, backdropPicture)}},
         {"callout outline and a filled dot", {strokeDrawOf({30.5, 25.2, 80, 50}, 8, 3, 0.9), strokeDrawOf({100, 80, 12, 12}, 6, 6, 1)}},
         {"title card veil", {veilDrawOf(0.3)}},
+        {"dimmed around a rounded rectangle", {veilDrawOf(0.5, {30.5, 20.25, 80, 60}, 10, 6)}},
     };
     const PixelBuffer base = testing::rgbaCanvas(W, H);
     for (const Case& k : cases) {
