@@ -445,20 +445,21 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                         // Every layer on the CPU: finished here, while the next frame's first
                         // layers are drawn, and handed to the encoder after the frames still in
                         // flight.
-                        for (std::size_t k = 0; k < inFlight.size() && open; ++k) {
-                            Slot& pending = inFlight[(next + k) % inFlight.size()];
-                            if (pending.index >= 0) open = deliver(pending);
-                        }
-                        if (!open) break;
                         RenderedFrame finished{frame->index, pool.take()};
-                        finishOnCpu(*frame->base, *finished.pixels);
-                        frame.reset();
-                        framesWithoutGpu_.fetch_add(1);
-                        if (!rendered.push(std::move(finished))) {
-                            open = false;
-                            break;
+                        if (finishOnCpu(*frame->base, *finished.pixels)) {
+                            frame.reset();
+                            for (std::size_t k = 0; k < inFlight.size() && open; ++k) {
+                                Slot& pending = inFlight[(next + k) % inFlight.size()];
+                                if (pending.index >= 0) open = deliver(pending);
+                            }
+                            framesWithoutGpu_.fetch_add(1);
+                            if (!open || !rendered.push(std::move(finished))) {
+                                open = false;
+                                break;
+                            }
+                            continue;
                         }
-                        continue;
+                        pool.give(std::move(finished.pixels));
                     }
                     PixelBufferRef mask;
                     if (cutout && frame->camera) mask = cameraMaskProvider(frame->camera);

@@ -927,8 +927,8 @@ PreparedBase CpuBaseFrames::draw(const FramePlan& plan, const BackgroundSettings
     return *lastWithBubble_;
 }
 
-void finishOnCpu(const PreparedBase& base, PixelBuffer& out) {
-    if (!base.upper || !base.pixels) return;
+bool finishOnCpu(const PreparedBase& base, PixelBuffer& out) {
+    if (!base.upper || !base.pixels) return false;
     const CpuUpperLayers& upper = *base.upper;
     // The bubble drawn with the first layers would end up beneath a layer drawn before it.
     const bool redraw = base.bubble && base.withoutBubble && std::ranges::any_of(upper.overRecording, [&](const LayerDraw& d) {
@@ -951,7 +951,7 @@ void finishOnCpu(const PreparedBase& base, PixelBuffer& out) {
         for (int y = 0; y < H; ++y) swap(first.row(y), out.row(y));
         CpuDraws(upper.overRecording, W, H, upper.scissor, kernels::Channels::bgra).draw(0, H, out);
         CpuDraws(upper.above, W, H, std::nullopt, kernels::Channels::bgra).draw(0, H, out);
-        return;
+        return true;
     }
     // The bubble is drawn in the first layers' order; the frame is turned at the end.
     const std::size_t rowBytes = std::size_t(W) * 4;
@@ -961,6 +961,7 @@ void finishOnCpu(const PreparedBase& base, PixelBuffer& out) {
     if (bubble.bottom() > bubble.top()) bubble.draw(bubble.top(), bubble.bottom(), out);
     CpuDraws(upper.above, W, H).draw(0, H, out);
     for (int y = 0; y < H; ++y) swap(out.row(y), out.row(y));
+    return true;
 }
 
 }  // namespace qm

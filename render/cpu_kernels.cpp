@@ -365,7 +365,7 @@ void SumCursorSamples(float* blue, float* green, float* red, float* alpha, int x
     const VF firstWeight = hn::Set(df, 1.0f - c.secondWeight), secondWeight = hn::Set(df, c.secondWeight);
     const bool mixes = c.secondWeight > 0.0f;
     for (int i = 0; i < n; i += int(lanes)) {
-        const VF px = hn::Add(hn::Iota(df, float(x0 + i) + 0.5f), zero);
+        const VF px = hn::Iota(df, float(x0 + i) + 0.5f);
         VF sum[4] = {zero, zero, zero, zero};
         for (int k = 0; k < c.count; ++k) {
             const VF rx = hn::Sub(px, hn::Set(df, c.offsetX[k] + c.pivotX));

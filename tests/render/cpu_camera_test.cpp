@@ -60,7 +60,6 @@ TEST(CpuCamera, TheBubbleMatchesTheShaders) {
          240, {}},
         {"full bleed, no shadow", {{0, 0, 160, 120}, 0, 1, true}, false, CameraLook::none, 0, 64, 48, {}},
     };
-    GpuContext& context = testing::context();
     const PixelBuffer base = testing::rgbaCanvas(W, H);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -78,14 +77,7 @@ TEST(CpuCamera, TheBubbleMatchesTheShaders) {
         ASSERT_FALSE(draws.empty());
         EXPECT_EQ(draws.front().pipeline == "shadow_fs", !k.placement.isFullBleed);
 
-        gpu::Texture target(W, H, context.colorFormat());
-        target.replaceWithRGBA(base.bytes.data(), int(base.bytesPerRow));
-        {
-            gpu::RenderPass pass(target, std::nullopt);
-            executeDraws(pass, context, draws);
-        }
-        std::vector<std::uint8_t> shaders(std::size_t(W) * H * 4);
-        target.readPixels(shaders.data(), W * 4);
+        const std::vector<std::uint8_t> shaders = testing::drawnByShaders(base, draws);
 
         const std::optional<CpuBubble> bubble = cpuBubbleOf(draws, picture);
         ASSERT_TRUE(bubble);
@@ -172,18 +164,9 @@ TEST(CpuCamera, TheCompositorDrawsTheBubbleOnTheCpuUnlessTheCursorIsOnIt) {
         ASSERT_TRUE(onCpu && onGpu);
         EXPECT_EQ(cpu.cpuFrameCount(), 1);
         EXPECT_EQ(cpu.cpuBubbleCount(), c.bubbleOnCpu ? 1 : 0);
-        double sum = 0;
-        for (int y = 0; y < H; ++y) {
-            const auto* a = onCpu->constScanLine(y);
-            const auto* b = onGpu->constScanLine(y);
-            for (int i = 0; i < W * 4; ++i) {
-                if (i % 4 == 3) continue;
-                const double d = double(a[i]) - double(b[i]);
-                sum += d * d;
-            }
-        }
-        const double mse = sum / (3.0 * W * H);
-        EXPECT_GE(mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse), 45.0);
+        EXPECT_GE(testing::psnrOfRows(W, H, [&](int y) { return onCpu->constScanLine(y); },
+                                      [&](int y) { return onGpu->constScanLine(y); }),
+                  45.0);
     }
 }
 

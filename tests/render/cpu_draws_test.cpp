@@ -125,19 +125,6 @@ LayerDraw veilDrawOf(double opacity, const Rect2& rect = {-10, -10, 1, 1}, doubl
     return draw;
 }
 
-// `draws` executed by the shaders over `base`: B, G, R, A.
-std::vector<std::uint8_t> drawnByShaders(const PixelBuffer& base, const std::vector<LayerDraw>& draws) {
-    GpuContext& context = testing::context();
-    gpu::Texture target(W, H, context.colorFormat());
-    target.replaceWithRGBA(base.bytes.data(), int(base.bytesPerRow));
-    {
-        gpu::RenderPass pass(target, std::nullopt);
-        executeDraws(pass, context, draws);
-    }
-    std::vector<std::uint8_t> pixels(std::size_t(W) * H * 4);
-    target.readPixels(pixels.data(), W * 4);
-    return pixels;
-}
 
 TEST(CpuDraws, EachDrawMatchesItsShader) {
     QM_REQUIRE_GPU();
@@ -195,7 +182,7 @@ TEST(CpuDraws, EachDrawMatchesItsShader) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         for (const LayerDraw& draw : k.draws) ASSERT_TRUE(cpuCanExecute(draw));
-        const std::vector<std::uint8_t> shaders = drawnByShaders(base, k.draws);
+        const std::vector<std::uint8_t> shaders = testing::drawnByShaders(base, k.draws);
         PixelBuffer cpu = base;
         CpuDraws(k.draws, W, H).draw(0, H, cpu);
         const testing::Difference d = testing::differenceOf(cpu, shaders, W, H);
@@ -295,18 +282,9 @@ TEST(CpuDraws, AFrameFinishedOnTheCpuMatchesTheCompositors) {
         PixelBuffer finished;
         finishOnCpu(base, finished);
 
-        double sum = 0;
-        for (int y = 0; y < height; ++y) {
-            const std::uint8_t* a = finished.row(y);
-            const auto* b = onGpu->constScanLine(y);
-            for (int i = 0; i < width * 4; ++i) {
-                if (i % 4 == 3) continue;
-                const double d = double(a[i]) - double(b[i]);
-                sum += d * d;
-            }
-        }
-        const double mse = sum / (3.0 * width * height);
-        EXPECT_GE(mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse), 45.0);
+        EXPECT_GE(testing::psnrOfRows(width, height, [&](int y) { return finished.row(y); },
+                                      [&](int y) { return onGpu->constScanLine(y); }),
+                  45.0);
     }
     // A bubble the CPU cannot draw (the person cut out along a mask) keeps the frame on the GPU.
     const RenderScene scene = package.scene(project, testing::restingTrack(10));

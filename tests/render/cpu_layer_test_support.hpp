@@ -5,9 +5,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <vector>
 
+#include "platform/gpu/gpu_render_pass.hpp"
 #include "platform/media/pixel_buffer.hpp"
+#include "render/gpu_context.hpp"
+#include "render/layer_draw.hpp"
+#include "support/render_test_support.hpp"
 
 namespace qm::testing {
 
@@ -47,6 +52,38 @@ inline Difference differenceOf(const PixelBuffer& rgba, const std::vector<std::u
     const double mse = sum / (3.0 * W * H);
     d.psnr = mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
     return d;
+}
+
+// `draws` executed by the shaders over `base` (R, G, B, A): B, G, R, A rows of 4 × width bytes.
+inline std::vector<std::uint8_t> drawnByShaders(const PixelBuffer& base, std::span<const LayerDraw> draws) {
+    GpuContext& gpu = context();
+    gpu::Texture target(base.width, base.height, gpu.colorFormat());
+    target.replaceWithRGBA(base.bytes.data(), int(base.bytesPerRow));
+    {
+        gpu::RenderPass pass(target, std::nullopt);
+        executeDraws(pass, gpu, draws);
+    }
+    std::vector<std::uint8_t> pixels(std::size_t(base.width) * std::size_t(base.height) * 4);
+    target.readPixels(pixels.data(), base.width * 4);
+    return pixels;
+}
+
+// PSNR over the colour channels of two W × H pictures whose pixels are in the same order,
+// given by their rows (`rowA(y)`, `rowB(y)`).
+template <class RowA, class RowB>
+double psnrOfRows(int W, int H, const RowA& rowA, const RowB& rowB) {
+    double sum = 0;
+    for (int y = 0; y < H; ++y) {
+        const auto* a = reinterpret_cast<const std::uint8_t*>(rowA(y));
+        const auto* b = reinterpret_cast<const std::uint8_t*>(rowB(y));
+        for (int i = 0; i < W * 4; ++i) {
+            if (i % 4 == 3) continue;
+            const double d = double(a[i]) - double(b[i]);
+            sum += d * d;
+        }
+    }
+    const double mse = sum / (3.0 * W * H);
+    return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
 }  // namespace qm::testing
