@@ -58,6 +58,63 @@ bool AudioTimeStretch::canMakeFrame() const {
     return needed <= inputFrames_;
 }
 
+void AudioTimeStretch::channelSums(long long from, std::size_t count, std::vector<float>& into) const {
+    into.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const long long index = from + static_cast<long long>(i);
+        float sum = 0;
+        for (int c = 0; c < channels_; ++c) sum += at(index, c);
+        into[i] = sum;
+    }
+}
+
+namespace {
+
+// How well the half window at each of `count` positions (`a` at the first, every `step`
+// frames after it) lines up with the half window `b`, on every `stride`-th frame: the dot
+// product over the root of the window's energy, 0 for silence. Four positions at a time
+// share each frame of `b`; each keeps its own sums in frame order.
+void scoreWindows(const float* a, std::size_t count, long long step, const float* b, int half, int stride,
+                  double* scores) {
+    std::size_t k = 0;
+    const auto s = static_cast<std::ptrdiff_t>(step);
+    for (; k + 4 <= count; k += 4) {
+        const float* a0 = a + static_cast<std::ptrdiff_t>(k) * s;
+        const float* a1 = a0 + s;
+        const float* a2 = a1 + s;
+        const float* a3 = a2 + s;
+        double d0 = 0, d1 = 0, d2 = 0, d3 = 0, e0 = 0, e1 = 0, e2 = 0, e3 = 0;
+        for (int n = 0; n < half; n += stride) {
+            const double bn = b[n];
+            const double x0 = a0[n], x1 = a1[n], x2 = a2[n], x3 = a3[n];
+            d0 += x0 * bn;
+            d1 += x1 * bn;
+            d2 += x2 * bn;
+            d3 += x3 * bn;
+            e0 += x0 * x0;
+            e1 += x1 * x1;
+            e2 += x2 * x2;
+            e3 += x3 * x3;
+        }
+        scores[k] = e0 > 0 ? d0 / std::sqrt(e0) : 0.0;
+        scores[k + 1] = e1 > 0 ? d1 / std::sqrt(e1) : 0.0;
+        scores[k + 2] = e2 > 0 ? d2 / std::sqrt(e2) : 0.0;
+        scores[k + 3] = e3 > 0 ? d3 / std::sqrt(e3) : 0.0;
+    }
+    for (; k < count; ++k) {
+        const float* ak = a + static_cast<std::ptrdiff_t>(k) * s;
+        double dot = 0, energy = 0;
+        for (int n = 0; n < half; n += stride) {
+            const double x = ak[n];
+            dot += x * b[n];
+            energy += x * x;
+        }
+        scores[k] = energy > 0 ? dot / std::sqrt(energy) : 0.0;
+    }
+}
+
+}  // namespace
+
 long long AudioTimeStretch::bestOffset(long long nominal) const {
     if (previousPos_ < 0 || tolerance_ == 0) return std::max(nominal, inputBase_);
     // The natural continuation of the previous window: what it would have played next.
@@ -66,27 +123,19 @@ long long AudioTimeStretch::bestOffset(long long nominal) const {
     const long long hi = nominal + tolerance_;
     // Compare the overlapping half window on the channel sum: first every third position on
     // every other frame, then every position near the best of those on every frame.
-    auto score = [&](long long pos, int stride) {
-        double dot = 0, energy = 0;
-        for (int n = 0; n < hop_; n += stride) {
-            float a = 0, b = 0;
-            for (int c = 0; c < channels_; ++c) {
-                a += at(pos + n, c);
-                b += at(target + n, c);
-            }
-            dot += static_cast<double>(a) * b;
-            energy += static_cast<double>(a) * a;
-        }
-        return energy > 0 ? dot / std::sqrt(energy) : 0.0;
-    };
+    if (hi >= lo) channelSums(lo, static_cast<std::size_t>(hi - lo + hop_), candidates_);
+    channelSums(target, static_cast<std::size_t>(hop_), continuation_);
     auto search = [&](long long from, long long to, long long step, int stride, long long start) {
         long long best = start;
+        if (to < from) return best;
+        const auto count = static_cast<std::size_t>((to - from) / step + 1);
+        scores_.resize(count);
+        scoreWindows(candidates_.data() + (from - lo), count, step, continuation_.data(), hop_, stride, scores_.data());
         double bestScore = -std::numeric_limits<double>::infinity();
-        for (long long pos = from; pos <= to; pos += step) {
-            const double s = score(pos, stride);
-            if (s > bestScore) {
-                bestScore = s;
-                best = pos;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (scores_[k] > bestScore) {
+                bestScore = scores_[k];
+                best = from + static_cast<long long>(k) * step;
             }
         }
         return best;
