@@ -8,8 +8,11 @@
 
 #include <QGuiApplication>
 
+#include <cmath>
 #include <memory>
+#include <numbers>
 #include <optional>
+#include <random>
 #include <span>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "core/package/project_package.hpp"
 #include "export/audio_file_source.hpp"
 #include "export/audio_mixer.hpp"
+#include "export/audio_time_stretch.hpp"
 #include "export/composition_builder.hpp"
 #include "generated/sample_project.hpp"
 #include "platform/media/movie_writer.hpp"
@@ -80,8 +84,33 @@ void BM_MixAndEncode(benchmark::State& state) {
     }
 }
 
+// The speed change alone: 14 s of stereo (a chord with a little noise) at `percent` of its speed.
+void BM_Stretch(benchmark::State& state) {
+    const std::size_t frames = 14 * qm::AudioMixer::sampleRate;
+    std::vector<float> in(frames * 2);
+    std::mt19937 random(1);
+    std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / qm::AudioMixer::sampleRate;
+        const auto v = static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * 220 * t) + 0.2 * std::sin(2 * std::numbers::pi * 331 * t));
+        in[2 * i] = v + noise(random);
+        in[2 * i + 1] = v + noise(random);
+    }
+    std::vector<float> out(kBlock * 2);
+    for (auto _ : state) {
+        qm::AudioTimeStretch stretch(2, static_cast<double>(state.range(0)) / 100.0);
+        for (std::size_t at = 0; at < frames; at += kBlock) {
+            stretch.push(in.data() + at * 2, std::min(kBlock, frames - at));
+            while (stretch.pull(out.data(), kBlock) > 0) benchmark::DoNotOptimize(out.data());
+        }
+        stretch.finish();
+        while (stretch.pull(out.data(), kBlock) > 0) benchmark::DoNotOptimize(out.data());
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_Stretch)->Arg(150)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixOnly)->Arg(100)->Arg(150)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixAndEncode)->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond);
 

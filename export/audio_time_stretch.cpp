@@ -59,12 +59,14 @@ bool AudioTimeStretch::canMakeFrame() const {
 }
 
 void AudioTimeStretch::channelSums(long long from, std::size_t count, std::vector<float>& into) const {
-    into.resize(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const long long index = from + static_cast<long long>(i);
+    into.assign(count, 0.0f);  // silence outside the input held
+    const long long first = std::max(from, inputBase_);
+    const long long end = std::min(from + static_cast<long long>(count), inputFrames_);
+    for (long long index = first; index < end; ++index) {
+        const float* frame = input_.data() + (index - inputBase_) * channels_;
         float sum = 0;
-        for (int c = 0; c < channels_; ++c) sum += at(index, c);
-        into[i] = sum;
+        for (int c = 0; c < channels_; ++c) sum += frame[c];
+        into[static_cast<std::size_t>(index - from)] = sum;
     }
 }
 
@@ -151,10 +153,16 @@ void AudioTimeStretch::makeFrame() {
     const std::size_t needed = static_cast<std::size_t>((outPos + window_ - accBase_) * channels_);
     if (acc_.size() < needed) acc_.resize(needed, 0.0f);
     float* dst = acc_.data() + (outPos - accBase_) * channels_;
+    const bool held = pos >= inputBase_ && pos + window_ <= inputFrames_;
+    const float* src = held ? input_.data() + (pos - inputBase_) * channels_ : nullptr;
     for (int n = 0; n < window_; ++n) {
         // The very first window starts at full weight so the sound does not fade in.
         const float w = (frameIndex_ == 0 && n < hop_) ? 1.0f : window_weights_[n];
-        for (int c = 0; c < channels_; ++c) dst[n * channels_ + c] += w * at(pos + n, c);
+        if (held) {
+            for (int c = 0; c < channels_; ++c) dst[n * channels_ + c] += w * src[n * channels_ + c];
+        } else {
+            for (int c = 0; c < channels_; ++c) dst[n * channels_ + c] += w * at(pos + n, c);
+        }
     }
     previousPos_ = pos;
     ++frameIndex_;
