@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -72,36 +73,51 @@ void AudioTimeStretch::channelSums(long long from, std::size_t count, std::vecto
 
 namespace {
 
+// Two lanes of doubles, each worked on exactly as a lone double would be.
+using DoublePair = double __attribute__((vector_size(16)));
+
+DoublePair pairAt(const double* lanes) {
+    DoublePair v;
+    std::memcpy(&v, lanes, sizeof v);
+    return v;
+}
+
 // How well the half window at each of `count` positions (`a` at the first, every `step`
 // frames after it) lines up with the half window `b`, on every `stride`-th frame: the dot
-// product over the root of the window's energy, 0 for silence. Four positions at a time
-// share each frame of `b`; each keeps its own sums in frame order.
+// product over the root of the window's energy, 0 for silence. Positions go in pairs, a
+// position and the next in the two lanes of `pairs`, two pairs at a time; each position
+// keeps its own sums in frame order.
 void scoreWindows(const float* a, std::size_t count, long long step, const float* b, int half, int stride,
-                  double* scores) {
-    std::size_t k = 0;
+                  std::vector<double>& pairs, double* scores) {
     const auto s = static_cast<std::ptrdiff_t>(step);
-    for (; k + 4 <= count; k += 4) {
-        const float* a0 = a + static_cast<std::ptrdiff_t>(k) * s;
-        const float* a1 = a0 + s;
-        const float* a2 = a1 + s;
-        const float* a3 = a2 + s;
-        double d0 = 0, d1 = 0, d2 = 0, d3 = 0, e0 = 0, e1 = 0, e2 = 0, e3 = 0;
-        for (int n = 0; n < half; n += stride) {
-            const double bn = b[n];
-            const double x0 = a0[n], x1 = a1[n], x2 = a2[n], x3 = a3[n];
-            d0 += x0 * bn;
-            d1 += x1 * bn;
-            d2 += x2 * bn;
-            d3 += x3 * bn;
-            e0 += x0 * x0;
-            e1 += x1 * x1;
-            e2 += x2 * x2;
-            e3 += x3 * x3;
+    auto score = [](double dot, double energy) { return energy > 0 ? dot / std::sqrt(energy) : 0.0; };
+    std::size_t k = 0;
+    if (count >= 4) {
+        // Pair m holds a[m] and a[m + step], interleaved, for every frame a pair of positions reads.
+        const std::size_t lastPair = (count / 4) * 4 - 2;
+        const auto length = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(lastPair) * s + half);
+        pairs.resize(2 * length);
+        for (std::size_t m = 0; m < length; ++m) {
+            pairs[2 * m] = a[m];
+            pairs[2 * m + 1] = a[static_cast<std::ptrdiff_t>(m) + s];
         }
-        scores[k] = e0 > 0 ? d0 / std::sqrt(e0) : 0.0;
-        scores[k + 1] = e1 > 0 ? d1 / std::sqrt(e1) : 0.0;
-        scores[k + 2] = e2 > 0 ? d2 / std::sqrt(e2) : 0.0;
-        scores[k + 3] = e3 > 0 ? d3 / std::sqrt(e3) : 0.0;
+        for (; k + 4 <= count; k += 4) {
+            const double* p0 = pairs.data() + 2 * static_cast<std::ptrdiff_t>(k) * s;
+            const double* p1 = p0 + 4 * s;
+            DoublePair d0{0, 0}, d1{0, 0}, e0{0, 0}, e1{0, 0};
+            for (int n = 0; n < half; n += stride) {
+                const double bn = b[n];
+                const DoublePair x0 = pairAt(p0 + 2 * n), x1 = pairAt(p1 + 2 * n), bb{bn, bn};
+                d0 += x0 * bb;
+                d1 += x1 * bb;
+                e0 += x0 * x0;
+                e1 += x1 * x1;
+            }
+            scores[k] = score(d0[0], e0[0]);
+            scores[k + 1] = score(d0[1], e0[1]);
+            scores[k + 2] = score(d1[0], e1[0]);
+            scores[k + 3] = score(d1[1], e1[1]);
+        }
     }
     for (; k < count; ++k) {
         const float* ak = a + static_cast<std::ptrdiff_t>(k) * s;
@@ -111,7 +127,7 @@ void scoreWindows(const float* a, std::size_t count, long long step, const float
             dot += x * b[n];
             energy += x * x;
         }
-        scores[k] = energy > 0 ? dot / std::sqrt(energy) : 0.0;
+        scores[k] = score(dot, energy);
     }
 }
 
@@ -132,7 +148,7 @@ long long AudioTimeStretch::bestOffset(long long nominal) const {
         if (to < from) return best;
         const auto count = static_cast<std::size_t>((to - from) / step + 1);
         scores_.resize(count);
-        scoreWindows(candidates_.data() + (from - lo), count, step, continuation_.data(), hop_, stride, scores_.data());
+        scoreWindows(candidates_.data() + (from - lo), count, step, continuation_.data(), hop_, stride, pairs_, scores_.data());
         double bestScore = -std::numeric_limits<double>::infinity();
         for (std::size_t k = 0; k < count; ++k) {
             if (scores_[k] > bestScore) {

@@ -62,7 +62,7 @@ private:
 
     // The search's working memory, kept between windows.
     mutable std::vector<float> candidates_, continuation_;
-    mutable std::vector<double> scores_;
+    mutable std::vector<double> scores_, pairs_;
 
     long long frameIndex_ = 0;    // next synthesis frame
     long long previousPos_ = -1;  // input position of the previous frame
