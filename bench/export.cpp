@@ -13,7 +13,9 @@
 // its frames against the compositor's frames at the same size and time; `--gif-only` skips
 // the MP4 part, `--mp4-only` the GIF part. `--export-only` runs the MP4 export alone each
 // round (no bare pipeline, no filter graph, no GIF): its time, processor time and peak memory,
-// and the MD5 of the first round's video stream (to tell whether a change left it alone).
+// the MD5 of the first round's video stream (to tell whether a change left it alone), and
+// whether the export opened the GPU (the bench does not open it first in this mode). The
+// other modes open it first and print what that took.
 // `--1080p` exports at 1080p (by default the sample's own setting, the largest size its
 // recording fills: 720p).
 #include <QGuiApplication>
