@@ -13,7 +13,9 @@
 // its frames against the compositor's frames at the same size and time; `--gif-only` skips
 // the MP4 part, `--mp4-only` the GIF part. `--export-only` runs the MP4 export alone each
 // round (no bare pipeline, no filter graph, no GIF): its time, processor time and peak memory,
-// and the MD5 of the first round's video stream (to tell whether a change left it alone).
+// the MD5 of the first round's video stream (to tell whether a change left it alone), and
+// whether the export opened the GPU (the bench does not open it first in this mode). The
+// other modes open it first and print what that took.
 // `--1080p` exports at 1080p (by default the sample's own setting, the largest size its
 // recording fills: 720p).
 #include <QGuiApplication>
@@ -45,6 +47,7 @@
 #include <vector>
 
 #include "bench/bench_folder.hpp"
+#include "platform/gpu/gpu_device.hpp"
 #include "platform/media/gif_writer.hpp"
 #include "platform/media/movie_writer.hpp"
 #include "platform/media/video_reader.hpp"
@@ -482,10 +485,6 @@ void gifFigures(const qm::ProjectPackage& package, const std::shared_ptr<const q
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (qm::GpuContext::shared() == nullptr) {
-        std::fprintf(stderr, "bench_export: no GPU context\n");
-        return 1;
-    }
     std::vector<const char*> numbers;
     bool mp4Only = false, exportOnly = false, fullHD = false;
     for (int i = 1; i < argc; ++i) {
@@ -498,6 +497,19 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--gif-only") != 0) {
             numbers.push_back(argv[i]);
         }
+    }
+    // The GPU context is made here only for the runs that compare or need it: the export alone
+    // opens it itself when a frame needs it, so its peak shows whether it did.
+    if (!exportOnly) {
+        const double fileBefore = statusMB("RssFile:"), anonBefore = statusMB("RssAnon:");
+        if (qm::GpuContext::shared() == nullptr) {
+            std::fprintf(stderr, "bench_export: no GPU context\n");
+            return 1;
+        }
+        std::printf("making the GPU context (the driver and every shader program) took %.0f MB: %.0f MB of library code, "
+                    "%.0f MB of memory\n",
+                    statusMB("RssFile:") - fileBefore + statusMB("RssAnon:") - anonBefore,
+                    statusMB("RssFile:") - fileBefore, statusMB("RssAnon:") - anonBefore);
     }
     const int rounds = numbers.size() > 0 ? std::max(1, std::atoi(numbers[0])) : 1;
     const double duration = numbers.size() > 1 ? std::atof(numbers[1]) : 14.0;
@@ -540,7 +552,7 @@ int main(int argc, char** argv) {
                 video.height, static_cast<long long>(plan.fps), plan.codec == qm::ExportCodec::hevc ? "HEVC" : "H.264",
                 video.speedPreset.c_str());
     const auto scene = qm::SceneBuilder::build(project, assets, nullptr, {}, {});
-    {
+    if (!exportOnly) {
         // Which frames the compositor draws on the CPU (background, shadow and recording), by
         // the rule it applies to each frame's plan.
         const auto path = qm::compositingPathFromEnvironment();
@@ -602,6 +614,8 @@ int main(int argc, char** argv) {
                         round + 1, exportSeconds, static_cast<double>(plan.frameCount) / exportSeconds, exportCPU, peak,
                         resident, residentMemoryMB());
             if (round == 0) {
+                const qm::gpu::Device* gpu = qm::gpu::Device::opened();
+                std::printf("the export %s\n", gpu ? ("opened the GPU: " + gpu->renderer()).c_str() : "left the GPU closed");
                 const std::string md5 = videoStreamMD5(folder / "export.mp4", folder);
                 std::printf("video stream of the first round's export: %s\n", md5.empty() ? "(no ffmpeg)" : md5.c_str());
             }

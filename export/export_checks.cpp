@@ -101,7 +101,12 @@ void checkRecordingTracks(const RecordingAssets& assets, bool usesCamera, bool u
     if (usesCamera && tracks.camera) checkTrackName(tracks.camera->file, "camera");
     if (usesSound && tracks.mic) checkTrackName(tracks.mic->file, "microphone");
     if (usesSound && tracks.system) checkTrackName(tracks.system->file, "system sound");
+    checkRecordingSizes(assets, usesCamera, maxTextureSize);
+}
+
+void checkRecordingSizes(const RecordingAssets& assets, bool usesCamera, int maxTextureSize) {
     if (maxTextureSize <= 0) return;
+    const auto& tracks = assets.manifest().tracks;
     auto checkSize = [&](const std::optional<RecordingManifest::VideoTrack>& track, const char* what) {
         const auto url = assets.urlForVideo(track);
         if (!url) return;

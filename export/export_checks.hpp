@@ -23,6 +23,8 @@ void checkManifestAgainstMedia(const RecordingAssets& assets);
 // (`maxTextureSize`, 0 when unknown). Only the tracks the export uses are checked. Throws
 // ExportError.
 void checkRecordingTracks(const RecordingAssets& assets, bool usesCamera, bool usesSound, int maxTextureSize);
+// Only the last part of it: the movies the export uses against the GPU's largest texture.
+void checkRecordingSizes(const RecordingAssets& assets, bool usesCamera, int maxTextureSize);
 
 // Shortens the project's recording to the length of its longest readable track when the
 // project claims more than a second beyond it, so that a damaged value cannot make work for

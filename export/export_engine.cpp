@@ -48,13 +48,11 @@ const char* ExportEngine::speedPreset(ExportQuality quality) {
 
 void ExportEngine::run(const std::filesystem::path& target, const ProgressCallback& progress) {
     checkExportTarget(target, assets_->package().url);
-    int maxTextureSize = 0;
-    try {
-        maxTextureSize = gpu::Device::shared().maxTextureSize();
-    } catch (const gpu::GpuError&) {
-        // Rendering reports the missing GPU itself.
-    }
-    checkRecordingTracks(*assets_, !project_.look.camera.hidden, settings_.includeAudio, maxTextureSize);
+    // Movies larger than the GPU's textures are refused here when the GPU is open already, and
+    // otherwise when the export opens it (see prepareRender).
+    const gpu::Device* gpu = gpu::Device::opened();
+    checkRecordingTracks(*assets_, !project_.look.camera.hidden, settings_.includeAudio,
+                         gpu ? gpu->maxTextureSize() : 0);
     fitToRecordedMedia(project_, *assets_);
     // The pictures an export hands round are freed into the allocator's pools of the threads
     // that made them, where hundreds of megabytes would stay resident for the rest of the
@@ -76,9 +74,9 @@ void ExportEngine::run(const std::filesystem::path& target, const ProgressCallba
 }
 
 ExportEngine::Prepared ExportEngine::prepareRender() const {
-    Prepared prepared;
-    prepared.context = GpuContext::shared();
-    if (prepared.context == nullptr) throw ExportError::gpuUnavailable();
+    Prepared prepared{nullptr, GpuOnDemand([this](const GpuContext& context) {
+                          checkRecordingSizes(*assets_, !project_.look.camera.hidden, context.device().maxTextureSize());
+                      })};
     const double cropAspect = assets_->cropAspect(project_.look.crop);
     const FrameFit fit = LayoutSolver::frameFit(project_.look, cropAspect);
     auto motion = MotionEngine::build(MotionInput{project_, assets_->cursorLog(), fit}, [] { return false; });

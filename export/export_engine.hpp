@@ -16,6 +16,7 @@
 #include "core/export/export_progress.hpp"
 #include "core/model/export_settings.hpp"
 #include "core/model/project.hpp"
+#include "export/gpu_on_demand.hpp"
 #include "platform/media/pixel_buffer.hpp"
 #include "render/composed_frames.hpp"
 #include "render/recording_assets.hpp"
@@ -23,7 +24,6 @@
 
 namespace qm {
 
-class GpuContext;
 class SequentialFrameReader;
 
 class ExportEngine {
@@ -69,7 +69,9 @@ public:
 private:
     struct Prepared {
         std::shared_ptr<const RenderScene> scene;
-        const GpuContext* context = nullptr;
+        // Opened by the first stage that draws on the GPU; an export that draws every frame
+        // on the CPU leaves it closed.
+        GpuOnDemand context;
     };
     Prepared prepareRender() const;
     // The movies' readers, and the camera laid out along the output time (as the preview shows

@@ -3,6 +3,7 @@
 // and encoded on a fourth, paced to stay close to the pictures; frames reach the encoder in
 // exact order.
 #include <pthread.h>
+#include <malloc.h>
 #include <sys/prctl.h>
 
 #include <chrono>
@@ -158,6 +159,12 @@ private:
     static inline int previous_ = 0;  // before the first of the running exports: 1 when off already
 };
 
+// Every this many pictures decoded, the memory the stages have freed goes back to the
+// system. Each thread allocates from a pool of its own, and a pool keeps what was freed in it
+// (up to twice the largest picture at its top, and any hole below) for the whole export:
+// some 20-30 MB at the peak of a 1080p export.
+constexpr std::int64_t kPicturesBetweenTrims = 30;
+
 // A few picture buffers handed round between compositing and encoding.
 class BufferPool {
 public:
@@ -293,6 +300,9 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                         if (auto f = screenReader->frameAtOrBefore(source)) frame.screen = f->pixels;
                     }
                     if (cameraReader) frame.camera = cameraFrames->at(*cameraReader, frame.time);
+                    // This thread waits for the others most of the time: it can spare the
+                    // few milliseconds a trim takes.
+                    if (i % kPicturesBetweenTrims == 0) malloc_trim(0);
                     if (!decoded.push(std::move(frame))) break;
                 }
                 decoded.close();

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "render/gpu_context.hpp"
 #include "render/image_blur.hpp"
 #include "render/texture_upload.hpp"
 #include "render/wallpaper_catalog.hpp"
@@ -37,13 +36,12 @@ std::optional<QImage> aurora() { return WallpaperCatalog::image("builtin:aurora"
 
 }  // namespace
 
-BackgroundProvider::BackgroundProvider(const GpuContext& context, std::optional<std::filesystem::path> projectDirectory)
-    : context_(context), projectDirectory_(std::move(projectDirectory)) {}
+BackgroundProvider::BackgroundProvider(std::optional<std::filesystem::path> projectDirectory)
+    : projectDirectory_(std::move(projectDirectory)) {}
 
 std::shared_ptr<gpu::Texture> BackgroundProvider::texture(const BackgroundSettings& settings, int width, int height) {
     Key key{settings, width, height};
     if (cached_ && cachedKey_ && *cachedKey_ == key) return cached_;
-    (void)context_;
     // The picture drawn on the CPU, when it is there, is the same one.
     const bool painted = imageKey_ && *imageKey_ == key;
     if (!painted) ++paints_;

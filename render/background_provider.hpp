@@ -18,10 +18,13 @@ class GpuContext;
 class BackgroundProvider {
 public:
     // `projectDirectory` is the package folder; a relative image path is looked up in it.
-    BackgroundProvider(const GpuContext& context, std::optional<std::filesystem::path> projectDirectory);
+    // Nothing opens the GPU before a texture is asked for.
+    explicit BackgroundProvider(std::optional<std::filesystem::path> projectDirectory);
+    BackgroundProvider(const GpuContext&, std::optional<std::filesystem::path> projectDirectory)
+        : BackgroundProvider(std::move(projectDirectory)) {}
 
-    // The texture for these settings at width × height; the previous one when painting
-    // fails (possibly of other settings, or none).
+    // The texture for these settings at width × height (on the shared GPU); the previous one
+    // when painting fails (possibly of other settings, or none).
     std::shared_ptr<gpu::Texture> texture(const BackgroundSettings& settings, int width, int height);
 
     // The same picture as a premultiplied ARGB32 image, for drawing on the CPU: painted once
@@ -44,7 +47,6 @@ private:
         friend bool operator==(const Key&, const Key&) = default;
     };
 
-    const GpuContext& context_;
     std::optional<Key> cachedKey_;
     std::shared_ptr<gpu::Texture> cached_;
     std::optional<Key> imageKey_;

@@ -76,7 +76,7 @@ struct Device::State {
 
 namespace {
 
-Device* sharedDevice = nullptr;
+std::atomic<Device*> sharedDevice{nullptr};
 std::optional<std::string> sharedError;
 std::once_flag sharedOnce;
 
@@ -157,9 +157,12 @@ Device& Device::shared() {
             sharedError = error.what();
         }
     });
-    if (sharedDevice == nullptr) throw GpuError(sharedError.value_or(kUnavailable));
-    return *sharedDevice;
+    Device* device = sharedDevice.load();
+    if (device == nullptr) throw GpuError(sharedError.value_or(kUnavailable));
+    return *device;
 }
+
+Device* Device::opened() { return sharedDevice.load(); }
 
 void Device::makeCurrent() {
     if (exhausted.load()) throw GpuError(kExhausted);

@@ -17,6 +17,8 @@ public:
     // The device, opened on the first call from any thread. When it cannot be opened, this
     // and every later call throw GpuError with the same sentence.
     static Device& shared();
+    // The device when it is open already; null otherwise. Never opens it.
+    static Device* opened();
 
     // Makes this thread's context current, creating it (in the shared group) on first use.
     // Every other call of this service does this itself; callers need it only before

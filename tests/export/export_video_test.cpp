@@ -1,9 +1,16 @@
 // Exports of a small sample package to MPEG-4: what the file holds, and what cancelling and
 // failing leave behind.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include "core/package/file_io.hpp"
 #include "support/export_test_support.hpp"
@@ -183,6 +190,67 @@ TEST(ExportVideo, HugePagesAreOffDuringAnExportAndAsBeforeAfterIt) {
         }
     }
     prctl(PR_SET_THP_DISABLE, original, 0, 0, 0);
+}
+
+// Memory freed while an export runs goes back to the system during the export, not only when
+// it ends: here holes left in another thread's pool, which that pool would keep on its own.
+TEST(ExportVideo, MemoryFreedWhileAnExportRunsGoesBackToTheSystemDuringIt) {
+    QM_REQUIRE_GPU();
+    TempFolder folder;
+    const auto package = testing::copyOfFixture(folder.path());
+    constexpr std::size_t block = 64 * 1024, blocks = 128;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    std::vector<void*> holes, kept;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool made = false, done = false;
+    // Every other block freed, so none of the freed memory is at the top of the thread's pool.
+    std::thread holder([&] {
+        for (std::size_t i = 0; i < blocks; ++i) {
+            for (auto* list : {&holes, &kept}) {
+                list->push_back(std::malloc(block));
+                std::memset(list->back(), 1, block);
+            }
+        }
+        for (void* hole : holes) std::free(hole);
+        std::unique_lock lock(mutex);
+        made = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return done; });
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return made; });
+    }
+    // The resident pages well inside the freed blocks.
+    auto residentPages = [&] {
+        std::size_t resident = 0;
+        for (void* hole : holes) {
+            const auto first = (reinterpret_cast<std::uintptr_t>(hole) + 2 * page) & ~(page - 1);
+            const auto end = (reinterpret_cast<std::uintptr_t>(hole) + block) & ~(page - 1);
+            std::vector<unsigned char> pages((end - first) / page);
+            if (mincore(reinterpret_cast<void*>(first), end - first, pages.data()) != 0) continue;
+            for (const unsigned char p : pages) resident += p & 1;
+        }
+        return resident;
+    };
+    EXPECT_GT(residentPages(), blocks);
+
+    auto engine = makeEngine(package);
+    std::size_t fewestDuring = SIZE_MAX;
+    engine->pictureObserver = [&](std::int64_t index, const PixelBuffer&) {
+        if (index > 0) fewestDuring = std::min(fewestDuring, residentPages());
+    };
+    engine->run(folder.path() / "out.mp4", {});
+    EXPECT_EQ(fewestDuring, 0u);
+
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    changed.notify_all();
+    holder.join();
+    for (void* block : kept) std::free(block);
 }
 
 // A picture the GPU will not take (wider than its largest texture) mid-export is never
