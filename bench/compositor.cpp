@@ -167,8 +167,8 @@ void upperLayers(benchmark::State& state, bool onCpu) {
     }
     SampleFixture& sample = fixture();
     const int W = sample.width, H = sample.height;
-    BackgroundProvider backgrounds(*context, std::nullopt);
-    UpperLayers layers(*context, onCpu ? SpriteTarget::cpu : SpriteTarget::gpu);
+    BackgroundProvider backgrounds(std::nullopt);
+    UpperLayers layers(onCpu ? SpriteTarget::cpu : SpriteTarget::gpu);
     std::vector<FramePlan> plans;
     for (int i = 0; i < kFrames; ++i) {
         const auto& f = *sample.frames[std::size_t(i)];

@@ -187,6 +187,14 @@ private:
     std::vector<std::shared_ptr<PixelBuffer>> free_;
 };
 
+// Whether the export's GPU is a software one. Asked without opening it where it could be
+// nothing else, so that an export whose frames the CPU draws whole never loads its driver.
+bool softwareGpu(const GpuOnDemand& context) {
+    if (const gpu::Device* open = gpu::Device::opened()) return isSoftwareRenderer(open->renderer());
+    if (gpu::Device::softwareOnly()) return true;
+    return isSoftwareRenderer(context->device().renderer());
+}
+
 }  // namespace
 
 void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressCallback& progress) {
@@ -321,15 +329,15 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
         joiner.threads.emplace_back([&] {
             nameThread("qm-base");
             try {
-                const bool cpuPreferred = cpuPathPreferred(isSoftwareRenderer(prepared.context->device().renderer()));
+                const bool cpuPreferred = cpuPathPreferred(softwareGpu(prepared.context));
                 const CompositingPath path = compositingPathFromEnvironment();
                 const FrameSettings frameSettings{RenderQuality::quality, false, false};
                 const BackgroundSettings& background = scene.project.look.background;
-                BackgroundProvider backgrounds(*prepared.context, assets_->package().url);
+                BackgroundProvider backgrounds(assets_->package().url);
                 // Its bands leave two cores to the compositing thread's upload and draws, the
                 // software GPU and the encoder (sooner on 6 cores than bands on all of them).
                 CpuBaseFrames bases(std::max(usableCores() - 2, 2));
-                UpperLayers upper(*prepared.context, SpriteTarget::cpu);
+                UpperLayers upper(SpriteTarget::cpu);
                 while (auto frame = decoded.pop()) {
                     const PixelBufferRef& screen = frame->screen;
                     if (screen && screen->width > 0 && screen->height > 0 &&
@@ -411,22 +419,28 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
         joiner.threads.emplace_back([&] {
             nameThread("qm-compose");
             try {
-                Compositor compositor(*prepared.context, RenderQuality::quality, assets_->package().url);
                 struct Slot {
                     std::optional<gpu::Texture> target;
                     std::optional<gpu::PendingReadback> readback;  // none with a software GPU
                     std::int64_t index = -1;  // the frame being read back, or -1
                 };
-                const bool software = isSoftwareRenderer(prepared.context->device().renderer());
-                std::vector<Slot> inFlight(software ? 1 : 2);
-                try {
-                    for (Slot& slot : inFlight) {
-                        slot.target.emplace(width, height, prepared.context->colorFormat());
-                        if (!software) slot.readback.emplace(width, height);
+                // The compositor and its frames in flight, made for the first frame the CPU
+                // does not finish: an export it finishes whole never opens the GPU.
+                std::optional<Compositor> compositor;
+                std::vector<Slot> inFlight;
+                auto openGpu = [&] {
+                    compositor.emplace(*prepared.context, RenderQuality::quality, assets_->package().url);
+                    const bool software = isSoftwareRenderer(prepared.context->device().renderer());
+                    inFlight = std::vector<Slot>(software ? 1 : 2);
+                    try {
+                        for (Slot& slot : inFlight) {
+                            slot.target.emplace(width, height, prepared.context->colorFormat());
+                            if (!software) slot.readback.emplace(width, height);
+                        }
+                    } catch (const gpu::GpuError&) {
+                        throw ExportError::writerFailed("Could not create a frame buffer.");
                     }
-                } catch (const gpu::GpuError&) {
-                    throw ExportError::writerFailed("Could not create a frame buffer.");
-                }
+                };
                 // Hands the frame of a slot to the encoder; false once the pipeline has stopped.
                 auto deliver = [&](Slot& slot) {
                     auto pixels = pool.take();
@@ -471,13 +485,14 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                         }
                         pool.give(std::move(finished.pixels));
                     }
+                    if (!compositor) openGpu();
                     PixelBufferRef mask;
                     if (cutout && frame->camera) mask = cameraMaskProvider(frame->camera);
                     Slot& slot = inFlight[next];
                     try {
-                        if (!compositor.render(*slot.target, scene, frame->time, frame->screen, frame->camera, mask,
+                        if (!compositor->render(*slot.target, scene, frame->time, frame->screen, frame->camera, mask,
                                                frame->base ? &*frame->base : nullptr)) {
-                            throw ExportError::writerFailed(compositor.lastError());
+                            throw ExportError::writerFailed(compositor->lastError());
                         }
                         if (slot.readback) slot.readback->start(*slot.target);
                     } catch (const gpu::GpuError& e) {

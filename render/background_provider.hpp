@@ -13,15 +13,11 @@
 
 namespace qm {
 
-class GpuContext;
-
 class BackgroundProvider {
 public:
     // `projectDirectory` is the package folder; a relative image path is looked up in it.
     // Nothing opens the GPU before a texture is asked for.
     explicit BackgroundProvider(std::optional<std::filesystem::path> projectDirectory);
-    BackgroundProvider(const GpuContext&, std::optional<std::filesystem::path> projectDirectory)
-        : BackgroundProvider(std::move(projectDirectory)) {}
 
     // The texture for these settings at width × height (on the shared GPU); the previous one
     // when painting fails (possibly of other settings, or none).

@@ -33,8 +33,8 @@ Compositor::Compositor(const GpuContext& context, RenderQuality quality,
                        std::optional<std::filesystem::path> projectDirectory)
     : context_(context),
       settings_{quality, false, false},
-      backgrounds_(context, std::move(projectDirectory)),
-      upper_(context, SpriteTarget::gpu),
+      backgrounds_(std::move(projectDirectory)),
+      upper_(SpriteTarget::gpu),
       cpuPreferred_(cpuPathPreferred(isSoftwareRenderer(context.device().renderer()))) {}
 
 std::shared_ptr<gpu::Texture> Compositor::placeholder() {

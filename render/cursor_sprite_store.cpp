@@ -5,16 +5,15 @@
 #include <QPainterPath>
 
 #include "render/cpu_draws.hpp"
-#include "render/gpu_context.hpp"
 #include "render/sprite_painting.hpp"
 #include "render/texture_upload.hpp"
 #include "core/package/file_io.hpp"
 
 namespace qm {
 
-CursorSpriteStore::CursorSpriteStore(const GpuContext& context, const CursorCatalog& catalog,
-                                     std::optional<std::filesystem::path> directory, SpriteTarget target)
-    : context_(context), directory_(std::move(directory)), target_(target) {
+CursorSpriteStore::CursorSpriteStore(const CursorCatalog& catalog, std::optional<std::filesystem::path> directory,
+                                     SpriteTarget target)
+    : directory_(std::move(directory)), target_(target) {
     for (const CursorCatalog::Entry& entry : catalog.entries) catalog_.try_emplace(entry.id, entry);
 }
 
@@ -43,7 +42,6 @@ std::optional<CursorSprite> CursorSpriteStore::sprite(std::uint16_t id, bool for
 }
 
 std::optional<CursorSprite> CursorSpriteStore::made(const QImage& image, Point2 hotspot, Size2 pointSize) const {
-    (void)context_;
     CursorSprite sprite{nullptr, hotspot, pointSize, nullptr};
     if (target_ == SpriteTarget::gpu) {
         sprite.texture = makeTexture(image, true);

@@ -16,7 +16,6 @@
 
 namespace qm {
 
-class GpuContext;
 
 struct CursorSprite {
     std::shared_ptr<gpu::Texture> texture;  // premultiplied, with a full mipmap chain
@@ -32,9 +31,10 @@ class CursorSpriteStore {
 public:
     // Indexes the catalog by id (the first entry of an id wins); nothing is loaded yet.
     // `directory` is the folder holding the entries' image files. The sprites are textures
-    // or, for the CPU, pictures (`target`).
-    CursorSpriteStore(const GpuContext& context, const CursorCatalog& catalog,
-                      std::optional<std::filesystem::path> directory, SpriteTarget target = SpriteTarget::gpu);
+    // on the shared GPU or, for the CPU, pictures (`target`); a store of pictures never opens
+    // the GPU.
+    CursorSpriteStore(const CursorCatalog& catalog, std::optional<std::filesystem::path> directory,
+                      SpriteTarget target = SpriteTarget::gpu);
 
     // The recorded image of `id`, or the built-in arrow when `forceBuiltin` is set or the id
     // has no usable image (unknown id, no folder, a file name that is not a plain name, an
@@ -55,7 +55,6 @@ private:
     // The sprite of a picture as this store makes them; none when it cannot be made.
     std::optional<CursorSprite> made(const QImage& image, Point2 hotspot, Size2 pointSize) const;
 
-    const GpuContext& context_;
     std::map<std::uint16_t, CursorCatalog::Entry> catalog_;
     std::optional<std::filesystem::path> directory_;
     SpriteTarget target_;

@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "render/cpu_draws.hpp"
-#include "render/gpu_context.hpp"
 #include "render/sprite_painting.hpp"
 #include "render/texture_upload.hpp"
 #include "render/wallpaper_catalog.hpp"
@@ -267,12 +266,10 @@ QImage paintImage(const OverlaySpriteCache::Image& image) {
 
 }  // namespace
 
-OverlaySpriteCache::OverlaySpriteCache(const GpuContext& context, std::size_t capacity, SpriteTarget target)
-    : context_(context), target_(target), cache_(capacity) {}
+OverlaySpriteCache::OverlaySpriteCache(std::size_t capacity, SpriteTarget target) : target_(target), cache_(capacity) {}
 
 std::optional<OverlaySpriteCache::Sprite> OverlaySpriteCache::sprite(const Kind& kind) {
     if (const Sprite* hit = cache_.find(kind)) return *hit;
-    (void)context_;
     ++paints_;
     const QImage picture = paint(kind);
     Sprite made{nullptr, double(picture.width()), double(picture.height()), nullptr};

@@ -17,7 +17,6 @@
 
 namespace qm {
 
-class GpuContext;
 
 class OverlaySpriteCache {
 public:
@@ -76,9 +75,9 @@ public:
 
     static constexpr std::size_t defaultCapacity = 48;
 
-    // The sprites are textures or, for the CPU, pictures (`target`).
-    explicit OverlaySpriteCache(const GpuContext& context, std::size_t capacity = defaultCapacity,
-                                SpriteTarget target = SpriteTarget::gpu);
+    // The sprites are textures on the shared GPU or, for the CPU, pictures (`target`); a
+    // cache of pictures never opens the GPU.
+    explicit OverlaySpriteCache(std::size_t capacity = defaultCapacity, SpriteTarget target = SpriteTarget::gpu);
 
     // The sprite of a kind; none when it cannot be painted (an unreadable image, no texture).
     std::optional<Sprite> sprite(const Kind& kind);
@@ -89,7 +88,6 @@ public:
     int paintCount() const { return paints_; }
 
 private:
-    const GpuContext& context_;
     SpriteTarget target_;
     SpriteFifo<Kind, Sprite> cache_;
     int paints_ = 0;

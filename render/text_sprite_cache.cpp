@@ -9,7 +9,6 @@
 #include <cmath>
 
 #include "render/cpu_draws.hpp"
-#include "render/gpu_context.hpp"
 #include "render/sprite_painting.hpp"
 #include "render/texture_upload.hpp"
 
@@ -51,8 +50,7 @@ std::optional<std::pair<int, int>> wordRange(const QString& text, int index) {
 
 }  // namespace
 
-TextSpriteCache::TextSpriteCache(const GpuContext& context, std::size_t capacity, SpriteTarget target)
-    : context_(context), target_(target), cache_(capacity) {}
+TextSpriteCache::TextSpriteCache(std::size_t capacity, SpriteTarget target) : target_(target), cache_(capacity) {}
 
 std::optional<TextSpriteCache::Sprite> TextSpriteCache::sprite(const std::string& text, Style style, double fontPx,
                                                                double maxWidth) {
@@ -65,7 +63,6 @@ std::optional<TextSpriteCache::Sprite> TextSpriteCache::sprite(const std::string
         if (!hit->texture && !hit->picture) return std::nullopt;  // it failed before; it would again
         return *hit;
     }
-    (void)context_;
     if (rounded <= 0 || rounded > 4096) return std::nullopt;
     ++paints_;
     const QImage picture = rasterize(text, style, static_cast<int>(rounded), static_cast<int>(widest));

@@ -13,7 +13,6 @@
 
 namespace qm {
 
-class GpuContext;
 
 class TextSpriteCache {
 public:
@@ -42,9 +41,9 @@ public:
     static constexpr std::size_t maxCharacters = 2000;
     static constexpr int largestSide = 16384;
 
-    // The sprites are textures or, for the CPU, pictures (`target`).
-    explicit TextSpriteCache(const GpuContext& context, std::size_t capacity = defaultCapacity,
-                             SpriteTarget target = SpriteTarget::gpu);
+    // The sprites are textures on the shared GPU or, for the CPU, pictures (`target`); a
+    // cache of pictures never opens the GPU.
+    explicit TextSpriteCache(std::size_t capacity = defaultCapacity, SpriteTarget target = SpriteTarget::gpu);
 
     // The sprite of a text at a font size in pixels (rounded to whole pixels, halves away
     // from zero); none when it cannot be painted. Failures are remembered like sprites. With
@@ -68,7 +67,6 @@ private:
         friend bool operator==(const Key&, const Key&) = default;
     };
 
-    const GpuContext& context_;
     SpriteTarget target_;
     SpriteFifo<Key, Sprite> cache_;
     int paints_ = 0;

@@ -10,16 +10,15 @@
 
 namespace qm {
 
-UpperLayers::UpperLayers(const GpuContext& context, SpriteTarget target)
-    : context_(context),
-      target_(target),
-      text_(context, TextSpriteCache::defaultCapacity, target),
-      overlays_(context, OverlaySpriteCache::defaultCapacity, target) {}
+UpperLayers::UpperLayers(SpriteTarget target)
+    : target_(target),
+      text_(TextSpriteCache::defaultCapacity, target),
+      overlays_(OverlaySpriteCache::defaultCapacity, target) {}
 
 CursorSpriteStore* UpperLayers::cursorStoreFor(const RenderScene& scene) {
     if (!scene.assets) return nullptr;
     if (!cursorStore_ || cursorStoreOwner_.lock() != scene.assets) {
-        cursorStore_.emplace(context_, scene.assets->cursorCatalog(), scene.assets->package().cursorsURL(), target_);
+        cursorStore_.emplace(scene.assets->cursorCatalog(), scene.assets->package().cursorsURL(), target_);
         cursorStoreOwner_ = scene.assets;
     }
     return &*cursorStore_;

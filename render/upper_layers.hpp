@@ -19,12 +19,12 @@
 
 namespace qm {
 
-class GpuContext;
 
 class UpperLayers {
 public:
-    // The sprites are textures or pictures (`target`).
-    UpperLayers(const GpuContext& context, SpriteTarget target);
+    // The sprites are textures on the shared GPU or pictures (`target`); layers planned with
+    // pictures never open the GPU.
+    explicit UpperLayers(SpriteTarget target);
 
     // The callouts, click rings and cursor of a frame whose overlays show, in drawing order.
     std::vector<LayerDraw> overRecording(const RenderScene& scene, const FramePlan& plan, double time);
@@ -40,7 +40,6 @@ public:
 private:
     CursorSpriteStore* cursorStoreFor(const RenderScene& scene);
 
-    const GpuContext& context_;
     SpriteTarget target_;
     TextSpriteCache text_;
     OverlaySpriteCache overlays_;

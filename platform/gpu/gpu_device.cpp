@@ -1,9 +1,12 @@
 #include "platform/gpu/gpu_device.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <atomic>
 
 #include <epoxy/egl.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <optional>
@@ -163,6 +166,22 @@ Device& Device::shared() {
 }
 
 Device* Device::opened() { return sharedDevice.load(); }
+
+bool Device::softwareOnly() {
+    if (const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE")) {
+        const std::string_view value(forced);
+        if (!value.empty() && value != "0" && value != "false") return true;
+    }
+    namespace fs = std::filesystem;
+    auto usable = [](const fs::path& node) { return ::access(node.c_str(), R_OK | W_OK) == 0; };
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/dev/dri", error)) {
+        if (entry.path().filename().string().starts_with("renderD") && usable(entry.path())) return false;
+    }
+    if (error && error != std::errc::no_such_file_or_directory) return false;
+    // The proprietary driver's devices, in case its render node is missing.
+    return !usable("/dev/nvidia0");
+}
 
 void Device::makeCurrent() {
     if (exhausted.load()) throw GpuError(kExhausted);

@@ -19,6 +19,10 @@ public:
     static Device& shared();
     // The device when it is open already; null otherwise. Never opens it.
     static Device* opened();
+    // Whether the device, once opened, could only be a renderer that runs on the CPU: this
+    // process can open no GPU (no render node under /dev/dri, no proprietary GPU device), or
+    // Mesa is told to draw in software. Never opens the device; false when unsure.
+    static bool softwareOnly();
 
     // Makes this thread's context current, creating it (in the shared group) on first use.
     // Every other call of this service does this itself; callers need it only before

@@ -140,7 +140,7 @@ TEST(BackgroundProvider, BlursOnlyAboveTheThreshold) {
 
 TEST(BackgroundProvider, KeepsOneTextureUntilTheSettingsOrSizeChange) {
     QM_REQUIRE_GPU();
-    BackgroundProvider provider(testing::context(), std::nullopt);
+    BackgroundProvider provider(std::nullopt);
     BackgroundSettings settings = backgroundOf(BackgroundKind::color);
     auto first = provider.texture(settings, 32, 18);
     ASSERT_TRUE(first);

@@ -268,8 +268,8 @@ TEST(CpuDraws, AFrameFinishedOnTheCpuMatchesTheCompositors) {
         const auto onGpu = gpu.renderImage(scene, 1, width, height, screen, camera);
         ASSERT_TRUE(onGpu);
 
-        BackgroundProvider backgrounds(testing::context(), std::nullopt);
-        UpperLayers upper(testing::context(), SpriteTarget::cpu);
+        BackgroundProvider backgrounds(std::nullopt);
+        UpperLayers upper(SpriteTarget::cpu);
         CpuBaseFrames bases(2);
         const std::optional<CpuBubble> cpuBubble = cpuBubbleFor(scene, plan, camera, false);
         ASSERT_TRUE(cpuBubble);
@@ -289,8 +289,8 @@ TEST(CpuDraws, AFrameFinishedOnTheCpuMatchesTheCompositors) {
     // A bubble the CPU cannot draw (the person cut out along a mask) keeps the frame on the GPU.
     const RenderScene scene = package.scene(project, testing::restingTrack(10));
     const FramePlan plan = testing::planOf(scene, 1, width, height);
-    BackgroundProvider backgrounds(testing::context(), std::nullopt);
-    UpperLayers upper(testing::context(), SpriteTarget::cpu);
+    BackgroundProvider backgrounds(std::nullopt);
+    UpperLayers upper(SpriteTarget::cpu);
     EXPECT_FALSE(cpuUpperLayers(upper, scene, plan, 1, backgrounds, std::nullopt, true));
     EXPECT_TRUE(cpuUpperLayers(upper, scene, plan, 1, backgrounds, std::nullopt, false));
 }

@@ -46,7 +46,7 @@ protected:
 };
 
 TEST_F(CursorSpriteStoreTest, LoadsARecordedImageOnceWithTheFirstEntryOfItsId) {
-    CursorSpriteStore store(testing::context(), catalog, cursors);
+    CursorSpriteStore store(catalog, cursors);
     auto sprite = store.sprite(7, false);
     ASSERT_TRUE(sprite);
     EXPECT_EQ(sprite->hotspot, (Point2{3, 9}));
@@ -59,12 +59,12 @@ TEST_F(CursorSpriteStoreTest, LoadsARecordedImageOnceWithTheFirstEntryOfItsId) {
 }
 
 TEST_F(CursorSpriteStoreTest, FallsBackToTheArrowAndRetriesFailedIds) {
-    CursorSpriteStore store(testing::context(), catalog, cursors);
+    CursorSpriteStore store(catalog, cursors);
     expectArrow(store.sprite(99, false));
     expectArrow(store.sprite(8, false));
     expectArrow(store.sprite(8, false));
     EXPECT_EQ(store.fileReads(), 2);
-    CursorSpriteStore withoutFolder(testing::context(), catalog, std::nullopt);
+    CursorSpriteStore withoutFolder(catalog, std::nullopt);
     expectArrow(withoutFolder.sprite(7, false));
 
     // The arrow carries its whole mipmap chain.
@@ -75,7 +75,7 @@ TEST_F(CursorSpriteStoreTest, FallsBackToTheArrowAndRetriesFailedIds) {
 }
 
 TEST_F(CursorSpriteStoreTest, NeverReadsOutsideTheCursorsFolder) {
-    CursorSpriteStore store(testing::context(), catalog, cursors);
+    CursorSpriteStore store(catalog, cursors);
     expectArrow(store.sprite(9, false));
     expectArrow(store.sprite(10, false));
     EXPECT_EQ(store.fileReads(), 0);

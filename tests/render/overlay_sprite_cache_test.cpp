@@ -18,7 +18,7 @@ const RGBA kGreen{0.24, 0.86, 0.59, 1};
 
 TEST(OverlaySpriteCache, KeepsTheLast48KindsMade) {
     QM_REQUIRE_GPU();
-    OverlaySpriteCache cache(testing::context());
+    OverlaySpriteCache cache;
     auto first = cache.sprite(O::Badge{1, kGreen, 20});
     ASSERT_TRUE(first);
     EXPECT_EQ(cache.sprite(O::Badge{1, kGreen, 20})->texture, first->texture);
@@ -42,7 +42,7 @@ TEST(OverlaySpriteCache, RepaintsAnImageWhoseFileChanged) {
     QImage logo(100, 50, QImage::Format_ARGB32_Premultiplied);
     logo.fill(Qt::red);
     ASSERT_TRUE(logo.save(QString::fromStdString(path)));
-    OverlaySpriteCache cache(testing::context());
+    OverlaySpriteCache cache;
     auto sprite = cache.sprite(O::Image{path, 1, 40});
     ASSERT_TRUE(sprite);
     EXPECT_EQ(sprite->width, 40);

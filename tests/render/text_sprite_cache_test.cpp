@@ -24,7 +24,7 @@ int yellowPixels(const QImage& image) {
 
 TEST(TextSpriteCache, KeysOnTheRoundedSizeAndForgetsTheFirstMadeBeyond64) {
     QM_REQUIRE_GPU();
-    TextSpriteCache cache(testing::context());
+    TextSpriteCache cache;
     auto first = cache.sprite("Hello", Style::captionPill(), 23.5);
     ASSERT_TRUE(first);
     EXPECT_EQ(cache.sprite("Hello", Style::captionPill(), 24.4)->texture, first->texture);
@@ -93,7 +93,7 @@ TEST(TextSpriteCache, SizesBackgroundsAndShadowsFollowTheStyle) {
 // instead of laying out every character each frame for a picture too wide to be made.
 TEST(TextSpriteCache, AHugeLineIsCutToWhatCanShow) {
     QM_REQUIRE_GPU();
-    TextSpriteCache cache(testing::context());
+    TextSpriteCache cache;
     for (const std::string& huge : {std::string(200000, 'W'), std::string(200000, 'i'), [] {
              std::string text;
              for (int i = 0; i < 100000; ++i) text += "\xF0\x9F\x98\x80";  // a character outside the basic plane
@@ -137,7 +137,7 @@ TEST(TextSpriteCache, ALineCutToAWidthKeepsItsSizeAndBeginning) {
     EXPECT_EQ(TextSpriteCache::rasterize("Short", Style::captionPill(), 40, 800),
               TextSpriteCache::rasterize("Short", Style::captionPill(), 40));
 
-    TextSpriteCache cache(testing::context());
+    TextSpriteCache cache;
     const auto sprite = cache.sprite(huge, Style::captionPill(), 40, 800);
     ASSERT_TRUE(sprite);
     EXPECT_LE(sprite->width, 800);
