@@ -14,6 +14,15 @@ namespace qm::MotionEngine {
 namespace {
 
 constexpr double stepDt = 1.0 / 240.0;
+
+// A simulation step's length, and how far a fade of the cursor moves in it.
+struct StepLength {
+    double dt;
+    double fadeIn;   // a fade-in takes 0.12 s
+    double fadeOut;  // a fade-out takes 0.2 s
+    constexpr explicit StepLength(double seconds) : dt(seconds), fadeIn(seconds / 0.12), fadeOut(seconds / 0.2) {}
+};
+constexpr StepLength firstStep{0}, fullStep{stepDt};
 constexpr SpringParameters tiltSpring{120, 20};
 constexpr SpringParameters squashSpring{500, 28};
 
@@ -25,6 +34,7 @@ struct ActiveZoom {
     TimeRange range;  // output seconds
     const ZoomSegment* zoom = nullptr;
     double logLevel = 0;  // ln(zoom->level), the camera scale's offset while it is in force
+    Point2 half;          // half the frame's extent at the zoom's level, crop-normalized
     std::optional<Point2> aim;  // crop-normalized
     double firstClickOutput = 0;
     bool hasTarget = false;
@@ -63,11 +73,11 @@ private:
         std::int64_t directed = 0;
     };
     Point2 pos(double outputTime, Hints& hints);
-    void step(double t, double dt);
-    void cursorPart(double t, double dt, const Clip& clip, std::size_t ci, double clipEnd);
+    void step(double t, const StepLength& length);
+    void cursorPart(double t, const StepLength& length, const Clip& clip, std::size_t ci, double clipEnd);
     void zoomPart(double t, double dt);
     void enterZoom(const ActiveZoom* next);
-    void follow(Point2& centre, const Point2& p, double hx, double hy) const;
+    void follow(Point2& centre, const Point2& p, const Point2& half) const;
     MotionSample record(double t);
 
     const bool beside_;
@@ -81,6 +91,9 @@ private:
     const FrameFit fit_;
     const TimelineMapper mapper_;
     const double D_;
+    // Half the frame's extent with no zoom in force, crop-normalized.
+    const Point2 restHalf_{fit_.anchorOverFrame.width * 0.5 / fit_.baseScale,
+                           fit_.anchorOverFrame.height * 0.5 / fit_.baseScale};
 
     CursorPath path_;
     std::optional<CursorPath> directed_;
@@ -152,6 +165,8 @@ void Builder::findClicksAndZooms() {
         a.range = {ranges.front().start, ranges.back().end};
         a.zoom = &z;
         a.logLevel = std::log(z.level);
+        a.half = {fit_.anchorOverFrame.width * 0.5 / (fit_.baseScale * z.level),
+                  fit_.anchorOverFrame.height * 0.5 / (fit_.baseScale * z.level)};
         if (z.mode == ZoomMode::manual) {
             a.aim = normalize(z.focus.x, z.focus.y);
             a.firstClickOutput = a.range.start;
@@ -249,14 +264,15 @@ void Builder::prepare() {
     }
 }
 
-void Builder::step(double t, double dt) {
+void Builder::step(double t, const StepLength& length) {
     const std::size_t ci = mapper_.clipIndexAtOutput(t);
     const Clip& clip = project_.clips[ci];
-    if (!path_.isEmpty()) cursorPart(t, dt, clip, ci, mapper_.outputStarts()[ci + 1]);
-    zoomPart(t, dt);
+    if (!path_.isEmpty()) cursorPart(t, length, clip, ci, mapper_.outputStarts()[ci + 1]);
+    zoomPart(t, length.dt);
 }
 
-void Builder::cursorPart(double t, double dt, const Clip& clip, std::size_t ci, double clipEnd) {
+void Builder::cursorPart(double t, const StepLength& length, const Clip& clip, std::size_t ci, double clipEnd) {
+    const double dt = length.dt;
     const bool smooth = cursorSpring_ && clip.smoothCursor;
     const double aimTime = smooth ? std::min(clipEnd - 0.0001, t + lookAhead_) : t;
     Point2 aim = pos(aimTime, aimHints_);
@@ -310,21 +326,21 @@ void Builder::cursorPart(double t, double dt, const Clip& clip, std::size_t ci, 
     const bool idle = cursor_.hideWhenIdle && t - lastMoveTime_ >= cursor_.idleDelay;
     const bool visible = !cursor_.hidden && inside && !clip.hideCursor && !idle;
     if (visible)
-        opacity_ = std::min(1.0, opacity_ + dt / 0.12);
+        opacity_ = std::min(1.0, opacity_ + length.fadeIn);
     else
-        opacity_ = std::max(0.0, opacity_ - dt / 0.2);
+        opacity_ = std::max(0.0, opacity_ - length.fadeOut);
 }
 
 // Moves `centre` just enough that p lies within 0.55 of the half extents around it.
-void Builder::follow(Point2& centre, const Point2& p, double hx, double hy) const {
-    if (p.x > centre.x + 0.55 * hx)
-        centre.x = p.x - 0.55 * hx;
-    else if (p.x < centre.x - 0.55 * hx)
-        centre.x = p.x + 0.55 * hx;
-    if (p.y > centre.y + 0.55 * hy)
-        centre.y = p.y - 0.55 * hy;
-    else if (p.y < centre.y - 0.55 * hy)
-        centre.y = p.y + 0.55 * hy;
+void Builder::follow(Point2& centre, const Point2& p, const Point2& half) const {
+    if (p.x > centre.x + 0.55 * half.x)
+        centre.x = p.x - 0.55 * half.x;
+    else if (p.x < centre.x - 0.55 * half.x)
+        centre.x = p.x + 0.55 * half.x;
+    if (p.y > centre.y + 0.55 * half.y)
+        centre.y = p.y - 0.55 * half.y;
+    else if (p.y < centre.y - 0.55 * half.y)
+        centre.y = p.y + 0.55 * half.y;
 }
 
 void Builder::enterZoom(const ActiveZoom* next) {
@@ -374,11 +390,7 @@ void Builder::zoomPart(double t, double dt) {
         const bool following = z.mode == ZoomMode::automatic && t >= current_->firstClickOutput && canFollow;
         if (z.style == ZoomStyle::classic && current_->hasTarget) {
             scaleTarget = L_ + current_->logLevel;
-            if (following) {
-                const double hx = fit_.anchorOverFrame.width * 0.5 / (fit_.baseScale * z.level);
-                const double hy = fit_.anchorOverFrame.height * 0.5 / (fit_.baseScale * z.level);
-                follow(focus_, pos(std::min(D_, t + 0.25), followHints_), hx, hy);
-            }
+            if (following) follow(focus_, pos(std::min(D_, t + 0.25), followHints_), current_->half);
         } else if (z.style == ZoomStyle::lens && current_->hasTarget) {
             lensTarget = 1;
             if (following) {
@@ -394,9 +406,7 @@ void Builder::zoomPart(double t, double dt) {
             }
         }
     } else if (fit_.followCursorAtRest && canFollow) {
-        const double hx = fit_.anchorOverFrame.width * 0.5 / fit_.baseScale;
-        const double hy = fit_.anchorOverFrame.height * 0.5 / fit_.baseScale;
-        follow(focus_, pos(std::min(D_, t + 0.25), followHints_), hx, hy);
+        follow(focus_, pos(std::min(D_, t + 0.25), followHints_), restHalf_);
     }
 
     camScale_.step(scaleTarget, cameraSpring_, dt);
@@ -458,10 +468,10 @@ std::shared_ptr<const MotionTrack> Builder::run(const std::function<bool()>& isC
             preparation_->waitUntil(mapper_.sourceAtOutput(std::min(D_, static_cast<double>(i + 256) / 120.0 + 0.5)).time);
         const double t = static_cast<double>(i) / 120.0;
         if (i == 0) {
-            if (!path_.isEmpty()) step(0, 0);
+            if (!path_.isEmpty()) step(0, firstStep);
         } else {
-            step(t - stepDt, stepDt);
-            step(t, stepDt);
+            step(t - stepDt, fullStep);
+            step(t, fullStep);
         }
         samples.push_back(record(t));
     }
