@@ -317,7 +317,8 @@ void Builder::cursorPart(double t, const StepLength& length, const Clip& clip, s
         squash_.step(held ? 0.82 : 1, squashSpring, dt);
     }
 
-    if (fartherThan(raw.x - lastMoved_.x, raw.y - lastMoved_.y, 0.002)) {
+    // Only an idle cursor is hidden by how long ago it moved.
+    if (cursor_.hideWhenIdle && fartherThan(raw.x - lastMoved_.x, raw.y - lastMoved_.y, 0.002)) {
         lastMoved_ = raw;
         lastMoveTime_ = t;
     }
@@ -409,12 +410,17 @@ void Builder::zoomPart(double t, double dt) {
         follow(focus_, pos(std::min(D_, t + 0.25), followHints_), restHalf_);
     }
 
-    camScale_.step(scaleTarget, cameraSpring_, dt);
-    camX_.step(focus_.x, cameraSpring_, dt);
-    camY_.step(focus_.y, cameraSpring_, dt);
-    lensAmount_.step(lensTarget, cameraSpring_, dt);
-    lensX_.step(lensCentre_.x, cameraSpring_, dt);
-    lensY_.step(lensCentre_.y, cameraSpring_, dt);
+    // The camera rests for long stretches, the lens all the time it is not used: a spring at
+    // rest on its target is left as it is, which is what a step would give.
+    const auto settle = [&](Spring& spring, double target) {
+        if (!spring.restsOn(target)) spring.step(target, cameraSpring_, dt);
+    };
+    settle(camScale_, scaleTarget);
+    settle(camX_, focus_.x);
+    settle(camY_, focus_.y);
+    settle(lensAmount_, lensTarget);
+    settle(lensX_, lensCentre_.x);
+    settle(lensY_, lensCentre_.y);
 }
 
 MotionSample Builder::record(double t) {
