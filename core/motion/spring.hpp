@@ -2,7 +2,6 @@
 // The damped unit-mass spring that drives every moving quantity of the finished video, its
 // one integration step, and the constants of the user's animation styles.
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -44,7 +43,8 @@ struct Spring {
     // non-negative finite parameters and step lengths of every style: at rest on the target.
     // (At rest on −0, a step makes the position +0.)
     bool restsOn(double target) const {
-        return x - target == 0 && std::bit_cast<std::uint64_t>(v) == 0 && !(x == 0 && std::signbit(x));
+        return std::bit_cast<std::uint64_t>(v) == 0 && x - target == 0 &&
+               std::bit_cast<std::uint64_t>(x) != std::bit_cast<std::uint64_t>(-0.0);
     }
 
     // At rest at the value.
