@@ -109,6 +109,9 @@ private:
 
     Spring curX_, curY_, tilt_{0}, squash_{1}, camScale_, camX_, camY_, lensAmount_{0}, lensX_, lensY_;
     Point2 focus_, lensCentre_;
+    // Until the first lens zoom the lens rests where it began (its targets stay put), and its
+    // springs are not stepped: a step would leave them as they are.
+    bool lensMoves_ = true;
     double lensLevel_ = 2, lensSize_ = 0.17;
     double opacity_ = 1;
     const ActiveZoom* current_ = nullptr;
@@ -262,6 +265,7 @@ void Builder::prepare() {
             camY_ = Spring(z.aim->y);
         }
     }
+    lensMoves_ = !(lensAmount_.restsOn(0) && lensX_.restsOn(lensCentre_.x) && lensY_.restsOn(lensCentre_.y));
 }
 
 void Builder::step(double t, const StepLength& length) {
@@ -355,6 +359,7 @@ void Builder::enterZoom(const ActiveZoom* next) {
     if (!next) return;
     const ZoomSegment& z = *next->zoom;
     if (nextLens) {
+        lensMoves_ = true;
         if (next->aim) lensCentre_ = *next->aim;
         lensLevel_ = z.level;
         lensSize_ = z.lensSize;
@@ -410,17 +415,19 @@ void Builder::zoomPart(double t, double dt) {
         follow(focus_, pos(std::min(D_, t + 0.25), followHints_), restHalf_);
     }
 
-    // The camera rests for long stretches, the lens all the time it is not used: a spring at
-    // rest on its target is left as it is, which is what a step would give.
+    // The camera rests for long stretches: a spring at rest on its target is left as it is,
+    // which is what a step would give.
     const auto settle = [&](Spring& spring, double target) {
         if (!spring.restsOn(target)) spring.step(target, cameraSpring_, dt);
     };
     settle(camScale_, scaleTarget);
     settle(camX_, focus_.x);
     settle(camY_, focus_.y);
-    settle(lensAmount_, lensTarget);
-    settle(lensX_, lensCentre_.x);
-    settle(lensY_, lensCentre_.y);
+    if (lensMoves_) {
+        lensAmount_.step(lensTarget, cameraSpring_, dt);
+        lensX_.step(lensCentre_.x, cameraSpring_, dt);
+        lensY_.step(lensCentre_.y, cameraSpring_, dt);
+    }
 }
 
 MotionSample Builder::record(double t) {
