@@ -67,10 +67,12 @@ private:
     void prepare();
     // The clicks, press spans and usable zooms in output time: from the events and clips alone.
     void findClicksAndZooms();
-    // Search hints of one kind of lookup, into the prepared and into the directed path.
+    // Search hints of one kind of lookup, into the prepared and into the directed path. A hint
+    // is left on the sample its last lookup found.
     struct Hints {
         std::int64_t path = 0;
         std::int64_t directed = 0;
+        bool lastDirected = false;  // the last lookup read the directed path
     };
     Point2 pos(double outputTime, Hints& hints);
     void step(double t, const StepLength& length);
@@ -129,7 +131,8 @@ private:
 [[gnu::always_inline]] inline Point2 Builder::pos(double outputTime, Hints& hints) {
     const auto source = mapper_.sourceAtOutput(outputTime);
     Point2 p;
-    if (directed_ && project_.clips[source.clipIndex].directCursor)
+    hints.lastDirected = directed_ && project_.clips[source.clipIndex].directCursor;
+    if (hints.lastDirected)
         p = directed_->positionAt(source.time, hints.directed);
     else
         p = path_.positionAt(source.time, hints.path);
@@ -448,6 +451,8 @@ MotionSample Builder::record(double t) {
     s.curScale = static_cast<float>(squash_.x);
     if (cursor_.alwaysDefaultSystemCursor || path_.isEmpty())
         s.cursorID = 0;
+    else if (!rawHints_.lastDirected)  // the last step read the recorded path at t: that sample
+        s.cursorID = path_.ids[static_cast<std::size_t>(rawHints_.path)];
     else
         s.cursorID = path_.ids[path_.indexAt(mapper_.sourceAtOutput(t).time, idHint_)];
     s.lensAmount = static_cast<float>(clamp(lensAmount_.x, 0.0, 1.0));
