@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 
 #include "core/motion/cursor_path.hpp"
 #include "core/motion/parts.hpp"
@@ -121,7 +122,11 @@ private:
     std::optional<Point2> frozenTarget_;
     Point2 lastMoved_;
     double lastMoveTime_ = -std::numeric_limits<double>::infinity();
-    std::size_t clickScan_ = 0, pressScan_ = 0, zoomScan_ = 0;
+    // What lies ahead of the simulation: the clicks not yet passed, the presses not yet
+    // released, the zooms not yet over.
+    std::span<const OutputClick> clicksAhead_;
+    std::span<const TimeRange> pressesAhead_;
+    std::span<const ActiveZoom> zoomsAhead_;
     // Each kind of lookup walks forward through time with its own hints, so every lookup
     // costs a few comparisons (a shared hint would jump back and forth and bisect).
     Hints aimHints_, rawHints_, followHints_;
@@ -268,6 +273,9 @@ void Builder::prepare() {
             camY_ = Spring(z.aim->y);
         }
     }
+    clicksAhead_ = clicks_;
+    pressesAhead_ = pressSpans_;
+    zoomsAhead_ = zooms_;
     lensMoves_ = !(lensAmount_.restsOn(0) && lensX_.restsOn(lensCentre_.x) && lensY_.restsOn(lensCentre_.y));
 }
 
@@ -286,9 +294,9 @@ void Builder::cursorPart(double t, const StepLength& length, const Clip& clip, s
     const Point2 raw = pos(t, rawHints_);
 
     // A click close in time pulls the target exactly onto it.
-    while (clickScan_ < clicks_.size() && clicks_[clickScan_].t < t - 0.06) ++clickScan_;
-    if (clickScan_ < clicks_.size() && std::abs(clicks_[clickScan_].t - t) <= 0.06)
-        aim = {clicks_[clickScan_].x, clicks_[clickScan_].y};
+    while (!clicksAhead_.empty() && clicksAhead_.front().t < t - 0.06) clicksAhead_ = clicksAhead_.subspan(1);
+    if (!clicksAhead_.empty() && std::abs(clicksAhead_.front().t - t) <= 0.06)
+        aim = {clicksAhead_.front().x, clicksAhead_.front().y};
 
     if (cursor_.loopPosition && t > D_ - 1) {
         const double w = smoothstep((t - (D_ - 1)) / 0.6);
@@ -318,9 +326,9 @@ void Builder::cursorPart(double t, const StepLength& length, const Clip& clip, s
     if (cursor_.rotateWhileMoving) tilt_.step(clamp(-0.25 * curX_.v, -0.26, 0.26), tiltSpring, dt);
 
     if (cursor_.clickEffect != ClickEffect::none) {
-        while (pressScan_ < pressSpans_.size() && t > pressSpans_[pressScan_].end) ++pressScan_;
-        const bool held = pressScan_ < pressSpans_.size() && pressSpans_[pressScan_].start <= t &&
-                          t < pressSpans_[pressScan_].end;
+        while (!pressesAhead_.empty() && t > pressesAhead_.front().end) pressesAhead_ = pressesAhead_.subspan(1);
+        const bool held =
+            !pressesAhead_.empty() && pressesAhead_.front().start <= t && t < pressesAhead_.front().end;
         squash_.step(held ? 0.82 : 1, squashSpring, dt);
     }
 
@@ -386,9 +394,9 @@ void Builder::enterZoom(const ActiveZoom* next) {
 }
 
 void Builder::zoomPart(double t, double dt) {
-    while (zoomScan_ < zooms_.size() && zooms_[zoomScan_].range.end <= t) ++zoomScan_;
+    while (!zoomsAhead_.empty() && zoomsAhead_.front().range.end <= t) zoomsAhead_ = zoomsAhead_.subspan(1);
     const ActiveZoom* active =
-        zoomScan_ < zooms_.size() && zooms_[zoomScan_].range.start <= t ? &zooms_[zoomScan_] : nullptr;
+        !zoomsAhead_.empty() && zoomsAhead_.front().range.start <= t ? &zoomsAhead_.front() : nullptr;
     if (active != current_) enterZoom(active);
 
     double scaleTarget = L_;
