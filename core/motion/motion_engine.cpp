@@ -68,9 +68,11 @@ private:
     void prepare();
     // The clicks, press spans and usable zooms in output time: from the events and clips alone.
     void findClicksAndZooms();
-    // Search hints of one kind of lookup, into the prepared and into the directed path. A hint
-    // is left on the sample its last lookup found.
+    // One kind of lookup's reader of the clips, and its search hints into the prepared and into
+    // the directed path. A hint is left on the sample its last lookup found.
     struct Hints {
+        explicit Hints(const TimelineMapper& mapper) : clips(mapper) {}
+        TimelineMapper::Reader clips;
         std::int64_t path = 0;
         std::int64_t directed = 0;
         bool lastDirected = false;  // the last lookup read the directed path
@@ -129,12 +131,12 @@ private:
     std::span<const ActiveZoom> zoomsAhead_;
     // Each kind of lookup walks forward through time with its own hints, so every lookup
     // costs a few comparisons (a shared hint would jump back and forth and bisect).
-    Hints aimHints_, rawHints_, followHints_;
+    Hints aimHints_{mapper_}, rawHints_{mapper_}, followHints_{mapper_};
     std::int64_t idHint_ = 0;
 };
 
 [[gnu::always_inline]] inline Point2 Builder::pos(double outputTime, Hints& hints) {
-    const auto source = mapper_.sourceAtOutput(outputTime);
+    const auto source = hints.clips.sourceAtOutput(outputTime);
     Point2 p;
     hints.lastDirected = directed_ && project_.clips[source.clipIndex].directCursor;
     if (hints.lastDirected)
