@@ -83,7 +83,8 @@ private:
     void zoomPart(double t, double dt);
     void enterZoom(const ActiveZoom* next);
     void follow(Point2& centre, const Point2& p, const Point2& half) const;
-    MotionSample record(double t);
+    // Writes every field of the sample at t.
+    void record(double t, MotionSample& s);
 
     const bool beside_;
     bool inexact_ = false;
@@ -443,8 +444,7 @@ void Builder::zoomPart(double t, double dt) {
     }
 }
 
-MotionSample Builder::record(double t) {
-    MotionSample s;
+void Builder::record(double t, MotionSample& s) {
     s.camScale = static_cast<float>(std::exp(camScale_.x));
     s.camX = static_cast<float>(camX_.x);
     s.camY = static_cast<float>(camY_.x);
@@ -470,7 +470,6 @@ MotionSample Builder::record(double t) {
     s.lensY = static_cast<float>(lensY_.x);
     s.lensLevel = static_cast<float>(lensLevel_);
     s.lensSize = static_cast<float>(lensSize_);
-    return s;
 }
 
 std::shared_ptr<const MotionTrack> Builder::run(const std::function<bool()>& isCancelled) {
@@ -501,7 +500,7 @@ std::shared_ptr<const MotionTrack> Builder::run(const std::function<bool()>& isC
             step(t - stepDt, fullStep);
             step(t, fullStep);
         }
-        samples.push_back(record(t));
+        record(t, samples.emplace_back());
     }
     if (preparation_ && !preparation_->finish()) {
         inexact_ = true;
