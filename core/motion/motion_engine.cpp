@@ -103,6 +103,7 @@ private:
 
     CursorPath path_;
     std::optional<CursorPath> directed_;
+    std::vector<char> readsDirected_;  // per clip: its cursor follows directed_
     std::optional<PathPreparation> preparation_;  // after the paths it writes: ends first
     std::optional<SpringParameters> cursorSpring_;
     double lookAhead_ = 0;
@@ -139,7 +140,7 @@ private:
 [[gnu::always_inline]] inline Point2 Builder::pos(double outputTime, Hints& hints) {
     const auto source = hints.clips.sourceAtOutput(outputTime);
     Point2 p;
-    hints.lastDirected = directed_ && project_.clips[source.clipIndex].directCursor;
+    hints.lastDirected = readsDirected_[source.clipIndex];
     if (hints.lastDirected)
         p = directed_->positionAt(source.time, hints.directed);
     else
@@ -233,6 +234,7 @@ void Builder::prepare() {
     } else if (direct) {
         directed_ = path_.directed(anchors, 120);
     }
+    for (const Clip& clip : project_.clips) readsDirected_.push_back(directed_ && clip.directCursor);
 
     cursorSpring_ = SpringParameters::cursor(project_.look.animation.cursorStyle);
     lookAhead_ = lookAhead(project_.look.animation.cursorStyle);
