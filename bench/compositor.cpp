@@ -18,6 +18,7 @@
 #include "render/compositor.hpp"
 #include "render/cpu_camera.hpp"
 #include "render/cpu_compositor.hpp"
+#include "render/cpu_draws.hpp"
 #include "render/gpu_context.hpp"
 #include "generated/sample_project.hpp"
 #include "render/scene_builder.hpp"
@@ -155,6 +156,58 @@ void cpuBaseLayers(benchmark::State& state, bool onlySmeared) {
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(std::to_string(plans.size()) + " frames");
 }
+// The layers over the recording of the sample's frames (cursor, its blur, click rings), on
+// one thread: planned and drawn on the CPU over a canvas, or planned with textures and drawn
+// by the GPU over the same canvas uploaded, then read back (what the CPU's drawing saves).
+void upperLayers(benchmark::State& state, bool onCpu) {
+    GpuContext* context = GpuContext::shared();
+    if (context == nullptr) {
+        state.SkipWithError("no GPU context");
+        return;
+    }
+    SampleFixture& sample = fixture();
+    const int W = sample.width, H = sample.height;
+    BackgroundProvider backgrounds(*context, std::nullopt);
+    UpperLayers layers(*context, onCpu ? SpriteTarget::cpu : SpriteTarget::gpu);
+    std::vector<FramePlan> plans;
+    for (int i = 0; i < kFrames; ++i) {
+        const auto& f = *sample.frames[std::size_t(i)];
+        plans.push_back(planFrame(*sample.scene, sample.times[std::size_t(i)], W, H, {},
+                                  Size2{double(f.width), double(f.height)}));
+    }
+    PixelBuffer canvas(W, H);
+    gpu::Texture target(W, H, gpu::PixelFormat::bgra8);
+    std::size_t i = 0;
+    std::int64_t draws = 0;
+    for (auto _ : state) {
+        const FramePlan& plan = plans[i];
+        const double t = sample.times[i];
+        std::vector<LayerDraw> over = layers.overRecording(*sample.scene, plan, t);
+        std::vector<LayerDraw> above = layers.textAndBrand(*sample.scene, plan, t, backgrounds);
+        draws += std::int64_t(over.size() + above.size());
+        if (onCpu) {
+            CpuDraws(over, W, H, plan.scissor).draw(0, H, canvas);
+            CpuDraws(above, W, H).draw(0, H, canvas);
+        } else {
+            target.replaceWithRGBA(canvas.bytes.data(), int(canvas.bytesPerRow));
+            {
+                gpu::RenderPass pass(target, std::nullopt);
+                executeDraws(pass, *context, over);
+                executeDraws(pass, *context, above);
+            }
+            target.readPixels(canvas.bytes.data(), int(canvas.bytesPerRow));
+        }
+        benchmark::DoNotOptimize(canvas.bytes.data());
+        i = (i + 1) % plans.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(std::to_string(W) + "x" + std::to_string(H) + ", " +
+                   std::to_string(double(draws) / double(std::max<std::int64_t>(state.iterations(), 1))) +
+                   " draws a frame");
+}
+void BM_UpperLayersOnCpu(benchmark::State& state) { upperLayers(state, true); }
+void BM_UpperLayersOnGpu(benchmark::State& state) { upperLayers(state, false); }
+
 void BM_CpuBaseLayers(benchmark::State& state) { cpuBaseLayers(state, false); }
 void BM_CpuSmearedBaseLayers(benchmark::State& state) { cpuBaseLayers(state, true); }
 
@@ -248,6 +301,8 @@ BENCHMARK(BM_CameraBubbleOnGpu)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CameraBubbleOnCpu)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CameraBubbleNone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UploadCopyReadback)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UpperLayersOnCpu)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UpperLayersOnGpu)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace qm

@@ -562,6 +562,7 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         // The three runs go in turns, each round starting with another, so a change of load
         // favours none of them.
+        std::int64_t withoutGpu = 0;
         double exportSeconds = 0, bareSeconds = 0, exportCPU = 0, bareCPU = 0, peak = 0, ownSeconds = 0, ownCPUSeconds = 0,
                resident = 0, barePeak = 0;
         ReferenceRun reference;
@@ -574,6 +575,7 @@ int main(int argc, char** argv) {
             qm::ExportEngine engine(project, assets, settings, {}, {}, {});
             engine.run(folder / "export.mp4", {});
             exportSeconds = secondsSince(start);
+            withoutGpu = engine.framesWithoutGpu();
             exportCPU = cpuSeconds() - cpu;
             peak = peakMemoryMB();
             for (const auto& [stage, seconds] : sampler.stop()) stages[stage].push_back(seconds);
@@ -603,6 +605,8 @@ int main(int argc, char** argv) {
                 const std::string md5 = videoStreamMD5(folder / "export.mp4", folder);
                 std::printf("video stream of the first round's export: %s\n", md5.empty() ? "(no ffmpeg)" : md5.c_str());
             }
+            std::printf("         frames finished on the CPU, with no GPU pass: %lld of %lld\n",
+                        static_cast<long long>(withoutGpu), static_cast<long long>(plan.frameCount));
             std::fflush(stdout);
             continue;
         }
@@ -617,6 +621,8 @@ int main(int argc, char** argv) {
                     round + 1, exportSeconds, static_cast<double>(plan.frameCount) / exportSeconds, exportCPU, peak, resident,
                     bareSeconds, static_cast<double>(plan.frameCount) / bareSeconds, bareCPU, barePeak, ratios.back(),
                     cpuRatios.back());
+        std::printf("         frames finished on the CPU, with no GPU pass: %lld of %lld\n",
+                    static_cast<long long>(withoutGpu), static_cast<long long>(plan.frameCount));
         ownRatios.push_back(exportSeconds / ownSeconds);
         std::printf("         the export's own pictures decoded and encoded bare %.2f s (%.1f s CPU): ratio %.2f\n",
                     ownSeconds, ownCPUSeconds, ownRatios.back());

@@ -36,6 +36,8 @@ private:
     void makeFrame();
     long long bestOffset(long long nominal) const;
     float at(long long index, int channel) const;
+    // The channels of `count` frames from `from` added up, as the search compares them.
+    void channelSums(long long from, std::size_t count, std::vector<float>& into) const;
     void dropConsumedInput();
 
     int channels_;
@@ -57,6 +59,10 @@ private:
     std::vector<float> acc_;
     long long accBase_ = 0;
     std::size_t ready_ = 0;
+
+    // The search's working memory, kept between windows.
+    mutable std::vector<float> candidates_, continuation_;
+    mutable std::vector<double> scores_, pairs_;
 
     long long frameIndex_ = 0;    // next synthesis frame
     long long previousPos_ = -1;  // input position of the previous frame

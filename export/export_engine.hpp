@@ -59,6 +59,10 @@ public:
     using PictureObserver = std::function<void(std::int64_t index, const PixelBuffer& picture)>;
     PictureObserver pictureObserver;
 
+    // How many pictures of the last MPEG-4 export were drawn wholly on the CPU, with no GPU
+    // pass (for checks and figures).
+    std::int64_t framesWithoutGpu() const { return framesWithoutGpu_.load(); }
+
     // The video encoder's speed preset for an export quality.
     static const char* speedPreset(ExportQuality quality);
 
@@ -82,6 +86,7 @@ private:
     std::vector<TimeRange> cameraHiddenRanges_;
     std::vector<FaceSample> faceTrack_;
     std::atomic<bool> cancelled_{false};
+    std::atomic<std::int64_t> framesWithoutGpu_{0};
 };
 
 }  // namespace qm

@@ -33,6 +33,7 @@
 #include "export/export_engine.hpp"
 #include "render/gpu_context.hpp"
 #include "render/sequential_frame_reader.hpp"
+#include "render/upper_layers.hpp"
 
 namespace qm {
 
@@ -303,7 +304,10 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
         // The first layers of the frames the CPU draws, a frame or two ahead of the GPU's
         // layers above them: the bands of the next frame run while the compositing thread
         // uploads, draws and reads back this one. The compositor takes them when they are the
-        // layers it would draw, and draws its own otherwise.
+        // layers it would draw, and draws its own otherwise. When the CPU can draw every layer
+        // above them too (cursor, click rings, callouts, keystroke labels, captions, brand
+        // overlays), they are planned here, and the compositing thread finishes the frame on
+        // the CPU with no GPU pass.
         joiner.threads.emplace_back([&] {
             nameThread("qm-base");
             try {
@@ -315,6 +319,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                 // Its bands leave two cores to the compositing thread's upload and draws, the
                 // software GPU and the encoder (sooner on 6 cores than bands on all of them).
                 CpuBaseFrames bases(std::max(usableCores() - 2, 2));
+                UpperLayers upper(*prepared.context, SpriteTarget::cpu);
                 while (auto frame = decoded.pop()) {
                     const PixelBufferRef& screen = frame->screen;
                     if (screen && screen->width > 0 && screen->height > 0 &&
@@ -325,8 +330,12 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                             // With the camera bubble when the CPU can draw it (the person cut
                             // out along a mask cannot be); the compositor leaves it out of a
                             // frame whose cursor or callouts come near it.
+                            const std::optional<CpuBubble> bubble = cpuBubbleFor(scene, plan, frame->camera, cutout);
                             frame->base = bases.draw(plan, background, backgrounds.image(background, width, height),
-                                                     screen, cpuBubbleFor(scene, plan, frame->camera, cutout));
+                                                     screen, bubble);
+                            const bool cameraShown = plan.layout.camera && frame->camera;
+                            frame->base->upper =
+                                cpuUpperLayers(upper, scene, plan, frame->time, backgrounds, bubble, cameraShown);
                         }
                     }
                     if (!based.push(std::move(*frame))) break;
@@ -425,11 +434,32 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                 };
                 std::size_t next = 0;
                 bool open = true;
+                framesWithoutGpu_.store(0);
                 while (auto frame = based.pop()) {
                     if (cancelled()) {
                         state.stop();
                         open = false;
                         break;
+                    }
+                    if (frame->base && frame->base->upper) {
+                        // Every layer on the CPU: finished here, while the next frame's first
+                        // layers are drawn, and handed to the encoder after the frames still in
+                        // flight.
+                        RenderedFrame finished{frame->index, pool.take()};
+                        if (finishOnCpu(*frame->base, *finished.pixels)) {
+                            frame.reset();
+                            for (std::size_t k = 0; k < inFlight.size() && open; ++k) {
+                                Slot& pending = inFlight[(next + k) % inFlight.size()];
+                                if (pending.index >= 0) open = deliver(pending);
+                            }
+                            framesWithoutGpu_.fetch_add(1);
+                            if (!open || !rendered.push(std::move(finished))) {
+                                open = false;
+                                break;
+                            }
+                            continue;
+                        }
+                        pool.give(std::move(finished.pixels));
                     }
                     PixelBufferRef mask;
                     if (cutout && frame->camera) mask = cameraMaskProvider(frame->camera);

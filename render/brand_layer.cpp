@@ -30,7 +30,7 @@ void addLowerThird(std::vector<LayerDraw>& draws, const BrandSettings& brand, co
     const auto& camera = plan.layout.camera;
     if (besideBubble(camera) && camera->rect.x < W / 2 && camera->rect.maxY() > y) y = camera->rect.y - h;
     const double x = 0.6 * g - (1 - p) * 0.05 * S;
-    draws.push_back(spriteDraw(sprite->texture, Rect2{x, y, w, h}, p, plan.W, plan.H));
+    draws.push_back(spriteDraw(sprite->texture, Rect2{x, y, w, h}, p, plan.W, plan.H, sprite->picture));
 }
 
 void addWatermark(std::vector<LayerDraw>& draws, const BrandSettings& brand, const FramePlan& plan, double cardAlpha,
@@ -45,11 +45,12 @@ void addWatermark(std::vector<LayerDraw>& draws, const BrandSettings& brand, con
     const double scale = N / std::max(sprite->width, sprite->height);
     const Size2 size{sprite->width * scale, sprite->height * scale};
     const Rect2 rect = watermarkRect(brand, size, plan.layout.camera, plan.W, plan.H);
-    draws.push_back(spriteDraw(sprite->texture, rect, opacity, plan.W, plan.H));
+    draws.push_back(spriteDraw(sprite->texture, rect, opacity, plan.W, plan.H, sprite->picture));
 }
 
 void addTitleCard(std::vector<LayerDraw>& draws, const BrandSettings& brand, const FramePlan& plan, double introAlpha,
-                  double outroAlpha, const OverlaySpriteSource& sprites, const std::shared_ptr<gpu::Texture>& background) {
+                  double outroAlpha, const OverlaySpriteSource& sprites, const std::shared_ptr<gpu::Texture>& background,
+                  const std::shared_ptr<const SpritePicture>& backgroundPicture) {
     const double a = std::max(introAlpha, outroAlpha);
     if (!(a > 0.001)) return;
     const double S = plan.S, W = plan.W, H = plan.H;
@@ -58,7 +59,9 @@ void addTitleCard(std::vector<LayerDraw>& draws, const BrandSettings& brand, con
     const std::string& subtitle = intro ? brand.introSubtitle : brand.outroSubtitle;
     const Rect2 canvas{0, 0, W, H};
 
-    if (background) draws.push_back(spriteDraw(background, canvas, a, plan.W, plan.H));
+    if (background || backgroundPicture) {
+        draws.push_back(spriteDraw(background, canvas, a, plan.W, plan.H, backgroundPicture));
+    }
 
     // The veil: darkens the whole canvas (its rectangle lies outside).
     MaskRecord veil{};
@@ -114,7 +117,7 @@ void addTitleCard(std::vector<LayerDraw>& draws, const BrandSettings& brand, con
         accent.setRecord(r);
         draws.push_back(std::move(accent));
     }
-    if (sprite) draws.push_back(spriteDraw(sprite->texture, Rect2{titleX, titleY, w, h}, a, plan.W, plan.H));
+    if (sprite) draws.push_back(spriteDraw(sprite->texture, Rect2{titleX, titleY, w, h}, a, plan.W, plan.H, sprite->picture));
 }
 
 }  // namespace
@@ -146,7 +149,8 @@ Rect2 watermarkRect(const BrandSettings& brand, const Size2& size, const std::op
 }
 
 std::vector<LayerDraw> brandDraws(const RenderScene& scene, const FramePlan& plan, double time,
-                                  const OverlaySpriteSource& sprites, const std::shared_ptr<gpu::Texture>& background) {
+                                  const OverlaySpriteSource& sprites, const std::shared_ptr<gpu::Texture>& background,
+                                  const std::shared_ptr<const SpritePicture>& backgroundPicture) {
     std::vector<LayerDraw> draws;
     if (!sprites) return draws;
     const BrandSettings& brand = scene.project.brand;
@@ -154,7 +158,7 @@ std::vector<LayerDraw> brandDraws(const RenderScene& scene, const FramePlan& pla
     const double introAlpha = brand.introAlphaAt(time);
     const double outroAlpha = brand.outroAlphaAt(time, scene.mapper.outputDuration());
     addWatermark(draws, brand, plan, std::max(introAlpha, outroAlpha), sprites);
-    addTitleCard(draws, brand, plan, introAlpha, outroAlpha, sprites, background);
+    addTitleCard(draws, brand, plan, introAlpha, outroAlpha, sprites, background, backgroundPicture);
     return draws;
 }
 

@@ -23,8 +23,10 @@ Rect2 watermarkRect(const BrandSettings& brand, const Size2& size, const std::op
                     int H);
 
 // The brand draws of the frame in order: lower third, watermark, title card. `background` is
-// the look's background at the canvas size (null when there is none).
+// the look's background at the canvas size (null when there is none), as a texture or, for
+// the CPU, as its picture.
 std::vector<LayerDraw> brandDraws(const RenderScene& scene, const FramePlan& plan, double time,
-                                  const OverlaySpriteSource& sprites, const std::shared_ptr<gpu::Texture>& background);
+                                  const OverlaySpriteSource& sprites, const std::shared_ptr<gpu::Texture>& background,
+                                  const std::shared_ptr<const SpritePicture>& backgroundPicture = nullptr);
 
 }  // namespace qm

@@ -44,7 +44,7 @@ struct CalloutFrame {
         return sprites ? sprites(kind) : std::nullopt;
     }
     void drawSprite(const OverlaySpriteCache::Sprite& sprite, const Rect2& rect) const {
-        if (opacity > 0.001) out.push_back(spriteDraw(sprite.texture, rect, opacity, plan.W, plan.H));
+        if (opacity > 0.001) out.push_back(spriteDraw(sprite.texture, rect, opacity, plan.W, plan.H, sprite.picture));
     }
     // An outline inside `shape`; quads are the shape grown by `margin`, clipped to the canvas.
     void drawStroke(const Rect2& shape, double radius, double lineWidth, double margin) const {

@@ -34,8 +34,7 @@ Compositor::Compositor(const GpuContext& context, RenderQuality quality,
     : context_(context),
       settings_{quality, false, false},
       backgrounds_(context, std::move(projectDirectory)),
-      text_(context, TextSpriteCache::defaultCapacity),
-      overlays_(context, OverlaySpriteCache::defaultCapacity),
+      upper_(context, SpriteTarget::gpu),
       cpuPreferred_(cpuPathPreferred(isSoftwareRenderer(context.device().renderer()))) {}
 
 std::shared_ptr<gpu::Texture> Compositor::placeholder() {
@@ -78,7 +77,7 @@ bool Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
                 // so has one whose layers were drawn ahead.
                 // The camera bubble joins them unless a layer drawn before it (a callout, a
                 // click ring, the cursor) comes near it: drawn first, it would end up beneath.
-                const std::vector<LayerDraw> overRecording = overRecordingDraws(scene, plan, time);
+                const std::vector<LayerDraw> overRecording = upper_.overRecording(scene, plan, time);
                 std::optional<CpuBubble> bubble = cpuBubbleFor(scene, plan, hasCamera ? camera : nullptr, hasMask);
                 if (bubble && std::ranges::any_of(overRecording, [&](const LayerDraw& d) { return bubble->overlaps(d); })) {
                     bubble.reset();
@@ -150,7 +149,7 @@ bool Compositor::render(gpu::Texture& target, const RenderScene& scene, double t
             drawMasks(pass, scene, plan, time, recording, !plan.drawsFrameOverlays());
         }
         pass.resetScissor();
-        drawUpperLayers(pass, scene, plan, time, overRecordingDraws(scene, plan, time), cameraOnGpu.camera,
+        drawUpperLayers(pass, scene, plan, time, upper_.overRecording(scene, plan, time), cameraOnGpu.camera,
                         cameraOnGpu.mask);
         return true;
     } catch (const std::exception& error) {
@@ -173,7 +172,7 @@ void Compositor::drawUpperLayers(gpu::RenderPass& pass, const RenderScene& scene
     // Then the camera bubble, captions, keystroke labels and brand overlays, over
     // everything.
     drawCamera(pass, scene, plan, camera, mask);
-    drawTextAndBrand(pass, scene, plan, time);
+    executeDraws(pass, context_, upper_.textAndBrand(scene, plan, time, backgrounds_));
 }
 
 void Compositor::drawRecording(gpu::RenderPass& pass, const FramePlan& plan, const gpu::Texture& recording) {

@@ -31,6 +31,7 @@
 #include "render/render_quality.hpp"
 #include "render/render_scene.hpp"
 #include "render/text_sprite_cache.hpp"
+#include "render/upper_layers.hpp"
 
 namespace qm {
 
@@ -83,8 +84,8 @@ public:
     const GpuContext& context() const { return context_; }
     FrameTextures& textures() { return textures_; }
     BackgroundProvider& backgrounds() { return backgrounds_; }
-    TextSpriteCache& text() { return text_; }
-    OverlaySpriteCache& overlays() { return overlays_; }
+    TextSpriteCache& text() { return upper_.text(); }
+    OverlaySpriteCache& overlays() { return upper_.overlays(); }
 
     // The placeholder frame drawn in place of a missing screen frame.
     static constexpr std::uint8_t placeholderRed = 22, placeholderGreen = 22, placeholderBlue = 24;
@@ -104,23 +105,15 @@ private:
     void blurScreen(const RenderScene& scene, const FramePlan& plan, const gpu::Texture& recording);
     void drawMasks(gpu::RenderPass& pass, const RenderScene& scene, const FramePlan& plan, double time,
                    const std::shared_ptr<gpu::Texture>& recording, bool coveringOnly);
-    // The callouts, click rings and cursor of a frame whose overlays show, in drawing order.
-    std::vector<LayerDraw> overRecordingDraws(const RenderScene& scene, const FramePlan& plan, double time);
-    CursorSpriteStore* cursorStoreFor(const RenderScene& scene);
     void drawCamera(gpu::RenderPass& pass, const RenderScene& scene, const FramePlan& plan,
                     const std::shared_ptr<gpu::Texture>& camera, const std::shared_ptr<gpu::Texture>& mask);
-    // Captions, keystroke labels and the brand overlays.
-    void drawTextAndBrand(gpu::RenderPass& pass, const RenderScene& scene, const FramePlan& plan, double time);
     std::shared_ptr<gpu::Texture> solidBlack();
 
     const GpuContext& context_;
     FrameSettings settings_;
     FrameTextures textures_;
     BackgroundProvider backgrounds_;
-    TextSpriteCache text_;
-    OverlaySpriteCache overlays_;
-    std::optional<CursorSpriteStore> cursorStore_;   // made for the scene's assets on first use
-    std::weak_ptr<const RecordingAssets> cursorStoreOwner_;
+    UpperLayers upper_;  // callouts, rings, cursor, captions, keystrokes, brand: planned with textures
     std::shared_ptr<gpu::Texture> fallbackBlack_;
     MaskBlur maskBlur_;    // the blurred copy of the recording that blur masks show
     bool blurReady_ = false;  // the copy was made for this frame

@@ -11,6 +11,7 @@
 
 #include "render/band_pool.hpp"
 #include "render/cpu_camera.hpp"
+#include "render/cpu_draws.hpp"
 #include "render/cpu_kernels.hpp"
 #include "render/shader_records.hpp"
 
@@ -885,6 +886,7 @@ void CpuCompositor::drawBubble(PixelBuffer& out, const PixelBuffer& base, const 
 
 CpuBaseFrames::CpuBaseFrames(int threads) : cpu_(threads) {}
 
+
 std::shared_ptr<PixelBuffer> CpuBaseFrames::freePicture() {
     // A picture no frame in flight holds any more, or a new one.
     for (auto& p : pictures_) {
@@ -908,7 +910,7 @@ PreparedBase CpuBaseFrames::draw(const FramePlan& plan, const BackgroundSettings
         lastWithBubble_.reset();
         std::shared_ptr<PixelBuffer> picture = freePicture();
         cpu_.drawBase(*picture, plan, background, *screen);
-        last_ = PreparedBase{screen, std::move(layers), settings, std::move(picture), std::nullopt, nullptr};
+        last_ = PreparedBase{screen, std::move(layers), settings, std::move(picture), std::nullopt, nullptr, std::nullopt};
         lastBackground_ = backgroundKey;
     }
     if (!bubble) return *last_;
@@ -923,6 +925,43 @@ PreparedBase CpuBaseFrames::draw(const FramePlan& plan, const BackgroundSettings
         lastWithBubble_->withoutBubble = last_->pixels;
     }
     return *lastWithBubble_;
+}
+
+bool finishOnCpu(const PreparedBase& base, PixelBuffer& out) {
+    if (!base.upper || !base.pixels) return false;
+    const CpuUpperLayers& upper = *base.upper;
+    // The bubble drawn with the first layers would end up beneath a layer drawn before it.
+    const bool redraw = base.bubble && base.withoutBubble && std::ranges::any_of(upper.overRecording, [&](const LayerDraw& d) {
+                            return base.bubble->overlaps(d);
+                        });
+    const bool withBubble = upper.bubble && (redraw || !base.bubble);
+    const PixelBuffer& first = redraw ? *base.withoutBubble : *base.pixels;
+    const int W = first.width, H = first.height;
+    if (out.width != W || out.height != H) out = PixelBuffer(W, H);
+    auto swap = [W](const std::uint8_t* from, std::uint8_t* to) {
+        const auto* p = reinterpret_cast<const std::uint32_t*>(from);
+        auto* q = reinterpret_cast<std::uint32_t*>(to);
+        for (int x = 0; x < W; ++x) {
+            const std::uint32_t v = p[x];
+            q[x] = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
+        }
+    };
+    if (!withBubble) {
+        // Straight into the encoder's order; the layers above are drawn in it.
+        for (int y = 0; y < H; ++y) swap(first.row(y), out.row(y));
+        CpuDraws(upper.overRecording, W, H, upper.scissor, kernels::Channels::bgra).draw(0, H, out);
+        CpuDraws(upper.above, W, H, std::nullopt, kernels::Channels::bgra).draw(0, H, out);
+        return true;
+    }
+    // The bubble is drawn in the first layers' order; the frame is turned at the end.
+    const std::size_t rowBytes = std::size_t(W) * 4;
+    for (int y = 0; y < H; ++y) std::memcpy(out.row(y), first.row(y), rowBytes);
+    CpuDraws(upper.overRecording, W, H, upper.scissor).draw(0, H, out);
+    const BubbleRows bubble(*upper.bubble, W, H);
+    if (bubble.bottom() > bubble.top()) bubble.draw(bubble.top(), bubble.bottom(), out);
+    CpuDraws(upper.above, W, H).draw(0, H, out);
+    for (int y = 0; y < H; ++y) swap(out.row(y), out.row(y));
+    return true;
 }
 
 }  // namespace qm

@@ -18,6 +18,7 @@
 #include "platform/media/pixel_buffer.hpp"
 #include "render/cpu_camera.hpp"
 #include "render/frame_plan.hpp"
+#include "render/upper_layers.hpp"
 
 namespace qm {
 
@@ -110,7 +111,19 @@ struct PreparedBase {
     std::shared_ptr<const PixelBuffer> pixels;  // R, G, B, A, premultiplied
     std::optional<CpuBubble> bubble;  // the camera bubble drawn over them, if it was
     std::shared_ptr<const PixelBuffer> withoutBubble;  // then the same layers without it
+    // Every layer above these, when the CPU draws them all: then the frame is finished on
+    // the CPU (finishOnCpu) and needs no GPU at all.
+    std::optional<CpuUpperLayers> upper;
 };
+
+// The whole frame of `base`, which holds its upper layers: its first layers with the upper
+// ones over them in the GPU's order, into `out` (made the canvas's size when it is not) as
+// B, G, R, A, the order the encoder takes. A bubble drawn with the first layers is taken as
+// it is unless a callout, click ring or cursor comes near it; then it is drawn again over
+// them. Drawn on the calling thread (a frame's upper layers are small: the stage that drew
+// the first layers goes on with the next frame meanwhile). False, with `out` untouched, for a
+// base without its upper layers or its pictures.
+bool finishOnCpu(const PreparedBase& base, PixelBuffer& out);
 
 // The CPU's first layers of frame after frame, each in a picture of its own that stays
 // unchanged while it is held. A frame with the same screen picture, plan and background as

@@ -317,6 +317,76 @@ void ScaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t
     }
 }
 
+void SumCursorSamples(float* blue, float* green, float* red, float* alpha, int x0, int n, float py,
+                      const CursorSamples& c) {
+    const hn::ScalableTag<float> df;
+    const hn::RebindToSigned<decltype(df)> di;
+    const hn::RebindToUnsigned<decltype(df)> du;
+    using VF = hn::Vec<decltype(df)>;
+    const std::size_t lanes = hn::Lanes(df);
+    const VF zero = hn::Zero(df), one = hn::Set(df, 1.0f), half = hn::Set(df, 0.5f);
+    const auto byteMask = hn::Set(du, 0xFFu);
+    // A linear, clamped lookup on one level at (lx, ly), added into the four sums times `weight`.
+    auto lookUp = [&](const SpriteLevel& level, VF lx, VF ly, VF weight, VF (&sum)[4]) {
+        const float w = float(level.width), h = float(level.height);
+        const VF tx = hn::Clamp(hn::MulSub(lx, hn::Set(df, w), half), hn::Set(df, -1.0f), hn::Set(df, w));
+        const VF ty = hn::Clamp(hn::MulSub(ly, hn::Set(df, h), half), hn::Set(df, -1.0f), hn::Set(df, h));
+        const VF flx = hn::Floor(tx), fly = hn::Floor(ty);
+        const VF fx = hn::Sub(tx, flx), fy = hn::Sub(ty, fly);
+        const auto ix = hn::ConvertTo(di, flx), iy = hn::ConvertTo(di, fly);
+        const auto lastX = hn::Set(di, level.width - 1), lastY = hn::Set(di, level.height - 1);
+        const auto zeroI = hn::Zero(di), oneI = hn::Set(di, 1);
+        const auto x0i = hn::Mul(hn::Clamp(ix, zeroI, lastX), hn::Set(di, 4));
+        const auto x1i = hn::Mul(hn::Clamp(hn::Add(ix, oneI), zeroI, lastX), hn::Set(di, 4));
+        const auto stride = hn::Set(di, std::int32_t(level.stride));
+        const auto y0i = hn::Mul(hn::Clamp(iy, zeroI, lastY), stride);
+        const auto y1i = hn::Mul(hn::Clamp(hn::Add(iy, oneI), zeroI, lastY), stride);
+        const auto* texels = reinterpret_cast<const std::uint32_t*>(level.bits);
+        auto gather = [&](auto offsets) { return hn::GatherOffset(du, texels, offsets); };
+        const auto t00 = gather(hn::Add(y0i, x0i)), t01 = gather(hn::Add(y0i, x1i));
+        const auto t10 = gather(hn::Add(y1i, x0i)), t11 = gather(hn::Add(y1i, x1i));
+        const VF w00 = hn::Mul(hn::Mul(hn::Sub(one, fx), hn::Sub(one, fy)), weight);
+        const VF w01 = hn::Mul(hn::Mul(fx, hn::Sub(one, fy)), weight);
+        const VF w10 = hn::Mul(hn::Mul(hn::Sub(one, fx), fy), weight);
+        const VF w11 = hn::Mul(hn::Mul(fx, fy), weight);
+        auto channel = [&](auto t, int shift) {
+            return hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRightSame(t, shift), byteMask)));
+        };
+        for (int k = 0; k < 4; ++k) {
+            VF s = sum[k];
+            s = hn::MulAdd(channel(t00, 8 * k), w00, s);
+            s = hn::MulAdd(channel(t01, 8 * k), w01, s);
+            s = hn::MulAdd(channel(t10, 8 * k), w10, s);
+            s = hn::MulAdd(channel(t11, 8 * k), w11, s);
+            sum[k] = s;
+        }
+    };
+    const VF cosine = hn::Set(df, c.cosine), sine = hn::Set(df, c.sine);
+    const VF firstWeight = hn::Set(df, 1.0f - c.secondWeight), secondWeight = hn::Set(df, c.secondWeight);
+    const bool mixes = c.secondWeight > 0.0f;
+    for (int i = 0; i < n; i += int(lanes)) {
+        const VF px = hn::Iota(df, float(x0 + i) + 0.5f);
+        VF sum[4] = {zero, zero, zero, zero};
+        for (int k = 0; k < c.count; ++k) {
+            const VF rx = hn::Sub(px, hn::Set(df, c.offsetX[k] + c.pivotX));
+            const float ry = py - c.offsetY[k] - c.pivotY;
+            // Turned back about the pivot, then placed on the upright sprite.
+            const VF ux = hn::MulAdd(cosine, rx, hn::Set(df, c.pivotX + c.sine * ry - c.originX));
+            const VF uy = hn::NegMulAdd(sine, rx, hn::Set(df, c.pivotY + c.cosine * ry - c.originY));
+            const VF lx = hn::Mul(ux, hn::Set(df, c.invSizeX)), ly = hn::Mul(uy, hn::Set(df, c.invSizeY));
+            const auto inside = hn::And(hn::And(hn::Ge(lx, zero), hn::Le(lx, one)), hn::And(hn::Ge(ly, zero), hn::Le(ly, one)));
+            if (hn::AllFalse(df, inside)) continue;
+            const VF weight = hn::IfThenElseZero(inside, one);
+            lookUp(c.first, lx, ly, mixes ? hn::Mul(weight, firstWeight) : weight, sum);
+            if (mixes) lookUp(c.second, lx, ly, hn::Mul(weight, secondWeight), sum);
+        }
+        hn::StoreU(sum[0], df, blue + i);
+        hn::StoreU(sum[1], df, green + i);
+        hn::StoreU(sum[2], df, red + i);
+        hn::StoreU(sum[3], df, alpha + i);
+    }
+}
+
 }  // namespace qm::kernels::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -330,6 +400,12 @@ HWY_EXPORT(MixRowsToBytes);
 HWY_EXPORT(WeighTexelPairs);
 HWY_EXPORT(ScaleSumsToRgba);
 HWY_EXPORT(AddOutlinedMoment);
+HWY_EXPORT(SumCursorSamples);
+
+void sumCursorSamples(float* blue, float* green, float* red, float* alpha, int x0, int n, float py,
+                      const CursorSamples& samples) {
+    HWY_DYNAMIC_DISPATCH(SumCursorSamples)(blue, green, red, alpha, x0, n, py, samples);
+}
 
 void shadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& shadow) {
     HWY_DYNAMIC_DISPATCH(ShadowOver)(rgba, x0, x1, py, shadow);

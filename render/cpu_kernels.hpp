@@ -4,6 +4,7 @@
 // and uses AVX2 or AVX-512 where there is one).
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace qm::kernels {
@@ -75,5 +76,34 @@ void addOutlinedMoment(std::uint32_t* sums, const std::uint16_t* a, const std::u
 // Each of `n` pixels of B, G, R, A sums times `scale`, rounded to bytes (0 to 255), as
 // R, G, B, A in `out`.
 void scaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out);
+
+// One level of a sprite's picture: premultiplied B, G, R, A rows.
+struct SpriteLevel {
+    const std::uint8_t* bits = nullptr;
+    std::ptrdiff_t stride = 0;
+    int width = 0, height = 0;
+};
+
+// The cursor sprite, turned about a pivot and smeared over `count` samples, as the cursor
+// shader samples it: each sample's point is moved back by its offset, turned back to the
+// upright sprite and, inside the sprite's rectangle, looked up linearly on `first` and, with
+// `secondWeight`, mixed with `second` (two mip levels).
+struct CursorSamples {
+    float cosine = 1, sine = 0;
+    float pivotX = 0, pivotY = 0;
+    float originX = 0, originY = 0;
+    float invSizeX = 1, invSizeY = 1;
+    int count = 1;
+    const float* offsetX = nullptr;  // per sample
+    const float* offsetY = nullptr;
+    SpriteLevel first, second;
+    float secondWeight = 0;
+};
+
+// For `n` pixels from column `x0` of the row whose centres lie at height `py`: the sum of the
+// samples' B, G, R, A (0 to 255) into `blue`, `green`, `red` and `alpha`, each of which has
+// room for n rounded up to a whole number of 16.
+void sumCursorSamples(float* blue, float* green, float* red, float* alpha, int x0, int n, float py,
+                      const CursorSamples& samples);
 
 }  // namespace qm::kernels

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "render/cpu_draws.hpp"
 #include "render/gpu_context.hpp"
 #include "render/sprite_painting.hpp"
 #include "render/texture_upload.hpp"
@@ -12,8 +13,8 @@
 namespace qm {
 
 CursorSpriteStore::CursorSpriteStore(const GpuContext& context, const CursorCatalog& catalog,
-                                     std::optional<std::filesystem::path> directory)
-    : context_(context), directory_(std::move(directory)) {
+                                     std::optional<std::filesystem::path> directory, SpriteTarget target)
+    : context_(context), directory_(std::move(directory)), target_(target) {
     for (const CursorCatalog::Entry& entry : catalog.entries) catalog_.try_emplace(entry.id, entry);
 }
 
@@ -35,20 +36,29 @@ std::optional<CursorSprite> CursorSpriteStore::sprite(std::uint16_t id, bool for
     QImageReader reader(QString::fromStdString(path->string()));
     const QImage image = reader.read();
     if (image.isNull()) return builtinArrow();
-    std::shared_ptr<gpu::Texture> texture = makeTexture(image, true);
-    if (!texture) return builtinArrow();
+    std::optional<CursorSprite> sprite = made(image, entry->second.hotspot, entry->second.pointSize);
+    if (!sprite) return builtinArrow();
+    loaded_.emplace(id, *sprite);
+    return sprite;
+}
+
+std::optional<CursorSprite> CursorSpriteStore::made(const QImage& image, Point2 hotspot, Size2 pointSize) const {
     (void)context_;
-    CursorSprite made{std::move(texture), entry->second.hotspot, entry->second.pointSize};
-    loaded_.emplace(id, made);
-    return made;
+    CursorSprite sprite{nullptr, hotspot, pointSize, nullptr};
+    if (target_ == SpriteTarget::gpu) {
+        sprite.texture = makeTexture(image, true);
+        if (!sprite.texture) return std::nullopt;
+    } else {
+        sprite.picture = spritePictureOf(image, true);
+        if (!sprite.picture) return std::nullopt;
+    }
+    return sprite;
 }
 
 const std::optional<CursorSprite>& CursorSpriteStore::builtinArrow() {
     if (!arrowMade_) {
         arrowMade_ = true;
-        if (auto texture = makeTexture(paintBuiltinArrow(), true)) {
-            arrow_ = CursorSprite{std::move(texture), builtinHotspot, builtinPointSize};
-        }
+        arrow_ = made(paintBuiltinArrow(), builtinHotspot, builtinPointSize);
     }
     return arrow_;
 }

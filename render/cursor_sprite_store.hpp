@@ -12,6 +12,7 @@
 #include "core/package/cursor_catalog.hpp"
 #include "core/model/geometry.hpp"
 #include "platform/gpu/gpu_texture.hpp"
+#include "render/layer_draw.hpp"
 
 namespace qm {
 
@@ -21,14 +22,19 @@ struct CursorSprite {
     std::shared_ptr<gpu::Texture> texture;  // premultiplied, with a full mipmap chain
     Point2 hotspot;                          // the click point, points from the top-left
     Size2 pointSize;                         // drawn size at scale 1, points
+    std::shared_ptr<const SpritePicture> picture;  // the same for the CPU, instead of the texture
+
+    // The picture's width in pixels.
+    int pixelWidth() const { return texture ? texture->width() : picture ? picture->width() : 0; }
 };
 
 class CursorSpriteStore {
 public:
     // Indexes the catalog by id (the first entry of an id wins); nothing is loaded yet.
-    // `directory` is the folder holding the entries' image files.
+    // `directory` is the folder holding the entries' image files. The sprites are textures
+    // or, for the CPU, pictures (`target`).
     CursorSpriteStore(const GpuContext& context, const CursorCatalog& catalog,
-                      std::optional<std::filesystem::path> directory);
+                      std::optional<std::filesystem::path> directory, SpriteTarget target = SpriteTarget::gpu);
 
     // The recorded image of `id`, or the built-in arrow when `forceBuiltin` is set or the id
     // has no usable image (unknown id, no folder, a file name that is not a plain name, an
@@ -46,10 +52,13 @@ public:
 
 private:
     const std::optional<CursorSprite>& builtinArrow();
+    // The sprite of a picture as this store makes them; none when it cannot be made.
+    std::optional<CursorSprite> made(const QImage& image, Point2 hotspot, Size2 pointSize) const;
 
     const GpuContext& context_;
     std::map<std::uint16_t, CursorCatalog::Entry> catalog_;
     std::optional<std::filesystem::path> directory_;
+    SpriteTarget target_;
     std::map<std::uint16_t, CursorSprite> loaded_;
     bool arrowMade_ = false;
     std::optional<CursorSprite> arrow_;

@@ -2,7 +2,10 @@
 // One draw of a layer over the recording, described without touching the GPU: the fragment
 // entry point, the quad, the fragment record and the textures. The layer planners
 // (masks, callouts, rings, cursor, camera, text, brand) answer lists of these; the
-// compositor executes them in order (`executeDraws`), and tests read them.
+// compositor executes them in order (`executeDraws`), the CPU executes those it can
+// (render/cpu_draws.hpp), and tests read them.
+#include <QImage>
+
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -11,6 +14,7 @@
 #include <span>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "core/model/geometry.hpp"
 #include "platform/gpu/gpu_render_pass.hpp"
@@ -21,6 +25,21 @@ namespace qm {
 class GpuContext;
 
 enum class LayerSampler { linearClamp, mipClamp };
+
+// A sprite's picture kept beside its texture for the CPU: premultiplied ARGB32 levels, the
+// picture itself first and, for a mipmapped sprite, every smaller level down to 1 × 1 as the
+// GPU makes them (see spritePictureOf in render/cpu_draws.hpp).
+struct SpritePicture {
+    std::vector<QImage> levels;
+
+    int width() const { return levels.empty() ? 0 : levels.front().width(); }
+    int height() const { return levels.empty() ? 0 : levels.front().height(); }
+};
+
+// What the sprite caches make of the pictures they paint: textures for the GPU, or the
+// pictures themselves (mipmapped where the texture would be) for the CPU, which then needs no
+// GPU at all.
+enum class SpriteTarget { gpu, cpu };
 
 struct LayerDraw {
     static constexpr std::size_t maxRecordSize = 80;
@@ -36,6 +55,8 @@ struct LayerDraw {
     std::shared_ptr<gpu::Texture> texture1;
     int textureCount = 0;
     LayerSampler sampler = LayerSampler::linearClamp;
+    // The picture of texture 0 for the CPU, when the planner was given one.
+    std::shared_ptr<const SpritePicture> picture0;
 
     template <class Record>
     void setRecord(const Record& value) {

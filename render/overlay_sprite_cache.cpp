@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/cpu_draws.hpp"
 #include "render/gpu_context.hpp"
 #include "render/sprite_painting.hpp"
 #include "render/texture_upload.hpp"
@@ -266,17 +267,22 @@ QImage paintImage(const OverlaySpriteCache::Image& image) {
 
 }  // namespace
 
-OverlaySpriteCache::OverlaySpriteCache(const GpuContext& context, std::size_t capacity)
-    : context_(context), cache_(capacity) {}
+OverlaySpriteCache::OverlaySpriteCache(const GpuContext& context, std::size_t capacity, SpriteTarget target)
+    : context_(context), target_(target), cache_(capacity) {}
 
 std::optional<OverlaySpriteCache::Sprite> OverlaySpriteCache::sprite(const Kind& kind) {
     if (const Sprite* hit = cache_.find(kind)) return *hit;
     (void)context_;
     ++paints_;
     const QImage picture = paint(kind);
-    std::shared_ptr<gpu::Texture> texture = makeTexture(picture);
-    if (!texture) return std::nullopt;
-    return cache_.insert(kind, Sprite{std::move(texture), double(picture.width()), double(picture.height())});
+    Sprite made{nullptr, double(picture.width()), double(picture.height()), nullptr};
+    if (target_ == SpriteTarget::gpu) {
+        made.texture = makeTexture(picture);
+    } else {
+        made.picture = spritePictureOf(picture, false);
+    }
+    if (!made.texture && !made.picture) return std::nullopt;
+    return cache_.insert(kind, std::move(made));
 }
 
 QImage OverlaySpriteCache::paint(const Kind& kind) {

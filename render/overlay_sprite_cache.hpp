@@ -12,6 +12,7 @@
 #include "core/model/brand_settings.hpp"
 #include "core/model/geometry.hpp"
 #include "platform/gpu/gpu_texture.hpp"
+#include "render/layer_draw.hpp"
 #include "render/sprite_fifo.hpp"
 
 namespace qm {
@@ -70,11 +71,14 @@ public:
         std::shared_ptr<gpu::Texture> texture;
         double width = 0;  // pixels
         double height = 0;
+        std::shared_ptr<const SpritePicture> picture;  // instead of the texture, for the CPU
     };
 
     static constexpr std::size_t defaultCapacity = 48;
 
-    explicit OverlaySpriteCache(const GpuContext& context, std::size_t capacity = defaultCapacity);
+    // The sprites are textures or, for the CPU, pictures (`target`).
+    explicit OverlaySpriteCache(const GpuContext& context, std::size_t capacity = defaultCapacity,
+                                SpriteTarget target = SpriteTarget::gpu);
 
     // The sprite of a kind; none when it cannot be painted (an unreadable image, no texture).
     std::optional<Sprite> sprite(const Kind& kind);
@@ -86,6 +90,7 @@ public:
 
 private:
     const GpuContext& context_;
+    SpriteTarget target_;
     SpriteFifo<Kind, Sprite> cache_;
     int paints_ = 0;
 };

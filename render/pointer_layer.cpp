@@ -104,8 +104,8 @@ std::optional<LayerDraw> cursorDraw(const RenderScene& scene, const FramePlan& p
     if (!(x1 > x0 && y1 > y0)) return std::nullopt;
 
     double mipBias = 0;
-    if (!touch && sprite.texture) {
-        mipBias = std::max(std::log2(sprite.texture->width() / std::max(size.width, 1.0)), 0.0);
+    if (!touch && sprite.pixelWidth() > 0) {
+        mipBias = std::max(std::log2(sprite.pixelWidth() / std::max(size.width, 1.0)), 0.0);
     }
     CursorRecord r{};
     put(r.origin, origin.x, origin.y);
@@ -126,6 +126,7 @@ std::optional<LayerDraw> cursorDraw(const RenderScene& scene, const FramePlan& p
     draw.quad = quadOf(Rect2{x0, y0, x1 - x0, y1 - y0}, plan.W, plan.H);
     draw.setRecord(r);
     draw.texture0 = sprite.texture;
+    draw.picture0 = sprite.picture;
     draw.textureCount = 1;
     draw.sampler = LayerSampler::mipClamp;
     return draw;

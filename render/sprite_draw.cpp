@@ -4,12 +4,14 @@
 
 namespace qm {
 
-LayerDraw spriteDraw(const std::shared_ptr<gpu::Texture>& texture, const Rect2& rect, double opacity, int W, int H) {
+LayerDraw spriteDraw(const std::shared_ptr<gpu::Texture>& texture, const Rect2& rect, double opacity, int W, int H,
+                     const std::shared_ptr<const SpritePicture>& picture) {
     LayerDraw draw;
     draw.pipeline = "sprite_fs";
     draw.quad = quadOf(rect, W, H);
     draw.setRecord(SpriteRecord{static_cast<float>(opacity)});
     draw.texture0 = texture;
+    draw.picture0 = picture;
     draw.textureCount = 1;
     return draw;
 }

@@ -18,7 +18,9 @@ using OverlaySpriteSource = std::function<std::optional<OverlaySpriteCache::Spri
 using TextSpriteSource =
     std::function<std::optional<TextSpriteCache::Sprite>(const std::string&, TextSpriteCache::Style, double, double)>;
 
-// sprite_fs over `rect` (the whole sprite, stretched to the rectangle) at an opacity.
-LayerDraw spriteDraw(const std::shared_ptr<gpu::Texture>& texture, const Rect2& rect, double opacity, int W, int H);
+// sprite_fs over `rect` (the whole sprite, stretched to the rectangle) at an opacity; the
+// sprite's CPU picture goes with the draw when it has one.
+LayerDraw spriteDraw(const std::shared_ptr<gpu::Texture>& texture, const Rect2& rect, double opacity, int W, int H,
+                     const std::shared_ptr<const SpritePicture>& picture = nullptr);
 
 }  // namespace qm

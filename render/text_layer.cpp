@@ -63,7 +63,7 @@ std::optional<CaptionPlan> captionPlan(const RenderScene& scene, const FramePlan
         }
     }
     const Rect2 rect{x, y, w, h};
-    return CaptionPlan{spriteDraw(sprite->texture, rect, f, plan.W, plan.H), rect, f, activeWord};
+    return CaptionPlan{spriteDraw(sprite->texture, rect, f, plan.W, plan.H, sprite->picture), rect, f, activeWord};
 }
 
 std::string keystrokeText(const DisplayedKeystroke& keystroke) {
@@ -89,7 +89,7 @@ std::optional<LayerDraw> keystrokeDraw(const RenderScene& scene, const FramePlan
     const double w = sprite->width, h = sprite->height;
     double y = 0.86 * H - h;
     if (captionTop) y = std::min(y, *captionTop - h - 0.015 * S);
-    return spriteDraw(sprite->texture, Rect2{(W - w) / 2, y, w, h}, f, plan.W, plan.H);
+    return spriteDraw(sprite->texture, Rect2{(W - w) / 2, y, w, h}, f, plan.W, plan.H, sprite->picture);
 }
 
 }  // namespace qm

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/cpu_draws.hpp"
 #include "render/gpu_context.hpp"
 #include "render/sprite_painting.hpp"
 #include "render/texture_upload.hpp"
@@ -50,8 +51,8 @@ std::optional<std::pair<int, int>> wordRange(const QString& text, int index) {
 
 }  // namespace
 
-TextSpriteCache::TextSpriteCache(const GpuContext& context, std::size_t capacity)
-    : context_(context), cache_(capacity) {}
+TextSpriteCache::TextSpriteCache(const GpuContext& context, std::size_t capacity, SpriteTarget target)
+    : context_(context), target_(target), cache_(capacity) {}
 
 std::optional<TextSpriteCache::Sprite> TextSpriteCache::sprite(const std::string& text, Style style, double fontPx,
                                                                double maxWidth) {
@@ -61,19 +62,26 @@ std::optional<TextSpriteCache::Sprite> TextSpriteCache::sprite(const std::string
     if (style.kind != Style::Kind::captionHighlight) style.activeWord = 0;
     Key key{text, style, rounded, widest};
     if (const Sprite* hit = cache_.find(key)) {
-        if (!hit->texture) return std::nullopt;  // it failed before; it would again
+        if (!hit->texture && !hit->picture) return std::nullopt;  // it failed before; it would again
         return *hit;
     }
     (void)context_;
     if (rounded <= 0 || rounded > 4096) return std::nullopt;
     ++paints_;
     const QImage picture = rasterize(text, style, static_cast<int>(rounded), static_cast<int>(widest));
-    std::shared_ptr<gpu::Texture> texture = picture.isNull() ? nullptr : makeTexture(picture);
-    if (!texture) {
+    Sprite made{nullptr, double(picture.width()), double(picture.height()), nullptr};
+    if (!picture.isNull()) {
+        if (target_ == SpriteTarget::gpu) {
+            made.texture = makeTexture(picture);
+        } else {
+            made.picture = spritePictureOf(picture, false);
+        }
+    }
+    if (!made.texture && !made.picture) {
         cache_.insert(std::move(key), Sprite{});
         return std::nullopt;
     }
-    return cache_.insert(std::move(key), Sprite{std::move(texture), double(picture.width()), double(picture.height())});
+    return cache_.insert(std::move(key), std::move(made));
 }
 
 QImage TextSpriteCache::rasterize(const std::string& text, Style style, int fontPx, int maxWidth) {

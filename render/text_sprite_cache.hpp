@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/gpu/gpu_texture.hpp"
+#include "render/layer_draw.hpp"
 #include "render/sprite_fifo.hpp"
 
 namespace qm {
@@ -32,6 +33,7 @@ public:
         std::shared_ptr<gpu::Texture> texture;
         double width = 0;   // pixels
         double height = 0;
+        std::shared_ptr<const SpritePicture> picture;  // instead of the texture, for the CPU
     };
 
     static constexpr std::size_t defaultCapacity = 64;
@@ -40,7 +42,9 @@ public:
     static constexpr std::size_t maxCharacters = 2000;
     static constexpr int largestSide = 16384;
 
-    explicit TextSpriteCache(const GpuContext& context, std::size_t capacity = defaultCapacity);
+    // The sprites are textures or, for the CPU, pictures (`target`).
+    explicit TextSpriteCache(const GpuContext& context, std::size_t capacity = defaultCapacity,
+                             SpriteTarget target = SpriteTarget::gpu);
 
     // The sprite of a text at a font size in pixels (rounded to whole pixels, halves away
     // from zero); none when it cannot be painted. Failures are remembered like sprites. With
@@ -65,6 +69,7 @@ private:
     };
 
     const GpuContext& context_;
+    SpriteTarget target_;
     SpriteFifo<Key, Sprite> cache_;
     int paints_ = 0;
 };

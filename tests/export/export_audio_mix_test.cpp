@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <random>
 
 #include "export/audio_limiter.hpp"
 #include "export/audio_mixer.hpp"
@@ -90,6 +91,41 @@ TEST(ExportAudioTimeStretch, KeepsPitchAndLevelAtEverySpeed) {
         for (double t = 0.1; t + 0.1 < length - 0.1; t += 0.1) {
             ASSERT_NEAR(toneLevel(out, t, t + 0.1, 440), 0.5, 0.05) << speed << " at " << t;
         }
+    }
+}
+
+// At a speed close to one, the best continuation of each window lies within the search's
+// reach: it is the very next stretch of input, so the output repeats the input frame for
+// frame until the drift outgrows the tolerance. A window placed even one frame off shows.
+TEST(ExportAudioTimeStretch, EachWindowContinuesThePreviousOneWhereItCan) {
+    struct Case {
+        int channels;
+        double speed;
+        std::size_t chunk;  // frames pushed at a time
+    };
+    for (const Case& c : {Case{2, 1.01, 100000}, Case{2, 0.99, 777}, Case{1, 1.005, 4096}, Case{3, 0.995, 1000}}) {
+        // Noise smoothed over a few frames: one position matches far better than its neighbours,
+        // and the coarse pass over every third position still lands next to it.
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+        const std::size_t frames = 40000;
+        std::vector<float> raw(frames * static_cast<std::size_t>(c.channels)), in(raw.size(), 0.0f);
+        for (auto& v : raw) v = uniform(random);
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            for (std::size_t k = 0; k < 6 && k * c.channels <= i; ++k) in[i] += raw[i - k * c.channels] / 6.0f;
+        }
+        AudioTimeStretch stretch(c.channels, c.speed);
+        for (std::size_t at = 0; at < frames; at += c.chunk)
+            stretch.push(in.data() + at * c.channels, std::min(c.chunk, frames - at));
+        stretch.finish();
+        // 512 frames a window drift by |speed - 1| × 512 from the input's pace; the search
+        // reaches 256 frames either way.
+        const std::size_t checked = 16000;
+        std::vector<float> out(checked * static_cast<std::size_t>(c.channels));
+        ASSERT_EQ(stretch.pull(out.data(), checked), checked);
+        float worst = 0;
+        for (std::size_t i = 0; i < out.size(); ++i) worst = std::max(worst, std::abs(out[i] - in[i]));
+        EXPECT_LT(worst, 1e-5f) << c.channels << " channels at " << c.speed;
     }
 }
 

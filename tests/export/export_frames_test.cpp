@@ -2,8 +2,9 @@
 // third picture of a short export of the sample — zooming in with motion blur, a blur mask,
 // captions, the cursor with its click rings and the camera bubble — matches the frame the
 // GPU alone draws at the same time, on its own, within 45 dB, whatever the export does to
-// draw frames sooner (first layers drawn on the CPU, smeared ones among them, and frames
-// drawn again from the last one's layers). The sound does not
+// draw frames sooner (first layers drawn on the CPU, smeared ones among them, frames drawn
+// again from the last one's layers, and frames finished on the CPU with every layer above:
+// cursor, click rings, captions, keystroke labels, camera bubble). The sound does not
 // depend on how the pictures were drawn.
 #include <gtest/gtest.h>
 
@@ -63,6 +64,7 @@ private:
 struct Exported {
     std::map<std::int64_t, PixelBuffer> pictures;  // every third one
     std::vector<float> sound;
+    std::int64_t framesWithoutGpu = 0;
 };
 
 Exported exportOf(const Project& project, const std::shared_ptr<const RecordingAssets>& assets,
@@ -76,6 +78,7 @@ Exported exportOf(const Project& project, const std::shared_ptr<const RecordingA
         result.pictures.emplace(index, picture);
     };
     engine.run(out, {});
+    result.framesWithoutGpu = engine.framesWithoutGpu();
     AudioReader reader(out, 48000, 2);
     reader.readAll(result.sound);
     return result;
@@ -149,12 +152,16 @@ TEST(ExportFrames, TheEncoderGetsTheCompositorsFramesAndTheSameSound) {
     }
     EXPECT_TRUE(zoomed);
     EXPECT_TRUE(smeared);
+    // Frames finished on the CPU are among those compared; those under the blur mask are not.
+    EXPECT_GT(exported.framesWithoutGpu, plan.frameCount / 2);
+    EXPECT_LT(exported.framesWithoutGpu, plan.frameCount);
 
     // Drawn by the shaders alone, the frames differ a little; the sound not at all.
     ScopedEnvironment gpuOnly("QM_COMPOSITOR", "gpu");
     const Exported onGpu = exportOf(project, assets, settings, folder.path() / "gpu.mp4");
     ASSERT_FALSE(exported.sound.empty());
     EXPECT_EQ(onGpu.sound, exported.sound);
+    EXPECT_EQ(onGpu.framesWithoutGpu, 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "render/camera_layer.hpp"
 #include "render/cpu_camera.hpp"
 #include "render/gpu_context.hpp"
+#include "cpu_layer_test_support.hpp"
 #include "overlay_test_support.hpp"
 #include "support/render_test_support.hpp"
 
@@ -31,44 +32,6 @@ std::shared_ptr<PixelBuffer> cameraPicture(int width, int height) {
             p[3] = 255;
         }
     return picture;
-}
-
-// An opaque canvas to draw over: R, G, B, A.
-PixelBuffer canvas(int W, int H) {
-    PixelBuffer base(W, H);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            std::uint8_t* p = base.row(y) + std::size_t(x) * 4;
-            p[0] = std::uint8_t(60 + 120 * x / W);
-            p[1] = std::uint8_t(200 - 100 * y / H);
-            p[2] = std::uint8_t(90 + (x + y) % 40);
-            p[3] = 255;
-        }
-    return base;
-}
-
-struct Difference {
-    double psnr = 99;
-    int largest = 0;
-};
-
-// Over the colour channels of two W × H canvases, one R, G, B, A and one B, G, R, A.
-Difference differenceOf(const PixelBuffer& rgba, const std::vector<std::uint8_t>& bgra, int W, int H) {
-    double sum = 0;
-    Difference d;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const std::uint8_t* a = rgba.row(y) + std::size_t(x) * 4;
-            const std::uint8_t* b = bgra.data() + (std::size_t(y) * std::size_t(W) + std::size_t(x)) * 4;
-            for (int c = 0; c < 3; ++c) {
-                const int e = std::abs(int(a[c]) - int(b[2 - c]));
-                d.largest = std::max(d.largest, e);
-                sum += double(e) * e;
-            }
-        }
-    const double mse = sum / (3.0 * W * H);
-    d.psnr = mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-    return d;
 }
 
 TEST(CpuCamera, TheBubbleMatchesTheShaders) {
@@ -97,8 +60,7 @@ TEST(CpuCamera, TheBubbleMatchesTheShaders) {
          240, {}},
         {"full bleed, no shadow", {{0, 0, 160, 120}, 0, 1, true}, false, CameraLook::none, 0, 64, 48, {}},
     };
-    GpuContext& context = testing::context();
-    const PixelBuffer base = canvas(W, H);
+    const PixelBuffer base = testing::rgbaCanvas(W, H);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         CameraSettings settings;
@@ -115,14 +77,7 @@ TEST(CpuCamera, TheBubbleMatchesTheShaders) {
         ASSERT_FALSE(draws.empty());
         EXPECT_EQ(draws.front().pipeline == "shadow_fs", !k.placement.isFullBleed);
 
-        gpu::Texture target(W, H, context.colorFormat());
-        target.replaceWithRGBA(base.bytes.data(), int(base.bytesPerRow));
-        {
-            gpu::RenderPass pass(target, std::nullopt);
-            executeDraws(pass, context, draws);
-        }
-        std::vector<std::uint8_t> shaders(std::size_t(W) * H * 4);
-        target.readPixels(shaders.data(), W * 4);
+        const std::vector<std::uint8_t> shaders = testing::drawnByShaders(base, draws);
 
         const std::optional<CpuBubble> bubble = cpuBubbleOf(draws, picture);
         ASSERT_TRUE(bubble);
@@ -130,11 +85,11 @@ TEST(CpuCamera, TheBubbleMatchesTheShaders) {
         const BubbleRows rows(*bubble, W, H);
         rows.draw(0, H, cpu);
 
-        const Difference d = differenceOf(cpu, shaders, W, H);
+        const testing::Difference d = testing::differenceOf(cpu, shaders, W, H);
         EXPECT_GE(d.psnr, 50.0);
         EXPECT_LE(d.largest, 4);
         // The bubble changed the canvas: the comparison is not of two untouched canvases.
-        EXPECT_LT(differenceOf(base, shaders, W, H).psnr, 30.0);
+        EXPECT_LT(testing::differenceOf(base, shaders, W, H).psnr, 30.0);
     }
 }
 
@@ -209,18 +164,9 @@ TEST(CpuCamera, TheCompositorDrawsTheBubbleOnTheCpuUnlessTheCursorIsOnIt) {
         ASSERT_TRUE(onCpu && onGpu);
         EXPECT_EQ(cpu.cpuFrameCount(), 1);
         EXPECT_EQ(cpu.cpuBubbleCount(), c.bubbleOnCpu ? 1 : 0);
-        double sum = 0;
-        for (int y = 0; y < H; ++y) {
-            const auto* a = onCpu->constScanLine(y);
-            const auto* b = onGpu->constScanLine(y);
-            for (int i = 0; i < W * 4; ++i) {
-                if (i % 4 == 3) continue;
-                const double d = double(a[i]) - double(b[i]);
-                sum += d * d;
-            }
-        }
-        const double mse = sum / (3.0 * W * H);
-        EXPECT_GE(mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse), 45.0);
+        EXPECT_GE(testing::psnrOfRows(W, H, [&](int y) { return onCpu->constScanLine(y); },
+                                      [&](int y) { return onGpu->constScanLine(y); }),
+                  45.0);
     }
 }
 

@@ -157,12 +157,12 @@ inline FramePlan planOf(const RenderScene& scene, double time, int W, int H, Siz
 // Sprite sources that answer sprites of fixed sizes without painting anything.
 inline OverlaySpriteSource fixedOverlaySprites(double width, double height) {
     return [=](const OverlaySpriteCache::Kind&) {
-        return std::optional<OverlaySpriteCache::Sprite>(OverlaySpriteCache::Sprite{nullptr, width, height});
+        return std::optional<OverlaySpriteCache::Sprite>(OverlaySpriteCache::Sprite{nullptr, width, height, nullptr});
     };
 }
 inline TextSpriteSource fixedTextSprites(double width, double height) {
     return [=](const std::string&, TextSpriteCache::Style, double, double) {
-        return std::optional<TextSpriteCache::Sprite>(TextSpriteCache::Sprite{nullptr, width, height});
+        return std::optional<TextSpriteCache::Sprite>(TextSpriteCache::Sprite{nullptr, width, height, nullptr});
     };
 }
 

@@ -61,7 +61,7 @@ TEST_F(PointerTest, CursorSizeHotspotAndBlurStreak) {
     project.look.cursor.size = 2;
     const RenderScene scene = package.scene(project, testing::restingTrack(10));
     FramePlan plan = testing::planOf(scene, 1, 640, 360);
-    const CursorSprite sprite{nullptr, {5, 3}, {28, 28}};
+    const CursorSprite sprite{nullptr, {5, 3}, {28, 28}, nullptr};
     const double g = 2 * pointScale(scene, plan);
     ASSERT_GT(g, 1);
     auto draw = cursorDraw(scene, plan, sprite, 0);

@@ -77,7 +77,7 @@ TEST_F(TextPlanTest, CaptionsFadeInHighlightAndShrinkToFit) {
         auto proportional = [&](const std::string&, TextSpriteCache::Style, double px, double widest) {
             asked.emplace_back(px, widest);
             const double width = widest > 0 ? std::min(perPixel * px, widest) : perPixel * px;
-            return std::optional<TextSpriteCache::Sprite>(TextSpriteCache::Sprite{nullptr, width, px});
+            return std::optional<TextSpriteCache::Sprite>(TextSpriteCache::Sprite{nullptr, width, px, nullptr});
         };
         caption = captionPlan(scene, plan, 2, proportional);
         ASSERT_TRUE(caption);
