@@ -36,7 +36,8 @@ struct CursorPath {
 
     // Index of the last sample at or before t; 0 before every sample or on an empty path.
     // The hint only speeds the search (callers querying increasing times keep one per path
-    // and pass it every time); any value gives the same result. Never allocates.
+    // and pass it every time); any value gives the same result, and the hint is left on it.
+    // Never allocates.
     std::size_t indexAt(double t, std::int64_t& hint) const {
         // The usual case, inline: the hint's sample or the one after it.
         const std::size_t n = times.size();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 
 #include "core/motion/cursor_path.hpp"
 #include "core/motion/parts.hpp"
@@ -14,6 +15,15 @@ namespace qm::MotionEngine {
 namespace {
 
 constexpr double stepDt = 1.0 / 240.0;
+
+// A simulation step's length, and how far a fade of the cursor moves in it.
+struct StepLength {
+    double dt;
+    double fadeIn;   // a fade-in takes 0.12 s
+    double fadeOut;  // a fade-out takes 0.2 s
+    constexpr explicit StepLength(double seconds) : dt(seconds), fadeIn(seconds / 0.12), fadeOut(seconds / 0.2) {}
+};
+constexpr StepLength firstStep{0}, fullStep{stepDt};
 constexpr SpringParameters tiltSpring{120, 20};
 constexpr SpringParameters squashSpring{500, 28};
 
@@ -25,6 +35,7 @@ struct ActiveZoom {
     TimeRange range;  // output seconds
     const ZoomSegment* zoom = nullptr;
     double logLevel = 0;  // ln(zoom->level), the camera scale's offset while it is in force
+    Point2 half;          // half the frame's extent at the zoom's level, crop-normalized
     std::optional<Point2> aim;  // crop-normalized
     double firstClickOutput = 0;
     bool hasTarget = false;
@@ -57,18 +68,23 @@ private:
     void prepare();
     // The clicks, press spans and usable zooms in output time: from the events and clips alone.
     void findClicksAndZooms();
-    // Search hints of one kind of lookup, into the prepared and into the directed path.
+    // One kind of lookup's reader of the clips, and its search hints into the prepared and into
+    // the directed path. A hint is left on the sample its last lookup found.
     struct Hints {
+        explicit Hints(const TimelineMapper& mapper) : clips(mapper) {}
+        TimelineMapper::Reader clips;
         std::int64_t path = 0;
         std::int64_t directed = 0;
+        bool lastDirected = false;  // the last lookup read the directed path
     };
     Point2 pos(double outputTime, Hints& hints);
-    void step(double t, double dt);
-    void cursorPart(double t, double dt, const Clip& clip, std::size_t ci, double clipEnd);
+    void step(double t, const StepLength& length);
+    void cursorPart(double t, const StepLength& length, const Clip& clip, std::size_t ci, double clipEnd);
     void zoomPart(double t, double dt);
     void enterZoom(const ActiveZoom* next);
-    void follow(Point2& centre, const Point2& p, double hx, double hy) const;
-    MotionSample record(double t);
+    void follow(Point2& centre, const Point2& p, const Point2& half) const;
+    // Writes every field of the sample at t.
+    void record(double t, MotionSample& s);
 
     const bool beside_;
     bool inexact_ = false;
@@ -81,9 +97,13 @@ private:
     const FrameFit fit_;
     const TimelineMapper mapper_;
     const double D_;
+    // Half the frame's extent with no zoom in force, crop-normalized.
+    const Point2 restHalf_{fit_.anchorOverFrame.width * 0.5 / fit_.baseScale,
+                           fit_.anchorOverFrame.height * 0.5 / fit_.baseScale};
 
     CursorPath path_;
     std::optional<CursorPath> directed_;
+    std::vector<char> readsDirected_;  // per clip: its cursor follows directed_
     std::optional<PathPreparation> preparation_;  // after the paths it writes: ends first
     std::optional<SpringParameters> cursorSpring_;
     double lookAhead_ = 0;
@@ -96,6 +116,9 @@ private:
 
     Spring curX_, curY_, tilt_{0}, squash_{1}, camScale_, camX_, camY_, lensAmount_{0}, lensX_, lensY_;
     Point2 focus_, lensCentre_;
+    // Until the first lens zoom the lens rests where it began (its targets stay put), and its
+    // springs are not stepped: a step would leave them as they are.
+    bool lensMoves_ = true;
     double lensLevel_ = 2, lensSize_ = 0.17;
     double opacity_ = 1;
     const ActiveZoom* current_ = nullptr;
@@ -103,17 +126,22 @@ private:
     std::optional<Point2> frozenTarget_;
     Point2 lastMoved_;
     double lastMoveTime_ = -std::numeric_limits<double>::infinity();
-    std::size_t clickScan_ = 0, pressScan_ = 0, zoomScan_ = 0;
+    // What lies ahead of the simulation: the clicks not yet passed, the presses not yet
+    // released, the zooms not yet over.
+    std::span<const OutputClick> clicksAhead_;
+    std::span<const TimeRange> pressesAhead_;
+    std::span<const ActiveZoom> zoomsAhead_;
     // Each kind of lookup walks forward through time with its own hints, so every lookup
     // costs a few comparisons (a shared hint would jump back and forth and bisect).
-    Hints aimHints_, rawHints_, followHints_;
+    Hints aimHints_{mapper_}, rawHints_{mapper_}, followHints_{mapper_};
     std::int64_t idHint_ = 0;
 };
 
 [[gnu::always_inline]] inline Point2 Builder::pos(double outputTime, Hints& hints) {
-    const auto source = mapper_.sourceAtOutput(outputTime);
+    const auto source = hints.clips.sourceAtOutput(outputTime);
     Point2 p;
-    if (directed_ && project_.clips[source.clipIndex].directCursor)
+    hints.lastDirected = readsDirected_[source.clipIndex];
+    if (hints.lastDirected)
         p = directed_->positionAt(source.time, hints.directed);
     else
         p = path_.positionAt(source.time, hints.path);
@@ -152,6 +180,8 @@ void Builder::findClicksAndZooms() {
         a.range = {ranges.front().start, ranges.back().end};
         a.zoom = &z;
         a.logLevel = std::log(z.level);
+        a.half = {fit_.anchorOverFrame.width * 0.5 / (fit_.baseScale * z.level),
+                  fit_.anchorOverFrame.height * 0.5 / (fit_.baseScale * z.level)};
         if (z.mode == ZoomMode::manual) {
             a.aim = normalize(z.focus.x, z.focus.y);
             a.firstClickOutput = a.range.start;
@@ -204,6 +234,7 @@ void Builder::prepare() {
     } else if (direct) {
         directed_ = path_.directed(anchors, 120);
     }
+    for (const Clip& clip : project_.clips) readsDirected_.push_back(directed_ && clip.directCursor);
 
     cursorSpring_ = SpringParameters::cursor(project_.look.animation.cursorStyle);
     lookAhead_ = lookAhead(project_.look.animation.cursorStyle);
@@ -247,25 +278,30 @@ void Builder::prepare() {
             camY_ = Spring(z.aim->y);
         }
     }
+    clicksAhead_ = clicks_;
+    pressesAhead_ = pressSpans_;
+    zoomsAhead_ = zooms_;
+    lensMoves_ = !(lensAmount_.restsOn(0) && lensX_.restsOn(lensCentre_.x) && lensY_.restsOn(lensCentre_.y));
 }
 
-void Builder::step(double t, double dt) {
+void Builder::step(double t, const StepLength& length) {
     const std::size_t ci = mapper_.clipIndexAtOutput(t);
     const Clip& clip = project_.clips[ci];
-    if (!path_.isEmpty()) cursorPart(t, dt, clip, ci, mapper_.outputStarts()[ci + 1]);
-    zoomPart(t, dt);
+    if (!path_.isEmpty()) cursorPart(t, length, clip, ci, mapper_.outputStarts()[ci + 1]);
+    zoomPart(t, length.dt);
 }
 
-void Builder::cursorPart(double t, double dt, const Clip& clip, std::size_t ci, double clipEnd) {
+void Builder::cursorPart(double t, const StepLength& length, const Clip& clip, std::size_t ci, double clipEnd) {
+    const double dt = length.dt;
     const bool smooth = cursorSpring_ && clip.smoothCursor;
     const double aimTime = smooth ? std::min(clipEnd - 0.0001, t + lookAhead_) : t;
     Point2 aim = pos(aimTime, aimHints_);
     const Point2 raw = pos(t, rawHints_);
 
     // A click close in time pulls the target exactly onto it.
-    while (clickScan_ < clicks_.size() && clicks_[clickScan_].t < t - 0.06) ++clickScan_;
-    if (clickScan_ < clicks_.size() && std::abs(clicks_[clickScan_].t - t) <= 0.06)
-        aim = {clicks_[clickScan_].x, clicks_[clickScan_].y};
+    while (!clicksAhead_.empty() && clicksAhead_.front().t < t - 0.06) clicksAhead_ = clicksAhead_.subspan(1);
+    if (!clicksAhead_.empty() && std::abs(clicksAhead_.front().t - t) <= 0.06)
+        aim = {clicksAhead_.front().x, clicksAhead_.front().y};
 
     if (cursor_.loopPosition && t > D_ - 1) {
         const double w = smoothstep((t - (D_ - 1)) / 0.6);
@@ -295,13 +331,14 @@ void Builder::cursorPart(double t, double dt, const Clip& clip, std::size_t ci, 
     if (cursor_.rotateWhileMoving) tilt_.step(clamp(-0.25 * curX_.v, -0.26, 0.26), tiltSpring, dt);
 
     if (cursor_.clickEffect != ClickEffect::none) {
-        while (pressScan_ < pressSpans_.size() && t > pressSpans_[pressScan_].end) ++pressScan_;
-        const bool held = pressScan_ < pressSpans_.size() && pressSpans_[pressScan_].start <= t &&
-                          t < pressSpans_[pressScan_].end;
+        while (!pressesAhead_.empty() && t > pressesAhead_.front().end) pressesAhead_ = pressesAhead_.subspan(1);
+        const bool held =
+            !pressesAhead_.empty() && pressesAhead_.front().start <= t && t < pressesAhead_.front().end;
         squash_.step(held ? 0.82 : 1, squashSpring, dt);
     }
 
-    if (fartherThan(raw.x - lastMoved_.x, raw.y - lastMoved_.y, 0.002)) {
+    // Only an idle cursor is hidden by how long ago it moved.
+    if (cursor_.hideWhenIdle && fartherThan(raw.x - lastMoved_.x, raw.y - lastMoved_.y, 0.002)) {
         lastMoved_ = raw;
         lastMoveTime_ = t;
     }
@@ -310,21 +347,21 @@ void Builder::cursorPart(double t, double dt, const Clip& clip, std::size_t ci, 
     const bool idle = cursor_.hideWhenIdle && t - lastMoveTime_ >= cursor_.idleDelay;
     const bool visible = !cursor_.hidden && inside && !clip.hideCursor && !idle;
     if (visible)
-        opacity_ = std::min(1.0, opacity_ + dt / 0.12);
+        opacity_ = std::min(1.0, opacity_ + length.fadeIn);
     else
-        opacity_ = std::max(0.0, opacity_ - dt / 0.2);
+        opacity_ = std::max(0.0, opacity_ - length.fadeOut);
 }
 
 // Moves `centre` just enough that p lies within 0.55 of the half extents around it.
-void Builder::follow(Point2& centre, const Point2& p, double hx, double hy) const {
-    if (p.x > centre.x + 0.55 * hx)
-        centre.x = p.x - 0.55 * hx;
-    else if (p.x < centre.x - 0.55 * hx)
-        centre.x = p.x + 0.55 * hx;
-    if (p.y > centre.y + 0.55 * hy)
-        centre.y = p.y - 0.55 * hy;
-    else if (p.y < centre.y - 0.55 * hy)
-        centre.y = p.y + 0.55 * hy;
+void Builder::follow(Point2& centre, const Point2& p, const Point2& half) const {
+    if (p.x > centre.x + 0.55 * half.x)
+        centre.x = p.x - 0.55 * half.x;
+    else if (p.x < centre.x - 0.55 * half.x)
+        centre.x = p.x + 0.55 * half.x;
+    if (p.y > centre.y + 0.55 * half.y)
+        centre.y = p.y - 0.55 * half.y;
+    else if (p.y < centre.y - 0.55 * half.y)
+        centre.y = p.y + 0.55 * half.y;
 }
 
 void Builder::enterZoom(const ActiveZoom* next) {
@@ -338,6 +375,7 @@ void Builder::enterZoom(const ActiveZoom* next) {
     if (!next) return;
     const ZoomSegment& z = *next->zoom;
     if (nextLens) {
+        lensMoves_ = true;
         if (next->aim) lensCentre_ = *next->aim;
         lensLevel_ = z.level;
         lensSize_ = z.lensSize;
@@ -361,9 +399,9 @@ void Builder::enterZoom(const ActiveZoom* next) {
 }
 
 void Builder::zoomPart(double t, double dt) {
-    while (zoomScan_ < zooms_.size() && zooms_[zoomScan_].range.end <= t) ++zoomScan_;
+    while (!zoomsAhead_.empty() && zoomsAhead_.front().range.end <= t) zoomsAhead_ = zoomsAhead_.subspan(1);
     const ActiveZoom* active =
-        zoomScan_ < zooms_.size() && zooms_[zoomScan_].range.start <= t ? &zooms_[zoomScan_] : nullptr;
+        !zoomsAhead_.empty() && zoomsAhead_.front().range.start <= t ? &zoomsAhead_.front() : nullptr;
     if (active != current_) enterZoom(active);
 
     double scaleTarget = L_;
@@ -374,11 +412,7 @@ void Builder::zoomPart(double t, double dt) {
         const bool following = z.mode == ZoomMode::automatic && t >= current_->firstClickOutput && canFollow;
         if (z.style == ZoomStyle::classic && current_->hasTarget) {
             scaleTarget = L_ + current_->logLevel;
-            if (following) {
-                const double hx = fit_.anchorOverFrame.width * 0.5 / (fit_.baseScale * z.level);
-                const double hy = fit_.anchorOverFrame.height * 0.5 / (fit_.baseScale * z.level);
-                follow(focus_, pos(std::min(D_, t + 0.25), followHints_), hx, hy);
-            }
+            if (following) follow(focus_, pos(std::min(D_, t + 0.25), followHints_), current_->half);
         } else if (z.style == ZoomStyle::lens && current_->hasTarget) {
             lensTarget = 1;
             if (following) {
@@ -394,21 +428,25 @@ void Builder::zoomPart(double t, double dt) {
             }
         }
     } else if (fit_.followCursorAtRest && canFollow) {
-        const double hx = fit_.anchorOverFrame.width * 0.5 / fit_.baseScale;
-        const double hy = fit_.anchorOverFrame.height * 0.5 / fit_.baseScale;
-        follow(focus_, pos(std::min(D_, t + 0.25), followHints_), hx, hy);
+        follow(focus_, pos(std::min(D_, t + 0.25), followHints_), restHalf_);
     }
 
-    camScale_.step(scaleTarget, cameraSpring_, dt);
-    camX_.step(focus_.x, cameraSpring_, dt);
-    camY_.step(focus_.y, cameraSpring_, dt);
-    lensAmount_.step(lensTarget, cameraSpring_, dt);
-    lensX_.step(lensCentre_.x, cameraSpring_, dt);
-    lensY_.step(lensCentre_.y, cameraSpring_, dt);
+    // The camera rests for long stretches: a spring at rest on its target is left as it is,
+    // which is what a step would give.
+    const auto settle = [&](Spring& spring, double target) {
+        if (!spring.restsOn(target)) spring.step(target, cameraSpring_, dt);
+    };
+    settle(camScale_, scaleTarget);
+    settle(camX_, focus_.x);
+    settle(camY_, focus_.y);
+    if (lensMoves_) {
+        lensAmount_.step(lensTarget, cameraSpring_, dt);
+        lensX_.step(lensCentre_.x, cameraSpring_, dt);
+        lensY_.step(lensCentre_.y, cameraSpring_, dt);
+    }
 }
 
-MotionSample Builder::record(double t) {
-    MotionSample s;
+void Builder::record(double t, MotionSample& s) {
     s.camScale = static_cast<float>(std::exp(camScale_.x));
     s.camX = static_cast<float>(camX_.x);
     s.camY = static_cast<float>(camY_.x);
@@ -425,6 +463,8 @@ MotionSample Builder::record(double t) {
     s.curScale = static_cast<float>(squash_.x);
     if (cursor_.alwaysDefaultSystemCursor || path_.isEmpty())
         s.cursorID = 0;
+    else if (!rawHints_.lastDirected)  // the last step read the recorded path at t: that sample
+        s.cursorID = path_.ids[static_cast<std::size_t>(rawHints_.path)];
     else
         s.cursorID = path_.ids[path_.indexAt(mapper_.sourceAtOutput(t).time, idHint_)];
     s.lensAmount = static_cast<float>(clamp(lensAmount_.x, 0.0, 1.0));
@@ -432,7 +472,6 @@ MotionSample Builder::record(double t) {
     s.lensY = static_cast<float>(lensY_.x);
     s.lensLevel = static_cast<float>(lensLevel_);
     s.lensSize = static_cast<float>(lensSize_);
-    return s;
 }
 
 std::shared_ptr<const MotionTrack> Builder::run(const std::function<bool()>& isCancelled) {
@@ -458,12 +497,12 @@ std::shared_ptr<const MotionTrack> Builder::run(const std::function<bool()>& isC
             preparation_->waitUntil(mapper_.sourceAtOutput(std::min(D_, static_cast<double>(i + 256) / 120.0 + 0.5)).time);
         const double t = static_cast<double>(i) / 120.0;
         if (i == 0) {
-            if (!path_.isEmpty()) step(0, 0);
+            if (!path_.isEmpty()) step(0, firstStep);
         } else {
-            step(t - stepDt, stepDt);
-            step(t, stepDt);
+            step(t - stepDt, fullStep);
+            step(t, fullStep);
         }
-        samples.push_back(record(t));
+        record(t, samples.emplace_back());
     }
     if (preparation_ && !preparation_->finish()) {
         inexact_ = true;

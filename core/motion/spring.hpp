@@ -1,6 +1,8 @@
 #pragma once
 // The damped unit-mass spring that drives every moving quantity of the finished video, its
 // one integration step, and the constants of the user's animation styles.
+#include <bit>
+#include <cstdint>
 #include <optional>
 
 #include "core/model/animation_settings.hpp"
@@ -35,6 +37,14 @@ struct Spring {
         const double a = -p.stiffness * (x - target) - p.damping * v;
         v = v + a * dt;
         x = x + v * dt;
+    }
+
+    // Whether step(target, …) would leave the spring exactly as it is, bit for bit, given the
+    // non-negative finite parameters and step lengths of every style: at rest on the target.
+    // (At rest on −0, a step makes the position +0.)
+    bool restsOn(double target) const {
+        return std::bit_cast<std::uint64_t>(v) == 0 && x - target == 0 &&
+               std::bit_cast<std::uint64_t>(x) != std::bit_cast<std::uint64_t>(-0.0);
     }
 
     // At rest at the value.

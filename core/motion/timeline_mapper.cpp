@@ -15,6 +15,26 @@ TimelineMapper::TimelineMapper(std::vector<Clip> clips) : clips_(std::move(clips
     outputStarts_.push_back(sum);
 }
 
+TimelineMapper::Reader::Reader(const TimelineMapper& mapper)
+    : mapper_(&mapper),
+      keepsClips_(std::adjacent_find(mapper.outputStarts_.begin(), mapper.outputStarts_.end(),
+                                     [](double a, double b) { return !(a <= b); }) == mapper.outputStarts_.end()) {}
+
+TimelineMapper::SourcePosition TimelineMapper::Reader::enter(double t) {
+    const TimelineMapper& m = *mapper_;
+    if (!m.clips_.empty() && keepsClips_) {
+        // The output starts begin at 0: past from_ is past the first start.
+        index_ = m.clipIndexAtOutput(t);
+        const Clip& c = m.clips_[index_];
+        sourceStart_ = c.sourceStart;
+        sourceEnd_ = c.sourceEnd;
+        speed_ = c.speed;
+        from_ = m.outputStarts_[index_];
+        to_ = m.outputStarts_[index_ + 1];
+    }
+    return m.sourceAtOutput(t);
+}
+
 std::optional<std::size_t> TimelineMapper::clipIndexAtSource(double t) const {
     if (clips_.empty()) return std::nullopt;
     // Signed bounds: hi may step below zero.

@@ -57,6 +57,30 @@ public:
 
     friend bool operator==(const TimelineMapper&, const TimelineMapper&) = default;
 
+    // Reads sourceAtOutput at output times that mostly rise, as the motion simulation does: it
+    // keeps the clip of its last answer, so an answer inside that clip needs no search. Every
+    // answer is exactly sourceAtOutput's, at any time and in any order. The mapper must outlive it.
+    class Reader {
+    public:
+        explicit Reader(const TimelineMapper& mapper);
+
+        SourcePosition sourceAtOutput(double t) {
+            if (from_ < t && t < to_) return {std::min(sourceEnd_, sourceStart_ + (t - from_) * speed_), index_};
+            return enter(t);
+        }
+
+    private:
+        SourcePosition enter(double t);
+
+        const TimelineMapper* mapper_;
+        bool keepsClips_;  // the output starts rise, as normalized clips give
+        // Strictly between from_ (its output start, at least 0) and to_, the clip index_.
+        double from_ = 0;
+        double to_ = 0;
+        std::size_t index_ = 0;
+        double sourceStart_ = 0, sourceEnd_ = 0, speed_ = 1;
+    };
+
 private:
     std::vector<Clip> clips_;
     std::vector<double> outputStarts_;

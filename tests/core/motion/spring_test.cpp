@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
 namespace qm {
 namespace {
 
@@ -22,6 +28,50 @@ TEST(Spring, OneStepUsesTheNewVelocity) {
     moving.snapTo(0.3);
     EXPECT_EQ(moving.x, 0.3);
     EXPECT_EQ(moving.v, 0);
+}
+
+TEST(Spring, RestsOnItsTargetOnlyWhereAStepChangesNothing) {
+    // A spring that says it rests must come out of a step the same bits; one that does not
+    // would have changed. Every style's parameters, the engine's step and its first (empty) one.
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double x, v, target;
+        bool rests;
+    } cases[] = {
+        {0.3, 0, 0.3, true},
+        {0, 0, 0, true},
+        {0, 0, -0.0, true},
+        {-1e-310, 0, -1e-310, true},  // subnormal
+        {2.5, 0, 2.5000000000000004, false},
+        {0.3, 1e-300, 0.3, false},
+        {0.3, -0.0, 0.3, false},  // the step makes the velocity +0
+        {-0.0, 0, 0, false},      // and this position +0
+        {-0.0, 0, -0.0, false},
+        {inf, 0, inf, false},
+        {std::nan(""), 0, std::nan(""), false},
+    };
+    std::vector<SpringParameters> styles = {SpringParameters::screen(ScreenAnimationStyle::focused),
+                                            SpringParameters::screen(ScreenAnimationStyle::smooth), {120, 20}, {500, 28}};
+    for (auto style : {CursorAnimationStyle::smooth, CursorAnimationStyle::medium, CursorAnimationStyle::rapid})
+        styles.push_back(*SpringParameters::cursor(style));
+    for (const auto& c : cases) {
+        Spring s(c.x);
+        s.v = c.v;
+        EXPECT_EQ(s.restsOn(c.target), c.rests) << c.x << " " << c.v << " " << c.target;
+        for (const auto& p : styles) {
+            for (double dt : {0.0, 1.0 / 240}) {
+                Spring stepped = s;
+                stepped.step(c.target, p, dt);
+                const bool same = std::bit_cast<std::uint64_t>(stepped.x) == std::bit_cast<std::uint64_t>(s.x) &&
+                                  std::bit_cast<std::uint64_t>(stepped.v) == std::bit_cast<std::uint64_t>(s.v);
+                if (c.rests) {
+                    EXPECT_TRUE(same) << c.x << " " << c.v << " " << c.target << " dt " << dt;
+                } else if (dt > 0) {
+                    EXPECT_FALSE(same) << c.x << " " << c.v << " " << c.target;
+                }
+            }
+        }
+    }
 }
 
 TEST(Spring, StyleConstants) {

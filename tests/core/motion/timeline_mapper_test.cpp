@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
 
 #include "test_builders.hpp"
 
@@ -127,6 +132,47 @@ TEST(TimelineMapper, BinarySearchAgreesWithALinearScan) {
         for (std::size_t i = 0; i < clips.size(); ++i)
             if (o >= m.outputStarts()[i]) expected = i;
         EXPECT_EQ(m.clipIndexAtOutput(o), expected) << o;
+    }
+}
+
+TEST(TimelineMapper, ReaderAnswersExactlyAsTheMapperInAnyOrder) {
+    // Normalized takes, and clip lists whose output starts do not rise (a reversed clip, a
+    // clip of no length, a speed of zero), where the reader must not keep a clip.
+    std::vector<Clip> many;
+    for (int i = 0; i < 9; ++i) many.push_back(clip(i * 2.0, i * 2.0 + 1.3, 0.25 + (i % 4) * 0.75));
+    const struct {
+        const char* name;
+        std::vector<Clip> clips;
+    } takes[] = {
+        {"one clip", {clip(0, 10)}},
+        {"gapped", {clip(0, 10), clip(20, 30, 2)}},
+        {"nine speeds", many},
+        {"reversed clip", {clip(0, 4), clip(9, 6), clip(10, 12)}},
+        {"empty clip", {clip(0, 4), clip(5, 5), clip(6, 8)}},
+        {"speed zero", {clip(0, 4), clip(5, 7, 0), clip(8, 9)}},
+        {"no clips", {}},
+    };
+    const auto same = [](TimelineMapper::SourcePosition a, TimelineMapper::SourcePosition b) {
+        return std::bit_cast<std::uint64_t>(a.time) == std::bit_cast<std::uint64_t>(b.time) && a.clipIndex == b.clipIndex;
+    };
+    for (const auto& take : takes) {
+        const TimelineMapper m(take.clips);
+        const double end = std::isfinite(m.outputDuration()) ? m.outputDuration() : 20;
+        std::vector<double> times;
+        for (double t = -0.5; t < end + 0.5; t += 1.0 / 240) times.push_back(t);  // as the simulation steps
+        for (double s : m.outputStarts()) times.insert(times.end(), {s, std::nextafter(s, -1.0), std::nextafter(s, 99.0)});
+        times.insert(times.end(), {0.0, -0.0, end, 1e9, -std::numeric_limits<double>::infinity(),
+                                   std::numeric_limits<double>::infinity(), std::nan(""), 0.25});
+        std::mt19937 random(11);
+        for (std::size_t i = 0; i < 400; ++i) times.push_back(times[random() % times.size()]);  // jumps back and forth
+        TimelineMapper::Reader reader(m);
+        for (double t : times) {
+            const auto expected = m.sourceAtOutput(t);
+            const auto answer = reader.sourceAtOutput(t);
+            ASSERT_TRUE(same(answer, expected)) << take.name << " at " << t << ": " << answer.time << " in clip "
+                                                << answer.clipIndex << ", not " << expected.time << " in clip "
+                                                << expected.clipIndex;
+        }
     }
 }
 
