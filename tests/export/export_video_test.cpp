@@ -16,6 +16,7 @@
 #include "support/export_test_support.hpp"
 #include "platform/media/media_probe.hpp"
 #include "export/export_engine.hpp"
+#include "platform/gpu/gpu_device.hpp"
 
 namespace qm {
 namespace {
@@ -255,6 +256,25 @@ TEST(ExportVideo, MemoryFreedWhileAnExportRunsGoesBackToTheSystemDuringIt) {
 
 // A picture the GPU will not take (wider than its largest texture) mid-export is never
 // drawn as a black or stale frame: the export ends with the reason and keeps what was there.
+// With a renderer that can only run on the CPU, an export whose frames the CPU finishes whole
+// never opens the GPU, whose driver would load a compiler of some 65 MB. Runs in a process of
+// its own: once opened, the GPU stays open for the whole process.
+TEST(ExportVideo, AnExportTheCpuFinishesWholeNeverOpensTheGpu) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+            TempFolder folder;
+            const auto out = folder.path() / "out.mp4";
+            auto engine = makeEngine(testing::copyOfFixture(folder.path()));
+            engine->run(out, {});
+            const MediaInfo info = probeMedia(out);
+            const bool wholeOnCpu = info.video && engine->framesWithoutGpu() == info.video->frameCount;
+            std::_Exit(gpu::Device::opened() ? 3 : wholeOnCpu ? 0 : 4);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(ExportVideo, APictureTheGpuRefusesEndsTheExportWithASentence) {
     QM_REQUIRE_GPU();
     TempFolder folder;
