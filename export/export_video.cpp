@@ -346,8 +346,9 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                                                          Size2{double(screen->width), double(screen->height)});
                         if (drawsBaseOnCpu(path, cpuPreferred, plan)) {
                             // With the camera bubble when the CPU can draw it (the person cut
-                            // out along a mask cannot be); the compositor leaves it out of a
-                            // frame whose cursor or callouts come near it.
+                            // out along a mask cannot be). Where the cursor, a ring or a callout
+                            // comes near it, it is drawn again over them when the frame is
+                            // finished on the CPU, and left to the GPU otherwise.
                             const std::optional<CpuBubble> bubble = cpuBubbleFor(scene, plan, frame->camera, cutout);
                             frame->base = bases.draw(plan, background, backgrounds.image(background, width, height),
                                                      screen, bubble);

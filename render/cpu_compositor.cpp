@@ -886,7 +886,6 @@ void CpuCompositor::drawBubble(PixelBuffer& out, const PixelBuffer& base, const 
 
 CpuBaseFrames::CpuBaseFrames(int threads) : cpu_(threads) {}
 
-
 std::shared_ptr<PixelBuffer> CpuBaseFrames::freePicture() {
     // A picture no frame in flight holds any more, or a new one.
     for (auto& p : pictures_) {
