@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "core/motion/parts.hpp"
+#include "core/motion/prefault.hpp"
 
 namespace qm {
 namespace {
@@ -183,6 +184,8 @@ private:
         const std::size_t length = last - first;
         const auto firstX = std::make_unique_for_overwrite<double[]>(length);
         const auto firstY = std::make_unique_for_overwrite<double[]>(length);
+        prefault(firstX.get(), length * sizeof(double));
+        prefault(firstY.get(), length * sizeof(double));
         auto settle = [&](std::size_t i, double forwardX, double forwardY, double backwardX, double backwardY) {
             outX[i] = static_cast<float>((forwardX + backwardX) / 2);
             outY[i] = static_cast<float>((forwardY + backwardY) / 2);
@@ -222,10 +225,10 @@ struct Leg {
 }  // namespace
 
 CursorPath::CursorPath(const std::vector<CursorEvent>& events) {
-    times.reserve(events.size());
-    xs.reserve(events.size());
-    ys.reserve(events.size());
-    ids.reserve(events.size());
+    reserveMapped(times, events.size());
+    reserveMapped(xs, events.size());
+    reserveMapped(ys, events.size());
+    reserveMapped(ids, events.size());
     for (const auto& e : events) {
         times.push_back(e.t);
         xs.push_back(e.x);
@@ -302,7 +305,9 @@ CursorPath CursorPath::removingShakes(double minCutoff, double beta, double dCut
 CursorPath CursorPath::removingShakesInParts(double minCutoff, double beta, double dCutoff, int parts,
                                              std::size_t warmUp) && {
     if (times.size() < 3) return std::move(*this);
-    std::vector<float> outX(times.size()), outY(times.size());
+    std::vector<float> outX, outY;
+    resizeMapped(outX, times.size());
+    resizeMapped(outY, times.size());
     ShakeFilter(times, xs, ys, minCutoff, beta, dCutoff).run(outX, outY, parts, warmUp);
     xs = std::move(outX);
     ys = std::move(outY);
@@ -476,10 +481,10 @@ void writeDirected(const CursorPath& path, const DirectedPlan& plan, const std::
 }
 
 void sizeFor(CursorPath& out, std::size_t count) {
-    out.times.resize(count);
-    out.xs.resize(count);
-    out.ys.resize(count);
-    out.ids.resize(count);
+    resizeMapped(out.times, count);
+    resizeMapped(out.xs, count);
+    resizeMapped(out.ys, count);
+    resizeMapped(out.ids, count);
 }
 
 }  // namespace
@@ -618,8 +623,8 @@ PathPreparation::PathPreparation(CursorPath& path, std::optional<ShakeSettings> 
     if (shakes && n >= 3) {
         s.inX = std::move(path.xs);
         s.inY = std::move(path.ys);
-        path.xs.resize(n);
-        path.ys.resize(n);
+        resizeMapped(path.xs, n);
+        resizeMapped(path.ys, n);
         s.filter.emplace(path.times, s.inX, s.inY, shakes->minCutoff, shakes->beta, shakes->dCutoff);
         // Each part warms up twice, so not too many; the first is short, as the reader waits for it.
         s.parts = std::clamp<std::size_t>(n / 32768, 1, 8);
