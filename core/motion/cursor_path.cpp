@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "core/motion/parts.hpp"
-#include "core/motion/prefault.hpp"
 
 namespace qm {
 namespace {
@@ -185,8 +184,6 @@ private:
         const std::size_t length = last - first;
         const auto firstX = std::make_unique_for_overwrite<double[]>(length);
         const auto firstY = std::make_unique_for_overwrite<double[]>(length);
-        prefault(firstX.get(), length * sizeof(double));
-        prefault(firstY.get(), length * sizeof(double));
         auto settle = [&](std::size_t i, double forwardX, double forwardY, double backwardX, double backwardY) {
             outX[i] = static_cast<float>((forwardX + backwardX) / 2);
             outY[i] = static_cast<float>((forwardY + backwardY) / 2);
@@ -226,10 +223,10 @@ struct Leg {
 }  // namespace
 
 CursorPath::CursorPath(const std::vector<CursorEvent>& events) {
-    reserveMapped(times, events.size());
-    reserveMapped(xs, events.size());
-    reserveMapped(ys, events.size());
-    reserveMapped(ids, events.size());
+    times.reserve(events.size());
+    xs.reserve(events.size());
+    ys.reserve(events.size());
+    ids.reserve(events.size());
     for (const auto& e : events) {
         times.push_back(e.t);
         xs.push_back(e.x);
@@ -306,9 +303,7 @@ CursorPath CursorPath::removingShakes(double minCutoff, double beta, double dCut
 CursorPath CursorPath::removingShakesInParts(double minCutoff, double beta, double dCutoff, int parts,
                                              std::size_t warmUp) && {
     if (times.size() < 3) return std::move(*this);
-    std::vector<float> outX, outY;
-    resizeMapped(outX, times.size());
-    resizeMapped(outY, times.size());
+    std::vector<float> outX(times.size()), outY(times.size());
     ShakeFilter(times, xs, ys, minCutoff, beta, dCutoff).run(outX, outY, parts, warmUp);
     xs = std::move(outX);
     ys = std::move(outY);
@@ -482,10 +477,10 @@ void writeDirected(const CursorPath& path, const DirectedPlan& plan, const std::
 }
 
 void sizeFor(CursorPath& out, std::size_t count) {
-    resizeMapped(out.times, count);
-    resizeMapped(out.xs, count);
-    resizeMapped(out.ys, count);
-    resizeMapped(out.ids, count);
+    out.times.resize(count);
+    out.xs.resize(count);
+    out.ys.resize(count);
+    out.ids.resize(count);
 }
 
 }  // namespace
@@ -631,8 +626,8 @@ PathPreparation::PathPreparation(CursorPath& path, std::optional<ShakeSettings> 
     if (shakes && n >= 3) {
         s.inX = std::move(path.xs);
         s.inY = std::move(path.ys);
-        resizeMapped(path.xs, n);
-        resizeMapped(path.ys, n);
+        path.xs.resize(n);
+        path.ys.resize(n);
         s.filter.emplace(path.times, s.inX, s.inY, shakes->minCutoff, shakes->beta, shakes->dCutoff);
         // Each part warms up twice, so not too many; the first is short, as the reader waits for it.
         s.parts = std::clamp<std::size_t>(n / 32768, 1, 8);
