@@ -629,7 +629,8 @@ PathPreparation::PathPreparation(CursorPath& path, std::optional<ShakeSettings> 
         path.xs.resize(n);
         path.ys.resize(n);
         s.filter.emplace(path.times, s.inX, s.inY, shakes->minCutoff, shakes->beta, shakes->dCutoff);
-        // Each part warms up twice, so not too many; the first is short, as the reader waits for it.
+        // Each part warms up its backward pass (the thread's first part its forward one too), so not
+        // too many; the first is short, as the reader waits for it.
         s.parts = std::clamp<std::size_t>(n / 32768, 1, 8);
         const std::size_t firstPart = s.parts == 1 ? n : std::min(n / s.parts, std::size_t{16384});
         s.bounds = {0};
