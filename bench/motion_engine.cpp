@@ -3,7 +3,9 @@
 // work of the compositor (one motion sample and one layout) at 30 frames per second.
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
 
 #include "core/editing/auto_zoom.hpp"
 #include "core/motion/canvas.hpp"
@@ -31,6 +33,23 @@ CursorLog syntheticLog() {
     return CursorLog(std::move(events));
 }
 
+// A hash of the bits of every field of every sample: a change of any sample's value changes it.
+// Printed as the run's label, to compare two builds of the engine.
+std::uint64_t samplesHash(const std::vector<MotionSample>& samples) {
+    std::uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](std::uint32_t bits) {
+        h = (h ^ bits) * 1099511628211ull;
+        h ^= h >> 29;
+    };
+    for (const MotionSample& s : samples) {
+        for (const float v : {s.camScale, s.camX, s.camY, s.curX, s.curY, s.curAlpha, s.curRotation, s.curScale,
+                              s.lensAmount, s.lensX, s.lensY, s.lensLevel, s.lensSize})
+            mix(std::bit_cast<std::uint32_t>(v));
+        mix(s.cursorID);
+    }
+    return h;
+}
+
 struct Recording {
     Project project{"Benchmark", hour};
     CursorLog log = syntheticLog();
@@ -55,11 +74,23 @@ void buildHour(benchmark::State& state) {
     const Recording recording(state.range(0) != 0);
     const MotionInput input{recording.project, recording.log, recording.fit};
     std::size_t samples = 0;
+    std::uint64_t hash = 0;
     for (auto _ : state) {
         const auto track = MotionEngine::build(input, [] { return false; });
         samples = track->samples().size();
         benchmark::DoNotOptimize(track);
+        state.PauseTiming();
+        const std::uint64_t h = samplesHash(track->samples());
+        state.ResumeTiming();
+        if (hash != 0 && h != hash) {
+            state.SkipWithError("the samples differ from one build to the next");
+            break;
+        }
+        hash = h;
     }
+    char label[32];
+    std::snprintf(label, sizeof label, "samples %016llx", static_cast<unsigned long long>(hash));
+    state.SetLabel(label);
     state.counters["zooms"] = static_cast<double>(recording.project.zooms.size());
     state.counters["samples"] = static_cast<double>(samples);
 }

@@ -75,11 +75,12 @@ public:
         Pass forwardIn, backwardIn, forwardOut, backwardOut;
     };
 
-    // Filters samples first … last − 1, each pass warmed up from `warmUp` samples outside.
+    // Filters samples first … last − 1, each pass warmed up from `warmUp` samples outside; the
+    // forward pass instead from `forwardIn` when given (the state after the part before).
     Ends filterPart(std::size_t first, std::size_t last, std::size_t warmUp, std::vector<float>& outX,
-                    std::vector<float>& outY) const {
+                    std::vector<float>& outY, const Pass* forwardIn = nullptr) const {
         Ends e;
-        e.forwardIn = e.forwardOut = warmForward(first, warmUp);
+        e.forwardIn = e.forwardOut = forwardIn ? *forwardIn : warmForward(first, warmUp);
         e.backwardIn = e.backwardOut = warmBackward(last, warmUp);
         filter(first, last, e.forwardOut, e.backwardOut, outX, outY);
         return e;
@@ -540,10 +541,11 @@ struct PathPreparation::State {
         directedWritten.advance(std::numeric_limits<std::size_t>::max());
     }
 
-    // Filters one part and tells the reader how far the filtered path is final.
-    void filterOnePart(std::size_t part, std::size_t warmUp) {
+    // Filters one part and tells the reader how far the filtered path is final. The forward
+    // pass starts from `forwardIn` when given, else warmed up.
+    void filterOnePart(std::size_t part, std::size_t warmUp, const Pass* forwardIn = nullptr) {
         try {
-            ends[part] = filter->filterPart(bounds[part], bounds[part + 1], warmUp, path.xs, path.ys);
+            ends[part] = filter->filterPart(bounds[part], bounds[part + 1], warmUp, path.xs, path.ys, forwardIn);
             std::size_t prefix;
             {
                 std::lock_guard lock(mutex);
@@ -556,9 +558,15 @@ struct PathPreparation::State {
             fail(std::current_exception());
         }
     }
-    // Filters the parts no one has taken yet.
+    // Filters the parts no one has taken yet. A part right after the one this thread filtered
+    // last needs no forward warm-up: its forward pass goes on from where that part's ended,
+    // which is the true state when that part's was (and that is what finish() checks).
     void filterParts(std::size_t warmUp) {
-        for (std::size_t part = nextPart++; part < parts && !stop; part = nextPart++) filterOnePart(part, warmUp);
+        std::size_t last = parts;
+        for (std::size_t part = nextPart++; part < parts && !stop; part = nextPart++) {
+            filterOnePart(part, warmUp, last + 1 == part ? &ends[last].forwardOut : nullptr);
+            last = part;
+        }
     }
 
     // Waits until the filtered path is final up to source time t; false when stopped.
@@ -621,7 +629,8 @@ PathPreparation::PathPreparation(CursorPath& path, std::optional<ShakeSettings> 
         path.xs.resize(n);
         path.ys.resize(n);
         s.filter.emplace(path.times, s.inX, s.inY, shakes->minCutoff, shakes->beta, shakes->dCutoff);
-        // Each part warms up twice, so not too many; the first is short, as the reader waits for it.
+        // Each part warms up its backward pass (the thread's first part its forward one too), so not
+        // too many; the first is short, as the reader waits for it.
         s.parts = std::clamp<std::size_t>(n / 32768, 1, 8);
         const std::size_t firstPart = s.parts == 1 ? n : std::min(n / s.parts, std::size_t{16384});
         s.bounds = {0};

@@ -224,11 +224,12 @@ TEST(CursorPath, RemovingShakesInPartsGivesTheSameBitsForAnyCut) {
 }
 
 TEST(PathPreparation, GivesThePlainPathsToAReaderThatFollows) {
-    // Ten minutes of a jittery pointer that rests now and then, with a click every 4 s.
+    // Fifteen minutes of a jittery pointer that rests now and then, with a click every 4 s: the
+    // filter runs in three parts, the third going on from where the thread left the second.
     std::mt19937 random(3);
     std::vector<std::tuple<double, float, float>> samples;
     std::vector<CursorPath::Anchor> anchors;
-    for (int i = 0; i < 10 * 60 * 120; ++i) {
+    for (int i = 0; i < 15 * 60 * 120; ++i) {
         const double t = i / 120.0;
         const bool resting = (i / 900) % 4 == 3;
         const float x = resting ? 0.3f : static_cast<float>(0.5 + 0.3 * std::sin(t * 0.4)) + (random() % 100) / 20000.0f;
@@ -245,7 +246,7 @@ TEST(PathPreparation, GivesThePlainPathsToAReaderThatFollows) {
     {
         PathPreparation preparation(path, Shakes{1.2, 0.02, 1}, &directed, anchors, 120);
         // What the reader may read is already final.
-        for (double t = 0; t < 600; t += 47) {
+        for (double t = 0; t < 900; t += 47) {
             preparation.waitUntil(t);
             for (std::size_t i = 0; i < path.size() && path.times[i] <= t; i += 7) {
                 ASSERT_EQ(path.xs[i], plain.xs[i]) << t;
