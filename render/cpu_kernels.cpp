@@ -119,14 +119,17 @@ void MixTexelPairs(const std::uint8_t* source, const std::int32_t* first, const 
         return hn::Or(hn::And(t, middle), hn::Or(hn::And(hn::ShiftRight<16>(t), low), hn::ShiftLeft<16>(hn::And(t, low))));
     };
     auto texel = [&](const std::int32_t* at) { return ordered(hn::GatherOffset(du, texels, hn::LoadU(di, at))); };
-    // Two channels at a time, each in 16 bits of a 32-bit lane: 255 × 256 fits.
+    // Two channels at a time, each in 16 bits of a 32-bit lane: 255 × 256 fits, so 16-bit
+    // products give the same sums.
     auto blend = [&](hn::Vec<decltype(du)> t0, hn::Vec<decltype(du)> t1, const std::uint32_t* w, std::uint16_t* o) {
-        const auto wb = hn::LoadU(du, w);
-        const auto wa = hn::Sub(full, wb);
-        const auto blueRed = hn::Add(hn::Mul(hn::And(t0, pairMask), wa), hn::Mul(hn::And(t1, pairMask), wb));
-        const auto greenAlpha = hn::Add(hn::Mul(hn::And(hn::ShiftRight<8>(t0), pairMask), wa),
-                                        hn::Mul(hn::And(hn::ShiftRight<8>(t1), pairMask), wb));
-        hn::StoreInterleaved2(hn::BitCast(d16, blueRed), hn::BitCast(d16, greenAlpha), d16, o);
+        const auto wb32 = hn::LoadU(du, w);
+        const auto wa32 = hn::Sub(full, wb32);
+        const auto wa = hn::BitCast(d16, hn::Or(wa32, hn::ShiftLeft<16>(wa32)));
+        const auto wb = hn::BitCast(d16, hn::Or(wb32, hn::ShiftLeft<16>(wb32)));
+        auto pair = [&](hn::Vec<decltype(du)> t) { return hn::BitCast(d16, hn::And(t, pairMask)); };
+        const auto blueRed = hn::Add(hn::Mul(pair(t0), wa), hn::Mul(pair(t1), wb));
+        const auto greenAlpha = hn::Add(hn::Mul(pair(hn::ShiftRight<8>(t0)), wa), hn::Mul(pair(hn::ShiftRight<8>(t1)), wb));
+        hn::StoreInterleaved2(blueRed, greenAlpha, d16, o);
     };
     auto mix = [&](const std::int32_t* a, const std::int32_t* b, const std::uint32_t* w, std::uint16_t* o) {
         blend(texel(a), texel(b), w, o);
