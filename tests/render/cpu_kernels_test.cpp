@@ -49,7 +49,7 @@ TEST(CpuKernels, MixesEveryColumnsTexelPair) {
         {"shrunk past half", 2.5, 0.0, 270},
         {"enlarged", 0.3, 10.0, 333},
         {"clamped at both ends", 1.3, -40.0, 600},
-        {"up to the last texel", 1.0, 699.0 - 37.0 + 0.5, 37},
+        {"up to the last texel", 1.0, 699.0 - 32.0 + 0.5, 32},
         {"backwards", -1.2, 690.0, 513},
         {"a few columns", 1.0, 5.5, 5},
     };
