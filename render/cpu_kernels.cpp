@@ -114,23 +114,53 @@ void MixTexelPairs(const std::uint8_t* source, const std::int32_t* first, const 
     const auto full = hn::Set(du, 256u);
     const bool swap = order == Channels::rgba;
     const auto middle = hn::Set(du, 0xFF00FF00u), low = hn::Set(du, 0xFFu);
-    auto texel = [&](const std::int32_t* at) {
-        const auto t = hn::GatherOffset(du, texels, hn::LoadU(di, at));
+    auto ordered = [&](hn::Vec<decltype(du)> t) {
         if (!swap) return t;
         return hn::Or(hn::And(t, middle), hn::Or(hn::And(hn::ShiftRight<16>(t), low), hn::ShiftLeft<16>(hn::And(t, low))));
     };
-    // Two channels at a time, each in 16 bits of a 32-bit lane: 255 × 256 fits.
+    auto texel = [&](const std::int32_t* at) { return ordered(hn::GatherOffset(du, texels, hn::LoadU(di, at))); };
+    // Two channels at a time, each in 16 bits of a 32-bit lane: 255 × 256 fits, so 16-bit
+    // products give the same sums.
+    auto blend = [&](hn::Vec<decltype(du)> t0, hn::Vec<decltype(du)> t1, const std::uint32_t* w, std::uint16_t* o) {
+        const auto wb32 = hn::LoadU(du, w);
+        const auto wa32 = hn::Sub(full, wb32);
+        const auto wa = hn::BitCast(d16, hn::Or(wa32, hn::ShiftLeft<16>(wa32)));
+        const auto wb = hn::BitCast(d16, hn::Or(wb32, hn::ShiftLeft<16>(wb32)));
+        auto pair = [&](hn::Vec<decltype(du)> t) { return hn::BitCast(d16, hn::And(t, pairMask)); };
+        const auto blueRed = hn::Add(hn::Mul(pair(t0), wa), hn::Mul(pair(t1), wb));
+        const auto greenAlpha = hn::Add(hn::Mul(pair(hn::ShiftRight<8>(t0)), wa), hn::Mul(pair(hn::ShiftRight<8>(t1)), wb));
+        hn::StoreInterleaved2(blueRed, greenAlpha, d16, o);
+    };
     auto mix = [&](const std::int32_t* a, const std::int32_t* b, const std::uint32_t* w, std::uint16_t* o) {
-        const auto t0 = texel(a);
-        const auto t1 = texel(b);
-        const auto wb = hn::LoadU(du, w);
-        const auto wa = hn::Sub(full, wb);
-        const auto blueRed = hn::Add(hn::Mul(hn::And(t0, pairMask), wa), hn::Mul(hn::And(t1, pairMask), wb));
-        const auto greenAlpha = hn::Add(hn::Mul(hn::And(hn::ShiftRight<8>(t0), pairMask), wa),
-                                        hn::Mul(hn::And(hn::ShiftRight<8>(t1), pairMask), wb));
-        hn::StoreInterleaved2(hn::BitCast(d16, blueRed), hn::BitCast(d16, greenAlpha), d16, o);
+        blend(texel(a), texel(b), w, o);
     };
     int x = 0;
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+    // A vector's columns read texels a few dozen bytes apart at most unless the row shrinks
+    // to less than half: when all lie within 32 texels, two loads and two lane permutations
+    // fetch them, several times faster than gathers. The loads take exactly the texels from
+    // the first to the last one read, so they never reach past the row.
+    const auto lookup = [&](hn::Vec<decltype(du)> lo, hn::Vec<decltype(du)> hi, hn::Vec<decltype(di)> at) {
+        return ordered(hn::Vec<decltype(du)>{_mm512_permutex2var_epi32(lo.raw, at.raw, hi.raw)});
+    };
+    for (; x + int(lanes) <= n; x += int(lanes)) {
+        const int from = first[x] >> 2;
+        const auto at0 = hn::Sub(hn::ShiftRight<2>(hn::LoadU(di, first + x)), hn::Set(di, from));
+        const auto at1 = hn::Sub(hn::ShiftRight<2>(hn::LoadU(di, second + x)), hn::Set(di, from));
+        const int last = std::max(first[x + int(lanes) - 1], second[x + int(lanes) - 1]) >> 2;
+        // Every index from `from` up to `last` (compared unsigned, so none lies before it).
+        const auto reach = hn::Set(du, std::uint32_t(last - from + 1));
+        if (last < from || last - from >= 32 || !hn::AllTrue(du, hn::Lt(hn::BitCast(du, at0), reach)) ||
+            !hn::AllTrue(du, hn::Lt(hn::BitCast(du, at1), reach))) {
+            mix(first + x, second + x, weight + x, out + std::size_t(x) * 4);
+            continue;
+        }
+        const std::size_t count = std::size_t(last - from + 1);
+        const auto lo = hn::MaskedLoad(hn::FirstN(du, std::min(count, lanes)), du, texels + from);
+        const auto hi = hn::MaskedLoad(hn::FirstN(du, count > lanes ? count - lanes : 0), du, texels + from + lanes);
+        blend(lookup(lo, hi, at0), lookup(lo, hi, at1), weight + x, out + std::size_t(x) * 4);
+    }
+#endif
     for (; x + int(lanes) <= n; x += int(lanes)) mix(first + x, second + x, weight + x, out + std::size_t(x) * 4);
     if (x >= n) return;
     // The last columns, padded with copies of the last one.

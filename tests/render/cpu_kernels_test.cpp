@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render/cpu_kernels.hpp"
+
+namespace qm {
+namespace {
+
+// The texel pairs of a row mixed as the definition says, one column at a time.
+std::vector<std::uint16_t> mixedByHand(const std::vector<std::uint8_t>& row, const std::vector<std::int32_t>& first,
+                                       const std::vector<std::int32_t>& second, const std::vector<std::uint32_t>& weight,
+                                       kernels::Channels order) {
+    std::vector<std::uint16_t> out(first.size() * 4);
+    const int channel[4] = {0, 1, 2, 3};
+    const int swapped[4] = {2, 1, 0, 3};
+    const int* from = order == kernels::Channels::rgba ? swapped : channel;
+    for (std::size_t x = 0; x < first.size(); ++x) {
+        for (int c = 0; c < 4; ++c) {
+            const std::uint32_t a = row[std::size_t(first[x]) + std::size_t(from[c])];
+            const std::uint32_t b = row[std::size_t(second[x]) + std::size_t(from[c])];
+            out[x * 4 + std::size_t(c)] = std::uint16_t(a * (256 - weight[x]) + b * weight[x]);
+        }
+    }
+    return out;
+}
+
+// Every column's pair mixed right, however far apart the texels a vector reads lie: rows
+// drawn at their size, shrunk, shrunk past half (texels too far apart to load together),
+// enlarged, clamped at both ends, reaching the row's last texel, and read out of order; with
+// counts that leave a partial vector, in both channel orders.
+TEST(CpuKernels, MixesEveryColumnsTexelPair) {
+    struct Case {
+        std::string name;
+        double scale;   // source texels per column; negative reads the row backwards
+        double offset;  // source position of the first column's centre
+        int columns;
+    };
+    const int texels = 700;
+    std::vector<std::uint8_t> row(std::size_t(texels) * 4);
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = std::uint8_t((i * 7919 + i / 4 * 31) % 251);
+    const Case cases[] = {
+        {"at its size", 1.0, 0.25, 512},
+        {"shrunk", 1.6, 3.2, 400},
+        {"shrunk past half", 2.5, 0.0, 270},
+        {"enlarged", 0.3, 10.0, 333},
+        {"clamped at both ends", 1.3, -40.0, 600},
+        {"up to the last texel", 1.0, 699.0 - 32.0 + 0.5, 32},
+        {"backwards", -1.2, 690.0, 513},
+        {"a few columns", 1.0, 5.5, 5},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::int32_t> first(std::size_t(k.columns)), second(std::size_t(k.columns));
+        std::vector<std::uint32_t> weight(std::size_t(k.columns));
+        for (int x = 0; x < k.columns; ++x) {
+            const double t = k.offset + k.scale * x;
+            const double fl = std::floor(t);
+            const int i = int(fl);
+            first[std::size_t(x)] = std::clamp(i, 0, texels - 1) * 4;
+            second[std::size_t(x)] = std::clamp(i + 1, 0, texels - 1) * 4;
+            weight[std::size_t(x)] = std::uint32_t(std::lround((t - fl) * 256.0));
+        }
+        for (const kernels::Channels order : {kernels::Channels::bgra, kernels::Channels::rgba}) {
+            std::vector<std::uint16_t> out(std::size_t(k.columns) * 4);
+            kernels::mixTexelPairs(row.data(), first.data(), second.data(), weight.data(), k.columns, out.data(), order);
+            EXPECT_EQ(out, mixedByHand(row, first, second, weight, order))
+                << k.name << (order == kernels::Channels::rgba ? ", R, G, B, A" : ", B, G, R, A");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qm
