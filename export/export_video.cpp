@@ -345,16 +345,19 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                         const FramePlan plan = planFrame(scene, frame->time, width, height, frameSettings,
                                                          Size2{double(screen->width), double(screen->height)});
                         if (drawsBaseOnCpu(path, cpuPreferred, plan)) {
-                            // With the camera bubble when the CPU can draw it (the person cut
-                            // out along a mask cannot be). Where the cursor, a ring or a callout
-                            // comes near it, it is drawn again over them when the frame is
-                            // finished on the CPU, and left to the GPU otherwise.
+                            // The camera bubble, when the CPU can draw it (the person cut out
+                            // along a mask cannot be). A frame the CPU finishes has it drawn
+                            // there with the layers above, so its first layers need no second
+                            // picture with the bubble over them (some 20 MB at 1080p). Other
+                            // frames have it with their first layers, or, where the cursor, a
+                            // ring or a callout comes near it, drawn by the GPU.
                             const std::optional<CpuBubble> bubble = cpuBubbleFor(scene, plan, frame->camera, cutout);
-                            frame->base = bases.draw(plan, background, backgrounds.image(background, width, height),
-                                                     screen, bubble);
                             const bool cameraShown = plan.layout.camera && frame->camera;
-                            frame->base->upper =
+                            std::optional<CpuUpperLayers> above =
                                 cpuUpperLayers(upper, scene, plan, frame->time, backgrounds, bubble, cameraShown);
+                            frame->base = bases.draw(plan, background, backgrounds.image(background, width, height),
+                                                     screen, above ? std::nullopt : bubble);
+                            frame->base->upper = std::move(above);
                         }
                     }
                     if (!based.push(std::move(*frame))) break;
