@@ -748,33 +748,22 @@ void CpuCompositor::makeLayer(const FramePlan& plan, const QImage& background, c
                                background.format() == QImage::Format_ARGB32_Premultiplied;
     const std::optional<PixelRect> shadowArea = visibleShadow(plan, hole);
     const kernels::SoftShadow soft = softShadowFrom(plan.shadow);
-    // The picture over opaque black, in the layer's byte order, made once for a background.
-    const qint64 backgroundKey = hasBackground ? background.cacheKey() : 0;
-    if (opaqueBackground_.width != W || opaqueBackground_.height != H || opaqueBackgroundKey_ != backgroundKey) {
-        opaqueBackground_ = PixelBuffer(W, H);
-        forBands(0, H, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                std::uint8_t* row = opaqueBackground_.row(y);
-                const uchar* bg = hasBackground ? background.constScanLine(y) : nullptr;
-                for (int x = 0; x < W; ++x) {
-                    std::uint8_t* p = row + std::size_t(x) * 4;
-                    if (bg) {
-                        const uchar* b = bg + std::size_t(x) * 4;
-                        p[0] = b[2];
-                        p[1] = b[1];
-                        p[2] = b[0];
-                    }
-                    p[3] = 255;
-                }
-            }
-        });
-        opaqueBackgroundKey_ = backgroundKey;
-    }
-    // One stretch of a row outside the hole: the picture over black, then the shadow.
+    // One stretch of a row outside the hole: the picture over opaque black in the layer's
+    // byte order (taken from the picture itself each time: a copy of it kept for the purpose
+    // held a canvas's worth of memory for a few milliseconds saved), then the shadow.
     auto stretch = [&](int y, int x0, int x1) {
         if (x1 <= x0) return;
         std::uint8_t* row = layer_.row(y);
-        std::memcpy(row + std::size_t(x0) * 4, opaqueBackground_.row(y) + std::size_t(x0) * 4, std::size_t(x1 - x0) * 4);
+        auto* out = reinterpret_cast<std::uint32_t*>(row);
+        if (hasBackground) {
+            const auto* bg = reinterpret_cast<const std::uint32_t*>(background.constScanLine(y));
+            for (int x = x0; x < x1; ++x) {
+                const std::uint32_t v = bg[x];
+                out[x] = (v & 0x0000ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16) | 0xff000000u;
+            }
+        } else {
+            std::fill(out + x0, out + x1, 0xff000000u);
+        }
         if (!shadowArea || y < shadowArea->y || y >= shadowArea->y + shadowArea->height) return;
         const int from = std::max(x0, shadowArea->x), to = std::min(x1, shadowArea->x + shadowArea->width);
         kernels::shadowOver(row, from, to, float(y) + 0.5f, soft);
