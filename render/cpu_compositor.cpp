@@ -934,21 +934,32 @@ bool finishOnCpu(const PreparedBase& base, PixelBuffer& out) {
             q[x] = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
         }
     };
+    // Rows without the bubble go straight into the encoder's order, with the layers above
+    // drawn in it.
+    const CpuDraws overRecording(upper.overRecording, W, H, upper.scissor, kernels::Channels::bgra);
+    const CpuDraws above(upper.above, W, H, std::nullopt, kernels::Channels::bgra);
+    auto straight = [&](int y0, int y1) {
+        if (y0 >= y1) return;
+        for (int y = y0; y < y1; ++y) swap(first.row(y), out.row(y));
+        overRecording.draw(y0, y1, out);
+        above.draw(y0, y1, out);
+    };
     if (!withBubble) {
-        // Straight into the encoder's order; the layers above are drawn in it.
-        for (int y = 0; y < H; ++y) swap(first.row(y), out.row(y));
-        CpuDraws(upper.overRecording, W, H, upper.scissor, kernels::Channels::bgra).draw(0, H, out);
-        CpuDraws(upper.above, W, H, std::nullopt, kernels::Channels::bgra).draw(0, H, out);
+        straight(0, H);
         return true;
     }
-    // The bubble is drawn in the first layers' order; the frame is turned at the end.
-    const std::size_t rowBytes = std::size_t(W) * 4;
-    for (int y = 0; y < H; ++y) std::memcpy(out.row(y), first.row(y), rowBytes);
-    CpuDraws(upper.overRecording, W, H, upper.scissor).draw(0, H, out);
+    // The bubble's rows are drawn in the first layers' order, the bubble between the layers
+    // over the recording and those over everything, and turned at the end.
     const BubbleRows bubble(*upper.bubble, W, H);
-    if (bubble.bottom() > bubble.top()) bubble.draw(bubble.top(), bubble.bottom(), out);
-    CpuDraws(upper.above, W, H).draw(0, H, out);
-    for (int y = 0; y < H; ++y) swap(out.row(y), out.row(y));
+    const int top = std::clamp(bubble.top(), 0, H), bottom = std::clamp(bubble.bottom(), top, H);
+    straight(0, top);
+    const std::size_t rowBytes = std::size_t(W) * 4;
+    for (int y = top; y < bottom; ++y) std::memcpy(out.row(y), first.row(y), rowBytes);
+    CpuDraws(upper.overRecording, W, H, upper.scissor).draw(top, bottom, out);
+    bubble.draw(top, bottom, out);
+    CpuDraws(upper.above, W, H).draw(top, bottom, out);
+    for (int y = top; y < bottom; ++y) swap(out.row(y), out.row(y));
+    straight(bottom, H);
     return true;
 }
 
