@@ -275,8 +275,9 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
 
     // Each place in a queue holds whole pictures (a screen picture and a camera picture, the
     // CPU's layers, a finished frame); these depths keep every stage busy (as fast as about
-    // twice as deep in side-by-side runs) while holding some 20 MB less at 720p.
-    BoundedQueue<DecodedFrame> decoded(2);
+    // twice as deep in side-by-side runs) while holding some 20 MB less at 720p. The decoder
+    // is far ahead of the stages after it, so one decoded frame waiting is enough.
+    BoundedQueue<DecodedFrame> decoded(1);
     BoundedQueue<DecodedFrame> based(1);
     BoundedQueue<RenderedFrame> rendered(1);
     BufferPool pool(width, height);
@@ -345,16 +346,19 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                         const FramePlan plan = planFrame(scene, frame->time, width, height, frameSettings,
                                                          Size2{double(screen->width), double(screen->height)});
                         if (drawsBaseOnCpu(path, cpuPreferred, plan)) {
-                            // With the camera bubble when the CPU can draw it (the person cut
-                            // out along a mask cannot be). Where the cursor, a ring or a callout
-                            // comes near it, it is drawn again over them when the frame is
-                            // finished on the CPU, and left to the GPU otherwise.
+                            // The camera bubble, when the CPU can draw it (the person cut out
+                            // along a mask cannot be). A frame the CPU finishes has it drawn
+                            // there with the layers above, so its first layers need no second
+                            // picture with the bubble over them (some 20 MB at 1080p). Other
+                            // frames have it with their first layers, or, where the cursor, a
+                            // ring or a callout comes near it, drawn by the GPU.
                             const std::optional<CpuBubble> bubble = cpuBubbleFor(scene, plan, frame->camera, cutout);
-                            frame->base = bases.draw(plan, background, backgrounds.image(background, width, height),
-                                                     screen, bubble);
                             const bool cameraShown = plan.layout.camera && frame->camera;
-                            frame->base->upper =
+                            std::optional<CpuUpperLayers> above =
                                 cpuUpperLayers(upper, scene, plan, frame->time, backgrounds, bubble, cameraShown);
+                            frame->base = bases.draw(plan, background, backgrounds.image(background, width, height),
+                                                     screen, above ? std::nullopt : bubble);
+                            frame->base->upper = std::move(above);
                         }
                     }
                     if (!based.push(std::move(*frame))) break;

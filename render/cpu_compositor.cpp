@@ -748,33 +748,22 @@ void CpuCompositor::makeLayer(const FramePlan& plan, const QImage& background, c
                                background.format() == QImage::Format_ARGB32_Premultiplied;
     const std::optional<PixelRect> shadowArea = visibleShadow(plan, hole);
     const kernels::SoftShadow soft = softShadowFrom(plan.shadow);
-    // The picture over opaque black, in the layer's byte order, made once for a background.
-    const qint64 backgroundKey = hasBackground ? background.cacheKey() : 0;
-    if (opaqueBackground_.width != W || opaqueBackground_.height != H || opaqueBackgroundKey_ != backgroundKey) {
-        opaqueBackground_ = PixelBuffer(W, H);
-        forBands(0, H, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                std::uint8_t* row = opaqueBackground_.row(y);
-                const uchar* bg = hasBackground ? background.constScanLine(y) : nullptr;
-                for (int x = 0; x < W; ++x) {
-                    std::uint8_t* p = row + std::size_t(x) * 4;
-                    if (bg) {
-                        const uchar* b = bg + std::size_t(x) * 4;
-                        p[0] = b[2];
-                        p[1] = b[1];
-                        p[2] = b[0];
-                    }
-                    p[3] = 255;
-                }
-            }
-        });
-        opaqueBackgroundKey_ = backgroundKey;
-    }
-    // One stretch of a row outside the hole: the picture over black, then the shadow.
+    // One stretch of a row outside the hole: the picture over opaque black in the layer's
+    // byte order (taken from the picture itself each time: a copy of it kept for the purpose
+    // held a canvas's worth of memory for a few milliseconds saved), then the shadow.
     auto stretch = [&](int y, int x0, int x1) {
         if (x1 <= x0) return;
         std::uint8_t* row = layer_.row(y);
-        std::memcpy(row + std::size_t(x0) * 4, opaqueBackground_.row(y) + std::size_t(x0) * 4, std::size_t(x1 - x0) * 4);
+        auto* out = reinterpret_cast<std::uint32_t*>(row);
+        if (hasBackground) {
+            const auto* bg = reinterpret_cast<const std::uint32_t*>(background.constScanLine(y));
+            for (int x = x0; x < x1; ++x) {
+                const std::uint32_t v = bg[x];
+                out[x] = (v & 0x0000ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16) | 0xff000000u;
+            }
+        } else {
+            std::fill(out + x0, out + x1, 0xff000000u);
+        }
         if (!shadowArea || y < shadowArea->y || y >= shadowArea->y + shadowArea->height) return;
         const int from = std::max(x0, shadowArea->x), to = std::min(x1, shadowArea->x + shadowArea->width);
         kernels::shadowOver(row, from, to, float(y) + 0.5f, soft);
@@ -945,21 +934,32 @@ bool finishOnCpu(const PreparedBase& base, PixelBuffer& out) {
             q[x] = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
         }
     };
+    // Rows without the bubble go straight into the encoder's order, with the layers above
+    // drawn in it.
+    const CpuDraws overRecording(upper.overRecording, W, H, upper.scissor, kernels::Channels::bgra);
+    const CpuDraws above(upper.above, W, H, std::nullopt, kernels::Channels::bgra);
+    auto straight = [&](int y0, int y1) {
+        if (y0 >= y1) return;
+        for (int y = y0; y < y1; ++y) swap(first.row(y), out.row(y));
+        overRecording.draw(y0, y1, out);
+        above.draw(y0, y1, out);
+    };
     if (!withBubble) {
-        // Straight into the encoder's order; the layers above are drawn in it.
-        for (int y = 0; y < H; ++y) swap(first.row(y), out.row(y));
-        CpuDraws(upper.overRecording, W, H, upper.scissor, kernels::Channels::bgra).draw(0, H, out);
-        CpuDraws(upper.above, W, H, std::nullopt, kernels::Channels::bgra).draw(0, H, out);
+        straight(0, H);
         return true;
     }
-    // The bubble is drawn in the first layers' order; the frame is turned at the end.
-    const std::size_t rowBytes = std::size_t(W) * 4;
-    for (int y = 0; y < H; ++y) std::memcpy(out.row(y), first.row(y), rowBytes);
-    CpuDraws(upper.overRecording, W, H, upper.scissor).draw(0, H, out);
+    // The bubble's rows are drawn in the first layers' order, the bubble between the layers
+    // over the recording and those over everything, and turned at the end.
     const BubbleRows bubble(*upper.bubble, W, H);
-    if (bubble.bottom() > bubble.top()) bubble.draw(bubble.top(), bubble.bottom(), out);
-    CpuDraws(upper.above, W, H).draw(0, H, out);
-    for (int y = 0; y < H; ++y) swap(out.row(y), out.row(y));
+    const int top = std::clamp(bubble.top(), 0, H), bottom = std::clamp(bubble.bottom(), top, H);
+    straight(0, top);
+    const std::size_t rowBytes = std::size_t(W) * 4;
+    for (int y = top; y < bottom; ++y) std::memcpy(out.row(y), first.row(y), rowBytes);
+    CpuDraws(upper.overRecording, W, H, upper.scissor).draw(top, bottom, out);
+    bubble.draw(top, bottom, out);
+    CpuDraws(upper.above, W, H).draw(top, bottom, out);
+    for (int y = top; y < bottom; ++y) swap(out.row(y), out.row(y));
+    straight(bottom, H);
     return true;
 }
 

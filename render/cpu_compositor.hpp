@@ -94,8 +94,6 @@ private:
     int threads_ = 1;
     std::unique_ptr<BandPool> bands_;  // the helpers drawing bands beside the calling thread
     std::vector<std::unique_ptr<BandScratch>> scratch_;  // one per band
-    PixelBuffer opaqueBackground_;  // the background over black, R, G, B, A
-    qint64 opaqueBackgroundKey_ = -1;
     PixelBuffer layer_;  // background and shadow, R, G, B, A; undefined inside the hole
     std::optional<LayerKey> layerKey_;
     int layers_ = 0;

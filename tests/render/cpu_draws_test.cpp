@@ -274,17 +274,24 @@ TEST(CpuDraws, AFrameFinishedOnTheCpuMatchesTheCompositors) {
         const std::optional<CpuBubble> cpuBubble = cpuBubbleFor(scene, plan, camera, false);
         ASSERT_TRUE(cpuBubble);
         const QImage& background = backgrounds.image(project.look.background, width, height);
-        PreparedBase base = bases.draw(plan, project.look.background, background, screen, cpuBubble);
         const auto layers = cpuUpperLayers(upper, scene, plan, 1, backgrounds, cpuBubble, true);
         ASSERT_TRUE(layers);
         ASSERT_EQ(layers->overRecording.size(), 2u);  // the ring and the cursor
-        base.upper = *layers;
-        PixelBuffer finished;
-        finishOnCpu(base, finished);
+        // The first layers drawn with the bubble over them, and without it (as the export
+        // draws them for a frame it finishes on the CPU), the second frame being the first's
+        // unchanged: the bubble is drawn by the finishing alone.
+        for (const bool bubbleFirst : {true, false, false}) {
+            SCOPED_TRACE(bubbleFirst ? "bubble with the first layers" : "bubble with the upper layers");
+            PreparedBase base = bases.draw(plan, project.look.background, background, screen,
+                                           bubbleFirst ? cpuBubble : std::nullopt);
+            base.upper = *layers;
+            PixelBuffer finished;
+            ASSERT_TRUE(finishOnCpu(base, finished));
 
-        EXPECT_GE(testing::psnrOfRows(width, height, [&](int y) { return finished.row(y); },
-                                      [&](int y) { return onGpu->constScanLine(y); }),
-                  45.0);
+            EXPECT_GE(testing::psnrOfRows(width, height, [&](int y) { return finished.row(y); },
+                                          [&](int y) { return onGpu->constScanLine(y); }),
+                      45.0);
+        }
     }
     // A bubble the CPU cannot draw (the person cut out along a mask) keeps the frame on the GPU.
     const RenderScene scene = package.scene(project, testing::restingTrack(10));
