@@ -23,8 +23,9 @@ packages=(
   # that need them (scripts/with-services.sh), and the tools those tests drive
   xvfb xdotool x11-utils pulseaudio pulseaudio-utils dbus dbus-bin at-spi2-core gnome-keyring
   espeak-ng flite sox
-  # a stacking window manager for the window tests that run under one
-  openbox
+  # the stacking window managers the window tests run under (openbox, and icewm with its own
+  # panel), and a stand-alone system tray for the tray checks under openbox
+  openbox icewm trayer
   # the load that scripts/test-under-load.sh puts beside the tests
   stress-ng
   # capture: X11 through XCB, PulseAudio, V4L2, input and accessibility
