@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -477,9 +478,10 @@ std::optional<fs::path> waitForTake(const fs::path& folder, const std::function<
     return std::nullopt;
 }
 
-// A take is written in fragments of at most half a second, the first included, so that a
-// crash at any moment loses at most about that much. The screen changes all the time, so
-// frames come at the take's rate.
+// A take is written in fragments of about half a second, the first included, so that a crash
+// at any moment loses at most about that much: a fragment ends with the first frame half a
+// second or more after its start. The screen changes all the time, so frames come at the
+// take's rate; on a busy machine one can come late, which lengthens that fragment alone.
 TEST(InputTakeService, TheToolsTakeIsWrittenInHalfSecondFragments) {
     testing::ScratchFolder scratch;
     std::atomic<bool> painting{true};
@@ -504,9 +506,16 @@ TEST(InputTakeService, TheToolsTakeIsWrittenInHalfSecondFragments) {
     ASSERT_TRUE(package);
     const auto starts = fragmentStarts(*package / "recording" / "screen.mov");
     ASSERT_GE(starts.size(), 6u);
-    EXPECT_LE(starts[1], 0.6) << "the first fragment";
-    for (std::size_t i = 1; i < starts.size(); ++i)
-        EXPECT_LE(starts[i] - starts[i - 1], 0.6) << "fragment " << i - 1;
+    const auto frames = testing::readableFrameTimes(*package / "recording" / "screen.mov");
+    ASSERT_FALSE(frames.empty());
+    EXPECT_NEAR(frames.front(), starts.front(), 1e-3) << "frame times and fragment times share an origin";
+    ASSERT_GE(frames.back(), starts[5]);
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        double lastInside = starts[i - 1];
+        for (const double t : frames)
+            if (t > starts[i - 1] && t < starts[i] - 1e-6) lastInside = std::max(lastInside, t);
+        EXPECT_LT(lastInside - starts[i - 1], 0.5 + 1e-3) << "fragment " << i - 1 << " kept a frame it should have ended at";
+    }
 }
 
 // SIGHUP (a closed terminal) finishes the take like SIGTERM: a complete package, status 0.
