@@ -22,41 +22,31 @@ namespace {
 constexpr double restTolerance = 0.012;  // how far a resting pointer may drift
 constexpr double restStep = 1.0 / 60.0;  // grid of the departure and arrival searches
 
-// One One Euro filter running over a column in one direction: its state and its step.
-struct OneEuro {
-    double minCutoff, beta, dCutoff;
-    double filtered = 0;
-    double derivative = 0;
+// Both coordinates of a sample, or of a filter's state, in one vector: each operation on it
+// does the two coordinates' operations at once, with the same bits as doing them one by one.
+using Pair = double __attribute__((vector_size(16)));
+using PairBits = std::int64_t __attribute__((vector_size(16)));
 
-    // The filtered value of `value`, reached `dt` seconds after the previous one.
-    double next(double value, double dt) {
-        constexpr double twoPi = 2 * std::numbers::pi;
-        const double rd = twoPi * dCutoff * dt;
-        const double ad = rd / (rd + 1);
-        const double slope = (value - filtered) / dt;
-        derivative = derivative * (1 - ad) + slope * ad;
-        const double cutoff = minCutoff + beta * 100 * std::abs(derivative);
-        const double r = twoPi * cutoff * dt;
-        const double a = r / (r + 1);
-        filtered = a * value + (1 - a) * filtered;
-        return filtered;
-    }
-};
+Pair absolute(Pair v) {
+    constexpr PairBits magnitude = {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max()};
+    return reinterpret_cast<Pair>(reinterpret_cast<PairBits>(v) & magnitude);
+}
 
-// One pass over both position columns: the two filters' states.
+// The state of one pass of the One Euro filter over both position columns.
 struct Pass {
-    OneEuro x, y;
+    Pair filtered = {0, 0};
+    Pair derivative = {0, 0};
     bool operator==(const Pass& o) const {  // the same bits (a -0 and a +0 can go different ways)
-        auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
-        return same(x.filtered, o.x.filtered) && same(x.derivative, o.x.derivative) &&
-               same(y.filtered, o.y.filtered) && same(y.derivative, o.y.derivative);
+        const PairBits same = (reinterpret_cast<PairBits>(filtered) == reinterpret_cast<PairBits>(o.filtered)) &
+                              (reinterpret_cast<PairBits>(derivative) == reinterpret_cast<PairBits>(o.derivative));
+        return same[0] && same[1];
     }
 };
 
 // Zero-phase filtering of both position columns: a forward and a backward pass over each,
-// averaged. The columns are cut into parts filtered at once. In a part, the four passes run
-// in one loop (they do not depend on one another, so the processor overlaps them); where
-// they cross, the value of the pass that came first waits in `first` for the other.
+// averaged. The columns are cut into parts filtered at once. In a part, the passes run in one
+// loop (they do not depend on one another, so the processor overlaps them); where they cross,
+// the value of the pass that came first waits in `first` for the other.
 //
 // A part's passes cannot know the filters' states at its ends before the parts beside it are
 // done, so each pass starts `warmUp` samples outside the part from rest at the sample there;
@@ -68,7 +58,7 @@ class ShakeFilter {
 public:
     ShakeFilter(const std::vector<double>& times, const std::vector<float>& xs, const std::vector<float>& ys,
                 double minCutoff, double beta, double dCutoff)
-        : times_(times), xs_(xs), ys_(ys), rest_{{minCutoff, beta, dCutoff}, {minCutoff, beta, dCutoff}} {}
+        : times_(times), xs_(xs), ys_(ys), minCutoff_(minCutoff), beta_(beta), dCutoff_(dCutoff) {}
 
     // The filters' states where a part's passes begin and end.
     struct Ends {
@@ -133,32 +123,43 @@ public:
 
 private:
     double dtBetween(std::size_t i, std::size_t j) const { return std::max(0.001, std::abs(times_[i] - times_[j])); }
+    Pair sample(std::size_t i) const { return Pair{xs_[i], ys_[i]}; }
+
+    // One filter step of both coordinates: the filtered value of `value`, reached `dt` seconds
+    // after the previous one.
+    Pair next(Pass& p, Pair value, double dt) const {
+        constexpr double twoPi = 2 * std::numbers::pi;
+        const double rd = twoPi * dCutoff_ * dt;
+        const double ad = rd / (rd + 1);
+        const Pair slope = (value - p.filtered) / dt;
+        p.derivative = p.derivative * (1 - ad) + slope * ad;
+        const Pair cutoff = minCutoff_ + beta_ * 100 * absolute(p.derivative);
+        const Pair r = twoPi * cutoff * dt;
+        const Pair a = r / (r + 1);
+        p.filtered = a * value + (1 - a) * p.filtered;
+        return p.filtered;
+    }
 
     // The forward pass at sample i, from its state after sample i − 1; it starts at sample 0.
-    double forwardStep(Pass& p, std::size_t i) const {
-        if (i == 0) return start(p, 0).x.filtered;
-        const double dt = dtBetween(i, i - 1);
-        p.y.next(ys_[i], dt);
-        return p.x.next(xs_[i], dt);
+    Pair forwardStep(Pass& p, std::size_t i) const {
+        if (i == 0) return start(p, 0).filtered;
+        return next(p, sample(i), dtBetween(i, i - 1));
     }
     // The backward pass at sample j, from its state after sample j + 1; it starts at the last.
-    double backwardStep(Pass& p, std::size_t j) const {
-        if (j + 1 == times_.size()) return start(p, j).x.filtered;
-        const double dt = dtBetween(j, j + 1);
-        p.y.next(ys_[j], dt);
-        return p.x.next(xs_[j], dt);
+    Pair backwardStep(Pass& p, std::size_t j) const {
+        if (j + 1 == times_.size()) return start(p, j).filtered;
+        return next(p, sample(j), dtBetween(j, j + 1));
     }
     Pass& start(Pass& p, std::size_t i) const {
-        p = rest_;
-        p.x.filtered = xs_[i];
-        p.y.filtered = ys_[i];
+        p = Pass{};
+        p.filtered = sample(i);
         return p;
     }
 
     // The forward state after sample first − 1, found from rest `warmUp` samples earlier
     // (exact when that reaches sample 0; unused for the first part).
     Pass warmForward(std::size_t first, std::size_t warmUp) const {
-        Pass p = rest_;
+        Pass p;
         if (first == 0) return p;
         const std::size_t from = first - std::min(first, warmUp);
         start(p, from);
@@ -167,7 +168,7 @@ private:
     }
     // The backward state after sample `last`, found likewise from later samples.
     Pass warmBackward(std::size_t last, std::size_t warmUp) const {
-        Pass p = rest_;
+        Pass p;
         const std::size_t n = times_.size();
         if (last == n) return p;
         const std::size_t from = last + std::min(n - 1 - last, warmUp);
@@ -182,26 +183,24 @@ private:
                 std::vector<float>& outY) const {
         Pass forward = forwardState, backward = backwardState;  // in registers, not shared memory
         const std::size_t length = last - first;
-        const auto firstX = std::make_unique_for_overwrite<double[]>(length);
-        const auto firstY = std::make_unique_for_overwrite<double[]>(length);
-        auto settle = [&](std::size_t i, double forwardX, double forwardY, double backwardX, double backwardY) {
-            outX[i] = static_cast<float>((forwardX + backwardX) / 2);
-            outY[i] = static_cast<float>((forwardY + backwardY) / 2);
+        const auto firstValues = std::make_unique_for_overwrite<Pair[]>(length);
+        auto settle = [&](std::size_t i, Pair forwardValue, Pair backwardValue) {
+            const Pair mean = (forwardValue + backwardValue) / 2;
+            outX[i] = static_cast<float>(mean[0]);
+            outY[i] = static_cast<float>(mean[1]);
         };
         for (std::size_t step = 0; step < length; ++step) {
             const std::size_t i = first + step, j = last - 1 - step;  // the forward and the backward pass's sample
-            const double vfx = forwardStep(forward, i), vfy = forward.y.filtered;
-            const double vbx = backwardStep(backward, j), vby = backward.y.filtered;
+            const Pair forwardValue = forwardStep(forward, i);
+            const Pair backwardValue = backwardStep(backward, j);
             if (i < j) {
-                firstX[i - first] = vfx;
-                firstY[i - first] = vfy;
-                firstX[j - first] = vbx;
-                firstY[j - first] = vby;
+                firstValues[i - first] = forwardValue;
+                firstValues[j - first] = backwardValue;
             } else if (i == j) {
-                settle(i, vfx, vfy, vbx, vby);
+                settle(i, forwardValue, backwardValue);
             } else {
-                settle(i, vfx, vfy, firstX[i - first], firstY[i - first]);
-                settle(j, firstX[j - first], firstY[j - first], vbx, vby);
+                settle(i, forwardValue, firstValues[i - first]);
+                settle(j, firstValues[j - first], backwardValue);
             }
         }
         forwardState = forward;
@@ -211,7 +210,7 @@ private:
     const std::vector<double>& times_;
     const std::vector<float>& xs_;
     const std::vector<float>& ys_;
-    const Pass rest_;
+    const double minCutoff_, beta_, dCutoff_;
 };
 
 struct Leg {
