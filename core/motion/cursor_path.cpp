@@ -13,6 +13,8 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include "core/motion/parts.hpp"
 
@@ -69,11 +71,18 @@ public:
     // forward pass instead from `forwardIn` when given (the state after the part before).
     Ends filterPart(std::size_t first, std::size_t last, std::size_t warmUp, std::vector<float>& outX,
                     std::vector<float>& outY, const Pass* forwardIn = nullptr) const {
-        Ends e;
-        e.forwardIn = e.forwardOut = forwardIn ? *forwardIn : warmForward(first, warmUp);
-        e.backwardIn = e.backwardOut = warmBackward(last, warmUp);
-        filter(first, last, e.forwardOut, e.backwardOut, outX, outY);
-        return e;
+        Run run = warmedUp(first, last, warmUp);
+        if (forwardIn) run.ends.forwardIn = run.ends.forwardOut = *forwardIn;
+        filter(run, outX, outY);
+        return run.ends;
+    }
+    // Filters two parts as filterPart does, both at once: the passes of one do not wait on the
+    // other's, so the processor overlaps them.
+    std::pair<Ends, Ends> filterParts(std::pair<std::size_t, std::size_t> one, std::pair<std::size_t, std::size_t> other,
+                                      std::size_t warmUp, std::vector<float>& outX, std::vector<float>& outY) const {
+        Run a = warmedUp(one.first, one.second, warmUp), b = warmedUp(other.first, other.second, warmUp);
+        filter(a, b, outX, outY);
+        return {a.ends, b.ends};
     }
 
     // Whether every part of a whole path began with its neighbours' true states.
@@ -89,9 +98,16 @@ public:
         parts = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(std::max(parts, 1)), 1, n));
         std::vector<Ends> ends(static_cast<std::size_t>(parts));
         auto bounds = [&](int part) { return std::pair{partStart(n, parts, part), partStart(n, parts, part + 1)}; };
-        runInParts(parts, [&](int part) {
-            const auto [first, last] = bounds(part);
-            ends[static_cast<std::size_t>(part)] = filterPart(first, last, warmUp, outX, outY);
+        // Two parts to a thread, filtered at once.
+        runInParts((parts + 1) / 2, [&](int pair) {
+            const int part = 2 * pair;
+            if (part + 1 == parts) {
+                const auto [first, last] = bounds(part);
+                ends[static_cast<std::size_t>(part)] = filterPart(first, last, warmUp, outX, outY);
+                return;
+            }
+            std::tie(ends[static_cast<std::size_t>(part)], ends[static_cast<std::size_t>(part) + 1]) =
+                filterParts(bounds(part), bounds(part + 1), warmUp, outX, outY);
         });
         // The true states at the boundaries, part by part in each pass's direction.
         std::vector<bool> again(static_cast<std::size_t>(parts), false);
@@ -115,9 +131,11 @@ public:
         }
         for (int part = 0; part < parts; ++part) {
             if (!again[static_cast<std::size_t>(part)]) continue;
-            Ends e = ends[static_cast<std::size_t>(part)];
             const auto [first, last] = bounds(part);
-            filter(first, last, e.forwardIn, e.backwardIn, outX, outY);
+            Run run{first, last, ends[static_cast<std::size_t>(part)]};
+            run.ends.forwardOut = run.ends.forwardIn;
+            run.ends.backwardOut = run.ends.backwardIn;
+            filter(run, outX, outY);
         }
     }
 
@@ -177,34 +195,71 @@ private:
         return p;
     }
 
-    // Both passes over samples first … last − 1 from the given states, leaving the states
-    // after the part; writes the averaged samples.
-    void filter(std::size_t first, std::size_t last, Pass& forwardState, Pass& backwardState, std::vector<float>& outX,
-                std::vector<float>& outY) const {
-        Pass forward = forwardState, backward = backwardState;  // in registers, not shared memory
-        const std::size_t length = last - first;
-        const auto firstValues = std::make_unique_for_overwrite<Pair[]>(length);
-        auto settle = [&](std::size_t i, Pair forwardValue, Pair backwardValue) {
-            const Pair mean = (forwardValue + backwardValue) / 2;
-            outX[i] = static_cast<float>(mean[0]);
-            outY[i] = static_cast<float>(mean[1]);
-        };
-        for (std::size_t step = 0; step < length; ++step) {
-            const std::size_t i = first + step, j = last - 1 - step;  // the forward and the backward pass's sample
-            const Pair forwardValue = forwardStep(forward, i);
-            const Pair backwardValue = backwardStep(backward, j);
-            if (i < j) {
-                firstValues[i - first] = forwardValue;
-                firstValues[j - first] = backwardValue;
-            } else if (i == j) {
-                settle(i, forwardValue, backwardValue);
-            } else {
-                settle(i, forwardValue, firstValues[i - first]);
-                settle(j, firstValues[j - first], backwardValue);
-            }
+    // A part to filter: its samples first … last − 1 and its passes' states, from where they
+    // begin (the ends' out states until the part is filtered).
+    struct Run {
+        std::size_t first, last;
+        Ends ends;
+    };
+    Run warmedUp(std::size_t first, std::size_t last, std::size_t warmUp) const {
+        Run run{first, last, {}};
+        run.ends.forwardIn = run.ends.forwardOut = warmForward(first, warmUp);
+        run.ends.backwardIn = run.ends.backwardOut = warmBackward(last, warmUp);
+        return run;
+    }
+
+    // Both passes over each run from its states, leaving its out states after the run; writes
+    // the averaged samples. Two runs step together, one step of each in turn.
+    void filter(Run& run, std::vector<float>& outX, std::vector<float>& outY) const {
+        Pass forward = run.ends.forwardOut, backward = run.ends.backwardOut;  // in registers, not shared memory
+        const std::size_t length = run.last - run.first;
+        const auto values = std::make_unique_for_overwrite<Pair[]>(length);
+        for (std::size_t step = 0; step < length; ++step) advance(run, forward, backward, values.get(), step, outX, outY);
+        run.ends.forwardOut = forward;
+        run.ends.backwardOut = backward;
+    }
+    void filter(Run& a, Run& b, std::vector<float>& outX, std::vector<float>& outY) const {
+        Pass forwardA = a.ends.forwardOut, backwardA = a.ends.backwardOut;
+        Pass forwardB = b.ends.forwardOut, backwardB = b.ends.backwardOut;
+        const std::size_t lengthA = a.last - a.first, lengthB = b.last - b.first;
+        const auto valuesA = std::make_unique_for_overwrite<Pair[]>(lengthA);
+        const auto valuesB = std::make_unique_for_overwrite<Pair[]>(lengthB);
+        const std::size_t together = std::min(lengthA, lengthB);
+        for (std::size_t step = 0; step < together; ++step) {
+            advance(a, forwardA, backwardA, valuesA.get(), step, outX, outY);
+            advance(b, forwardB, backwardB, valuesB.get(), step, outX, outY);
         }
-        forwardState = forward;
-        backwardState = backward;
+        for (std::size_t step = together; step < lengthA; ++step)
+            advance(a, forwardA, backwardA, valuesA.get(), step, outX, outY);
+        for (std::size_t step = together; step < lengthB; ++step)
+            advance(b, forwardB, backwardB, valuesB.get(), step, outX, outY);
+        a.ends.forwardOut = forwardA;
+        a.ends.backwardOut = backwardA;
+        b.ends.forwardOut = forwardB;
+        b.ends.backwardOut = backwardB;
+    }
+    // Step `step` of both passes over a run. Where they cross, the value of the pass that came
+    // first waits in `values` (the run's length) for the other.
+    [[gnu::always_inline]] void advance(const Run& run, Pass& forward, Pass& backward, Pair* values, std::size_t step,
+                                        std::vector<float>& outX, std::vector<float>& outY) const {
+        const std::size_t first = run.first;
+        const std::size_t i = first + step, j = run.last - 1 - step;  // the forward and the backward pass's sample
+        const Pair forwardValue = forwardStep(forward, i);
+        const Pair backwardValue = backwardStep(backward, j);
+        auto settle = [&](std::size_t k, Pair forwardAtK, Pair backwardAtK) {
+            const Pair mean = (forwardAtK + backwardAtK) / 2;
+            outX[k] = static_cast<float>(mean[0]);
+            outY[k] = static_cast<float>(mean[1]);
+        };
+        if (i < j) {
+            values[i - first] = forwardValue;
+            values[j - first] = backwardValue;
+        } else if (i == j) {
+            settle(i, forwardValue, backwardValue);
+        } else {
+            settle(i, forwardValue, values[i - first]);
+            settle(j, values[j - first], backwardValue);
+        }
     }
 
     const std::vector<double>& times_;
@@ -296,7 +351,11 @@ CursorPath CursorPath::removingShakes(double minCutoff, double beta, double dCut
 }
 
 CursorPath CursorPath::removingShakes(double minCutoff, double beta, double dCutoff) && {
-    return std::move(*this).removingShakesInParts(minCutoff, beta, dCutoff, partsFor(times.size()), shakeWarmUp);
+    // Each thread filters two parts at once when the path is long enough that the warm-ups at
+    // their boundary cost little.
+    const int threads = partsFor(times.size());
+    const int parts = times.size() >= 8 * shakeWarmUp ? 2 * threads : threads;
+    return std::move(*this).removingShakesInParts(minCutoff, beta, dCutoff, parts, shakeWarmUp);
 }
 
 CursorPath CursorPath::removingShakesInParts(double minCutoff, double beta, double dCutoff, int parts,
