@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "core/motion/parts.hpp"
+#include "core/motion/prefault.hpp"
 
 namespace qm {
 namespace {
@@ -214,6 +215,7 @@ private:
         Pass forward = run.ends.forwardOut, backward = run.ends.backwardOut;  // in registers, not shared memory
         const std::size_t length = run.last - run.first;
         const auto values = std::make_unique_for_overwrite<Pair[]>(length);
+        prefault(values.get(), length * sizeof(Pair));
         for (std::size_t step = 0; step < length; ++step) advance(run, forward, backward, values.get(), step, outX, outY);
         run.ends.forwardOut = forward;
         run.ends.backwardOut = backward;
@@ -224,6 +226,8 @@ private:
         const std::size_t lengthA = a.last - a.first, lengthB = b.last - b.first;
         const auto valuesA = std::make_unique_for_overwrite<Pair[]>(lengthA);
         const auto valuesB = std::make_unique_for_overwrite<Pair[]>(lengthB);
+        prefault(valuesA.get(), lengthA * sizeof(Pair));
+        prefault(valuesB.get(), lengthB * sizeof(Pair));
         const std::size_t together = std::min(lengthA, lengthB);
         for (std::size_t step = 0; step < together; ++step) {
             advance(a, forwardA, backwardA, valuesA.get(), step, outX, outY);
@@ -277,10 +281,10 @@ struct Leg {
 }  // namespace
 
 CursorPath::CursorPath(const std::vector<CursorEvent>& events) {
-    times.reserve(events.size());
-    xs.reserve(events.size());
-    ys.reserve(events.size());
-    ids.reserve(events.size());
+    reservePresent(times, events.size());
+    reservePresent(xs, events.size());
+    reservePresent(ys, events.size());
+    reservePresent(ids, events.size());
     for (const auto& e : events) {
         times.push_back(e.t);
         xs.push_back(e.x);
@@ -361,7 +365,11 @@ CursorPath CursorPath::removingShakes(double minCutoff, double beta, double dCut
 CursorPath CursorPath::removingShakesInParts(double minCutoff, double beta, double dCutoff, int parts,
                                              std::size_t warmUp) && {
     if (times.size() < 3) return std::move(*this);
-    std::vector<float> outX(times.size()), outY(times.size());
+    std::vector<float> outX, outY;
+    reservePresent(outX, times.size());
+    reservePresent(outY, times.size());
+    outX.resize(times.size());
+    outY.resize(times.size());
     ShakeFilter(times, xs, ys, minCutoff, beta, dCutoff).run(outX, outY, parts, warmUp);
     xs = std::move(outX);
     ys = std::move(outY);
@@ -535,6 +543,10 @@ void writeDirected(const CursorPath& path, const DirectedPlan& plan, const std::
 }
 
 void sizeFor(CursorPath& out, std::size_t count) {
+    reservePresent(out.times, count);
+    reservePresent(out.xs, count);
+    reservePresent(out.ys, count);
+    reservePresent(out.ids, count);
     out.times.resize(count);
     out.xs.resize(count);
     out.ys.resize(count);
@@ -684,6 +696,8 @@ PathPreparation::PathPreparation(CursorPath& path, std::optional<ShakeSettings> 
     if (shakes && n >= 3) {
         s.inX = std::move(path.xs);
         s.inY = std::move(path.ys);
+        reservePresent(path.xs, n);
+        reservePresent(path.ys, n);
         path.xs.resize(n);
         path.ys.resize(n);
         s.filter.emplace(path.times, s.inX, s.inY, shakes->minCutoff, shakes->beta, shakes->dCutoff);
