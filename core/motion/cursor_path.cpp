@@ -327,9 +327,16 @@ std::size_t CursorPath::indexAtSearching(double t, std::int64_t& hint) const {
                 break;
             }
         }
-    } else if (i > 0 && t >= times[i - 1]) {
-        result = i - 1;
-        found = true;
+    } else {
+        // Backward a few samples: a search that steps back in time (where a leg's pointer
+        // came to rest) would otherwise bisect the whole path at every step.
+        for (int budget = 32; i > 0 && budget > 0; --budget) {
+            if (t >= times[--i]) {
+                result = i;
+                found = true;
+                break;
+            }
+        }
     }
     if (!found) {
         if (n == 1 || !(t >= times[0])) {
