@@ -27,6 +27,11 @@ TEST(Prefault, MakesTheMissingPagesPresentAndChangesNoContent) {
     auto* const data = static_cast<unsigned char*>(
         mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(data, MAP_FAILED);
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(data, page, MADV_POPULATE_WRITE) != 0) GTEST_SKIP() << "this system cannot make pages present ahead";
+#else
+    GTEST_SKIP() << "this system cannot make pages present ahead";
+#endif
     for (std::size_t at = 0; at < bytes; at += 4 * page) data[at + 7] = static_cast<unsigned char>(at / page % 251 + 1);
     const std::size_t before = presentPages(data, bytes);
     ASSERT_EQ(before, bytes / page / 4);
