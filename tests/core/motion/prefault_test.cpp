@@ -27,6 +27,8 @@ TEST(Prefault, MakesTheMissingPagesPresentAndChangesNoContent) {
     auto* const data = static_cast<unsigned char*>(
         mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(data, MAP_FAILED);
+    // Where huge pages are on for every mapping, one write would bring in 2 MB at once.
+    madvise(data, bytes, MADV_NOHUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
     if (madvise(data, page, MADV_POPULATE_WRITE) != 0) GTEST_SKIP() << "this system cannot make pages present ahead";
 #else
