@@ -13,8 +13,11 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include "core/motion/parts.hpp"
+#include "core/motion/prefault.hpp"
 
 namespace qm {
 namespace {
@@ -22,41 +25,31 @@ namespace {
 constexpr double restTolerance = 0.012;  // how far a resting pointer may drift
 constexpr double restStep = 1.0 / 60.0;  // grid of the departure and arrival searches
 
-// One One Euro filter running over a column in one direction: its state and its step.
-struct OneEuro {
-    double minCutoff, beta, dCutoff;
-    double filtered = 0;
-    double derivative = 0;
+// Both coordinates of a sample, or of a filter's state, in one vector: each operation on it
+// does the two coordinates' operations at once, with the same bits as doing them one by one.
+using Pair = double __attribute__((vector_size(16)));
+using PairBits = std::int64_t __attribute__((vector_size(16)));
 
-    // The filtered value of `value`, reached `dt` seconds after the previous one.
-    double next(double value, double dt) {
-        constexpr double twoPi = 2 * std::numbers::pi;
-        const double rd = twoPi * dCutoff * dt;
-        const double ad = rd / (rd + 1);
-        const double slope = (value - filtered) / dt;
-        derivative = derivative * (1 - ad) + slope * ad;
-        const double cutoff = minCutoff + beta * 100 * std::abs(derivative);
-        const double r = twoPi * cutoff * dt;
-        const double a = r / (r + 1);
-        filtered = a * value + (1 - a) * filtered;
-        return filtered;
-    }
-};
+Pair absolute(Pair v) {
+    constexpr PairBits magnitude = {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max()};
+    return reinterpret_cast<Pair>(reinterpret_cast<PairBits>(v) & magnitude);
+}
 
-// One pass over both position columns: the two filters' states.
+// The state of one pass of the One Euro filter over both position columns.
 struct Pass {
-    OneEuro x, y;
+    Pair filtered = {0, 0};
+    Pair derivative = {0, 0};
     bool operator==(const Pass& o) const {  // the same bits (a -0 and a +0 can go different ways)
-        auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
-        return same(x.filtered, o.x.filtered) && same(x.derivative, o.x.derivative) &&
-               same(y.filtered, o.y.filtered) && same(y.derivative, o.y.derivative);
+        const PairBits same = (reinterpret_cast<PairBits>(filtered) == reinterpret_cast<PairBits>(o.filtered)) &
+                              (reinterpret_cast<PairBits>(derivative) == reinterpret_cast<PairBits>(o.derivative));
+        return same[0] && same[1];
     }
 };
 
 // Zero-phase filtering of both position columns: a forward and a backward pass over each,
-// averaged. The columns are cut into parts filtered at once. In a part, the four passes run
-// in one loop (they do not depend on one another, so the processor overlaps them); where
-// they cross, the value of the pass that came first waits in `first` for the other.
+// averaged. The columns are cut into parts filtered at once. In a part, the passes run in one
+// loop (they do not depend on one another, so the processor overlaps them); where they cross,
+// the value of the pass that came first waits in `first` for the other.
 //
 // A part's passes cannot know the filters' states at its ends before the parts beside it are
 // done, so each pass starts `warmUp` samples outside the part from rest at the sample there;
@@ -68,7 +61,7 @@ class ShakeFilter {
 public:
     ShakeFilter(const std::vector<double>& times, const std::vector<float>& xs, const std::vector<float>& ys,
                 double minCutoff, double beta, double dCutoff)
-        : times_(times), xs_(xs), ys_(ys), rest_{{minCutoff, beta, dCutoff}, {minCutoff, beta, dCutoff}} {}
+        : times_(times), xs_(xs), ys_(ys), minCutoff_(minCutoff), beta_(beta), dCutoff_(dCutoff) {}
 
     // The filters' states where a part's passes begin and end.
     struct Ends {
@@ -79,11 +72,18 @@ public:
     // forward pass instead from `forwardIn` when given (the state after the part before).
     Ends filterPart(std::size_t first, std::size_t last, std::size_t warmUp, std::vector<float>& outX,
                     std::vector<float>& outY, const Pass* forwardIn = nullptr) const {
-        Ends e;
-        e.forwardIn = e.forwardOut = forwardIn ? *forwardIn : warmForward(first, warmUp);
-        e.backwardIn = e.backwardOut = warmBackward(last, warmUp);
-        filter(first, last, e.forwardOut, e.backwardOut, outX, outY);
-        return e;
+        Run run = warmedUp(first, last, warmUp);
+        if (forwardIn) run.ends.forwardIn = run.ends.forwardOut = *forwardIn;
+        filter(run, outX, outY);
+        return run.ends;
+    }
+    // Filters two parts as filterPart does, both at once: the passes of one do not wait on the
+    // other's, so the processor overlaps them.
+    std::pair<Ends, Ends> filterParts(std::pair<std::size_t, std::size_t> one, std::pair<std::size_t, std::size_t> other,
+                                      std::size_t warmUp, std::vector<float>& outX, std::vector<float>& outY) const {
+        Run a = warmedUp(one.first, one.second, warmUp), b = warmedUp(other.first, other.second, warmUp);
+        filter(a, b, outX, outY);
+        return {a.ends, b.ends};
     }
 
     // Whether every part of a whole path began with its neighbours' true states.
@@ -99,9 +99,16 @@ public:
         parts = static_cast<int>(std::clamp<std::size_t>(static_cast<std::size_t>(std::max(parts, 1)), 1, n));
         std::vector<Ends> ends(static_cast<std::size_t>(parts));
         auto bounds = [&](int part) { return std::pair{partStart(n, parts, part), partStart(n, parts, part + 1)}; };
-        runInParts(parts, [&](int part) {
-            const auto [first, last] = bounds(part);
-            ends[static_cast<std::size_t>(part)] = filterPart(first, last, warmUp, outX, outY);
+        // Two parts to a thread, filtered at once.
+        runInParts((parts + 1) / 2, [&](int pair) {
+            const int part = 2 * pair;
+            if (part + 1 == parts) {
+                const auto [first, last] = bounds(part);
+                ends[static_cast<std::size_t>(part)] = filterPart(first, last, warmUp, outX, outY);
+                return;
+            }
+            std::tie(ends[static_cast<std::size_t>(part)], ends[static_cast<std::size_t>(part) + 1]) =
+                filterParts(bounds(part), bounds(part + 1), warmUp, outX, outY);
         });
         // The true states at the boundaries, part by part in each pass's direction.
         std::vector<bool> again(static_cast<std::size_t>(parts), false);
@@ -125,40 +132,53 @@ public:
         }
         for (int part = 0; part < parts; ++part) {
             if (!again[static_cast<std::size_t>(part)]) continue;
-            Ends e = ends[static_cast<std::size_t>(part)];
             const auto [first, last] = bounds(part);
-            filter(first, last, e.forwardIn, e.backwardIn, outX, outY);
+            Run run{first, last, ends[static_cast<std::size_t>(part)]};
+            run.ends.forwardOut = run.ends.forwardIn;
+            run.ends.backwardOut = run.ends.backwardIn;
+            filter(run, outX, outY);
         }
     }
 
 private:
     double dtBetween(std::size_t i, std::size_t j) const { return std::max(0.001, std::abs(times_[i] - times_[j])); }
+    Pair sample(std::size_t i) const { return Pair{xs_[i], ys_[i]}; }
+
+    // One filter step of both coordinates: the filtered value of `value`, reached `dt` seconds
+    // after the previous one.
+    Pair next(Pass& p, Pair value, double dt) const {
+        constexpr double twoPi = 2 * std::numbers::pi;
+        const double rd = twoPi * dCutoff_ * dt;
+        const double ad = rd / (rd + 1);
+        const Pair slope = (value - p.filtered) / dt;
+        p.derivative = p.derivative * (1 - ad) + slope * ad;
+        const Pair cutoff = minCutoff_ + beta_ * 100 * absolute(p.derivative);
+        const Pair r = twoPi * cutoff * dt;
+        const Pair a = r / (r + 1);
+        p.filtered = a * value + (1 - a) * p.filtered;
+        return p.filtered;
+    }
 
     // The forward pass at sample i, from its state after sample i − 1; it starts at sample 0.
-    double forwardStep(Pass& p, std::size_t i) const {
-        if (i == 0) return start(p, 0).x.filtered;
-        const double dt = dtBetween(i, i - 1);
-        p.y.next(ys_[i], dt);
-        return p.x.next(xs_[i], dt);
+    Pair forwardStep(Pass& p, std::size_t i) const {
+        if (i == 0) return start(p, 0).filtered;
+        return next(p, sample(i), dtBetween(i, i - 1));
     }
     // The backward pass at sample j, from its state after sample j + 1; it starts at the last.
-    double backwardStep(Pass& p, std::size_t j) const {
-        if (j + 1 == times_.size()) return start(p, j).x.filtered;
-        const double dt = dtBetween(j, j + 1);
-        p.y.next(ys_[j], dt);
-        return p.x.next(xs_[j], dt);
+    Pair backwardStep(Pass& p, std::size_t j) const {
+        if (j + 1 == times_.size()) return start(p, j).filtered;
+        return next(p, sample(j), dtBetween(j, j + 1));
     }
     Pass& start(Pass& p, std::size_t i) const {
-        p = rest_;
-        p.x.filtered = xs_[i];
-        p.y.filtered = ys_[i];
+        p = Pass{};
+        p.filtered = sample(i);
         return p;
     }
 
     // The forward state after sample first − 1, found from rest `warmUp` samples earlier
     // (exact when that reaches sample 0; unused for the first part).
     Pass warmForward(std::size_t first, std::size_t warmUp) const {
-        Pass p = rest_;
+        Pass p;
         if (first == 0) return p;
         const std::size_t from = first - std::min(first, warmUp);
         start(p, from);
@@ -167,7 +187,7 @@ private:
     }
     // The backward state after sample `last`, found likewise from later samples.
     Pass warmBackward(std::size_t last, std::size_t warmUp) const {
-        Pass p = rest_;
+        Pass p;
         const std::size_t n = times_.size();
         if (last == n) return p;
         const std::size_t from = last + std::min(n - 1 - last, warmUp);
@@ -176,42 +196,80 @@ private:
         return p;
     }
 
-    // Both passes over samples first … last − 1 from the given states, leaving the states
-    // after the part; writes the averaged samples.
-    void filter(std::size_t first, std::size_t last, Pass& forwardState, Pass& backwardState, std::vector<float>& outX,
-                std::vector<float>& outY) const {
-        Pass forward = forwardState, backward = backwardState;  // in registers, not shared memory
-        const std::size_t length = last - first;
-        const auto firstX = std::make_unique_for_overwrite<double[]>(length);
-        const auto firstY = std::make_unique_for_overwrite<double[]>(length);
-        auto settle = [&](std::size_t i, double forwardX, double forwardY, double backwardX, double backwardY) {
-            outX[i] = static_cast<float>((forwardX + backwardX) / 2);
-            outY[i] = static_cast<float>((forwardY + backwardY) / 2);
-        };
-        for (std::size_t step = 0; step < length; ++step) {
-            const std::size_t i = first + step, j = last - 1 - step;  // the forward and the backward pass's sample
-            const double vfx = forwardStep(forward, i), vfy = forward.y.filtered;
-            const double vbx = backwardStep(backward, j), vby = backward.y.filtered;
-            if (i < j) {
-                firstX[i - first] = vfx;
-                firstY[i - first] = vfy;
-                firstX[j - first] = vbx;
-                firstY[j - first] = vby;
-            } else if (i == j) {
-                settle(i, vfx, vfy, vbx, vby);
-            } else {
-                settle(i, vfx, vfy, firstX[i - first], firstY[i - first]);
-                settle(j, firstX[j - first], firstY[j - first], vbx, vby);
-            }
+    // A part to filter: its samples first … last − 1 and its passes' states, from where they
+    // begin (the ends' out states until the part is filtered).
+    struct Run {
+        std::size_t first, last;
+        Ends ends;
+    };
+    Run warmedUp(std::size_t first, std::size_t last, std::size_t warmUp) const {
+        Run run{first, last, {}};
+        run.ends.forwardIn = run.ends.forwardOut = warmForward(first, warmUp);
+        run.ends.backwardIn = run.ends.backwardOut = warmBackward(last, warmUp);
+        return run;
+    }
+
+    // Both passes over each run from its states, leaving its out states after the run; writes
+    // the averaged samples. Two runs step together, one step of each in turn.
+    void filter(Run& run, std::vector<float>& outX, std::vector<float>& outY) const {
+        Pass forward = run.ends.forwardOut, backward = run.ends.backwardOut;  // in registers, not shared memory
+        const std::size_t length = run.last - run.first;
+        const auto values = std::make_unique_for_overwrite<Pair[]>(length);
+        prefault(values.get(), length * sizeof(Pair));
+        for (std::size_t step = 0; step < length; ++step) advance(run, forward, backward, values.get(), step, outX, outY);
+        run.ends.forwardOut = forward;
+        run.ends.backwardOut = backward;
+    }
+    void filter(Run& a, Run& b, std::vector<float>& outX, std::vector<float>& outY) const {
+        Pass forwardA = a.ends.forwardOut, backwardA = a.ends.backwardOut;
+        Pass forwardB = b.ends.forwardOut, backwardB = b.ends.backwardOut;
+        const std::size_t lengthA = a.last - a.first, lengthB = b.last - b.first;
+        const auto valuesA = std::make_unique_for_overwrite<Pair[]>(lengthA);
+        const auto valuesB = std::make_unique_for_overwrite<Pair[]>(lengthB);
+        prefault(valuesA.get(), lengthA * sizeof(Pair));
+        prefault(valuesB.get(), lengthB * sizeof(Pair));
+        const std::size_t together = std::min(lengthA, lengthB);
+        for (std::size_t step = 0; step < together; ++step) {
+            advance(a, forwardA, backwardA, valuesA.get(), step, outX, outY);
+            advance(b, forwardB, backwardB, valuesB.get(), step, outX, outY);
         }
-        forwardState = forward;
-        backwardState = backward;
+        for (std::size_t step = together; step < lengthA; ++step)
+            advance(a, forwardA, backwardA, valuesA.get(), step, outX, outY);
+        for (std::size_t step = together; step < lengthB; ++step)
+            advance(b, forwardB, backwardB, valuesB.get(), step, outX, outY);
+        a.ends.forwardOut = forwardA;
+        a.ends.backwardOut = backwardA;
+        b.ends.forwardOut = forwardB;
+        b.ends.backwardOut = backwardB;
+    }
+    // Step `step` of both passes over a run. Where they cross, the value of the pass that came
+    // first waits in `values` (the run's length) for the other.
+    [[gnu::always_inline]] void advance(const Run& run, Pass& forward, Pass& backward, Pair* values, std::size_t step,
+                                        std::vector<float>& outX, std::vector<float>& outY) const {
+        const std::size_t first = run.first;
+        const std::size_t i = first + step, j = run.last - 1 - step;  // the forward and the backward pass's sample
+        const Pair forwardValue = forwardStep(forward, i);
+        const Pair backwardValue = backwardStep(backward, j);
+        auto settle = [&](std::size_t k, Pair forwardAtK, Pair backwardAtK) {
+            const Pair mean = (forwardAtK + backwardAtK) / 2;
+            outX[k] = static_cast<float>(mean[0]);
+            outY[k] = static_cast<float>(mean[1]);
+        };
+        if (i < j) {
+            values[i - first] = forwardValue;
+            values[j - first] = backwardValue;
+        } else if (i == j) {
+            settle(i, forwardValue, backwardValue);
+        } else {
+            settle(i, forwardValue, values[i - first]);
+            settle(j, values[j - first], backwardValue);
+        }
     }
 
     const std::vector<double>& times_;
     const std::vector<float>& xs_;
     const std::vector<float>& ys_;
-    const Pass rest_;
+    const double minCutoff_, beta_, dCutoff_;
 };
 
 struct Leg {
@@ -223,10 +281,10 @@ struct Leg {
 }  // namespace
 
 CursorPath::CursorPath(const std::vector<CursorEvent>& events) {
-    times.reserve(events.size());
-    xs.reserve(events.size());
-    ys.reserve(events.size());
-    ids.reserve(events.size());
+    reservePresent(times, events.size());
+    reservePresent(xs, events.size());
+    reservePresent(ys, events.size());
+    reservePresent(ids, events.size());
     for (const auto& e : events) {
         times.push_back(e.t);
         xs.push_back(e.x);
@@ -269,9 +327,16 @@ std::size_t CursorPath::indexAtSearching(double t, std::int64_t& hint) const {
                 break;
             }
         }
-    } else if (i > 0 && t >= times[i - 1]) {
-        result = i - 1;
-        found = true;
+    } else {
+        // Backward a few samples: a search that steps back in time (where a leg's pointer
+        // came to rest) would otherwise bisect the whole path at every step.
+        for (int budget = 32; i > 0 && budget > 0; --budget) {
+            if (t >= times[--i]) {
+                result = i;
+                found = true;
+                break;
+            }
+        }
     }
     if (!found) {
         if (n == 1 || !(t >= times[0])) {
@@ -297,13 +362,21 @@ CursorPath CursorPath::removingShakes(double minCutoff, double beta, double dCut
 }
 
 CursorPath CursorPath::removingShakes(double minCutoff, double beta, double dCutoff) && {
-    return std::move(*this).removingShakesInParts(minCutoff, beta, dCutoff, partsFor(times.size()), shakeWarmUp);
+    // Each thread filters two parts at once when the path is long enough that the warm-ups at
+    // their boundary cost little.
+    const int threads = partsFor(times.size());
+    const int parts = times.size() >= 8 * shakeWarmUp ? 2 * threads : threads;
+    return std::move(*this).removingShakesInParts(minCutoff, beta, dCutoff, parts, shakeWarmUp);
 }
 
 CursorPath CursorPath::removingShakesInParts(double minCutoff, double beta, double dCutoff, int parts,
                                              std::size_t warmUp) && {
     if (times.size() < 3) return std::move(*this);
-    std::vector<float> outX(times.size()), outY(times.size());
+    std::vector<float> outX, outY;
+    reservePresent(outX, times.size());
+    reservePresent(outY, times.size());
+    outX.resize(times.size());
+    outY.resize(times.size());
     ShakeFilter(times, xs, ys, minCutoff, beta, dCutoff).run(outX, outY, parts, warmUp);
     xs = std::move(outX);
     ys = std::move(outY);
@@ -477,6 +550,10 @@ void writeDirected(const CursorPath& path, const DirectedPlan& plan, const std::
 }
 
 void sizeFor(CursorPath& out, std::size_t count) {
+    reservePresent(out.times, count);
+    reservePresent(out.xs, count);
+    reservePresent(out.ys, count);
+    reservePresent(out.ids, count);
     out.times.resize(count);
     out.xs.resize(count);
     out.ys.resize(count);
@@ -626,6 +703,8 @@ PathPreparation::PathPreparation(CursorPath& path, std::optional<ShakeSettings> 
     if (shakes && n >= 3) {
         s.inX = std::move(path.xs);
         s.inY = std::move(path.ys);
+        reservePresent(path.xs, n);
+        reservePresent(path.ys, n);
         path.xs.resize(n);
         path.ys.resize(n);
         s.filter.emplace(path.times, s.inX, s.inY, shakes->minCutoff, shakes->beta, shakes->dCutoff);

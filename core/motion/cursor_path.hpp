@@ -102,7 +102,8 @@ struct CursorPath {
     friend bool operator==(const CursorPath&, const CursorPath&) = default;
 
 private:
-    // indexAt beyond the hint's neighbourhood: a forward probe, then a binary search.
+    // indexAt beyond the hint's neighbourhood: a short probe forward or backward, then a
+    // binary search.
     std::size_t indexAtSearching(double t, std::int64_t& hint) const;
 };
 

@@ -8,6 +8,7 @@
 
 #include "core/motion/cursor_path.hpp"
 #include "core/motion/parts.hpp"
+#include "core/motion/prefault.hpp"
 #include "core/motion/spring.hpp"
 #include "core/motion/timeline_mapper.hpp"
 
@@ -489,7 +490,7 @@ std::shared_ptr<const MotionTrack> Builder::run(const std::function<bool()>& isC
     const std::int64_t n = std::max<std::int64_t>(0, truncatedInt(std::ceil(120 * D_), 0)) + 2;
     const auto count = static_cast<std::size_t>(n);
     std::vector<MotionSample> samples;
-    samples.reserve(count);
+    reservePresent(samples, count);
     for (std::size_t i = 0; i < count; ++i) {
         if (i % 4096 == 0 && isCancelled && isCancelled()) return nullptr;
         // The paths as far as this stretch of samples looks ahead (half a second at most).
