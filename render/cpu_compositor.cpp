@@ -915,7 +915,7 @@ PreparedBase CpuBaseFrames::draw(const FramePlan& plan, const BackgroundSettings
     return *lastWithBubble_;
 }
 
-bool finishOnCpu(const PreparedBase& base, PixelBuffer& out) {
+bool finishOnCpu(const PreparedBase& base, PixelBuffer& out, BubbleColours* bubbleColours) {
     if (!base.upper || !base.pixels) return false;
     const CpuUpperLayers& upper = *base.upper;
     // The bubble drawn with the first layers would end up beneath a layer drawn before it.
@@ -956,7 +956,7 @@ bool finishOnCpu(const PreparedBase& base, PixelBuffer& out) {
     const std::size_t rowBytes = std::size_t(W) * 4;
     for (int y = top; y < bottom; ++y) std::memcpy(out.row(y), first.row(y), rowBytes);
     CpuDraws(upper.overRecording, W, H, upper.scissor).draw(top, bottom, out);
-    bubble.draw(top, bottom, out);
+    bubble.draw(top, bottom, out, bubbleColours);
     CpuDraws(upper.above, W, H).draw(top, bottom, out);
     for (int y = top; y < bottom; ++y) swap(out.row(y), out.row(y));
     straight(bottom, H);
