@@ -597,12 +597,8 @@ public:
             kernels::scaleSumsToRgba(acc_.data() + std::size_t(in0 - ax) * 4, in1 - in0, share,
                                      outRow + std::size_t(in0) * 4);
             auto edge = [&](int from, int to) {
-                for (int x = from; x < to; ++x) {
-                    const std::uint32_t* a = acc_.data() + std::size_t(x - ax) * 4;
-                    const float k = share * d_.alpha;
-                    const float colour[4] = {float(a[0]) * k, float(a[1]) * k, float(a[2]) * k, float(a[3]) * k};
-                    blendOver(outRow + std::size_t(x) * 4, colour);
-                }
+                kernels::sumsOverRgba(acc_.data() + std::size_t(from - ax) * 4, to - from, share * d_.alpha,
+                                      outRow + std::size_t(from) * 4);
             };
             edge(ax + x0, in0);
             edge(in1, ax + x1);

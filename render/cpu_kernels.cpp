@@ -347,6 +347,45 @@ void ScaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t
     }
 }
 
+void SumsOverRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out) {
+    const hn::ScalableTag<float> df;
+    const hn::RebindToSigned<decltype(df)> di;
+    const hn::RebindToUnsigned<decltype(df)> du;
+    using VF = hn::Vec<decltype(df)>;
+    using VU = hn::Vec<decltype(du)>;
+    const std::size_t lanes = hn::Lanes(df);
+    const VF factor = hn::Set(df, scale), zero = hn::Zero(df), one = hn::Set(df, 1.0f), top = hn::Set(df, 255.0f),
+             half = hn::Set(df, 0.5f);
+    const VU byteMask = hn::Set(du, 0xFFu);
+    auto scaled = [&](VU v) { return hn::Mul(hn::ConvertTo(df, hn::BitCast(di, v)), factor); };
+    auto byteAt = [&](VU p, int shift) { return hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRightSame(p, shift), byteMask))); };
+    // The colour plus what is there times what the colour leaves of it, as a byte.
+    auto over = [&](VF colour, VU p, int shift, VF keep) {
+        const VF mixed = hn::Add(colour, hn::Mul(byteAt(p, shift), keep));
+        return hn::ShiftLeftSame(hn::BitCast(du, hn::ConvertTo(di, hn::Add(hn::Min(hn::Max(mixed, zero), top), half))),
+                                 shift);
+    };
+    auto* pixels = reinterpret_cast<std::uint32_t*>(out);
+    int x = 0;
+    for (; x + int(lanes) <= n; x += int(lanes)) {
+        VU b, g, r, a;
+        hn::LoadInterleaved4(du, sums + std::size_t(x) * 4, b, g, r, a);
+        const VF alpha = scaled(a);
+        const VF keep = hn::Sub(one, hn::Div(alpha, top));
+        const VU p = hn::LoadU(du, pixels + x);
+        const VU rgba = hn::Or(hn::Or(over(scaled(r), p, 0, keep), over(scaled(g), p, 8, keep)),
+                               hn::Or(over(scaled(b), p, 16, keep), over(alpha, p, 24, keep)));
+        hn::StoreU(rgba, du, pixels + x);
+    }
+    for (; x < n; ++x) {
+        const std::uint32_t* s = sums + std::size_t(x) * 4;
+        std::uint8_t* o = out + std::size_t(x) * 4;
+        const float colour[4] = {float(s[2]) * scale, float(s[1]) * scale, float(s[0]) * scale, float(s[3]) * scale};
+        const float keep = 1.0f - colour[3] / 255.0f;
+        for (int c = 0; c < 4; ++c) o[c] = std::uint8_t(std::clamp(colour[c] + float(o[c]) * keep, 0.0f, 255.0f) + 0.5f);
+    }
+}
+
 void SumCursorSamples(float* blue, float* green, float* red, float* alpha, int x0, int n, float py,
                       const CursorSamples& c) {
     const hn::ScalableTag<float> df;
@@ -429,6 +468,7 @@ HWY_EXPORT(AddMixedRows);
 HWY_EXPORT(MixRowsToBytes);
 HWY_EXPORT(WeighTexelPairs);
 HWY_EXPORT(ScaleSumsToRgba);
+HWY_EXPORT(SumsOverRgba);
 HWY_EXPORT(AddOutlinedMoment);
 HWY_EXPORT(SumCursorSamples);
 
@@ -458,6 +498,10 @@ void addMixedRows(std::uint32_t* sums, const std::uint16_t* a, const std::uint16
 
 void scaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out) {
     HWY_DYNAMIC_DISPATCH(ScaleSumsToRgba)(sums, n, scale, out);
+}
+
+void sumsOverRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out) {
+    HWY_DYNAMIC_DISPATCH(SumsOverRgba)(sums, n, scale, out);
 }
 
 void addOutlinedMoment(std::uint32_t* sums, const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa,

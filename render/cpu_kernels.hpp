@@ -77,6 +77,10 @@ void addOutlinedMoment(std::uint32_t* sums, const std::uint16_t* a, const std::u
 // R, G, B, A in `out`.
 void scaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out);
 
+// Each of `n` pixels of B, G, R, A sums times `scale` (premultiplied, 0 to 255) put over the
+// R, G, B, A pixel of `out` that lies beneath it.
+void sumsOverRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out);
+
 // One level of a sprite's picture: premultiplied B, G, R, A rows.
 struct SpriteLevel {
     const std::uint8_t* bits = nullptr;

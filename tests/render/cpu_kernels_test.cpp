@@ -73,5 +73,46 @@ TEST(CpuKernels, MixesEveryColumnsTexelPair) {
     }
 }
 
+// Sums of up to the shutter's most moments, scaled to premultiplied colours of every coverage,
+// put over canvas pixels exactly as one pixel at a time by the definition: counts that fill
+// whole vectors, leave a partial one or none at all, and fractions of the picture's opacity.
+TEST(CpuKernels, PutsScaledSumsOverThePixelsBeneath) {
+    struct Case {
+        const char* name;
+        int n;
+        int moments;
+        float opacity;
+    };
+    const Case cases[] = {{"none", 0, 1, 1.0f},         {"one pixel", 1, 1, 1.0f},
+                          {"a partial vector", 7, 3, 1.0f}, {"whole vectors", 64, 32, 1.0f},
+                          {"faded, with a rest", 37, 5, 0.45f}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<std::uint32_t> sums(std::size_t(k.n) * 4);
+        std::vector<std::uint8_t> canvas(std::size_t(k.n) * 4);
+        for (int x = 0; x < k.n; ++x) {
+            // Premultiplied: the colour never exceeds the coverage, which runs from none to full.
+            const std::uint32_t alpha = std::uint32_t(255 * 65536 * k.moments) / std::uint32_t(std::max(k.n - 1, 1)) *
+                                        std::uint32_t(x);
+            for (int c = 0; c < 3; ++c) sums[std::size_t(x) * 4 + std::size_t(c)] = alpha / std::uint32_t(2 + (x + c) % 5);
+            sums[std::size_t(x) * 4 + 3] = alpha;
+            for (int c = 0; c < 4; ++c) canvas[std::size_t(x) * 4 + std::size_t(c)] = std::uint8_t((x * 37 + c * 91) % 256);
+        }
+        const float scale = k.opacity / (65536.0f * float(k.moments));
+        std::vector<std::uint8_t> expected = canvas;
+        for (int x = 0; x < k.n; ++x) {
+            const std::uint32_t* s = sums.data() + std::size_t(x) * 4;
+            std::uint8_t* p = expected.data() + std::size_t(x) * 4;
+            const float colour[4] = {float(s[2]) * scale, float(s[1]) * scale, float(s[0]) * scale, float(s[3]) * scale};
+            const float keep = 1.0f - colour[3] / 255.0f;
+            for (int c = 0; c < 4; ++c) {
+                p[c] = std::uint8_t(std::clamp(colour[c] + float(p[c]) * keep, 0.0f, 255.0f) + 0.5f);
+            }
+        }
+        kernels::sumsOverRgba(sums.data(), k.n, scale, canvas.data());
+        EXPECT_EQ(canvas, expected);
+    }
+}
+
 }  // namespace
 }  // namespace qm
