@@ -347,6 +347,74 @@ void ScaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t
     }
 }
 
+void PictureEdgeOver(const std::uint8_t* picture, std::uint8_t* out, int x, int n, float py, const FrameOutline& f,
+                     float opacity) {
+    if (n <= 0) return;
+    const hn::ScalableTag<float> df;
+    const hn::RebindToSigned<decltype(df)> di;
+    const hn::RebindToUnsigned<decltype(df)> du;
+    using VF = hn::Vec<decltype(df)>;
+    using VU = hn::Vec<decltype(du)>;
+    const std::size_t lanes = hn::Lanes(df);
+    const VF zero = hn::Zero(df), one = hn::Set(df, 1.0f), half = hn::Set(df, 0.5f), top = hn::Set(df, 255.0f);
+    const VF alpha = hn::Set(df, opacity);
+    const VU byteMask = hn::Set(du, 0xFFu);
+    // As roundedBoxDistance works it out, step for step (the squares added, not fused).
+    auto distance = [&](VF px, float ox, float oy, float w, float h, float radius) {
+        const float hw = w * 0.5f, hh = h * 0.5f;
+        const float r = std::clamp(radius, 0.0f, std::min(hw, hh));
+        const float qy = std::abs(py - (oy + hh)) - hh + r;
+        const float my = std::max(qy, 0.0f);
+        const VF vr = hn::Set(df, r);
+        const VF qx = hn::Add(hn::Sub(hn::Abs(hn::Sub(px, hn::Set(df, ox + hw))), hn::Set(df, hw)), vr);
+        const VF mx = hn::Max(qx, zero);
+        const VF length = hn::Sqrt(hn::Add(hn::Mul(mx, mx), hn::Set(df, my * my)));
+        return hn::Sub(hn::Add(length, hn::Min(hn::Max(qx, hn::Set(df, qy)), zero)), vr);
+    };
+    auto coverage = [&](VF d) { return hn::Min(hn::Max(hn::Sub(half, d), zero), one); };
+    auto byteAt = [&](VU p, int shift) {
+        return hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRightSame(p, shift), byteMask)));
+    };
+    // The inset colour in the rows' order, R, G, B, A.
+    const VF border[4] = {hn::Set(df, f.insetColour[2]), hn::Set(df, f.insetColour[1]), hn::Set(df, f.insetColour[0]),
+                          hn::Set(df, f.insetColour[3])};
+    auto body = [&](int at, const std::uint32_t* from, std::uint32_t* to) {
+        const VF px = hn::Add(hn::Set(df, float(at)), hn::Iota(df, 0.5f));
+        const VF outer = distance(px, f.ox, f.oy, f.w, f.h, f.radius);
+        const VF inside = f.inset ? coverage(distance(px, f.ix, f.iy, f.iw, f.ih, f.innerRadius)) : one;
+        const VF cover = hn::Mul(coverage(outer), alpha);
+        const VU p = hn::LoadU(du, from), q = hn::LoadU(du, to);
+        VF colour[4];
+        for (int c = 0; c < 4; ++c) {
+            colour[c] = byteAt(p, 8 * c);
+            if (f.inset) colour[c] = hn::Add(border[c], hn::Mul(hn::Sub(colour[c], border[c]), inside));
+            colour[c] = hn::Mul(colour[c], cover);
+        }
+        const VF keep = hn::Sub(one, hn::Div(colour[3], top));
+        VU result = hn::Zero(du);
+        for (int c = 0; c < 4; ++c) {
+            const VF mixed = hn::Add(colour[c], hn::Mul(byteAt(q, 8 * c), keep));
+            const VF clamped = hn::Add(hn::Min(hn::Max(mixed, zero), top), half);
+            result = hn::Or(result, hn::ShiftLeftSame(hn::BitCast(du, hn::ConvertTo(di, clamped)), 8 * c));
+        }
+        // More than half a pixel outside the outline: left as it is.
+        hn::StoreU(hn::IfThenElse(hn::RebindMask(du, hn::Gt(outer, half)), q, result), du, to);
+    };
+    const auto* source = reinterpret_cast<const std::uint32_t*>(picture);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(out);
+    int k = 0;
+    for (; k + int(lanes) <= n; k += int(lanes)) body(x + k, source + k, pixels + k);
+    if (k >= n) return;
+    // The last pixels, in copies padded with the last one.
+    HWY_ALIGN std::uint32_t from[HWY_MAX_BYTES / 4], to[HWY_MAX_BYTES / 4];
+    for (std::size_t i = 0; i < lanes; ++i) {
+        from[i] = source[std::min(k + int(i), n - 1)];
+        to[i] = pixels[std::min(k + int(i), n - 1)];
+    }
+    body(x + k, from, to);
+    std::memcpy(pixels + k, to, std::size_t(n - k) * 4);
+}
+
 void SumsOverRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out) {
     const hn::ScalableTag<float> df;
     const hn::RebindToSigned<decltype(df)> di;
@@ -469,6 +537,7 @@ HWY_EXPORT(MixRowsToBytes);
 HWY_EXPORT(WeighTexelPairs);
 HWY_EXPORT(ScaleSumsToRgba);
 HWY_EXPORT(SumsOverRgba);
+HWY_EXPORT(PictureEdgeOver);
 HWY_EXPORT(AddOutlinedMoment);
 HWY_EXPORT(SumCursorSamples);
 
@@ -502,6 +571,11 @@ void scaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t
 
 void sumsOverRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out) {
     HWY_DYNAMIC_DISPATCH(SumsOverRgba)(sums, n, scale, out);
+}
+
+void pictureEdgeOver(const std::uint8_t* picture, std::uint8_t* out, int x, int n, float py, const FrameOutline& frame,
+                     float opacity) {
+    HWY_DYNAMIC_DISPATCH(PictureEdgeOver)(picture, out, x, n, py, frame, opacity);
 }
 
 void addOutlinedMoment(std::uint32_t* sums, const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa,

@@ -73,6 +73,13 @@ struct FrameOutline {
 void addOutlinedMoment(std::uint32_t* sums, const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa,
                        std::uint32_t wb, int x, int n, float py, const FrameOutline& frame);
 
+// The still picture near the frame's edge, for `n` pixels from column `x` of the row at height
+// `py`: the picture's R, G, B, A pixels `picture`, the inset colour over them on the border,
+// times the frame's coverage and `opacity`, put over the R, G, B, A pixels of `out` beneath.
+// Pixels more than half a pixel outside the frame's outline are left as they are.
+void pictureEdgeOver(const std::uint8_t* picture, std::uint8_t* out, int x, int n, float py, const FrameOutline& frame,
+                     float opacity);
+
 // Each of `n` pixels of B, G, R, A sums times `scale`, rounded to bytes (0 to 255), as
 // R, G, B, A in `out`.
 void scaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out);

@@ -114,5 +114,75 @@ TEST(CpuKernels, PutsScaledSumsOverThePixelsBeneath) {
     }
 }
 
+// The still picture's edge put over the canvas exactly as one pixel at a time by the
+// definition: rows across a rounded corner, through the inset border and along a straight
+// side, faded, with counts that leave a partial vector; pixels outside the outline untouched.
+TEST(CpuKernels, PutsThePicturesEdgeOverThePixelsBeneath) {
+    kernels::FrameOutline frame;
+    frame.ox = 10.25f;
+    frame.oy = 8.5f;
+    frame.w = 60.0f;
+    frame.h = 40.0f;
+    frame.radius = 12.0f;
+    frame.ix = 13.25f;
+    frame.iy = 11.5f;
+    frame.iw = 54.0f;
+    frame.ih = 34.0f;
+    frame.innerRadius = 9.0f;
+    const float inset[4] = {40.0f, 90.0f, 160.0f, 230.0f};  // B, G, R, A
+    std::copy(std::begin(inset), std::end(inset), frame.insetColour);
+    struct Case {
+        const char* name;
+        float py;
+        int x, n;
+        bool inset;
+        float opacity;
+    };
+    const Case cases[] = {
+        {"across the top corners", 9.0f, 0, 80, false, 1.0f},
+        {"through the inset border, faded", 12.5f, 3, 77, true, 0.6f},
+        {"along a side, a partial vector", 30.5f, 5, 11, true, 1.0f},
+        {"one pixel on the corner", 12.5f, 14, 1, true, 0.8f},
+        {"below the frame", 60.5f, 0, 40, true, 1.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        kernels::FrameOutline f = frame;
+        f.inset = k.inset;
+        std::vector<std::uint8_t> picture(std::size_t(k.n) * 4), canvas(std::size_t(k.n) * 4);
+        for (int i = 0; i < k.n * 4; ++i) {
+            // Premultiplied: the picture's colours never exceed its alpha (the fourth byte).
+            picture[std::size_t(i)] = std::uint8_t(i % 4 == 3 ? 255 - i % 7 : (i * 53) % 200);
+            canvas[std::size_t(i)] = std::uint8_t((i * 29 + 7) % 256);
+        }
+        std::vector<std::uint8_t> expected = canvas;
+        for (int i = 0; i < k.n; ++i) {
+            const float px = float(k.x + i) + 0.5f;
+            const float outer = kernels::roundedBoxDistance(px, k.py, f.ox, f.oy, f.w, f.h, f.radius);
+            if (outer > 0.5f) continue;
+            const std::uint8_t* p = picture.data() + std::size_t(i) * 4;
+            float colour[4] = {float(p[2]), float(p[1]), float(p[0]), float(p[3])};
+            if (f.inset) {
+                const float inner = kernels::roundedBoxDistance(px, k.py, f.ix, f.iy, f.iw, f.ih, f.innerRadius);
+                const float along = std::clamp(0.5f - inner, 0.0f, 1.0f);
+                for (int c = 0; c < 4; ++c) colour[c] = inset[c] + (colour[c] - inset[c]) * along;
+            }
+            const float cover = std::clamp(0.5f - outer, 0.0f, 1.0f) * k.opacity;
+            for (float& v : colour) v *= cover;
+            const float keep = 1.0f - colour[3] / 255.0f;
+            std::uint8_t* q = expected.data() + std::size_t(i) * 4;
+            const int order[4] = {2, 1, 0, 3};
+            for (int c = 0; c < 4; ++c) {
+                q[c] = std::uint8_t(std::clamp(colour[order[c]] + float(q[c]) * keep, 0.0f, 255.0f) + 0.5f);
+            }
+        }
+        std::vector<std::uint8_t> drawn = canvas;
+        kernels::pictureEdgeOver(picture.data(), drawn.data(), k.x, k.n, k.py, f, k.opacity);
+        EXPECT_EQ(drawn, expected);
+        if (k.py > 50.0f) EXPECT_EQ(drawn, canvas);
+        else EXPECT_NE(drawn, canvas);
+    }
+}
+
 }  // namespace
 }  // namespace qm
