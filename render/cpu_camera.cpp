@@ -197,18 +197,34 @@ void BubbleRows::draw(int y0, int y1, PixelBuffer& canvas, BubbleColours* kept) 
     y1 = std::min(y1, bottom_);
     if (y0 >= y1) return;
     const std::size_t rowValues = std::size_t(std::max(area_.width, 0)) * 4;
-    if (kept && !(kept->bubble_ && *kept->bubble_ == bubble_ && sameBytes(kept->area_, area_))) {
+    const std::size_t shadowRow = std::size_t(std::max(shadowArea_.width, 0));
+    if (kept && !(kept->bubble_ && *kept->bubble_ == bubble_ && sameBytes(kept->area_, area_) &&
+                  sameBytes(kept->shadowArea_, shadowArea_))) {
         kept->bubble_ = bubble_;
         kept->area_ = area_;
         kept->values_.assign(rowValues * std::size_t(std::max(area_.height, 0)), 0.0f);
         kept->done_.assign(std::size_t(std::max(area_.height, 0)), 0);
+        kept->shadowArea_ = shadowArea_;
+        kept->shadow_.assign(shadowRow * std::size_t(std::max(shadowArea_.height, 0)), 0.0f);
+        kept->shadowDone_.assign(std::size_t(std::max(shadowArea_.height, 0)), 0);
     }
     SourceRows source(*this);
     std::vector<float> scratch(kept ? 0 : rowValues);
     for (int y = y0; y < y1; ++y) {
         std::uint8_t* rgba = canvas.row(y);
         if (y >= shadowArea_.y && y < shadowArea_.y + shadowArea_.height) {
-            kernels::shadowOver(rgba, shadowArea_.x, shadowArea_.x + shadowArea_.width, float(y) + 0.5f, soft_);
+            const int x0 = shadowArea_.x, x1 = shadowArea_.x + shadowArea_.width;
+            if (kept) {
+                const std::size_t row = std::size_t(y - shadowArea_.y);
+                float* strengths = kept->shadow_.data() + row * shadowRow;
+                if (!kept->shadowDone_[row]) {
+                    kernels::shadowStrengths(strengths, x0, x1, float(y) + 0.5f, soft_);
+                    kept->shadowDone_[row] = 1;
+                }
+                kernels::shadowOver(rgba, x0, x1, strengths, soft_);
+            } else {
+                kernels::shadowOver(rgba, x0, x1, float(y) + 0.5f, soft_);
+            }
         }
         if (y < area_.y || y >= area_.y + area_.height) continue;
         const std::size_t row = std::size_t(y - area_.y);

@@ -54,7 +54,7 @@ std::optional<CpuBubble> cpuBubbleFor(const RenderScene& scene, const FramePlan&
 // its own rate (most often half the export's), its shape and grade only while it moves, so a
 // frame often shows the very bubble of the frame before. Sampling, sharpening and grading are
 // then skipped, and the kept colours drawn over what lies beneath give the bytes drawing the
-// bubble afresh would. Used by one thread at a time.
+// bubble afresh would. So is its shadow's strength at each pixel. Used by one thread at a time.
 class BubbleColours {
 public:
     // How many of the bubble's rows had their colours worked out, over all the bubbles drawn
@@ -69,6 +69,9 @@ private:
     // coverage; zeros where the bubble leaves the canvas as it is.
     std::vector<float> values_;
     std::vector<std::uint8_t> done_;  // for each row of the area, whether it is worked out
+    PixelRect shadowArea_{};
+    std::vector<float> shadow_;  // the shadow's strength at each pixel of its area
+    std::vector<std::uint8_t> shadowDone_;
     int worked_ = 0;
 };
 

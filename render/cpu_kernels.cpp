@@ -28,30 +28,37 @@ void inVectors(T* items, int x0, int x1, std::size_t lanes, const Body& body) {
     std::memcpy(items + x, padded, std::size_t(left) * sizeof(T));
 }
 
-void ShadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& s) {
-    if (x1 <= x0) return;
-    const hn::ScalableTag<float> df;
-    const hn::RebindToSigned<decltype(df)> di;
-    const hn::RebindToUnsigned<decltype(df)> du;
-    using VF = hn::Vec<decltype(df)>;
-    using VU = hn::Vec<decltype(du)>;
-    const float hw = s.w * 0.5f, hh = s.h * 0.5f;
-    const float r = std::clamp(s.radius, 0.0f, std::min(hw, hh));
-    const float qyScalar = std::abs(py - (s.oy + hh)) - hh + r;
-    const float myScalar = std::max(qyScalar, 0.0f);
-    const VF centre = hn::Set(df, s.ox + hw), halfWidth = hn::Set(df, hw), radius = hn::Set(df, r);
-    const VF qy = hn::Set(df, qyScalar), my2 = hn::Set(df, myScalar * myScalar);
-    const VF zero = hn::Zero(df), one = hn::Set(df, 1.0f), half = hn::Set(df, 0.5f), top = hn::Set(df, 255.0f);
-    const VF spread = hn::Set(df, s.spread);
-    const VF c0 = hn::Set(df, 0.278393f), c1 = hn::Set(df, 0.230389f), c2 = hn::Set(df, 0.000972f),
-             c3 = hn::Set(df, 0.078108f);
-    // The shadow's colour in the row's byte order: R, G, B, A.
-    const VF colour[4] = {hn::Set(df, s.colour[2]), hn::Set(df, s.colour[1]), hn::Set(df, s.colour[0]),
-                          hn::Set(df, s.colour[3])};
-    const VU byteMask = hn::Set(du, 0xFFu);
-    const VF offsets = hn::Iota(df, 0.5f);
-    auto* pixels = reinterpret_cast<std::uint32_t*>(rgba);
-    inVectors(pixels, x0, x1, hn::Lanes(df), [&](int x, std::uint32_t* at) {
+// The soft shadow's strength (0 to 1) along one row: the rounded box's distance at each pixel
+// through the shader's error-function approximation.
+struct ShadowShape {
+    using DF = hn::ScalableTag<float>;
+    using VF = hn::Vec<DF>;
+    DF df;
+    VF centre, halfWidth, radius, qy, my2, zero, one, half, spread, c0, c1, c2, c3, offsets;
+
+    ShadowShape(const SoftShadow& s, float py) {
+        const float hw = s.w * 0.5f, hh = s.h * 0.5f;
+        const float r = std::clamp(s.radius, 0.0f, std::min(hw, hh));
+        const float qyScalar = std::abs(py - (s.oy + hh)) - hh + r;
+        const float myScalar = std::max(qyScalar, 0.0f);
+        centre = hn::Set(df, s.ox + hw);
+        halfWidth = hn::Set(df, hw);
+        radius = hn::Set(df, r);
+        qy = hn::Set(df, qyScalar);
+        my2 = hn::Set(df, myScalar * myScalar);
+        zero = hn::Zero(df);
+        one = hn::Set(df, 1.0f);
+        half = hn::Set(df, 0.5f);
+        spread = hn::Set(df, s.spread);
+        c0 = hn::Set(df, 0.278393f);
+        c1 = hn::Set(df, 0.230389f);
+        c2 = hn::Set(df, 0.000972f);
+        c3 = hn::Set(df, 0.078108f);
+        offsets = hn::Iota(df, 0.5f);
+    }
+
+    // At the vector of pixels from column x.
+    VF at(int x) const {
         const VF px = hn::Add(hn::Set(df, float(x)), offsets);
         const VF qx = hn::Add(hn::Sub(hn::Abs(hn::Sub(px, centre)), halfWidth), radius);
         const VF mx = hn::Max(qx, zero);
@@ -63,10 +70,39 @@ void ShadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& 
         t = hn::Mul(t, t);
         const VF sign = hn::CopySignToAbs(one, e);
         const VF erf = hn::Sub(sign, hn::Div(sign, hn::Mul(t, t)));
-        const VF strength = hn::Sub(half, hn::Mul(half, erf));
+        return hn::Sub(half, hn::Mul(half, erf));
+    }
+};
+
+// The shadow's colour at given strengths put over R, G, B, A pixels.
+struct ShadowBlend {
+    using DF = hn::ScalableTag<float>;
+    using VF = hn::Vec<DF>;
+    using DI = hn::RebindToSigned<DF>;
+    using DU = hn::RebindToUnsigned<DF>;
+    using VU = hn::Vec<DU>;
+    DF df;
+    DI di;
+    DU du;
+    VF colour[4], zero, one, half, top;
+    VU byteMask;
+
+    explicit ShadowBlend(const SoftShadow& s) {
+        // The shadow's colour in the row's byte order: R, G, B, A.
+        colour[0] = hn::Set(df, s.colour[2]);
+        colour[1] = hn::Set(df, s.colour[1]);
+        colour[2] = hn::Set(df, s.colour[0]);
+        colour[3] = hn::Set(df, s.colour[3]);
+        zero = hn::Zero(df);
+        one = hn::Set(df, 1.0f);
+        half = hn::Set(df, 0.5f);
+        top = hn::Set(df, 255.0f);
+        byteMask = hn::Set(du, 0xFFu);
+    }
+
+    VU over(VU p, VF strength) const {
         const VF alpha = hn::Mul(colour[3], strength);
         const VF keep = hn::Sub(one, hn::Div(alpha, top));
-        const VU p = hn::LoadU(du, at);
         VU result = hn::Zero(du);
         for (int c = 0; c < 4; ++c) {
             const VF value = hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRightSame(p, 8 * c), byteMask)));
@@ -74,8 +110,53 @@ void ShadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& 
             const VF clamped = hn::Add(hn::Min(hn::Max(mixed, zero), top), half);
             result = hn::Or(result, hn::ShiftLeftSame(hn::BitCast(du, hn::ConvertTo(di, clamped)), 8 * c));
         }
-        hn::StoreU(result, du, at);
+        return result;
+    }
+};
+
+void ShadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& s) {
+    if (x1 <= x0) return;
+    const ShadowShape shape(s, py);
+    const ShadowBlend blend(s);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(rgba);
+    inVectors(pixels, x0, x1, hn::Lanes(shape.df), [&](int x, std::uint32_t* at) {
+        hn::StoreU(blend.over(hn::LoadU(blend.du, at), shape.at(x)), blend.du, at);
     });
+}
+
+void ShadowStrengths(float* strengths, int x0, int x1, float py, const SoftShadow& s) {
+    if (x1 <= x0) return;
+    const ShadowShape shape(s, py);
+    const std::size_t lanes = hn::Lanes(shape.df);
+    int x = x0;
+    for (; x + int(lanes) <= x1; x += int(lanes)) hn::StoreU(shape.at(x), shape.df, strengths + (x - x0));
+    if (x >= x1) return;
+    HWY_ALIGN float rest[HWY_MAX_BYTES / sizeof(float)];
+    hn::Store(shape.at(x), shape.df, rest);
+    std::memcpy(strengths + (x - x0), rest, std::size_t(x1 - x) * sizeof(float));
+}
+
+void ShadowOverWith(std::uint8_t* rgba, int x0, int x1, const float* strengths, const SoftShadow& s) {
+    if (x1 <= x0) return;
+    const ShadowBlend blend(s);
+    const hn::ScalableTag<float> df;
+    const std::size_t lanes = hn::Lanes(df);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(rgba);
+    int x = x0;
+    for (; x + int(lanes) <= x1; x += int(lanes)) {
+        hn::StoreU(blend.over(hn::LoadU(blend.du, pixels + x), hn::LoadU(df, strengths + (x - x0))), blend.du, pixels + x);
+    }
+    if (x >= x1) return;
+    // The last pixels, in copies padded with the last one.
+    HWY_ALIGN std::uint32_t at[HWY_MAX_BYTES / 4];
+    HWY_ALIGN float strength[HWY_MAX_BYTES / 4];
+    for (std::size_t i = 0; i < lanes; ++i) {
+        const int k = std::min(x + int(i), x1 - 1);
+        at[i] = pixels[k];
+        strength[i] = strengths[k - x0];
+    }
+    hn::Store(blend.over(hn::Load(blend.du, at), hn::Load(df, strength)), blend.du, at);
+    std::memcpy(pixels + x, at, std::size_t(x1 - x) * 4);
 }
 
 #if HWY_TARGET == HWY_SCALAR
@@ -531,6 +612,8 @@ HWY_AFTER_NAMESPACE();
 namespace qm::kernels {
 
 HWY_EXPORT(ShadowOver);
+HWY_EXPORT(ShadowStrengths);
+HWY_EXPORT(ShadowOverWith);
 HWY_EXPORT(MixTexelPairs);
 HWY_EXPORT(AddMixedRows);
 HWY_EXPORT(MixRowsToBytes);
@@ -548,6 +631,14 @@ void sumCursorSamples(float* blue, float* green, float* red, float* alpha, int x
 
 void shadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& shadow) {
     HWY_DYNAMIC_DISPATCH(ShadowOver)(rgba, x0, x1, py, shadow);
+}
+
+void shadowStrengths(float* strengths, int x0, int x1, float py, const SoftShadow& shadow) {
+    HWY_DYNAMIC_DISPATCH(ShadowStrengths)(strengths, x0, x1, py, shadow);
+}
+
+void shadowOver(std::uint8_t* rgba, int x0, int x1, const float* strengths, const SoftShadow& shadow) {
+    HWY_DYNAMIC_DISPATCH(ShadowOverWith)(rgba, x0, x1, strengths, shadow);
 }
 
 void mixTexelPairs(const std::uint8_t* source, const std::int32_t* first, const std::int32_t* second,

@@ -33,6 +33,12 @@ struct SoftShadow {
 // height `py`.
 void shadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& shadow);
 
+// The same in two steps, for a shadow drawn again and again: its strength at pixels
+// [x0, x1) of the row at height `py` into strengths[0 to x1 − x0), then the shadow at those
+// strengths over the pixels, which gives the bytes shadowOver gives.
+void shadowStrengths(float* strengths, int x0, int x1, float py, const SoftShadow& shadow);
+void shadowOver(std::uint8_t* rgba, int x0, int x1, const float* strengths, const SoftShadow& shadow);
+
 // The order of a pixel's four values.
 enum class Channels { bgra, rgba };
 

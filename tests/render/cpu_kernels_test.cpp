@@ -184,5 +184,44 @@ TEST(CpuKernels, PutsThePicturesEdgeOverThePixelsBeneath) {
     }
 }
 
+// The shadow drawn in two steps, its strengths worked out once and put over canvases again,
+// gives the bytes of the shadow drawn in one: rows through its middle, across its soft corner
+// and beyond its edge, starting at columns that do and do not begin a vector, with counts that
+// leave a partial one.
+TEST(CpuKernels, AShadowsKeptStrengthsDrawTheSameShadow) {
+    kernels::SoftShadow shadow;
+    shadow.ox = 20.5f;
+    shadow.oy = 10.0f;
+    shadow.w = 70.0f;
+    shadow.h = 50.0f;
+    shadow.radius = 25.0f;
+    shadow.spread = 1.0f / (6.0f * 1.41421356f);
+    const float colour[4] = {10.0f, 20.0f, 30.0f, 120.0f};
+    std::copy(std::begin(colour), std::end(colour), shadow.colour);
+    struct Case {
+        const char* name;
+        float py;
+        int x0, x1;
+    };
+    const Case cases[] = {{"through the middle", 35.5f, 0, 112},
+                          {"across the corner, unaligned", 8.5f, 5, 61},
+                          {"beyond the edge, a partial vector", 64.5f, 90, 97},
+                          {"one pixel", 12.5f, 19, 20}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<float> strengths(std::size_t(k.x1 - k.x0));
+        kernels::shadowStrengths(strengths.data(), k.x0, k.x1, k.py, shadow);
+        for (int canvas = 0; canvas < 2; ++canvas) {
+            std::vector<std::uint8_t> row(128 * 4);
+            for (std::size_t i = 0; i < row.size(); ++i) row[i] = std::uint8_t((i * (canvas ? 71 : 13) + 5) % 256);
+            std::vector<std::uint8_t> once = row, kept = row;
+            kernels::shadowOver(once.data(), k.x0, k.x1, k.py, shadow);
+            kernels::shadowOver(kept.data(), k.x0, k.x1, strengths.data(), shadow);
+            EXPECT_EQ(kept, once);
+            EXPECT_NE(kept, row);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qm
