@@ -464,6 +464,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                 std::size_t next = 0;
                 bool open = true;
                 framesWithoutGpu_.store(0);
+                BubbleColours bubbleColours;  // the last frame's camera bubble, often shown again
                 while (auto frame = based.pop()) {
                     if (cancelled()) {
                         state.stop();
@@ -475,7 +476,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                         // layers are drawn, and handed to the encoder after the frames still in
                         // flight.
                         RenderedFrame finished{frame->index, pool.take()};
-                        if (finishOnCpu(*frame->base, *finished.pixels)) {
+                        if (finishOnCpu(*frame->base, *finished.pixels, &bubbleColours)) {
                             frame.reset();
                             for (std::size_t k = 0; k < inFlight.size() && open; ++k) {
                                 Slot& pending = inFlight[(next + k) % inFlight.size()];

@@ -192,21 +192,58 @@ private:
     int next_ = 0;
 };
 
-void BubbleRows::draw(int y0, int y1, PixelBuffer& canvas) const {
+void BubbleRows::draw(int y0, int y1, PixelBuffer& canvas, BubbleColours* kept) const {
     y0 = std::max(y0, top_);
     y1 = std::min(y1, bottom_);
     if (y0 >= y1) return;
+    const std::size_t rowValues = std::size_t(std::max(area_.width, 0)) * 4;
+    const std::size_t shadowRow = std::size_t(std::max(shadowArea_.width, 0));
+    if (kept && !(kept->bubble_ && *kept->bubble_ == bubble_ && sameBytes(kept->area_, area_) &&
+                  sameBytes(kept->shadowArea_, shadowArea_))) {
+        kept->bubble_ = bubble_;
+        kept->area_ = area_;
+        kept->values_.assign(rowValues * std::size_t(std::max(area_.height, 0)), 0.0f);
+        kept->done_.assign(std::size_t(std::max(area_.height, 0)), 0);
+        kept->shadowArea_ = shadowArea_;
+        kept->shadow_.assign(shadowRow * std::size_t(std::max(shadowArea_.height, 0)), 0.0f);
+        kept->shadowDone_.assign(std::size_t(std::max(shadowArea_.height, 0)), 0);
+    }
     SourceRows source(*this);
+    std::vector<float> scratch(kept ? 0 : rowValues);
     for (int y = y0; y < y1; ++y) {
         std::uint8_t* rgba = canvas.row(y);
         if (y >= shadowArea_.y && y < shadowArea_.y + shadowArea_.height) {
-            kernels::shadowOver(rgba, shadowArea_.x, shadowArea_.x + shadowArea_.width, float(y) + 0.5f, soft_);
+            const int x0 = shadowArea_.x, x1 = shadowArea_.x + shadowArea_.width;
+            if (kept) {
+                const std::size_t row = std::size_t(y - shadowArea_.y);
+                float* strengths = kept->shadow_.data() + row * shadowRow;
+                if (!kept->shadowDone_[row]) {
+                    kernels::shadowStrengths(strengths, x0, x1, float(y) + 0.5f, soft_);
+                    kept->shadowDone_[row] = 1;
+                }
+                kernels::shadowOver(rgba, x0, x1, strengths, soft_);
+            } else {
+                kernels::shadowOver(rgba, x0, x1, float(y) + 0.5f, soft_);
+            }
         }
-        if (y >= area_.y && y < area_.y + area_.height) drawBubbleRow(y, source, rgba);
+        if (y < area_.y || y >= area_.y + area_.height) continue;
+        const std::size_t row = std::size_t(y - area_.y);
+        float* values = scratch.data();
+        if (kept) {
+            values = kept->values_.data() + row * rowValues;
+            if (!kept->done_[row]) {
+                colourRow(y, source, values);
+                kept->done_[row] = 1;
+                ++kept->worked_;
+            }
+        } else {
+            colourRow(y, source, values);
+        }
+        blendRow(values, rgba);
     }
 }
 
-void BubbleRows::drawBubbleRow(int y, SourceRows& source, std::uint8_t* rgba) const {
+void BubbleRows::colourRow(int y, SourceRows& source, float* values) const {
     const CameraRecord& r = bubble_.record;
     const Taps& taps = rows_[std::size_t(y - area_.y)];
     // Tap `set` of the columns mixed down the rows of tap `row`: R, G, B, A, 0 to 255.
@@ -233,6 +270,8 @@ void BubbleRows::drawBubbleRow(int y, SourceRows& source, std::uint8_t* rgba) co
     const float strength = std::clamp(r.strength, 0.0f, 1.0f);
     const float sharpen = 1.5f * r.sharpen;
     for (int x = 0; x < area_.width; ++x) {
+        float* v = values + std::size_t(x) * 4;
+        std::fill(v, v + 4, 0.0f);
         const int px = area_.x + x;
         const float d = kernels::roundedBoxDistance(float(px) + 0.5f, py, r.origin[0], r.origin[1], r.size[0],
                                                     r.size[1], r.cornerRadius);
@@ -257,10 +296,22 @@ void BubbleRows::drawBubbleRow(int y, SourceRows& source, std::uint8_t* rgba) co
         }
         const float alpha = c[3] * shape * r.alpha;
         if (!(alpha > 0.0f)) continue;
-        std::uint8_t* p = rgba + std::size_t(px) * 4;
+        for (int k = 0; k < 3; ++k) v[k] = rgb[k] * alpha * 255.0f;
+        v[3] = alpha;
+    }
+}
+
+void BubbleRows::blendRow(const float* values, std::uint8_t* rgba) const {
+    // A pixel the bubble leaves as it is has no coverage: it keeps all of what is there,
+    // which rounds back to the same byte.
+    std::uint8_t* row = rgba + std::size_t(area_.x) * 4;
+    for (int x = 0; x < area_.width; ++x) {
+        const float* v = values + std::size_t(x) * 4;
+        std::uint8_t* p = row + std::size_t(x) * 4;
+        const float alpha = v[3];
         const float keep = 1.0f - alpha;
         for (int k = 0; k < 3; ++k) {
-            p[k] = static_cast<std::uint8_t>(std::clamp(rgb[k] * alpha * 255.0f + float(p[k]) * keep, 0.0f, 255.0f) + 0.5f);
+            p[k] = static_cast<std::uint8_t>(std::clamp(v[k] + float(p[k]) * keep, 0.0f, 255.0f) + 0.5f);
         }
         p[3] = static_cast<std::uint8_t>(std::clamp(alpha * 255.0f + float(p[3]) * keep, 0.0f, 255.0f) + 0.5f);
     }

@@ -50,6 +50,31 @@ std::optional<CpuBubble> cpuBubbleOf(std::span<const LayerDraw> draws, std::shar
 std::optional<CpuBubble> cpuBubbleFor(const RenderScene& scene, const FramePlan& plan,
                                       const std::shared_ptr<const PixelBuffer>& camera, bool hasMask);
 
+// The bubble's own colours, kept from one frame to the next: the camera's picture changes at
+// its own rate (most often half the export's), its shape and grade only while it moves, so a
+// frame often shows the very bubble of the frame before. Sampling, sharpening and grading are
+// then skipped, and the kept colours drawn over what lies beneath give the bytes drawing the
+// bubble afresh would. So is its shadow's strength at each pixel. Used by one thread at a time.
+class BubbleColours {
+public:
+    // How many of the bubble's rows had their colours worked out, over all the bubbles drawn
+    // (for checks).
+    int rowsWorkedOut() const { return worked_; }
+
+private:
+    friend class BubbleRows;
+    std::optional<CpuBubble> bubble_;
+    PixelRect area_{};
+    // For each pixel of the bubble's area: R, G, B times the coverage and 255, and the
+    // coverage; zeros where the bubble leaves the canvas as it is.
+    std::vector<float> values_;
+    std::vector<std::uint8_t> done_;  // for each row of the area, whether it is worked out
+    PixelRect shadowArea_{};
+    std::vector<float> shadow_;  // the shadow's strength at each pixel of its area
+    std::vector<std::uint8_t> shadowDone_;
+    int worked_ = 0;
+};
+
 // The bubble's rows on a W × H canvas. Any number of threads may each draw a stretch of rows.
 class BubbleRows {
 public:
@@ -60,8 +85,9 @@ public:
     int bottom() const { return bottom_; }
 
     // Draws the shadow, then the bubble, over rows [y0, y1) of `canvas` (R, G, B, A,
-    // premultiplied, W × H).
-    void draw(int y0, int y1, PixelBuffer& canvas) const;
+    // premultiplied, W × H). With `kept`, the bubble's colours are taken from it when it holds
+    // those of this bubble, and kept in it otherwise (then no other thread may draw with it).
+    void draw(int y0, int y1, PixelBuffer& canvas, BubbleColours* kept = nullptr) const;
 
 private:
     struct Tap {
@@ -73,7 +99,10 @@ private:
         Tap tap[3];
     };
     class SourceRows;
-    void drawBubbleRow(int y, SourceRows& source, std::uint8_t* rgba) const;
+    // The bubble's colours on row `y` of its area, as BubbleColours keeps them.
+    void colourRow(int y, SourceRows& source, float* values) const;
+    // Those colours over the canvas row `rgba`.
+    void blendRow(const float* values, std::uint8_t* rgba) const;
 
     const CpuBubble& bubble_;
     PixelRect shadowArea_{}, area_{};

@@ -57,13 +57,6 @@ bool drawsBaseOnCpu(CompositingPath path, bool cpuPreferred, const FramePlan& pl
 
 namespace {
 
-// The shaders' helpers, in the same single precision.
-using kernels::roundedBoxDistance;
-
-float edgeCoverage(float distance) { return std::clamp(0.5f - distance, 0.0f, 1.0f); }
-
-std::uint8_t toByte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
-
 PixelRect intersect(const PixelRect& a, const PixelRect& b) {
     const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
     const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
@@ -432,15 +425,6 @@ private:
     std::vector<float> w0_, w12_, w3_;
 };
 
-// Puts a B, G, R, A colour (0 to 255) into an R, G, B, A pixel, over what is there.
-void blendOver(std::uint8_t* dst, const float* bgra) {
-    const float keep = 1.0f - bgra[3] / 255.0f;
-    dst[0] = toByte(bgra[2] + dst[0] * keep);
-    dst[1] = toByte(bgra[1] + dst[1] * keep);
-    dst[2] = toByte(bgra[0] + dst[2] * keep);
-    dst[3] = toByte(bgra[3] + dst[3] * keep);
-}
-
 // The recording's pixels of output row `y` of the canvas, from its picture row (R, G, B, A
 // bytes for the area's columns).
 void drawRecordingRow(const RecordingDraw& d, int y, const std::uint8_t* picture, std::uint8_t* outRow) {
@@ -452,23 +436,23 @@ void drawRecordingRow(const RecordingDraw& d, int y, const std::uint8_t* picture
     if (ix1 > ix0) {
         std::memcpy(outRow + std::size_t(ix0) * 4, picture + std::size_t(ix0 - d.area.x) * 4, std::size_t(ix1 - ix0) * 4);
     }
+    kernels::FrameOutline outline;
+    outline.ox = d.ox;
+    outline.oy = d.oy;
+    outline.w = d.w;
+    outline.h = d.h;
+    outline.radius = d.radius;
+    outline.inset = d.inset > 0.0f;
+    outline.ix = d.ix;
+    outline.iy = d.iy;
+    outline.iw = d.iw;
+    outline.ih = d.ih;
+    outline.innerRadius = d.innerRadius;
+    std::copy(std::begin(d.insetColor), std::end(d.insetColor), outline.insetColour);
     const float py = float(y) + 0.5f;
     auto edge = [&](int from, int to) {
-        for (int cx = from; cx < to; ++cx) {
-            const std::uint8_t* p = picture + std::size_t(cx - d.area.x) * 4;
-            const float px = float(cx) + 0.5f;
-            const float outer = roundedBoxDistance(px, py, d.ox, d.oy, d.w, d.h, d.radius);
-            if (outer > 0.5f) continue;
-            float colour[4] = {float(p[2]), float(p[1]), float(p[0]), float(p[3])};  // B, G, R, A
-            if (d.inset > 0.0f) {
-                const float inner = roundedBoxDistance(px, py, d.ix, d.iy, d.iw, d.ih, d.innerRadius);
-                const float k = edgeCoverage(inner);
-                for (int i = 0; i < 4; ++i) colour[i] = d.insetColor[i] + (colour[i] - d.insetColor[i]) * k;
-            }
-            const float cover = edgeCoverage(outer) * d.alpha;
-            for (float& v : colour) v *= cover;
-            blendOver(outRow + std::size_t(cx) * 4, colour);
-        }
+        kernels::pictureEdgeOver(picture + std::size_t(from - d.area.x) * 4, outRow + std::size_t(from) * 4, from,
+                                 to - from, py, outline, d.alpha);
     };
     edge(d.area.x, ix0);
     edge(ix1, d.area.x + d.area.width);
@@ -597,12 +581,8 @@ public:
             kernels::scaleSumsToRgba(acc_.data() + std::size_t(in0 - ax) * 4, in1 - in0, share,
                                      outRow + std::size_t(in0) * 4);
             auto edge = [&](int from, int to) {
-                for (int x = from; x < to; ++x) {
-                    const std::uint32_t* a = acc_.data() + std::size_t(x - ax) * 4;
-                    const float k = share * d_.alpha;
-                    const float colour[4] = {float(a[0]) * k, float(a[1]) * k, float(a[2]) * k, float(a[3]) * k};
-                    blendOver(outRow + std::size_t(x) * 4, colour);
-                }
+                kernels::sumsOverRgba(acc_.data() + std::size_t(from - ax) * 4, to - from, share * d_.alpha,
+                                      outRow + std::size_t(from) * 4);
             };
             edge(ax + x0, in0);
             edge(in1, ax + x1);
@@ -915,7 +895,7 @@ PreparedBase CpuBaseFrames::draw(const FramePlan& plan, const BackgroundSettings
     return *lastWithBubble_;
 }
 
-bool finishOnCpu(const PreparedBase& base, PixelBuffer& out) {
+bool finishOnCpu(const PreparedBase& base, PixelBuffer& out, BubbleColours* bubbleColours) {
     if (!base.upper || !base.pixels) return false;
     const CpuUpperLayers& upper = *base.upper;
     // The bubble drawn with the first layers would end up beneath a layer drawn before it.
@@ -956,7 +936,7 @@ bool finishOnCpu(const PreparedBase& base, PixelBuffer& out) {
     const std::size_t rowBytes = std::size_t(W) * 4;
     for (int y = top; y < bottom; ++y) std::memcpy(out.row(y), first.row(y), rowBytes);
     CpuDraws(upper.overRecording, W, H, upper.scissor).draw(top, bottom, out);
-    bubble.draw(top, bottom, out);
+    bubble.draw(top, bottom, out, bubbleColours);
     CpuDraws(upper.above, W, H).draw(top, bottom, out);
     for (int y = top; y < bottom; ++y) swap(out.row(y), out.row(y));
     straight(bottom, H);

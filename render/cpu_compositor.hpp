@@ -120,8 +120,9 @@ struct PreparedBase {
 // it is unless a callout, click ring or cursor comes near it; then it is drawn again over
 // them. Drawn on the calling thread (a frame's upper layers are small: the stage that drew
 // the first layers goes on with the next frame meanwhile). False, with `out` untouched, for a
-// base without its upper layers or its pictures.
-bool finishOnCpu(const PreparedBase& base, PixelBuffer& out);
+// base without its upper layers or its pictures. With `bubbleColours`, a bubble drawn here
+// keeps its colours there for the next frame (see BubbleColours).
+bool finishOnCpu(const PreparedBase& base, PixelBuffer& out, BubbleColours* bubbleColours = nullptr);
 
 // The CPU's first layers of frame after frame, each in a picture of its own that stays
 // unchanged while it is held. A frame with the same screen picture, plan and background as

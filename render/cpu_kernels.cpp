@@ -28,30 +28,37 @@ void inVectors(T* items, int x0, int x1, std::size_t lanes, const Body& body) {
     std::memcpy(items + x, padded, std::size_t(left) * sizeof(T));
 }
 
-void ShadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& s) {
-    if (x1 <= x0) return;
-    const hn::ScalableTag<float> df;
-    const hn::RebindToSigned<decltype(df)> di;
-    const hn::RebindToUnsigned<decltype(df)> du;
-    using VF = hn::Vec<decltype(df)>;
-    using VU = hn::Vec<decltype(du)>;
-    const float hw = s.w * 0.5f, hh = s.h * 0.5f;
-    const float r = std::clamp(s.radius, 0.0f, std::min(hw, hh));
-    const float qyScalar = std::abs(py - (s.oy + hh)) - hh + r;
-    const float myScalar = std::max(qyScalar, 0.0f);
-    const VF centre = hn::Set(df, s.ox + hw), halfWidth = hn::Set(df, hw), radius = hn::Set(df, r);
-    const VF qy = hn::Set(df, qyScalar), my2 = hn::Set(df, myScalar * myScalar);
-    const VF zero = hn::Zero(df), one = hn::Set(df, 1.0f), half = hn::Set(df, 0.5f), top = hn::Set(df, 255.0f);
-    const VF spread = hn::Set(df, s.spread);
-    const VF c0 = hn::Set(df, 0.278393f), c1 = hn::Set(df, 0.230389f), c2 = hn::Set(df, 0.000972f),
-             c3 = hn::Set(df, 0.078108f);
-    // The shadow's colour in the row's byte order: R, G, B, A.
-    const VF colour[4] = {hn::Set(df, s.colour[2]), hn::Set(df, s.colour[1]), hn::Set(df, s.colour[0]),
-                          hn::Set(df, s.colour[3])};
-    const VU byteMask = hn::Set(du, 0xFFu);
-    const VF offsets = hn::Iota(df, 0.5f);
-    auto* pixels = reinterpret_cast<std::uint32_t*>(rgba);
-    inVectors(pixels, x0, x1, hn::Lanes(df), [&](int x, std::uint32_t* at) {
+// The soft shadow's strength (0 to 1) along one row: the rounded box's distance at each pixel
+// through the shader's error-function approximation.
+struct ShadowShape {
+    using DF = hn::ScalableTag<float>;
+    using VF = hn::Vec<DF>;
+    DF df;
+    VF centre, halfWidth, radius, qy, my2, zero, one, half, spread, c0, c1, c2, c3, offsets;
+
+    ShadowShape(const SoftShadow& s, float py) {
+        const float hw = s.w * 0.5f, hh = s.h * 0.5f;
+        const float r = std::clamp(s.radius, 0.0f, std::min(hw, hh));
+        const float qyScalar = std::abs(py - (s.oy + hh)) - hh + r;
+        const float myScalar = std::max(qyScalar, 0.0f);
+        centre = hn::Set(df, s.ox + hw);
+        halfWidth = hn::Set(df, hw);
+        radius = hn::Set(df, r);
+        qy = hn::Set(df, qyScalar);
+        my2 = hn::Set(df, myScalar * myScalar);
+        zero = hn::Zero(df);
+        one = hn::Set(df, 1.0f);
+        half = hn::Set(df, 0.5f);
+        spread = hn::Set(df, s.spread);
+        c0 = hn::Set(df, 0.278393f);
+        c1 = hn::Set(df, 0.230389f);
+        c2 = hn::Set(df, 0.000972f);
+        c3 = hn::Set(df, 0.078108f);
+        offsets = hn::Iota(df, 0.5f);
+    }
+
+    // At the vector of pixels from column x.
+    VF at(int x) const {
         const VF px = hn::Add(hn::Set(df, float(x)), offsets);
         const VF qx = hn::Add(hn::Sub(hn::Abs(hn::Sub(px, centre)), halfWidth), radius);
         const VF mx = hn::Max(qx, zero);
@@ -63,10 +70,39 @@ void ShadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& 
         t = hn::Mul(t, t);
         const VF sign = hn::CopySignToAbs(one, e);
         const VF erf = hn::Sub(sign, hn::Div(sign, hn::Mul(t, t)));
-        const VF strength = hn::Sub(half, hn::Mul(half, erf));
+        return hn::Sub(half, hn::Mul(half, erf));
+    }
+};
+
+// The shadow's colour at given strengths put over R, G, B, A pixels.
+struct ShadowBlend {
+    using DF = hn::ScalableTag<float>;
+    using VF = hn::Vec<DF>;
+    using DI = hn::RebindToSigned<DF>;
+    using DU = hn::RebindToUnsigned<DF>;
+    using VU = hn::Vec<DU>;
+    DF df;
+    DI di;
+    DU du;
+    VF colour[4], zero, one, half, top;
+    VU byteMask;
+
+    explicit ShadowBlend(const SoftShadow& s) {
+        // The shadow's colour in the row's byte order: R, G, B, A.
+        colour[0] = hn::Set(df, s.colour[2]);
+        colour[1] = hn::Set(df, s.colour[1]);
+        colour[2] = hn::Set(df, s.colour[0]);
+        colour[3] = hn::Set(df, s.colour[3]);
+        zero = hn::Zero(df);
+        one = hn::Set(df, 1.0f);
+        half = hn::Set(df, 0.5f);
+        top = hn::Set(df, 255.0f);
+        byteMask = hn::Set(du, 0xFFu);
+    }
+
+    VU over(VU p, VF strength) const {
         const VF alpha = hn::Mul(colour[3], strength);
         const VF keep = hn::Sub(one, hn::Div(alpha, top));
-        const VU p = hn::LoadU(du, at);
         VU result = hn::Zero(du);
         for (int c = 0; c < 4; ++c) {
             const VF value = hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRightSame(p, 8 * c), byteMask)));
@@ -74,8 +110,53 @@ void ShadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& 
             const VF clamped = hn::Add(hn::Min(hn::Max(mixed, zero), top), half);
             result = hn::Or(result, hn::ShiftLeftSame(hn::BitCast(du, hn::ConvertTo(di, clamped)), 8 * c));
         }
-        hn::StoreU(result, du, at);
+        return result;
+    }
+};
+
+void ShadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& s) {
+    if (x1 <= x0) return;
+    const ShadowShape shape(s, py);
+    const ShadowBlend blend(s);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(rgba);
+    inVectors(pixels, x0, x1, hn::Lanes(shape.df), [&](int x, std::uint32_t* at) {
+        hn::StoreU(blend.over(hn::LoadU(blend.du, at), shape.at(x)), blend.du, at);
     });
+}
+
+void ShadowStrengths(float* strengths, int x0, int x1, float py, const SoftShadow& s) {
+    if (x1 <= x0) return;
+    const ShadowShape shape(s, py);
+    const std::size_t lanes = hn::Lanes(shape.df);
+    int x = x0;
+    for (; x + int(lanes) <= x1; x += int(lanes)) hn::StoreU(shape.at(x), shape.df, strengths + (x - x0));
+    if (x >= x1) return;
+    HWY_ALIGN float rest[HWY_MAX_BYTES / sizeof(float)];
+    hn::Store(shape.at(x), shape.df, rest);
+    std::memcpy(strengths + (x - x0), rest, std::size_t(x1 - x) * sizeof(float));
+}
+
+void ShadowOverWith(std::uint8_t* rgba, int x0, int x1, const float* strengths, const SoftShadow& s) {
+    if (x1 <= x0) return;
+    const ShadowBlend blend(s);
+    const hn::ScalableTag<float> df;
+    const std::size_t lanes = hn::Lanes(df);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(rgba);
+    int x = x0;
+    for (; x + int(lanes) <= x1; x += int(lanes)) {
+        hn::StoreU(blend.over(hn::LoadU(blend.du, pixels + x), hn::LoadU(df, strengths + (x - x0))), blend.du, pixels + x);
+    }
+    if (x >= x1) return;
+    // The last pixels, in copies padded with the last one.
+    HWY_ALIGN std::uint32_t at[HWY_MAX_BYTES / 4];
+    HWY_ALIGN float strength[HWY_MAX_BYTES / 4];
+    for (std::size_t i = 0; i < lanes; ++i) {
+        const int k = std::min(x + int(i), x1 - 1);
+        at[i] = pixels[k];
+        strength[i] = strengths[k - x0];
+    }
+    hn::Store(blend.over(hn::Load(blend.du, at), hn::Load(df, strength)), blend.du, at);
+    std::memcpy(pixels + x, at, std::size_t(x1 - x) * 4);
 }
 
 #if HWY_TARGET == HWY_SCALAR
@@ -347,6 +428,113 @@ void ScaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t
     }
 }
 
+void PictureEdgeOver(const std::uint8_t* picture, std::uint8_t* out, int x, int n, float py, const FrameOutline& f,
+                     float opacity) {
+    if (n <= 0) return;
+    const hn::ScalableTag<float> df;
+    const hn::RebindToSigned<decltype(df)> di;
+    const hn::RebindToUnsigned<decltype(df)> du;
+    using VF = hn::Vec<decltype(df)>;
+    using VU = hn::Vec<decltype(du)>;
+    const std::size_t lanes = hn::Lanes(df);
+    const VF zero = hn::Zero(df), one = hn::Set(df, 1.0f), half = hn::Set(df, 0.5f), top = hn::Set(df, 255.0f);
+    const VF alpha = hn::Set(df, opacity);
+    const VU byteMask = hn::Set(du, 0xFFu);
+    // As roundedBoxDistance works it out, step for step (the squares added, not fused).
+    auto distance = [&](VF px, float ox, float oy, float w, float h, float radius) {
+        const float hw = w * 0.5f, hh = h * 0.5f;
+        const float r = std::clamp(radius, 0.0f, std::min(hw, hh));
+        const float qy = std::abs(py - (oy + hh)) - hh + r;
+        const float my = std::max(qy, 0.0f);
+        const VF vr = hn::Set(df, r);
+        const VF qx = hn::Add(hn::Sub(hn::Abs(hn::Sub(px, hn::Set(df, ox + hw))), hn::Set(df, hw)), vr);
+        const VF mx = hn::Max(qx, zero);
+        const VF length = hn::Sqrt(hn::Add(hn::Mul(mx, mx), hn::Set(df, my * my)));
+        return hn::Sub(hn::Add(length, hn::Min(hn::Max(qx, hn::Set(df, qy)), zero)), vr);
+    };
+    auto coverage = [&](VF d) { return hn::Min(hn::Max(hn::Sub(half, d), zero), one); };
+    auto byteAt = [&](VU p, int shift) {
+        return hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRightSame(p, shift), byteMask)));
+    };
+    // The inset colour in the rows' order, R, G, B, A.
+    const VF border[4] = {hn::Set(df, f.insetColour[2]), hn::Set(df, f.insetColour[1]), hn::Set(df, f.insetColour[0]),
+                          hn::Set(df, f.insetColour[3])};
+    auto body = [&](int at, const std::uint32_t* from, std::uint32_t* to) {
+        const VF px = hn::Add(hn::Set(df, float(at)), hn::Iota(df, 0.5f));
+        const VF outer = distance(px, f.ox, f.oy, f.w, f.h, f.radius);
+        const VF inside = f.inset ? coverage(distance(px, f.ix, f.iy, f.iw, f.ih, f.innerRadius)) : one;
+        const VF cover = hn::Mul(coverage(outer), alpha);
+        const VU p = hn::LoadU(du, from), q = hn::LoadU(du, to);
+        VF colour[4];
+        for (int c = 0; c < 4; ++c) {
+            colour[c] = byteAt(p, 8 * c);
+            if (f.inset) colour[c] = hn::Add(border[c], hn::Mul(hn::Sub(colour[c], border[c]), inside));
+            colour[c] = hn::Mul(colour[c], cover);
+        }
+        const VF keep = hn::Sub(one, hn::Div(colour[3], top));
+        VU result = hn::Zero(du);
+        for (int c = 0; c < 4; ++c) {
+            const VF mixed = hn::Add(colour[c], hn::Mul(byteAt(q, 8 * c), keep));
+            const VF clamped = hn::Add(hn::Min(hn::Max(mixed, zero), top), half);
+            result = hn::Or(result, hn::ShiftLeftSame(hn::BitCast(du, hn::ConvertTo(di, clamped)), 8 * c));
+        }
+        // More than half a pixel outside the outline: left as it is.
+        hn::StoreU(hn::IfThenElse(hn::RebindMask(du, hn::Gt(outer, half)), q, result), du, to);
+    };
+    const auto* source = reinterpret_cast<const std::uint32_t*>(picture);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(out);
+    int k = 0;
+    for (; k + int(lanes) <= n; k += int(lanes)) body(x + k, source + k, pixels + k);
+    if (k >= n) return;
+    // The last pixels, in copies padded with the last one.
+    HWY_ALIGN std::uint32_t from[HWY_MAX_BYTES / 4], to[HWY_MAX_BYTES / 4];
+    for (std::size_t i = 0; i < lanes; ++i) {
+        from[i] = source[std::min(k + int(i), n - 1)];
+        to[i] = pixels[std::min(k + int(i), n - 1)];
+    }
+    body(x + k, from, to);
+    std::memcpy(pixels + k, to, std::size_t(n - k) * 4);
+}
+
+void SumsOverRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out) {
+    const hn::ScalableTag<float> df;
+    const hn::RebindToSigned<decltype(df)> di;
+    const hn::RebindToUnsigned<decltype(df)> du;
+    using VF = hn::Vec<decltype(df)>;
+    using VU = hn::Vec<decltype(du)>;
+    const std::size_t lanes = hn::Lanes(df);
+    const VF factor = hn::Set(df, scale), zero = hn::Zero(df), one = hn::Set(df, 1.0f), top = hn::Set(df, 255.0f),
+             half = hn::Set(df, 0.5f);
+    const VU byteMask = hn::Set(du, 0xFFu);
+    auto scaled = [&](VU v) { return hn::Mul(hn::ConvertTo(df, hn::BitCast(di, v)), factor); };
+    auto byteAt = [&](VU p, int shift) { return hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRightSame(p, shift), byteMask))); };
+    // The colour plus what is there times what the colour leaves of it, as a byte.
+    auto over = [&](VF colour, VU p, int shift, VF keep) {
+        const VF mixed = hn::Add(colour, hn::Mul(byteAt(p, shift), keep));
+        return hn::ShiftLeftSame(hn::BitCast(du, hn::ConvertTo(di, hn::Add(hn::Min(hn::Max(mixed, zero), top), half))),
+                                 shift);
+    };
+    auto* pixels = reinterpret_cast<std::uint32_t*>(out);
+    int x = 0;
+    for (; x + int(lanes) <= n; x += int(lanes)) {
+        VU b, g, r, a;
+        hn::LoadInterleaved4(du, sums + std::size_t(x) * 4, b, g, r, a);
+        const VF alpha = scaled(a);
+        const VF keep = hn::Sub(one, hn::Div(alpha, top));
+        const VU p = hn::LoadU(du, pixels + x);
+        const VU rgba = hn::Or(hn::Or(over(scaled(r), p, 0, keep), over(scaled(g), p, 8, keep)),
+                               hn::Or(over(scaled(b), p, 16, keep), over(alpha, p, 24, keep)));
+        hn::StoreU(rgba, du, pixels + x);
+    }
+    for (; x < n; ++x) {
+        const std::uint32_t* s = sums + std::size_t(x) * 4;
+        std::uint8_t* o = out + std::size_t(x) * 4;
+        const float colour[4] = {float(s[2]) * scale, float(s[1]) * scale, float(s[0]) * scale, float(s[3]) * scale};
+        const float keep = 1.0f - colour[3] / 255.0f;
+        for (int c = 0; c < 4; ++c) o[c] = std::uint8_t(std::clamp(colour[c] + float(o[c]) * keep, 0.0f, 255.0f) + 0.5f);
+    }
+}
+
 void SumCursorSamples(float* blue, float* green, float* red, float* alpha, int x0, int n, float py,
                       const CursorSamples& c) {
     const hn::ScalableTag<float> df;
@@ -424,11 +612,15 @@ HWY_AFTER_NAMESPACE();
 namespace qm::kernels {
 
 HWY_EXPORT(ShadowOver);
+HWY_EXPORT(ShadowStrengths);
+HWY_EXPORT(ShadowOverWith);
 HWY_EXPORT(MixTexelPairs);
 HWY_EXPORT(AddMixedRows);
 HWY_EXPORT(MixRowsToBytes);
 HWY_EXPORT(WeighTexelPairs);
 HWY_EXPORT(ScaleSumsToRgba);
+HWY_EXPORT(SumsOverRgba);
+HWY_EXPORT(PictureEdgeOver);
 HWY_EXPORT(AddOutlinedMoment);
 HWY_EXPORT(SumCursorSamples);
 
@@ -439,6 +631,14 @@ void sumCursorSamples(float* blue, float* green, float* red, float* alpha, int x
 
 void shadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& shadow) {
     HWY_DYNAMIC_DISPATCH(ShadowOver)(rgba, x0, x1, py, shadow);
+}
+
+void shadowStrengths(float* strengths, int x0, int x1, float py, const SoftShadow& shadow) {
+    HWY_DYNAMIC_DISPATCH(ShadowStrengths)(strengths, x0, x1, py, shadow);
+}
+
+void shadowOver(std::uint8_t* rgba, int x0, int x1, const float* strengths, const SoftShadow& shadow) {
+    HWY_DYNAMIC_DISPATCH(ShadowOverWith)(rgba, x0, x1, strengths, shadow);
 }
 
 void mixTexelPairs(const std::uint8_t* source, const std::int32_t* first, const std::int32_t* second,
@@ -458,6 +658,15 @@ void addMixedRows(std::uint32_t* sums, const std::uint16_t* a, const std::uint16
 
 void scaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out) {
     HWY_DYNAMIC_DISPATCH(ScaleSumsToRgba)(sums, n, scale, out);
+}
+
+void sumsOverRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out) {
+    HWY_DYNAMIC_DISPATCH(SumsOverRgba)(sums, n, scale, out);
+}
+
+void pictureEdgeOver(const std::uint8_t* picture, std::uint8_t* out, int x, int n, float py, const FrameOutline& frame,
+                     float opacity) {
+    HWY_DYNAMIC_DISPATCH(PictureEdgeOver)(picture, out, x, n, py, frame, opacity);
 }
 
 void addOutlinedMoment(std::uint32_t* sums, const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa,

@@ -33,6 +33,12 @@ struct SoftShadow {
 // height `py`.
 void shadowOver(std::uint8_t* rgba, int x0, int x1, float py, const SoftShadow& shadow);
 
+// The same in two steps, for a shadow drawn again and again: its strength at pixels
+// [x0, x1) of the row at height `py` into strengths[0 to x1 − x0), then the shadow at those
+// strengths over the pixels, which gives the bytes shadowOver gives.
+void shadowStrengths(float* strengths, int x0, int x1, float py, const SoftShadow& shadow);
+void shadowOver(std::uint8_t* rgba, int x0, int x1, const float* strengths, const SoftShadow& shadow);
+
 // The order of a pixel's four values.
 enum class Channels { bgra, rgba };
 
@@ -73,9 +79,20 @@ struct FrameOutline {
 void addOutlinedMoment(std::uint32_t* sums, const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa,
                        std::uint32_t wb, int x, int n, float py, const FrameOutline& frame);
 
+// The still picture near the frame's edge, for `n` pixels from column `x` of the row at height
+// `py`: the picture's R, G, B, A pixels `picture`, the inset colour over them on the border,
+// times the frame's coverage and `opacity`, put over the R, G, B, A pixels of `out` beneath.
+// Pixels more than half a pixel outside the frame's outline are left as they are.
+void pictureEdgeOver(const std::uint8_t* picture, std::uint8_t* out, int x, int n, float py, const FrameOutline& frame,
+                     float opacity);
+
 // Each of `n` pixels of B, G, R, A sums times `scale`, rounded to bytes (0 to 255), as
 // R, G, B, A in `out`.
 void scaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out);
+
+// Each of `n` pixels of B, G, R, A sums times `scale` (premultiplied, 0 to 255) put over the
+// R, G, B, A pixel of `out` that lies beneath it.
+void sumsOverRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out);
 
 // One level of a sprite's picture: premultiplied B, G, R, A rows.
 struct SpriteLevel {

@@ -125,6 +125,70 @@ TEST(CpuCamera, TheCpuTakesTheBubbleUnlessThePersonIsCutOutOrAnEarlierLayerComes
     EXPECT_TRUE(*bubble == *cpuBubbleOf(draws, picture));
 }
 
+// A frame after frame of bubbles drawn with their colours kept, each against the same bubble
+// drawn afresh over the same canvas: the same bubble again (over another canvas, which the
+// kept colours must not carry over), then another picture, the bubble moved, regraded, and
+// on a larger canvas, each worked out anew.
+TEST(CpuCamera, KeptColoursDrawTheSameBubbleAndAreWorkedOutAgainWhenItChanges) {
+    const int W = 200, H = 150;
+    const Size2 size{64, 48};
+    const CameraPlacement placement{{50, 30, 90, 90}, 45, 1, false};
+    CameraSettings settings;
+    settings.sharpen = 0.5;
+    settings.look = CameraLook::warm;
+    settings.lookStrength = 0.7;
+    CameraSettings cool = settings;
+    cool.look = CameraLook::cool;
+    const std::shared_ptr<PixelBuffer> picture = cameraPicture(64, 48);
+    const std::shared_ptr<PixelBuffer> next = cameraPicture(64, 48);
+    next->row(20)[4 * 30] ^= 0x40;  // the camera's next picture, one pixel apart
+    auto bubbleOf = [&](const CameraPlacement& p, const CameraSettings& s, const std::shared_ptr<PixelBuffer>& camera,
+                        int w, int h) {
+        const std::optional<CpuBubble> bubble =
+            cpuBubbleOf(cameraDraws(p, s, size, {}, false, std::nullopt, w, h), camera);
+        EXPECT_TRUE(bubble);
+        return *bubble;
+    };
+    PixelBuffer other = testing::rgbaCanvas(W, H);
+    for (std::uint8_t& b : other.bytes) b = std::uint8_t(255 - b);
+    struct Frame {
+        const char* name;
+        CpuBubble bubble;
+        const PixelBuffer& canvas;
+        int w, h;
+        bool kept;
+    };
+    const PixelBuffer canvas = testing::rgbaCanvas(W, H);
+    const PixelBuffer larger = testing::rgbaCanvas(W + 40, H + 30);
+    const Frame frames[] = {
+        {"first", bubbleOf(placement, settings, picture, W, H), canvas, W, H, false},
+        {"the same bubble", bubbleOf(placement, settings, picture, W, H), canvas, W, H, true},
+        {"the same bubble over another canvas", bubbleOf(placement, settings, picture, W, H), other, W, H, true},
+        {"the camera's next picture", bubbleOf(placement, settings, next, W, H), canvas, W, H, false},
+        {"moved", bubbleOf({{51, 30, 90, 90}, 45, 1, false}, settings, next, W, H), canvas, W, H, false},
+        {"another look", bubbleOf({{51, 30, 90, 90}, 45, 1, false}, cool, next, W, H), canvas, W, H, false},
+        {"partly off a larger canvas", bubbleOf({{180, 120, 90, 90}, 45, 1, false}, cool, next, W + 40, H + 30), larger,
+         W + 40, H + 30, false},
+        {"that again", bubbleOf({{180, 120, 90, 90}, 45, 1, false}, cool, next, W + 40, H + 30), larger, W + 40,
+         H + 30, true},
+    };
+    BubbleColours kept;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        const BubbleRows rows(f.bubble, f.w, f.h);
+        PixelBuffer fresh = f.canvas;
+        rows.draw(0, f.h, fresh);
+        PixelBuffer drawn = f.canvas;
+        const int before = kept.rowsWorkedOut();
+        // In two stretches, as the rows around the cursor and the rest are drawn.
+        rows.draw(0, f.h / 2, drawn, &kept);
+        rows.draw(f.h / 2, f.h, drawn, &kept);
+        EXPECT_EQ(drawn.bytes, fresh.bytes);
+        EXPECT_NE(drawn.bytes, f.canvas.bytes);
+        EXPECT_EQ(kept.rowsWorkedOut() == before, f.kept) << kept.rowsWorkedOut() - before;
+    }
+}
+
 // Whole frames with the camera, the cursor far from the bubble and on it: the compositor's
 // CPU path (bubble on the CPU when the cursor is far) against its GPU path.
 TEST(CpuCamera, TheCompositorDrawsTheBubbleOnTheCpuUnlessTheCursorIsOnIt) {

@@ -73,5 +73,155 @@ TEST(CpuKernels, MixesEveryColumnsTexelPair) {
     }
 }
 
+// Sums of up to the shutter's most moments, scaled to premultiplied colours of every coverage,
+// put over canvas pixels exactly as one pixel at a time by the definition: counts that fill
+// whole vectors, leave a partial one or none at all, and fractions of the picture's opacity.
+TEST(CpuKernels, PutsScaledSumsOverThePixelsBeneath) {
+    struct Case {
+        const char* name;
+        int n;
+        int moments;
+        float opacity;
+    };
+    const Case cases[] = {{"none", 0, 1, 1.0f},         {"one pixel", 1, 1, 1.0f},
+                          {"a partial vector", 7, 3, 1.0f}, {"whole vectors", 64, 32, 1.0f},
+                          {"faded, with a rest", 37, 5, 0.45f}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<std::uint32_t> sums(std::size_t(k.n) * 4);
+        std::vector<std::uint8_t> canvas(std::size_t(k.n) * 4);
+        for (int x = 0; x < k.n; ++x) {
+            // Premultiplied: the colour never exceeds the coverage, which runs from none to full.
+            const std::uint32_t alpha = std::uint32_t(255 * 65536 * k.moments) / std::uint32_t(std::max(k.n - 1, 1)) *
+                                        std::uint32_t(x);
+            for (int c = 0; c < 3; ++c) sums[std::size_t(x) * 4 + std::size_t(c)] = alpha / std::uint32_t(2 + (x + c) % 5);
+            sums[std::size_t(x) * 4 + 3] = alpha;
+            for (int c = 0; c < 4; ++c) canvas[std::size_t(x) * 4 + std::size_t(c)] = std::uint8_t((x * 37 + c * 91) % 256);
+        }
+        const float scale = k.opacity / (65536.0f * float(k.moments));
+        std::vector<std::uint8_t> expected = canvas;
+        for (int x = 0; x < k.n; ++x) {
+            const std::uint32_t* s = sums.data() + std::size_t(x) * 4;
+            std::uint8_t* p = expected.data() + std::size_t(x) * 4;
+            const float colour[4] = {float(s[2]) * scale, float(s[1]) * scale, float(s[0]) * scale, float(s[3]) * scale};
+            const float keep = 1.0f - colour[3] / 255.0f;
+            for (int c = 0; c < 4; ++c) {
+                p[c] = std::uint8_t(std::clamp(colour[c] + float(p[c]) * keep, 0.0f, 255.0f) + 0.5f);
+            }
+        }
+        kernels::sumsOverRgba(sums.data(), k.n, scale, canvas.data());
+        EXPECT_EQ(canvas, expected);
+    }
+}
+
+// The still picture's edge put over the canvas exactly as one pixel at a time by the
+// definition: rows across a rounded corner, through the inset border and along a straight
+// side, faded, with counts that leave a partial vector; pixels outside the outline untouched.
+TEST(CpuKernels, PutsThePicturesEdgeOverThePixelsBeneath) {
+    kernels::FrameOutline frame;
+    frame.ox = 10.25f;
+    frame.oy = 8.5f;
+    frame.w = 60.0f;
+    frame.h = 40.0f;
+    frame.radius = 12.0f;
+    frame.ix = 13.25f;
+    frame.iy = 11.5f;
+    frame.iw = 54.0f;
+    frame.ih = 34.0f;
+    frame.innerRadius = 9.0f;
+    const float inset[4] = {40.0f, 90.0f, 160.0f, 230.0f};  // B, G, R, A
+    std::copy(std::begin(inset), std::end(inset), frame.insetColour);
+    struct Case {
+        const char* name;
+        float py;
+        int x, n;
+        bool inset;
+        float opacity;
+    };
+    const Case cases[] = {
+        {"across the top corners", 9.0f, 0, 80, false, 1.0f},
+        {"through the inset border, faded", 12.5f, 3, 77, true, 0.6f},
+        {"along a side, a partial vector", 30.5f, 5, 11, true, 1.0f},
+        {"one pixel on the corner", 12.5f, 14, 1, true, 0.8f},
+        {"below the frame", 60.5f, 0, 40, true, 1.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        kernels::FrameOutline f = frame;
+        f.inset = k.inset;
+        std::vector<std::uint8_t> picture(std::size_t(k.n) * 4), canvas(std::size_t(k.n) * 4);
+        for (int i = 0; i < k.n * 4; ++i) {
+            // Premultiplied: the picture's colours never exceed its alpha (the fourth byte).
+            picture[std::size_t(i)] = std::uint8_t(i % 4 == 3 ? 255 - i % 7 : (i * 53) % 200);
+            canvas[std::size_t(i)] = std::uint8_t((i * 29 + 7) % 256);
+        }
+        std::vector<std::uint8_t> expected = canvas;
+        for (int i = 0; i < k.n; ++i) {
+            const float px = float(k.x + i) + 0.5f;
+            const float outer = kernels::roundedBoxDistance(px, k.py, f.ox, f.oy, f.w, f.h, f.radius);
+            if (outer > 0.5f) continue;
+            const std::uint8_t* p = picture.data() + std::size_t(i) * 4;
+            float colour[4] = {float(p[2]), float(p[1]), float(p[0]), float(p[3])};
+            if (f.inset) {
+                const float inner = kernels::roundedBoxDistance(px, k.py, f.ix, f.iy, f.iw, f.ih, f.innerRadius);
+                const float along = std::clamp(0.5f - inner, 0.0f, 1.0f);
+                for (int c = 0; c < 4; ++c) colour[c] = inset[c] + (colour[c] - inset[c]) * along;
+            }
+            const float cover = std::clamp(0.5f - outer, 0.0f, 1.0f) * k.opacity;
+            for (float& v : colour) v *= cover;
+            const float keep = 1.0f - colour[3] / 255.0f;
+            std::uint8_t* q = expected.data() + std::size_t(i) * 4;
+            const int order[4] = {2, 1, 0, 3};
+            for (int c = 0; c < 4; ++c) {
+                q[c] = std::uint8_t(std::clamp(colour[order[c]] + float(q[c]) * keep, 0.0f, 255.0f) + 0.5f);
+            }
+        }
+        std::vector<std::uint8_t> drawn = canvas;
+        kernels::pictureEdgeOver(picture.data(), drawn.data(), k.x, k.n, k.py, f, k.opacity);
+        EXPECT_EQ(drawn, expected);
+        if (k.py > 50.0f) EXPECT_EQ(drawn, canvas);
+        else EXPECT_NE(drawn, canvas);
+    }
+}
+
+// The shadow drawn in two steps, its strengths worked out once and put over canvases again,
+// gives the bytes of the shadow drawn in one: rows through its middle, across its soft corner
+// and beyond its edge, starting at columns that do and do not begin a vector, with counts that
+// leave a partial one.
+TEST(CpuKernels, AShadowsKeptStrengthsDrawTheSameShadow) {
+    kernels::SoftShadow shadow;
+    shadow.ox = 20.5f;
+    shadow.oy = 10.0f;
+    shadow.w = 70.0f;
+    shadow.h = 50.0f;
+    shadow.radius = 25.0f;
+    shadow.spread = 1.0f / (6.0f * 1.41421356f);
+    const float colour[4] = {10.0f, 20.0f, 30.0f, 120.0f};
+    std::copy(std::begin(colour), std::end(colour), shadow.colour);
+    struct Case {
+        const char* name;
+        float py;
+        int x0, x1;
+    };
+    const Case cases[] = {{"through the middle", 35.5f, 0, 112},
+                          {"across the corner, unaligned", 8.5f, 5, 61},
+                          {"beyond the edge, a partial vector", 64.5f, 90, 97},
+                          {"one pixel", 12.5f, 19, 20}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<float> strengths(std::size_t(k.x1 - k.x0));
+        kernels::shadowStrengths(strengths.data(), k.x0, k.x1, k.py, shadow);
+        for (int canvas = 0; canvas < 2; ++canvas) {
+            std::vector<std::uint8_t> row(128 * 4);
+            for (std::size_t i = 0; i < row.size(); ++i) row[i] = std::uint8_t((i * (canvas ? 71 : 13) + 5) % 256);
+            std::vector<std::uint8_t> once = row, kept = row;
+            kernels::shadowOver(once.data(), k.x0, k.x1, k.py, shadow);
+            kernels::shadowOver(kept.data(), k.x0, k.x1, strengths.data(), shadow);
+            EXPECT_EQ(kept, once);
+            EXPECT_NE(kept, row);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace qm
