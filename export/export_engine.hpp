@@ -54,8 +54,8 @@ public:
     CameraMaskProvider cameraMaskProvider;
 
     // Sees every picture of an MPEG-4 export (B, G, R, A) with its frame index, in frame
-    // order, just before it is encoded; called on the export's encoding thread. For checks
-    // of what the encoder is given.
+    // order, just before it is converted for the encoder; called on the export's compositing
+    // thread. For checks of what the encoder is given.
     using PictureObserver = std::function<void(std::int64_t index, const PixelBuffer& picture)>;
     PictureObserver pictureObserver;
 

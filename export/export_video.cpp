@@ -60,6 +60,12 @@ struct RenderedFrame {
     std::shared_ptr<PixelBuffer> pixels;
 };
 
+// A finished frame converted for the encoder: a third of the bytes of its picture.
+struct ConvertedFrame {
+    std::int64_t index = 0;
+    VideoPicture picture;
+};
+
 // What the stages share: the first failure, the stop signal, and how far the pictures are.
 class PipelineState {
 public:
@@ -165,7 +171,7 @@ private:
 // some 20-30 MB at the peak of a 1080p export.
 constexpr std::int64_t kPicturesBetweenTrims = 30;
 
-// A few picture buffers handed round between compositing and encoding.
+// A few picture buffers for the finished frames, reused by the compositing thread.
 class BufferPool {
 public:
     BufferPool(int width, int height) : width_(width), height_(height) {}
@@ -227,6 +233,10 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
     // whole pictures; the compositor needs the cores too, and four threads keep well ahead
     // of it while holding a hundred megabytes less at 1080p on 8 cores.
     video.threads = std::min(usableCores(), 4);
+    // Ahead of them one thread of the encoder plans the frame types and bit budgets, and on
+    // its own it was the export's slowest stage (busy for three quarters of a 1080p export on
+    // 8 cores); split in bands of picture rows across the encoder's threads it keeps up.
+    if (video.threads >= 4) video.lookaheadThreads = video.threads;
     ws.video = video;
 
     // The sound: the main composition without video, mixed on its own thread.
@@ -274,12 +284,13 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
     }
 
     // Each place in a queue holds whole pictures (a screen picture and a camera picture, the
-    // CPU's layers, a finished frame); these depths keep every stage busy (as fast as about
-    // twice as deep in side-by-side runs) while holding some 20 MB less at 720p. The decoder
+    // CPU's layers, a finished frame converted for the encoder); these depths keep every
+    // stage busy (as fast as about twice as deep in side-by-side runs) while holding some
+    // 20 MB less at 720p. The decoder
     // is far ahead of the stages after it, so one decoded frame waiting is enough.
     BoundedQueue<DecodedFrame> decoded(1);
     BoundedQueue<DecodedFrame> based(1);
-    BoundedQueue<RenderedFrame> rendered(1);
+    BoundedQueue<ConvertedFrame> rendered(1);
     BufferPool pool(width, height);
     PipelineState state;
     state.onStop([&] { decoded.abort(); });
@@ -369,20 +380,20 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
             }
         });
 
-        // Encoding, in frame order, with the progress reports.
+        // Encoding, in frame order, with the progress reports. The frames come converted: the
+        // encoder takes each on this thread, and the conversion (some 3 ms a frame at 1080p)
+        // runs on the compositing thread, which has the time to spare, instead of on top.
         joiner.threads.emplace_back([&] {
             nameThread("qm-encode");
             try {
                 VideoProgressMeter meter(plan.frameCount, now());
                 while (auto frame = rendered.pop()) {
                     const std::int64_t index = frame->index;
-                    if (pictureObserver) pictureObserver(index, *frame->pixels);
                     try {
-                        writer->appendVideoFrame(*frame->pixels, index);
+                        writer->appendVideoFrame(std::move(frame->picture), index);
                     } catch (const MediaError& e) {
                         throw ExportError::writerFailed(e.what());
                     }
-                    pool.give(std::move(frame->pixels));
                     state.picturesWritten(index + 1);
                     if (auto report = meter.frameWritten(index, now()); report && progress) progress(*report);
                 }
@@ -446,6 +457,19 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                         throw ExportError::writerFailed("Could not create a frame buffer.");
                     }
                 };
+                // Converts a finished frame for the encoder and queues it; its picture goes
+                // back to the pool. False once the pipeline has stopped.
+                auto hand = [&](RenderedFrame frame) {
+                    if (pictureObserver) pictureObserver(frame.index, *frame.pixels);
+                    std::optional<VideoPicture> picture;
+                    try {
+                        picture.emplace(writer->convertVideoFrame(*frame.pixels));
+                    } catch (const MediaError& e) {
+                        throw ExportError::writerFailed(e.what());
+                    }
+                    pool.give(std::move(frame.pixels));
+                    return rendered.push({frame.index, std::move(*picture)});
+                };
                 // Hands the frame of a slot to the encoder; false once the pipeline has stopped.
                 auto deliver = [&](Slot& slot) {
                     auto pixels = pool.take();
@@ -459,7 +483,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                         throw ExportError::writerFailed(e.what());
                     }
                     const std::int64_t index = std::exchange(slot.index, -1);
-                    return rendered.push({index, std::move(pixels)});
+                    return hand({index, std::move(pixels)});
                 };
                 std::size_t next = 0;
                 bool open = true;
@@ -483,7 +507,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                                 if (pending.index >= 0) open = deliver(pending);
                             }
                             framesWithoutGpu_.fetch_add(1);
-                            if (!open || !rendered.push(std::move(finished))) {
+                            if (!open || !hand(std::move(finished))) {
                                 open = false;
                                 break;
                             }

@@ -46,8 +46,8 @@ struct MovieWriter::State {
     // Video track.
     CodecContextPtr video;
     AVStream* videoStream = nullptr;
-    void convert(const std::uint8_t* bgra, std::size_t bytesPerRow);
-    FramePtr videoFrame;
+    // A picture of the video's size and format holding the conversion of `bgra`.
+    FramePtr convert(const std::uint8_t* bgra, std::size_t bytesPerRow) const;
     std::mutex videoLock;
     std::int64_t lastVideoTime = INT64_MIN;
     std::int64_t videoFrames = 0;
@@ -66,7 +66,6 @@ struct MovieWriter::State {
 
     void openVideo(const VideoEncoding& encoding);
     void openAudio(const AudioEncoding& encoding);
-    void prepareVideoFrame();
     void encodePendingAudio();  // every whole encoder frame of the pending sound
     // Adds interleaved samples at `startFrame` (audioLock held).
     void pushAudio(std::span<const float> interleaved, std::int64_t startFrame);
@@ -114,7 +113,11 @@ void MovieWriter::State::openVideo(const VideoEncoding& e) {
         // The encoder's lookahead thread is handed two pictures ahead of it rather than its
         // B-frames and one more (four): the stream is the same, and each picture it holds
         // takes some 5 MB at 1080p.
-        if (!e.realTime) setOption(video->priv_data, "x264-params", "sync-lookahead=2");
+        if (!e.realTime) {
+            std::string params = "sync-lookahead=2";
+            if (e.lookaheadThreads > 0) params += ":lookahead-threads=" + std::to_string(e.lookaheadThreads);
+            setOption(video->priv_data, "x264-params", params);
+        }
     } else {
         std::string params = "log-level=error";
         if (!e.allowFrameReordering) params += ":bframes=0";
@@ -130,28 +133,24 @@ void MovieWriter::State::openVideo(const VideoEncoding& e) {
     if (status < 0) throw failure(MediaErrorCode::encodeFailed, "Cannot set up the video track of", status);
     if (e.codec == VideoCodec::hevc) videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
     videoStream->avg_frame_rate = video->framerate;
-
-    videoFrame = makeFrame();
 }
 
-void MovieWriter::State::convert(const std::uint8_t* bgra, std::size_t bytesPerRow) {
+FramePtr MovieWriter::State::convert(const std::uint8_t* bgra, std::size_t bytesPerRow) const {
+    FramePtr frame = makeFrame();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = video->width;
+    frame->height = video->height;
+    frame->color_primaries = AVCOL_PRI_BT709;
+    frame->color_trc = AVCOL_TRC_BT709;
+    frame->colorspace = AVCOL_SPC_BT709;
+    frame->color_range = AVCOL_RANGE_MPEG;
+    const int status = av_frame_get_buffer(frame.get(), 0);
+    if (status < 0) throw mediaError(MediaErrorCode::encodeFailed, "Cannot make a picture buffer for", target, status);
     // Pictures arrive as full-range RGB; the video is limited-range BT.709.
-    const Yuv420Planes planes{videoFrame->data[0],     videoFrame->data[1],     videoFrame->data[2],
-                              videoFrame->linesize[0], videoFrame->linesize[1], videoFrame->linesize[2]};
+    const Yuv420Planes planes{frame->data[0],     frame->data[1],     frame->data[2],
+                              frame->linesize[0], frame->linesize[1], frame->linesize[2]};
     bgraToYuv420Bt709(bgra, bytesPerRow, video->width, video->height, planes);
-}
-
-void MovieWriter::State::prepareVideoFrame() {
-    // Unreferencing a frame resets its description, so it is set again for every picture.
-    videoFrame->format = AV_PIX_FMT_YUV420P;
-    videoFrame->width = video->width;
-    videoFrame->height = video->height;
-    videoFrame->color_primaries = AVCOL_PRI_BT709;
-    videoFrame->color_trc = AVCOL_TRC_BT709;
-    videoFrame->colorspace = AVCOL_SPC_BT709;
-    videoFrame->color_range = AVCOL_RANGE_MPEG;
-    const int status = av_frame_get_buffer(videoFrame.get(), 0);
-    if (status < 0) throw failure(MediaErrorCode::encodeFailed, "Cannot make a picture buffer for", status);
+    return frame;
 }
 
 void MovieWriter::State::openAudio(const AudioEncoding& e) {
@@ -238,6 +237,15 @@ void MovieWriter::State::encodeAudioFrame(int samples) {
     av_frame_unref(audioFrame.get());
 }
 
+struct VideoPicture::Frame {
+    FramePtr frame;
+};
+
+VideoPicture::VideoPicture(std::unique_ptr<Frame> frame) : frame_(std::move(frame)) {}
+VideoPicture::VideoPicture(VideoPicture&&) noexcept = default;
+VideoPicture& VideoPicture::operator=(VideoPicture&&) noexcept = default;
+VideoPicture::~VideoPicture() = default;
+
 MovieWriter::MovieWriter(const std::filesystem::path& path, const MovieWriterSettings& settings)
     : state_(std::make_unique<State>()) {
     configureLogging();
@@ -284,31 +292,38 @@ MovieWriter::~MovieWriter() {
 }
 
 void MovieWriter::appendVideoFrame(const PixelBuffer& picture, std::int64_t presentationTime) {
-    if (state_->settings.video &&
-        (picture.width != state_->settings.video->width || picture.height != state_->settings.video->height))
-        throw settingsError("A picture of " + std::to_string(picture.width) + " × " + std::to_string(picture.height) +
-                            " pixels does not fit a video of " + std::to_string(state_->settings.video->width) + " × " +
-                            std::to_string(state_->settings.video->height) + ".");
-    appendVideoFrame(picture.bytes.data(), picture.bytesPerRow, presentationTime);
+    appendVideoFrame(convertVideoFrame(picture), presentationTime);
 }
 
 void MovieWriter::appendVideoFrame(const std::uint8_t* bgra, std::size_t bytesPerRow, std::int64_t presentationTime) {
     State& s = *state_;
     if (!s.video) throw settingsError("This movie has no video track.");
+    appendVideoFrame(VideoPicture(std::make_unique<VideoPicture::Frame>(s.convert(bgra, bytesPerRow))), presentationTime);
+}
+
+VideoPicture MovieWriter::convertVideoFrame(const PixelBuffer& picture) const {
+    const State& s = *state_;
+    if (!s.video) throw settingsError("This movie has no video track.");
+    if (picture.width != s.video->width || picture.height != s.video->height)
+        throw settingsError("A picture of " + std::to_string(picture.width) + " × " + std::to_string(picture.height) +
+                            " pixels does not fit a video of " + std::to_string(s.video->width) + " × " +
+                            std::to_string(s.video->height) + ".");
+    return VideoPicture(std::make_unique<VideoPicture::Frame>(s.convert(picture.bytes.data(), picture.bytesPerRow)));
+}
+
+void MovieWriter::appendVideoFrame(VideoPicture picture, std::int64_t presentationTime) {
+    State& s = *state_;
+    if (!s.video) throw settingsError("This movie has no video track.");
+    if (!picture.frame_ || !picture.frame_->frame) throw settingsError("The picture was handed over already.");
+    AVFrame* frame = picture.frame_->frame.get();
+    if (frame->width != s.video->width || frame->height != s.video->height)
+        throw settingsError("The picture was converted for another video.");
     std::lock_guard guard(s.videoLock);
     if (s.done) throw MediaError(MediaErrorCode::writeFailed, "The movie \"" + s.target.string() + "\" is already closed.");
     if (presentationTime <= s.lastVideoTime)
         throw settingsError("Video frames must be given in time order.");
-    s.prepareVideoFrame();
-    s.convert(bgra, bytesPerRow);
-    s.videoFrame->pts = presentationTime;
-    try {
-        s.encode(s.video.get(), s.videoStream, s.videoFrame.get(), s.videoPacket.get());
-    } catch (...) {
-        av_frame_unref(s.videoFrame.get());
-        throw;
-    }
-    av_frame_unref(s.videoFrame.get());
+    frame->pts = presentationTime;
+    s.encode(s.video.get(), s.videoStream, frame, s.videoPacket.get());
     s.lastVideoTime = presentationTime;
     ++s.videoFrames;
 }

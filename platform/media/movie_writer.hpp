@@ -31,6 +31,8 @@ struct VideoEncoding {
     bool realTime = false;       // lowest latency, for live capture
     std::string speedPreset;     // the encoder's speed/quality preset; empty means "veryfast"
     int threads = 0;             // the encoder's own threads; 0 lets it choose (about 1.5 per core)
+    int lookaheadThreads = 0;    // of those, how many share the planning of frame types and
+                                 // bit budgets (H.264, not real time); 0 lets it choose
 
     friend bool operator==(const VideoEncoding&, const VideoEncoding&) = default;
 };
@@ -65,6 +67,23 @@ struct MovieWriterSettings {
                                     // removing it (a fragmented recording stays readable)
 };
 
+// A picture already converted to the video's colour format and size, made by
+// MovieWriter::convertVideoFrame for its appendVideoFrame: the conversion is a good part of
+// what taking a picture costs, and made apart it can run on another thread while the encoder
+// takes the pictures before it.
+class VideoPicture {
+public:
+    VideoPicture(VideoPicture&&) noexcept;
+    VideoPicture& operator=(VideoPicture&&) noexcept;
+    ~VideoPicture();
+
+private:
+    friend class MovieWriter;
+    struct Frame;
+    explicit VideoPicture(std::unique_ptr<Frame> frame);
+    std::unique_ptr<Frame> frame_;
+};
+
 class MovieWriter {
 public:
     // Creates the file (or its temporary sibling) and starts the encoders. Throws MediaError
@@ -79,6 +98,10 @@ public:
     // scale), which must be later than the previous one. Throws MediaError.
     void appendVideoFrame(const PixelBuffer& picture, std::int64_t presentationTime);
     void appendVideoFrame(const std::uint8_t* bgra, std::size_t bytesPerRow, std::int64_t presentationTime);
+    // The same in two steps. The conversion may run on any thread, beside the other calls;
+    // it throws MediaError (invalidSettings for a picture of another size, encodeFailed).
+    VideoPicture convertVideoFrame(const PixelBuffer& picture) const;
+    void appendVideoFrame(VideoPicture picture, std::int64_t presentationTime);
 
     // Encodes interleaved samples (frames × channels values) following those given before.
     // Thread-safe with respect to appendVideoFrame. Throws MediaError.

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "media_test_support.hpp"
 #include "platform/media/media_error.hpp"
@@ -118,6 +121,54 @@ TEST(MovieWriterTest, SaturatedColoursSurviveTheBt709RoundTrip) {
     }
 }
 
+// Pictures converted apart, each on a thread of its own and all before the first is encoded,
+// make the same file as pictures handed over whole; with the frame types planned by several
+// of the encoder's threads the movie is still complete and in order.
+TEST(MovieWriterTest, PicturesConvertedOnOtherThreadsMakeTheSameMovie) {
+    ScratchFolder folder;
+    constexpr int frames = 8;
+    std::vector<PixelBuffer> pictures;
+    for (int i = 0; i < frames; ++i) {
+        PixelBuffer picture(96, 64);
+        testing::fill(picture, static_cast<std::uint8_t>(30 * i), 200, static_cast<std::uint8_t>(250 - 25 * i));
+        picture.row(5 + i)[4 * (3 * i)] = 255;  // a dot that moves, so each frame has its own motion
+        pictures.push_back(std::move(picture));
+    }
+    struct Case {
+        const char* name;
+        int threads, lookaheadThreads;
+    };
+    for (const Case c : {Case{"one thread", 1, 0}, Case{"four, planning together", 4, 4}}) {
+        SCOPED_TRACE(c.name);
+        MovieWriterSettings settings = testing::videoSettings(96, 64);
+        settings.container = MovieContainer::mpeg4;
+        settings.video->allowFrameReordering = true;
+        settings.video->threads = c.threads;
+        settings.video->lookaheadThreads = c.lookaheadThreads;
+        const auto whole = folder / (std::string(c.name) + " whole.mp4");
+        const auto apart = folder / (std::string(c.name) + " apart.mp4");
+        {
+            MovieWriter writer(whole, settings);
+            for (int i = 0; i < frames; ++i) writer.appendVideoFrame(pictures[i], i);
+            writer.finish();
+        }
+        {
+            MovieWriter writer(apart, settings);
+            std::vector<std::optional<VideoPicture>> converted(frames);
+            std::vector<std::thread> threads;
+            for (int i = 0; i < frames; ++i)
+                threads.emplace_back([&, i] { converted[i].emplace(writer.convertVideoFrame(pictures[i])); });
+            for (auto& t : threads) t.join();
+            for (int i = 0; i < frames; ++i) writer.appendVideoFrame(std::move(*converted[i]), i);
+            writer.finish();
+        }
+        EXPECT_EQ(fileBytes(whole), fileBytes(apart));
+        const MediaInfo info = probeMedia(apart);
+        ASSERT_TRUE(info.video);
+        EXPECT_EQ(info.video->frameCount, frames);
+    }
+}
+
 TEST(MovieWriterTest, Mpeg4WithSoundAndChaptersKeepsItsIndexInFront) {
     ScratchFolder folder;
     const auto path = folder / "export.mp4";
@@ -217,6 +268,23 @@ TEST(MovieWriterTest, RefusesWhatItCannotEncode) {
     EXPECT_THROW(writer.appendVideoFrame(PixelBuffer(32, 32), 5), MediaError);
     EXPECT_THROW(writer.appendVideoFrame(PixelBuffer(16, 16), 6), MediaError);
     EXPECT_THROW(writer.appendAudio(std::vector<float>(10)), MediaError);
+
+    // A picture converted apart: of the wrong size, for another video, or handed over twice.
+    for (const PixelBuffer& wrong : {PixelBuffer(16, 16), PixelBuffer(32, 30)}) {
+        try {
+            (void)writer.convertVideoFrame(wrong);
+            ADD_FAILURE() << wrong.width << "x" << wrong.height << " was converted";
+        } catch (const MediaError& error) {
+            EXPECT_EQ(error.code, MediaErrorCode::invalidSettings);
+            EXPECT_NE(std::string(error.what()).find(std::to_string(wrong.height)), std::string::npos) << error.what();
+        }
+    }
+    MovieWriter other(folder / "other.mov", testing::videoSettings(64, 32));
+    EXPECT_THROW(writer.appendVideoFrame(other.convertVideoFrame(PixelBuffer(64, 32)), 6), MediaError);
+    VideoPicture picture = writer.convertVideoFrame(PixelBuffer(32, 32));
+    writer.appendVideoFrame(std::move(picture), 6);
+    EXPECT_THROW(writer.appendVideoFrame(std::move(picture), 7), MediaError);  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(writer.videoFramesWritten(), 2);
 }
 
 TEST(MovieWriterTest, WritingIntoAMissingFolderFailsClearly) {
