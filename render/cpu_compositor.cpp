@@ -57,6 +57,25 @@ bool drawsBaseOnCpu(CompositingPath path, bool cpuPreferred, const FramePlan& pl
 
 namespace {
 
+// The frame's outline at one placement or moment, as the edge kernels take it.
+template <class Placement>
+kernels::FrameOutline frameOutline(const Placement& p, const float (&insetColour)[4]) {
+    kernels::FrameOutline outline;
+    outline.ox = p.ox;
+    outline.oy = p.oy;
+    outline.w = p.w;
+    outline.h = p.h;
+    outline.radius = p.radius;
+    outline.inset = p.inset > 0.0f;
+    outline.ix = p.ix;
+    outline.iy = p.iy;
+    outline.iw = p.iw;
+    outline.ih = p.ih;
+    outline.innerRadius = p.innerRadius;
+    std::copy(std::begin(insetColour), std::end(insetColour), outline.insetColour);
+    return outline;
+}
+
 PixelRect intersect(const PixelRect& a, const PixelRect& b) {
     const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
     const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
@@ -436,19 +455,7 @@ void drawRecordingRow(const RecordingDraw& d, int y, const std::uint8_t* picture
     if (ix1 > ix0) {
         std::memcpy(outRow + std::size_t(ix0) * 4, picture + std::size_t(ix0 - d.area.x) * 4, std::size_t(ix1 - ix0) * 4);
     }
-    kernels::FrameOutline outline;
-    outline.ox = d.ox;
-    outline.oy = d.oy;
-    outline.w = d.w;
-    outline.h = d.h;
-    outline.radius = d.radius;
-    outline.inset = d.inset > 0.0f;
-    outline.ix = d.ix;
-    outline.iy = d.iy;
-    outline.iw = d.iw;
-    outline.ih = d.ih;
-    outline.innerRadius = d.innerRadius;
-    std::copy(std::begin(d.insetColor), std::end(d.insetColor), outline.insetColour);
+    const kernels::FrameOutline outline = frameOutline(d, d.insetColor);
     const float py = float(y) + 0.5f;
     auto edge = [&](int from, int to) {
         kernels::pictureEdgeOver(picture + std::size_t(from - d.area.x) * 4, outRow + std::size_t(from) * 4, from,
@@ -652,19 +659,7 @@ private:
             kernels::addMixedRows(acc, pa, pb, wa, wb, (in1 - in0) * 4);
         }
         // At the edges: the inset border and the rounded outline of the frame at that moment.
-        kernels::FrameOutline outline;
-        outline.ox = m.ox;
-        outline.oy = m.oy;
-        outline.w = m.w;
-        outline.h = m.h;
-        outline.radius = m.radius;
-        outline.inset = m.inset > 0.0f;
-        outline.ix = m.ix;
-        outline.iy = m.iy;
-        outline.iw = m.iw;
-        outline.ih = m.ih;
-        outline.innerRadius = m.innerRadius;
-        std::copy(std::begin(d_.insetColor), std::end(d_.insetColor), outline.insetColour);
+        const kernels::FrameOutline outline = frameOutline(m, d_.insetColor);
         auto edge = [&](int from, int to) {
             kernels::addOutlinedMoment(acc_.data() + std::size_t(from - ax) * 4, a + std::size_t(from - x0) * 4,
                                        b + std::size_t(from - x0) * 4, wa, wb, from, to - from, py, outline);
