@@ -286,8 +286,8 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
     // Each place in a queue holds whole pictures (a screen picture and a camera picture, the
     // CPU's layers, a finished frame converted for the encoder); these depths keep every
     // stage busy (as fast as about twice as deep in side-by-side runs) while holding some
-    // 20 MB less at 720p. The decoder
-    // is far ahead of the stages after it, so one decoded frame waiting is enough.
+    // 20 MB less at 720p. The decoder is far ahead of the stages after it, so one decoded
+    // frame waiting is enough.
     BoundedQueue<DecodedFrame> decoded(1);
     BoundedQueue<DecodedFrame> based(1);
     BoundedQueue<ConvertedFrame> rendered(1);
