@@ -756,8 +756,16 @@ void CpuCompositor::makeLayer(const FramePlan& plan, const QImage& background, c
     ++layers_;
 }
 
+std::vector<std::uint8_t> changedRows(const PixelBuffer& a, const PixelBuffer& b) {
+    if (a.width != b.width || a.height != b.height) return {};
+    std::vector<std::uint8_t> changed(std::size_t(std::max(a.height, 0)));
+    const std::size_t bytes = std::size_t(a.width) * 4;
+    for (int y = 0; y < a.height; ++y) changed[std::size_t(y)] = std::memcmp(a.row(y), b.row(y), bytes) != 0;
+    return changed;
+}
+
 void CpuCompositor::drawBase(PixelBuffer& out, const FramePlan& plan, const QImage& background,
-                             const PixelBuffer& recording) {
+                             const PixelBuffer& recording, const EarlierBase& earlier) {
     const int W = plan.W, H = plan.H;
     if (out.width != W || out.height != H) out = PixelBuffer(W, H);
     const std::optional<PixelRect> hole = plan.opaqueRecording;
@@ -814,24 +822,44 @@ void CpuCompositor::drawBase(PixelBuffer& out, const FramePlan& plan, const QIma
         });
         return;
     }
+    // A canvas row reads only the recording rows of its taps: where none of them changed it
+    // is the earlier picture's row.
+    const bool reuses = drawsRecording && earlier.pixels && earlier.changed && earlier.pixels->width == W &&
+                        earlier.pixels->height == H && earlier.changed->size() == std::size_t(recording.height);
+    auto taken = [&](int y) {
+        if (!reuses || y < d.area.y || y >= d.area.y + d.area.height) return false;
+        const AxisTaps& a = d.rows[std::size_t(y - d.area.y)];
+        const std::vector<std::uint8_t>& changed = *earlier.changed;
+        for (int i = 0; i < a.count; ++i) {
+            if (changed[std::size_t(a.tap[i].i0)] || changed[std::size_t(a.tap[i].i1)]) return false;
+        }
+        return true;
+    };
     forBands(0, H, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) copyLayer(y);
+        for (int y = y0; y < y1; ++y) {
+            if (!taken(y)) {
+                copyLayer(y);
+            } else if (earlier.pixels != &out) {
+                std::memcpy(out.row(y), earlier.pixels->row(y), rowBytes);
+            }
+        }
         if (!drawsRecording) return;
         const int r0 = std::max(y0, d.area.y), r1 = std::min(y1, d.area.y + d.area.height);
         if (r0 >= r1 || d.area.width <= 0) return;
         std::vector<std::uint8_t> bytes(std::size_t(d.area.width) * 4);
-        if (d.mode == 0) {
-            BilinearRows rows(d, recording);
+        auto drawRows = [&](auto& rows) {
             for (int y = r0; y < r1; ++y) {
+                if (taken(y)) continue;
                 rows.picture(y - d.area.y, bytes.data());
                 drawRecordingRow(d, y, bytes.data(), out.row(y));
             }
-            return;
-        }
-        FilteredRows rows(d, recording);
-        for (int y = r0; y < r1; ++y) {
-            rows.picture(y - d.area.y, bytes.data());
-            drawRecordingRow(d, y, bytes.data(), out.row(y));
+        };
+        if (d.mode == 0) {
+            BilinearRows rows(d, recording);
+            drawRows(rows);
+        } else {
+            FilteredRows rows(d, recording);
+            drawRows(rows);
         }
     });
 }
@@ -867,6 +895,23 @@ PreparedBase CpuBaseFrames::draw(const FramePlan& plan, const BackgroundSettings
                                  const std::shared_ptr<const PixelBuffer>& screen, const std::optional<CpuBubble>& bubble) {
     const qint64 backgroundKey = background.isNull() ? 0 : background.cacheKey();
     BaseLayers layers(plan);
+    const bool sameLayers =
+        last_ && last_->layers == layers && lastBackground_ == backgroundKey && last_->background == settings;
+    const bool smeared = plan.screenVariant == screenMotionBlurVariant && plan.screen.sampleCount > 1;
+    if (sameLayers && last_->screen != screen && !smeared) {
+        // Another picture of a recording that holds still: only the rows that changed are
+        // drawn again, and none when the picture is the same as the last.
+        const std::vector<std::uint8_t> changed = changedRows(*last_->screen, *screen);
+        if (!changed.empty() && std::ranges::none_of(changed, [](std::uint8_t c) { return c != 0; })) {
+            last_->screen = screen;
+            if (lastWithBubble_) lastWithBubble_->screen = screen;
+        } else if (!changed.empty()) {
+            std::shared_ptr<PixelBuffer> picture = freePicture();
+            cpu_.drawBase(*picture, plan, background, *screen, EarlierBase{last_->pixels.get(), &changed});
+            lastWithBubble_.reset();
+            last_ = PreparedBase{screen, layers, settings, std::move(picture), std::nullopt, nullptr, std::nullopt};
+        }
+    }
     if (!(last_ && last_->screen == screen && last_->layers == layers && lastBackground_ == backgroundKey &&
           last_->background == settings)) {
         last_.reset();

@@ -53,6 +53,17 @@ bool cpuPathPreferred(bool softwareGpu);
 // on the automatic path whenever possible when the CPU is preferred.
 bool drawsBaseOnCpu(CompositingPath path, bool cpuPreferred, const FramePlan& plan);
 
+// Per row of two pictures of one size, 1 where their pixels differ (padding aside); empty
+// when the sizes differ. Screen recordings change in a few rows from one frame to the next.
+std::vector<std::uint8_t> changedRows(const PixelBuffer& a, const PixelBuffer& b);
+
+// First layers drawBase drew before with the same plan and background from another screen
+// picture, and the rows of the screen picture that differ from that one (changedRows).
+struct EarlierBase {
+    const PixelBuffer* pixels = nullptr;
+    const std::vector<std::uint8_t>* changed = nullptr;
+};
+
 class CpuCompositor {
 public:
     // `threads` bands are drawn at once; 0 takes the cores this process may run on, at most 8.
@@ -65,8 +76,10 @@ public:
     // when it is not), as R, G, B, A bytes with premultiplied alpha. `background` is the
     // canvas-sized picture (premultiplied ARGB32; null draws black), `recording` the screen
     // frame (B, G, R, A). The background with its shadow is kept between frames and made
-    // again only when it changes.
-    void drawBase(PixelBuffer& out, const FramePlan& plan, const QImage& background, const PixelBuffer& recording);
+    // again only when it changes. With `earlier`, canvas rows whose recording rows are all
+    // unchanged are copied from it (not done for a smeared recording, whose rows read many).
+    void drawBase(PixelBuffer& out, const FramePlan& plan, const QImage& background, const PixelBuffer& recording,
+                  const EarlierBase& earlier = {});
 
     // `base` (as drawBase draws it) with the camera bubble over it, into `out`.
     void drawBubble(PixelBuffer& out, const PixelBuffer& base, const CpuBubble& bubble);

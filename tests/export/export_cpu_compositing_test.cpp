@@ -8,11 +8,15 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "generated/sample_project.hpp"
 #include "render/compositor.hpp"
@@ -300,6 +304,112 @@ TEST(CpuCompositing, EachFrameShowsItsOwnBackground) {
         const std::uint8_t* p = out.row(0);
         EXPECT_EQ((std::array<std::uint8_t, 4>{p[0], p[1], p[2], p[3]}), k.corner);
     }
+}
+
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// A screen picture with no two rows or columns alike, opaque.
+PixelBuffer patterned(int width, int height) {
+    PixelBuffer p(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* px = p.row(y) + std::size_t(x) * 4;
+            px[0] = std::uint8_t(x * 37 + y * 11);
+            px[1] = std::uint8_t(x * 5 + y * 23 + x * y);
+            px[2] = std::uint8_t(x * 13 + y * 7 + 90);
+            px[3] = 255;
+        }
+    }
+    return p;
+}
+
+}  // namespace
+
+// A recording that holds still while a few of its rows change (typing, a ticking clock):
+// the CPU draws again only the canvas rows those recording rows reach and takes the rest
+// from the frame before. The frame is the one drawn afresh whatever the filter, and a
+// picture the same as the last one draws nothing.
+TEST(CpuCompositing, OnlyTheRowsTheChangedRecordingRowsReachAreDrawnAgain) {
+    testing::TempFolder folder;
+    const auto scene = tinySampleScene(folder.path(), [](LookSettings&) {});
+    ASSERT_TRUE(scene);
+    struct Case {
+        const char* name;
+        int width, height;  // of the recording, on a 320 x 200 canvas
+        int filter;
+        float sharpen;
+    };
+    const Case cases[] = {{"enlarged, bilinear", 80, 50, 0, 0.0f},    {"reduced, bilinear", 640, 400, 0, 0.0f},
+                          {"reduced, two taps", 640, 400, 1, 0.0f},   {"reduced, four taps", 640, 400, 3, 0.0f},
+                          {"enlarged, bicubic", 80, 50, 2, 0.0f},     {"enlarged, sharpened", 80, 50, 2, 0.6f}};
+    for (const Case& c : cases) {
+        FramePlan plan = planFrame(*scene, 0.5, 320, 200, {}, Size2{double(c.width), double(c.height)});
+        ASSERT_TRUE(plan.screenQuad) << c.name;
+        plan.screen.filter = c.filter;
+        plan.screen.sharpen = c.sharpen;
+        const PixelBuffer before = patterned(c.width, c.height);
+        const std::vector<std::vector<int>> changes = {{0}, {c.height - 1}, {c.height / 2, c.height / 2 + 1, c.height / 2 + 3}};
+        for (const std::vector<int>& rows : changes) {
+            const std::string name = std::string(c.name) + ", from row " + std::to_string(rows.front());
+            PixelBuffer after = before;
+            for (int y : rows) after.row(y)[std::size_t(c.width / 2) * 4 + 1] ^= 0x55;
+            const std::vector<std::uint8_t> changed = changedRows(before, after);
+            ASSERT_EQ(changed.size(), std::size_t(c.height)) << name;
+            EXPECT_EQ(std::count(changed.begin(), changed.end(), 1), std::ptrdiff_t(rows.size())) << name;
+
+            CpuCompositor cpu(2);
+            PixelBuffer earlier, fresh;
+            cpu.drawBase(earlier, plan, QImage(), before);
+            cpu.drawBase(fresh, plan, QImage(), after);
+            ASSERT_NE(earlier.bytes, fresh.bytes) << name;
+            PixelBuffer drawn;
+            cpu.drawBase(drawn, plan, QImage(), after, EarlierBase{&earlier, &changed});
+            EXPECT_EQ(drawn.bytes, fresh.bytes) << name;
+            PixelBuffer inPlace = earlier;
+            cpu.drawBase(inPlace, plan, QImage(), after, EarlierBase{&inPlace, &changed});
+            EXPECT_EQ(inPlace.bytes, fresh.bytes) << name;
+
+            // The rows taken come from the earlier picture: marked there, they show the mark,
+            // and every other row is the fresh one.
+            PixelBuffer marked(320, 200);
+            std::fill(marked.bytes.begin(), marked.bytes.end(), std::uint8_t(7));
+            cpu.drawBase(drawn, plan, QImage(), after, EarlierBase{&marked, &changed});
+            int taken = 0;
+            for (int y = 0; y < 200; ++y) {
+                if (std::memcmp(drawn.row(y), marked.row(y), 320 * 4) == 0) {
+                    ++taken;
+                } else {
+                    EXPECT_EQ(std::memcmp(drawn.row(y), fresh.row(y), 320 * 4), 0) << name << ", row " << y;
+                }
+            }
+            EXPECT_GT(taken, 100) << name;
+        }
+    }
+
+    // Frame after frame: a new picture with the last one's pixels is handed the same first
+    // layers; one with other pixels new ones, drawn as afresh, the last ones left as they were.
+    const FramePlan plan = planFrame(*scene, 0.5, 320, 200, {}, Size2{160, 100});
+    const PixelBuffer before = patterned(160, 100);
+    PixelBuffer after = before;
+    after.row(60)[40] ^= 0xff;
+    CpuCompositor cpu(1);
+    PixelBuffer fresh;
+    cpu.drawBase(fresh, plan, QImage(), after);
+    CpuBaseFrames bases(2);
+    const auto settings = scene->project.look.background;
+    const PreparedBase first = bases.draw(plan, settings, QImage(), std::make_shared<const PixelBuffer>(before));
+    const std::vector<std::uint8_t> firstPixels = first.pixels->bytes;
+    const auto same = std::make_shared<const PixelBuffer>(before);
+    const PreparedBase again = bases.draw(plan, settings, QImage(), same);
+    EXPECT_EQ(again.pixels, first.pixels);
+    EXPECT_EQ(again.screen, same);
+    const PreparedBase next = bases.draw(plan, settings, QImage(), std::make_shared<const PixelBuffer>(after));
+    EXPECT_NE(next.pixels, first.pixels);
+    EXPECT_EQ(next.pixels->bytes, fresh.bytes);
+    EXPECT_EQ(first.pixels->bytes, firstPixels);
 }
 
 }  // namespace qm
