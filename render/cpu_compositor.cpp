@@ -369,7 +369,7 @@ public:
         } else {
             bicubic(r, out);
         }
-        for (int i = 0; i < n_; ++i) bytes[i] = static_cast<std::uint8_t>(std::min(std::max(out[i], 0.0f), 255.0f) + 0.5f);
+        kernels::floatsToBytes(out, n_, bytes);
     }
 
 private:

@@ -402,6 +402,20 @@ void AddOutlinedMoment(std::uint32_t* sums, const std::uint16_t* a, const std::u
     std::memcpy(sums + std::size_t(k) * 4, sum, values * sizeof(std::uint32_t));
 }
 
+void FloatsToBytes(const float* values, int n, std::uint8_t* out) {
+    const hn::ScalableTag<float> df;
+    const hn::RebindToSigned<decltype(df)> di;
+    const hn::Rebind<std::uint8_t, decltype(df)> d8;
+    const std::size_t lanes = hn::Lanes(df);
+    const auto zero = hn::Zero(df), top = hn::Set(df, 255.0f), half = hn::Set(df, 0.5f);
+    int i = 0;
+    for (; i + int(lanes) <= n; i += int(lanes)) {
+        const auto v = hn::Add(hn::Min(hn::Max(hn::LoadU(df, values + i), zero), top), half);
+        hn::StoreU(hn::DemoteTo(d8, hn::ConvertTo(di, v)), d8, out + i);
+    }
+    for (; i < n; ++i) out[i] = std::uint8_t(std::clamp(values[i], 0.0f, 255.0f) + 0.5f);
+}
+
 void ScaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out) {
     const hn::ScalableTag<float> df;
     const hn::RebindToSigned<decltype(df)> di;
@@ -618,6 +632,7 @@ HWY_EXPORT(MixTexelPairs);
 HWY_EXPORT(AddMixedRows);
 HWY_EXPORT(MixRowsToBytes);
 HWY_EXPORT(WeighTexelPairs);
+HWY_EXPORT(FloatsToBytes);
 HWY_EXPORT(ScaleSumsToRgba);
 HWY_EXPORT(SumsOverRgba);
 HWY_EXPORT(PictureEdgeOver);
@@ -654,6 +669,10 @@ void mixRowsToBytes(const std::uint16_t* a, const std::uint16_t* b, std::uint32_
 void addMixedRows(std::uint32_t* sums, const std::uint16_t* a, const std::uint16_t* b, std::uint32_t wa,
                   std::uint32_t wb, int count) {
     HWY_DYNAMIC_DISPATCH(AddMixedRows)(sums, a, b, wa, wb, count);
+}
+
+void floatsToBytes(const float* values, int n, std::uint8_t* out) {
+    HWY_DYNAMIC_DISPATCH(FloatsToBytes)(values, n, out);
 }
 
 void scaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out) {

@@ -86,6 +86,9 @@ void addOutlinedMoment(std::uint32_t* sums, const std::uint16_t* a, const std::u
 void pictureEdgeOver(const std::uint8_t* picture, std::uint8_t* out, int x, int n, float py, const FrameOutline& frame,
                      float opacity);
 
+// Each of `n` values (0 to 255, beyond clamped) rounded to the nearest byte.
+void floatsToBytes(const float* values, int n, std::uint8_t* out);
+
 // Each of `n` pixels of B, G, R, A sums times `scale`, rounded to bytes (0 to 255), as
 // R, G, B, A in `out`.
 void scaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out);

@@ -29,6 +29,25 @@ std::vector<std::uint16_t> mixedByHand(const std::vector<std::uint8_t>& row, con
     return out;
 }
 
+// Values rounded to the nearest byte and clamped, whole vectors and the rest alike: halves
+// round up, anything below 0 or above 255 ends at the bound.
+TEST(CpuKernels, RoundsValuesToBytes) {
+    const std::vector<float> values = {-300.0f, -0.6f, -0.0f, 0.0f,   0.49f,  0.5f,    1.5f,   2.4999f, 127.5f,
+                                       128.49f, 200.0f, 254.5f, 254.49f, 255.0f, 255.49f, 256.0f, 1e9f};
+    for (std::size_t n : {std::size_t(1), std::size_t(7), values.size(), std::size_t(16 * 5 + 3)}) {
+        std::vector<float> in(n);
+        std::vector<std::uint8_t> expected(n);
+        for (std::size_t i = 0; i < n; ++i) in[i] = values[(i * 7) % values.size()];
+        for (std::size_t i = 0; i < n; ++i) {
+            const float v = in[i];
+            expected[i] = v <= 0.0f ? 0 : v >= 255.0f ? 255 : std::uint8_t(std::floor(v + 0.5f));
+        }
+        std::vector<std::uint8_t> out(n, 9);
+        kernels::floatsToBytes(in.data(), int(n), out.data());
+        EXPECT_EQ(out, expected) << n << " values";
+    }
+}
+
 // Every column's pair mixed right, however far apart the texels a vector reads lie: rows
 // drawn at their size, shrunk, shrunk past half (texels too far apart to load together),
 // enlarged, clamped at both ends, reaching the row's last texel, and read out of order; with
