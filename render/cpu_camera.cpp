@@ -19,25 +19,6 @@ PixelRect intersect(const PixelRect& a, const PixelRect& b) {
 
 bool sameBytes(const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// The camera_fs look: saturation, warmth, contrast and the cinematic split tone.
-void grade(float rgb[3], const float g[4]) {
-    constexpr float luma[3] = {0.2126f, 0.7152f, 0.0722f};
-    const float l = rgb[0] * luma[0] + rgb[1] * luma[1] + rgb[2] * luma[2];
-    const float warmth[3] = {g[1], 0.25f * g[1], -g[1]};
-    for (int c = 0; c < 3; ++c) {
-        rgb[c] = l + (rgb[c] - l) * g[0] + warmth[c];
-        rgb[c] = (rgb[c] - 0.5f) * g[2] + 0.5f;
-    }
-    const float tone = std::clamp(rgb[0] * luma[0] + rgb[1] * luma[1] + rgb[2] * luma[2], 0.0f, 1.0f);
-    const float t = std::clamp((tone - 0.2f) / 0.6f, 0.0f, 1.0f);
-    const float s = t * t * (3.0f - 2.0f * t);
-    constexpr float cool[3] = {-0.03f, 0.02f, 0.05f}, warm[3] = {0.05f, 0.01f, -0.04f};
-    for (int c = 0; c < 3; ++c) {
-        const float split = cool[c] + (warm[c] - cool[c]) * s;
-        rgb[c] = std::clamp(rgb[c] + (split + 0.02f) * g[3], 0.0f, 1.0f);
-    }
-}
-
 }  // namespace
 
 PixelRect pixelsOf(const gpu::QuadRecord& q) {
@@ -266,55 +247,24 @@ void BubbleRows::colourRow(int y, SourceRows& source, float* values) const {
             for (int i = 0; i < n; ++i) around[std::size_t(i)] += source.tap[std::size_t(i)];
         }
     }
-    const float py = float(y) + 0.5f;
-    const float strength = std::clamp(r.strength, 0.0f, 1.0f);
-    const float sharpen = 1.5f * r.sharpen;
-    for (int x = 0; x < area_.width; ++x) {
-        float* v = values + std::size_t(x) * 4;
-        std::fill(v, v + 4, 0.0f);
-        const int px = area_.x + x;
-        const float d = kernels::roundedBoxDistance(float(px) + 0.5f, py, r.origin[0], r.origin[1], r.size[0],
-                                                    r.size[1], r.cornerRadius);
-        const float shape = std::clamp(0.5f - d, 0.0f, 1.0f);
-        if (!(shape > 0.0f)) continue;
-        float c[4];
-        for (int k = 0; k < 4; ++k) c[k] = centre[std::size_t(x * 4 + k)] * (1.0f / 255.0f);
-        if (sharpened) {
-            for (int k = 0; k < 4; ++k) {
-                const float mean = around[std::size_t(x * 4 + k)] * (0.25f / 255.0f);
-                c[k] = std::clamp(c[k] + (c[k] - mean) * sharpen, 0.0f, c[3]);
-            }
-        }
-        float rgb[3] = {0, 0, 0};
-        if (c[3] > 0.0f) {
-            for (int k = 0; k < 3; ++k) rgb[k] = c[k] / c[3];
-        }
-        if (strength > 0.0f) {
-            float graded[3] = {rgb[0], rgb[1], rgb[2]};
-            grade(graded, r.grade);
-            for (int k = 0; k < 3; ++k) rgb[k] += (graded[k] - rgb[k]) * strength;
-        }
-        const float alpha = c[3] * shape * r.alpha;
-        if (!(alpha > 0.0f)) continue;
-        for (int k = 0; k < 3; ++k) v[k] = rgb[k] * alpha * 255.0f;
-        v[3] = alpha;
-    }
+    kernels::BubbleLook look;
+    look.ox = r.origin[0];
+    look.oy = r.origin[1];
+    look.w = r.size[0];
+    look.h = r.size[1];
+    look.radius = r.cornerRadius;
+    look.opacity = r.alpha;
+    look.sharpen = 1.5f * r.sharpen;
+    look.strength = std::clamp(r.strength, 0.0f, 1.0f);
+    std::copy(std::begin(r.grade), std::end(r.grade), look.grade);
+    kernels::bubbleColours(centre.data(), sharpened ? around.data() : nullptr, area_.x, area_.width, float(y) + 0.5f,
+                           look, values);
 }
 
 void BubbleRows::blendRow(const float* values, std::uint8_t* rgba) const {
     // A pixel the bubble leaves as it is has no coverage: it keeps all of what is there,
     // which rounds back to the same byte.
-    std::uint8_t* row = rgba + std::size_t(area_.x) * 4;
-    for (int x = 0; x < area_.width; ++x) {
-        const float* v = values + std::size_t(x) * 4;
-        std::uint8_t* p = row + std::size_t(x) * 4;
-        const float alpha = v[3];
-        const float keep = 1.0f - alpha;
-        for (int k = 0; k < 3; ++k) {
-            p[k] = static_cast<std::uint8_t>(std::clamp(v[k] + float(p[k]) * keep, 0.0f, 255.0f) + 0.5f);
-        }
-        p[3] = static_cast<std::uint8_t>(std::clamp(alpha * 255.0f + float(p[3]) * keep, 0.0f, 255.0f) + 0.5f);
-    }
+    kernels::bubbleOver(values, area_.width, rgba + std::size_t(area_.x) * 4);
 }
 
 }  // namespace qm

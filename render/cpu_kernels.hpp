@@ -97,6 +97,29 @@ void scaleSumsToRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t
 // R, G, B, A pixel of `out` that lies beneath it.
 void sumsOverRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* out);
 
+// The camera bubble's look: its rounded box, its opacity, how hard it is sharpened (each
+// colour pushed away from the mean of the four around it by this much; 0 for none) and the
+// grade mixed in at `strength` (0 to 1; 0 for none): saturation, warmth, contrast and the
+// split tone's weight.
+struct BubbleLook {
+    float ox = 0, oy = 0, w = 0, h = 0, radius = 0;
+    float opacity = 1;
+    float sharpen = 0;
+    float strength = 0;
+    float grade[4] = {1, 0, 1, 0};
+};
+
+// The bubble's colours for `n` pixels from column `x` of the row whose centres lie at height
+// `py`, as its shader works them out: from the camera's R, G, B, A (0 to 255) at each pixel,
+// `centre`, and (when sharpened) the sum of the four around it, `around`, the colour
+// sharpened, un-premultiplied and graded, then R, G, B times the coverage and 255 and the
+// coverage into `values`; zeros where the bubble leaves the pixel as it is.
+void bubbleColours(const float* centre, const float* around, int x, int n, float py, const BubbleLook& look,
+                   float* values);
+
+// Each of `n` pixels of such colours put over the R, G, B, A pixel of `out` beneath it.
+void bubbleOver(const float* values, int n, std::uint8_t* out);
+
 // One level of a sprite's picture: premultiplied B, G, R, A rows.
 struct SpriteLevel {
     const std::uint8_t* bits = nullptr;

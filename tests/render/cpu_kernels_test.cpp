@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -239,6 +240,147 @@ TEST(CpuKernels, AShadowsKeptStrengthsDrawTheSameShadow) {
             EXPECT_EQ(kept, once);
             EXPECT_NE(kept, row);
         }
+    }
+}
+
+// The camera grade, one pixel at a time: saturation, warmth, contrast and the split tone.
+void gradedByHand(float rgb[3], const float g[4]) {
+    constexpr float luma[3] = {0.2126f, 0.7152f, 0.0722f};
+    const float l = rgb[0] * luma[0] + rgb[1] * luma[1] + rgb[2] * luma[2];
+    const float warmth[3] = {g[1], 0.25f * g[1], -g[1]};
+    for (int c = 0; c < 3; ++c) {
+        rgb[c] = l + (rgb[c] - l) * g[0] + warmth[c];
+        rgb[c] = (rgb[c] - 0.5f) * g[2] + 0.5f;
+    }
+    const float tone = std::clamp(rgb[0] * luma[0] + rgb[1] * luma[1] + rgb[2] * luma[2], 0.0f, 1.0f);
+    const float t = std::clamp((tone - 0.2f) / 0.6f, 0.0f, 1.0f);
+    const float s = t * t * (3.0f - 2.0f * t);
+    constexpr float cool[3] = {-0.03f, 0.02f, 0.05f}, warm[3] = {0.05f, 0.01f, -0.04f};
+    for (int c = 0; c < 3; ++c) {
+        const float split = cool[c] + (warm[c] - cool[c]) * s;
+        rgb[c] = std::clamp(rgb[c] + (split + 0.02f) * g[3], 0.0f, 1.0f);
+    }
+}
+
+// The bubble's colours of a row, one pixel at a time as its shader works them out.
+std::vector<float> bubbleColoursByHand(const std::vector<float>& centre, const std::vector<float>& around, int x0,
+                                       int n, float py, const kernels::BubbleLook& b) {
+    std::vector<float> values(std::size_t(n) * 4, 0.0f);
+    for (int x = 0; x < n; ++x) {
+        const float d = kernels::roundedBoxDistance(float(x0 + x) + 0.5f, py, b.ox, b.oy, b.w, b.h, b.radius);
+        const float shape = std::clamp(0.5f - d, 0.0f, 1.0f);
+        if (!(shape > 0.0f)) continue;
+        float c[4];
+        for (int k = 0; k < 4; ++k) c[k] = centre[std::size_t(x * 4 + k)] * (1.0f / 255.0f);
+        if (!around.empty()) {
+            for (int k = 0; k < 4; ++k) {
+                const float mean = around[std::size_t(x * 4 + k)] * (0.25f / 255.0f);
+                c[k] = std::clamp(c[k] + (c[k] - mean) * b.sharpen, 0.0f, c[3]);
+            }
+        }
+        float rgb[3] = {0, 0, 0};
+        if (c[3] > 0.0f) {
+            for (int k = 0; k < 3; ++k) rgb[k] = c[k] / c[3];
+        }
+        if (b.strength > 0.0f) {
+            float graded[3] = {rgb[0], rgb[1], rgb[2]};
+            gradedByHand(graded, b.grade);
+            for (int k = 0; k < 3; ++k) rgb[k] += (graded[k] - rgb[k]) * b.strength;
+        }
+        const float alpha = c[3] * shape * b.opacity;
+        if (!(alpha > 0.0f)) continue;
+        float* v = values.data() + std::size_t(x) * 4;
+        for (int k = 0; k < 3; ++k) v[k] = rgb[k] * alpha * 255.0f;
+        v[3] = alpha;
+    }
+    return values;
+}
+
+std::vector<std::uint32_t> bitsOf(const std::vector<float>& values) {
+    std::vector<std::uint32_t> bits(values.size());
+    std::transform(values.begin(), values.end(), bits.begin(), [](float v) { return std::bit_cast<std::uint32_t>(v); });
+    return bits;
+}
+
+// The bubble's colours of a row, and those colours put over the canvas, to the bit as one
+// pixel at a time: square, rounded and round boxes, sharpened or not, graded at no, half and
+// full strength with several grades, faded; rows through the middle, across a rounded corner
+// and beside the box, the box cut off by the row's ends; pixels with no coverage and partial
+// coverage; counts that fill whole vectors, leave a partial one, or are a pixel or two.
+TEST(CpuKernels, TheBubblesColoursAreThoseOfOnePixelAtATime) {
+    struct Case {
+        const char* name;
+        float ox, oy, w, h, radius, opacity;
+        float sharpen;  // as the shader weighs it
+        float strength;
+        float grade[4];
+        int x, n;
+        float py;
+    };
+    const Case cases[] = {
+        {"a square, whole vectors", 8.3f, 4.1f, 64, 40, 0, 1, 0, 0, {1, 0, 1, 0}, 8, 64, 20.5f},
+        {"round, sharpened, a partial vector", 10.7f, 3.3f, 60.6f, 60.6f, 30.3f, 1, 0.75f, 0, {1, 0, 1, 0}, 10, 61,
+         30.5f},
+        {"across the rounded corner, warm in full", 4.2f, 10.1f, 80, 60, 19.7f, 1, 0, 1, {1.15f, 0.04f, 1.08f, 0}, 0,
+         93, 12.5f},
+        {"cinematic at half strength, sharpened", 0.4f, 0.6f, 50, 50, 12.3f, 1, 1.5f, 0.5f, {0.9f, -0.03f, 1.2f, 1}, 0,
+         50, 5.5f},
+        {"a grade at no strength", 0.4f, 0.6f, 50, 50, 12.3f, 1, 0, 0, {0.2f, 0.3f, 1.5f, 1}, 0, 50, 7.5f},
+        {"mono, hard sharpened, faded", 2.1f, 2.9f, 45.2f, 45.2f, 10.1f, 0.6f, 1.5f, 0.8f, {0, 0, 1.1f, 0}, 0, 47,
+         40.5f},
+        {"vivid, cut by the left end", -30.3f, 0.2f, 90.1f, 90.1f, 45.05f, 1, 0.45f, 0.8f, {1.35f, 0.01f, 1.12f, 0}, 0,
+         37, 50.5f},
+        {"cool, cut by the right end, faded", 20.6f, 0.2f, 90.1f, 90.1f, 45.05f, 0.9f, 0, 0.8f,
+         {0.95f, -0.05f, 1.0f, 0}, 17, 53, 60.5f},
+        {"beside the box", 0, 0, 40, 30, 8, 1, 0.75f, 1, {1, 0, 1, 1}, 0, 40, 35.5f},
+        {"two pixels on the edge", 0.3f, 0, 40, 40, 0, 1, 0.3f, 1, {1.1f, 0.02f, 1, 0.5f}, 0, 2, 20.5f},
+        {"one pixel", 0, 0, 40, 40, 0, 1, 0, 0.5f, {0.5f, 0, 1, 0}, 39, 1, 1.5f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        kernels::BubbleLook look;
+        look.ox = k.ox;
+        look.oy = k.oy;
+        look.w = k.w;
+        look.h = k.h;
+        look.radius = k.radius;
+        look.opacity = k.opacity;
+        look.sharpen = k.sharpen;
+        look.strength = k.strength;
+        std::copy(std::begin(k.grade), std::end(k.grade), look.grade);
+        // Premultiplied camera colours, 0 to 255, of every coverage from none to full (some
+        // pixels none at all, many full), and the sums of the four around them.
+        std::vector<float> centre(std::size_t(k.n) * 4), around;
+        for (int x = 0; x < k.n; ++x) {
+            float* c = centre.data() + std::size_t(x) * 4;
+            c[3] = x % 9 == 4 ? 0.0f : x % 3 == 0 ? 255.0f : float((x * 97) % 256) + 0.375f * float(x % 5);
+            for (int i = 0; i < 3; ++i) c[i] = c[3] * float((x * 31 + i * 57) % 101) / 100.0f;
+        }
+        if (k.sharpen > 0.0f) {
+            around.resize(centre.size());
+            for (std::size_t i = 0; i < around.size(); ++i) {
+                around[i] = std::min(4.0f * centre[i] + float(int(i * 53 % 161) - 80) * 1.75f, 4.0f * 255.0f);
+                around[i] = std::max(around[i], 0.0f);
+            }
+        }
+        std::vector<float> values(centre.size(), -1.0f);
+        kernels::bubbleColours(centre.data(), around.empty() ? nullptr : around.data(), k.x, k.n, k.py, look,
+                               values.data());
+        const std::vector<float> expected = bubbleColoursByHand(centre, around, k.x, k.n, k.py, look);
+        EXPECT_EQ(bitsOf(values), bitsOf(expected));
+
+        std::vector<std::uint8_t> canvas(std::size_t(k.n) * 4);
+        for (std::size_t i = 0; i < canvas.size(); ++i) canvas[i] = std::uint8_t((i * 29 + 7) % 256);
+        std::vector<std::uint8_t> over = canvas;
+        for (int x = 0; x < k.n; ++x) {
+            const float* v = expected.data() + std::size_t(x) * 4;
+            std::uint8_t* p = over.data() + std::size_t(x) * 4;
+            const float keep = 1.0f - v[3];
+            for (int c = 0; c < 3; ++c) p[c] = std::uint8_t(std::clamp(v[c] + float(p[c]) * keep, 0.0f, 255.0f) + 0.5f);
+            p[3] = std::uint8_t(std::clamp(v[3] * 255.0f + float(p[3]) * keep, 0.0f, 255.0f) + 0.5f);
+        }
+        kernels::bubbleOver(expected.data(), k.n, canvas.data());
+        EXPECT_EQ(canvas, over);
     }
 }
 
