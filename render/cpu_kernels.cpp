@@ -13,6 +13,14 @@ HWY_BEFORE_NAMESPACE();
 namespace qm::kernels::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
+// Byte `shift / 8` of each 32-bit pixel in `p`, as a float.
+template <class DU>
+hn::Vec<hn::RebindToFloat<DU>> ByteAt(DU du, hn::Vec<DU> p, int shift) {
+    const hn::RebindToFloat<DU> df;
+    const hn::RebindToSigned<DU> di;
+    return hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRightSame(p, shift), hn::Set(du, 0xFFu))));
+}
+
 // Runs body(x, pixels) over [x0, x1) a vector at a time; the last, partial vector works on a
 // copy padded with the first pixel so every lane reads something valid.
 template <typename T, typename Body>
@@ -85,7 +93,6 @@ struct ShadowBlend {
     DI di;
     DU du;
     VF colour[4], zero, one, half, top;
-    VU byteMask;
 
     explicit ShadowBlend(const SoftShadow& s) {
         // The shadow's colour in the row's byte order: R, G, B, A.
@@ -97,7 +104,6 @@ struct ShadowBlend {
         one = hn::Set(df, 1.0f);
         half = hn::Set(df, 0.5f);
         top = hn::Set(df, 255.0f);
-        byteMask = hn::Set(du, 0xFFu);
     }
 
     VU over(VU p, VF strength) const {
@@ -105,7 +111,7 @@ struct ShadowBlend {
         const VF keep = hn::Sub(one, hn::Div(alpha, top));
         VU result = hn::Zero(du);
         for (int c = 0; c < 4; ++c) {
-            const VF value = hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRightSame(p, 8 * c), byteMask)));
+            const VF value = ByteAt(du, p, 8 * c);
             const VF mixed = hn::MulAdd(value, keep, c == 3 ? alpha : hn::Mul(colour[c], strength));
             const VF clamped = hn::Add(hn::Min(hn::Max(mixed, zero), top), half);
             result = hn::Or(result, hn::ShiftLeftSame(hn::BitCast(du, hn::ConvertTo(di, clamped)), 8 * c));
@@ -453,7 +459,6 @@ void PictureEdgeOver(const std::uint8_t* picture, std::uint8_t* out, int x, int 
     const std::size_t lanes = hn::Lanes(df);
     const VF zero = hn::Zero(df), one = hn::Set(df, 1.0f), half = hn::Set(df, 0.5f), top = hn::Set(df, 255.0f);
     const VF alpha = hn::Set(df, opacity);
-    const VU byteMask = hn::Set(du, 0xFFu);
     // As roundedBoxDistance works it out, step for step (the squares added, not fused).
     auto distance = [&](VF px, float ox, float oy, float w, float h, float radius) {
         const float hw = w * 0.5f, hh = h * 0.5f;
@@ -467,9 +472,7 @@ void PictureEdgeOver(const std::uint8_t* picture, std::uint8_t* out, int x, int 
         return hn::Sub(hn::Add(length, hn::Min(hn::Max(qx, hn::Set(df, qy)), zero)), vr);
     };
     auto coverage = [&](VF d) { return hn::Min(hn::Max(hn::Sub(half, d), zero), one); };
-    auto byteAt = [&](VU p, int shift) {
-        return hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRightSame(p, shift), byteMask)));
-    };
+    auto byteAt = [&](VU p, int shift) { return ByteAt(du, p, shift); };
     // The inset colour in the rows' order, R, G, B, A.
     const VF border[4] = {hn::Set(df, f.insetColour[2]), hn::Set(df, f.insetColour[1]), hn::Set(df, f.insetColour[0]),
                           hn::Set(df, f.insetColour[3])};
@@ -519,9 +522,8 @@ void SumsOverRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* o
     const std::size_t lanes = hn::Lanes(df);
     const VF factor = hn::Set(df, scale), zero = hn::Zero(df), one = hn::Set(df, 1.0f), top = hn::Set(df, 255.0f),
              half = hn::Set(df, 0.5f);
-    const VU byteMask = hn::Set(du, 0xFFu);
     auto scaled = [&](VU v) { return hn::Mul(hn::ConvertTo(df, hn::BitCast(di, v)), factor); };
-    auto byteAt = [&](VU p, int shift) { return hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRightSame(p, shift), byteMask))); };
+    auto byteAt = [&](VU p, int shift) { return ByteAt(du, p, shift); };
     // The colour plus what is there times what the colour leaves of it, as a byte.
     auto over = [&](VF colour, VU p, int shift, VF keep) {
         const VF mixed = hn::Add(colour, hn::Mul(byteAt(p, shift), keep));
@@ -667,7 +669,6 @@ void BubbleOver(const float* values, int n, std::uint8_t* out) {
     using VU = hn::Vec<decltype(du)>;
     const std::size_t lanes = hn::Lanes(df);
     const VF zero = hn::Zero(df), one = hn::Set(df, 1.0f), top = hn::Set(df, 255.0f), half = hn::Set(df, 0.5f);
-    const VU byteMask = hn::Set(du, 0xFFu);
     auto body = [&](const float* v, std::uint32_t* pixels) {
         VF colour[4];
         hn::LoadInterleaved4(df, v, colour[0], colour[1], colour[2], colour[3]);
@@ -676,7 +677,7 @@ void BubbleOver(const float* values, int n, std::uint8_t* out) {
         const VU p = hn::LoadU(du, pixels);
         VU result = hn::Zero(du);
         for (int c = 0; c < 4; ++c) {
-            const VF beneath = hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRightSame(p, 8 * c), byteMask)));
+            const VF beneath = ByteAt(du, p, 8 * c);
             const VF mixed = StdClamp(hn::Add(colour[c], hn::Mul(beneath, keep)), zero, top);
             result = hn::Or(result, hn::ShiftLeftSame(hn::BitCast(du, hn::ConvertTo(di, hn::Add(mixed, half))), 8 * c));
         }
@@ -703,7 +704,6 @@ void SumCursorSamples(float* blue, float* green, float* red, float* alpha, int x
     using VF = hn::Vec<decltype(df)>;
     const std::size_t lanes = hn::Lanes(df);
     const VF zero = hn::Zero(df), one = hn::Set(df, 1.0f), half = hn::Set(df, 0.5f);
-    const auto byteMask = hn::Set(du, 0xFFu);
     // A linear, clamped lookup on one level at (lx, ly), added into the four sums times `weight`.
     auto lookUp = [&](const SpriteLevel& level, VF lx, VF ly, VF weight, VF (&sum)[4]) {
         const float w = float(level.width), h = float(level.height);
@@ -727,9 +727,7 @@ void SumCursorSamples(float* blue, float* green, float* red, float* alpha, int x
         const VF w01 = hn::Mul(hn::Mul(fx, hn::Sub(one, fy)), weight);
         const VF w10 = hn::Mul(hn::Mul(hn::Sub(one, fx), fy), weight);
         const VF w11 = hn::Mul(hn::Mul(fx, fy), weight);
-        auto channel = [&](auto t, int shift) {
-            return hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRightSame(t, shift), byteMask)));
-        };
+        auto channel = [&](auto t, int shift) { return ByteAt(du, t, shift); };
         for (int k = 0; k < 4; ++k) {
             VF s = sum[k];
             s = hn::MulAdd(channel(t00, 8 * k), w00, s);
