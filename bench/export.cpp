@@ -500,12 +500,14 @@ int main(int argc, char** argv) {
     }
     // The GPU context is made here only for the runs that compare or need it: the export alone
     // opens it itself when a frame needs it, so its peak shows whether it did.
+    double gpuContextMB = 0;
     if (!exportOnly) {
         const double fileBefore = statusMB("RssFile:"), anonBefore = statusMB("RssAnon:");
         if (qm::GpuContext::shared() == nullptr) {
             std::fprintf(stderr, "bench_export: no GPU context\n");
             return 1;
         }
+        gpuContextMB = statusMB("RssFile:") - fileBefore + statusMB("RssAnon:") - anonBefore;
         std::printf("making the GPU context (the driver and every shader program) took %.0f MB: %.0f MB of library code, "
                     "%.0f MB of memory\n",
                     statusMB("RssFile:") - fileBefore + statusMB("RssAnon:") - anonBefore,
@@ -661,8 +663,15 @@ int main(int argc, char** argv) {
         std::printf("ratio against the export's own pictures decoded and encoded bare %.2f\n", median(ownRatios));
     }
     // Later rounds start from memory the process kept from the earlier ones (freed pictures
-    // stay in the allocator's per-thread pools), so only the first is an export's own peak.
-    if (!peaks.empty()) std::printf("peak memory of the first round's export, in a fresh process: %.0f MB\n", peaks.front());
+    // stay in the allocator's per-thread pools), so only the first is an export's own peak;
+    // without --export-only the process also holds the GPU context the comparisons need.
+    if (!peaks.empty() && exportOnly) {
+        std::printf("peak memory of the first round's export, in a fresh process: %.0f MB\n", peaks.front());
+    } else if (!peaks.empty()) {
+        std::printf("peak memory of the first round's export: %.0f MB, with the bench's GPU context (%.0f MB) held "
+                    "beside it (--export-only gives an export's own)\n",
+                    peaks.front(), gpuContextMB);
+    }
     std::printf("processor time of the export by stage (medians, seconds):\n");
     std::vector<std::pair<double, std::string>> byTime;
     for (const auto& [stage, values] : stages) byTime.push_back({median(values), stage});
