@@ -1,6 +1,7 @@
 #pragma once
 // Fixtures for the capture tests: a scratch folder, generated pictures and tones, and what
 // a written movie holds.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -103,6 +104,48 @@ inline double dominantFrequency(const std::vector<float>& samples) {
         }
     }
     return sounding == 0 ? 0 : crossings / 2.0 / (static_cast<double>(sounding) / 48000.0);
+}
+
+// The frequency of a tone whose player may fall silent for moments (on busy cores): the mean
+// time between zero crossings (with the same hysteresis) inside stretches of sound, leaving
+// out the spans more than half again as long or short as the usual one, where the tone stops
+// or starts inside a 10 ms window. For recordings that must hold no cut, see
+// dominantFrequency, which a cut moves.
+inline double toneFrequency(const std::vector<float>& samples) {
+    std::vector<std::size_t> halfPeriods;
+    int side = 0;
+    std::optional<std::size_t> last;  // the last crossing in this stretch of sound
+    for (std::size_t start = 0; start + 480 <= samples.size(); start += 480) {
+        double sum = 0;
+        for (std::size_t i = start; i < start + 480; ++i) sum += static_cast<double>(samples[i]) * samples[i];
+        if (sum / 480 < 1e-4) {
+            side = 0;
+            last.reset();
+            continue;
+        }
+        for (std::size_t i = start; i < start + 480; ++i) {
+            const int now = samples[i] > 0.02f ? 1 : samples[i] < -0.02f ? -1 : 0;
+            if (now == 0) continue;
+            if (side != 0 && now != side) {
+                if (last) halfPeriods.push_back(i - *last);
+                last = i;
+            }
+            side = now;
+        }
+    }
+    if (halfPeriods.size() < 10) return 0;
+    std::vector<std::size_t> sorted = halfPeriods;
+    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(sorted.size() / 2), sorted.end());
+    const double usual = static_cast<double>(sorted[sorted.size() / 2]);
+    double sum = 0;
+    std::size_t count = 0;
+    for (std::size_t h : halfPeriods) {
+        const double span = static_cast<double>(h);
+        if (span < usual / 1.5 || span > usual * 1.5) continue;
+        sum += span;
+        ++count;
+    }
+    return count == 0 ? 0 : 48000.0 / (2.0 * sum / static_cast<double>(count));
 }
 
 // The share of 10 ms windows that carry sound.

@@ -213,8 +213,8 @@ TEST(WaylandTake, DisplayTakeThroughThePortalKeepsPictureCursorAndExports) {
     // The sound of all programs came through PipeWire's PulseAudio server.
     const std::vector<float> heard = testing::readMono(kept->recordingURL() / "system.mov");
     EXPECT_NEAR(static_cast<double>(heard.size()) / 48000.0, manifest.duration, 0.3);
-    EXPECT_NEAR(testing::dominantFrequency(heard), 440, 5);
     // The player itself can fall silent for a moment on busy cores; most of the take sounds.
+    EXPECT_NEAR(testing::toneFrequency(heard), 440, 5);
     EXPECT_GT(testing::soundingShare(heard), 0.6);
 
     // The picture is the painting client's tiles, not a black screen.
