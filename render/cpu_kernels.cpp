@@ -21,6 +21,18 @@ hn::Vec<hn::RebindToFloat<DU>> ByteAt(DU du, hn::Vec<DU> p, int shift) {
     return hn::ConvertTo(df, hn::BitCast(di, hn::And(hn::ShiftRightSame(p, shift), hn::Set(du, 0xFFu))));
 }
 
+// A premultiplied colour value over byte `shift / 8` of the pixels `beneath`, which keep the
+// share `keep` of it: rounded to a byte (0 to 255) and put in that byte's place.
+template <class DU>
+hn::Vec<DU> OverByte(DU du, hn::Vec<hn::RebindToFloat<DU>> colour, hn::Vec<DU> beneath, int shift,
+                     hn::Vec<hn::RebindToFloat<DU>> keep) {
+    const hn::RebindToFloat<DU> df;
+    const hn::RebindToSigned<DU> di;
+    const auto mixed = hn::Add(colour, hn::Mul(ByteAt(du, beneath, shift), keep));
+    const auto rounded = hn::Add(hn::Min(hn::Max(mixed, hn::Zero(df)), hn::Set(df, 255.0f)), hn::Set(df, 0.5f));
+    return hn::ShiftLeftSame(hn::BitCast(du, hn::ConvertTo(di, rounded)), shift);
+}
+
 // Runs body(x, pixels) over [x0, x1) a vector at a time; the last, partial vector works on a
 // copy padded with the first pixel so every lane reads something valid.
 template <typename T, typename Body>
@@ -452,7 +464,6 @@ void PictureEdgeOver(const std::uint8_t* picture, std::uint8_t* out, int x, int 
                      float opacity) {
     if (n <= 0) return;
     const hn::ScalableTag<float> df;
-    const hn::RebindToSigned<decltype(df)> di;
     const hn::RebindToUnsigned<decltype(df)> du;
     using VF = hn::Vec<decltype(df)>;
     using VU = hn::Vec<decltype(du)>;
@@ -490,11 +501,7 @@ void PictureEdgeOver(const std::uint8_t* picture, std::uint8_t* out, int x, int 
         }
         const VF keep = hn::Sub(one, hn::Div(colour[3], top));
         VU result = hn::Zero(du);
-        for (int c = 0; c < 4; ++c) {
-            const VF mixed = hn::Add(colour[c], hn::Mul(byteAt(q, 8 * c), keep));
-            const VF clamped = hn::Add(hn::Min(hn::Max(mixed, zero), top), half);
-            result = hn::Or(result, hn::ShiftLeftSame(hn::BitCast(du, hn::ConvertTo(di, clamped)), 8 * c));
-        }
+        for (int c = 0; c < 4; ++c) result = hn::Or(result, OverByte(du, colour[c], q, 8 * c, keep));
         // More than half a pixel outside the outline: left as it is.
         hn::StoreU(hn::IfThenElse(hn::RebindMask(du, hn::Gt(outer, half)), q, result), du, to);
     };
@@ -520,16 +527,8 @@ void SumsOverRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* o
     using VF = hn::Vec<decltype(df)>;
     using VU = hn::Vec<decltype(du)>;
     const std::size_t lanes = hn::Lanes(df);
-    const VF factor = hn::Set(df, scale), zero = hn::Zero(df), one = hn::Set(df, 1.0f), top = hn::Set(df, 255.0f),
-             half = hn::Set(df, 0.5f);
+    const VF factor = hn::Set(df, scale), one = hn::Set(df, 1.0f), top = hn::Set(df, 255.0f);
     auto scaled = [&](VU v) { return hn::Mul(hn::ConvertTo(df, hn::BitCast(di, v)), factor); };
-    auto byteAt = [&](VU p, int shift) { return ByteAt(du, p, shift); };
-    // The colour plus what is there times what the colour leaves of it, as a byte.
-    auto over = [&](VF colour, VU p, int shift, VF keep) {
-        const VF mixed = hn::Add(colour, hn::Mul(byteAt(p, shift), keep));
-        return hn::ShiftLeftSame(hn::BitCast(du, hn::ConvertTo(di, hn::Add(hn::Min(hn::Max(mixed, zero), top), half))),
-                                 shift);
-    };
     auto* pixels = reinterpret_cast<std::uint32_t*>(out);
     int x = 0;
     for (; x + int(lanes) <= n; x += int(lanes)) {
@@ -538,8 +537,8 @@ void SumsOverRgba(const std::uint32_t* sums, int n, float scale, std::uint8_t* o
         const VF alpha = scaled(a);
         const VF keep = hn::Sub(one, hn::Div(alpha, top));
         const VU p = hn::LoadU(du, pixels + x);
-        const VU rgba = hn::Or(hn::Or(over(scaled(r), p, 0, keep), over(scaled(g), p, 8, keep)),
-                               hn::Or(over(scaled(b), p, 16, keep), over(alpha, p, 24, keep)));
+        const VU rgba = hn::Or(hn::Or(OverByte(du, scaled(r), p, 0, keep), OverByte(du, scaled(g), p, 8, keep)),
+                               hn::Or(OverByte(du, scaled(b), p, 16, keep), OverByte(du, alpha, p, 24, keep)));
         hn::StoreU(rgba, du, pixels + x);
     }
     for (; x < n; ++x) {
@@ -663,12 +662,11 @@ void BubbleColours(const float* centre, const float* around, int x, int n, float
 
 void BubbleOver(const float* values, int n, std::uint8_t* out) {
     const hn::ScalableTag<float> df;
-    const hn::RebindToSigned<decltype(df)> di;
     const hn::RebindToUnsigned<decltype(df)> du;
     using VF = hn::Vec<decltype(df)>;
     using VU = hn::Vec<decltype(du)>;
     const std::size_t lanes = hn::Lanes(df);
-    const VF zero = hn::Zero(df), one = hn::Set(df, 1.0f), top = hn::Set(df, 255.0f), half = hn::Set(df, 0.5f);
+    const VF one = hn::Set(df, 1.0f), top = hn::Set(df, 255.0f);
     auto body = [&](const float* v, std::uint32_t* pixels) {
         VF colour[4];
         hn::LoadInterleaved4(df, v, colour[0], colour[1], colour[2], colour[3]);
@@ -676,11 +674,7 @@ void BubbleOver(const float* values, int n, std::uint8_t* out) {
         colour[3] = hn::Mul(colour[3], top);
         const VU p = hn::LoadU(du, pixels);
         VU result = hn::Zero(du);
-        for (int c = 0; c < 4; ++c) {
-            const VF beneath = ByteAt(du, p, 8 * c);
-            const VF mixed = StdClamp(hn::Add(colour[c], hn::Mul(beneath, keep)), zero, top);
-            result = hn::Or(result, hn::ShiftLeftSame(hn::BitCast(du, hn::ConvertTo(di, hn::Add(mixed, half))), 8 * c));
-        }
+        for (int c = 0; c < 4; ++c) result = hn::Or(result, OverByte(du, colour[c], p, 8 * c, keep));
         hn::StoreU(result, du, pixels);
     };
     auto* pixels = reinterpret_cast<std::uint32_t*>(out);
