@@ -912,8 +912,7 @@ PreparedBase CpuBaseFrames::draw(const FramePlan& plan, const BackgroundSettings
             last_ = PreparedBase{screen, layers, settings, std::move(picture), std::nullopt, nullptr, std::nullopt};
         }
     }
-    if (!(last_ && last_->screen == screen && last_->layers == layers && lastBackground_ == backgroundKey &&
-          last_->background == settings)) {
+    if (!sameLayers || last_->screen != screen) {
         last_.reset();
         lastWithBubble_.reset();
         std::shared_ptr<PixelBuffer> picture = freePicture();
