@@ -457,18 +457,21 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                         throw ExportError::writerFailed("Could not create a frame buffer.");
                     }
                 };
+                // A finished picture converted for the encoder.
+                auto convert = [&](const auto& picture) {
+                    try {
+                        return writer->convertVideoFrame(picture);
+                    } catch (const MediaError& e) {
+                        throw ExportError::writerFailed(e.what());
+                    }
+                };
                 // Converts a finished frame for the encoder and queues it; its picture goes
                 // back to the pool. False once the pipeline has stopped.
                 auto hand = [&](RenderedFrame frame) {
                     if (pictureObserver) pictureObserver(frame.index, *frame.pixels);
-                    std::optional<VideoPicture> picture;
-                    try {
-                        picture.emplace(writer->convertVideoFrame(*frame.pixels));
-                    } catch (const MediaError& e) {
-                        throw ExportError::writerFailed(e.what());
-                    }
+                    VideoPicture picture = convert(*frame.pixels);
                     pool.give(std::move(frame.pixels));
-                    return rendered.push({frame.index, std::move(*picture)});
+                    return rendered.push({frame.index, std::move(picture)});
                 };
                 // Hands the frame of a slot to the encoder; false once the pipeline has stopped.
                 auto deliver = [&](Slot& slot) {
@@ -500,17 +503,28 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                         // layers are drawn, and handed to the encoder after the frames still in
                         // flight.
                         RenderedFrame finished{frame->index, pool.take()};
-                        if (finishOnCpu(*frame->base, *finished.pixels, &bubbleColours)) {
+                        // Unless the pictures are watched, the rows no upper layer reaches
+                        // are converted from the first layers' picture as they are.
+                        PixelRows rows;
+                        const bool done = pictureObserver
+                                              ? finishOnCpu(*frame->base, *finished.pixels, &bubbleColours)
+                                              : finishOnCpu(*frame->base, *finished.pixels, rows, &bubbleColours);
+                        if (done) {
+                            std::optional<VideoPicture> picture;
+                            if (!pictureObserver) picture.emplace(convert(rows));
                             frame.reset();
                             for (std::size_t k = 0; k < inFlight.size() && open; ++k) {
                                 Slot& pending = inFlight[(next + k) % inFlight.size()];
                                 if (pending.index >= 0) open = deliver(pending);
                             }
                             framesWithoutGpu_.fetch_add(1);
-                            if (!open || !hand(std::move(finished))) {
-                                open = false;
-                                break;
+                            if (open && picture) {
+                                pool.give(std::move(finished.pixels));
+                                open = rendered.push({finished.index, std::move(*picture)});
+                            } else if (open) {
+                                open = hand(std::move(finished));
                             }
+                            if (!open) break;
                             continue;
                         }
                         pool.give(std::move(finished.pixels));

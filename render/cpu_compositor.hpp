@@ -136,6 +136,11 @@ struct PreparedBase {
 // base without its upper layers or its pictures. With `bubbleColours`, a bubble drawn here
 // keeps its colours there for the next frame (see BubbleColours).
 bool finishOnCpu(const PreparedBase& base, PixelBuffer& out, BubbleColours* bubbleColours = nullptr);
+// The same frame as rows in R, G, B, A order, without copying more than it draws on: the
+// rows no upper layer reaches are those of the base's own pictures, the others are drawn in
+// `scratch` (made the canvas's size when it is not). The rows stay valid while `base` and
+// `scratch` do.
+bool finishOnCpu(const PreparedBase& base, PixelBuffer& scratch, PixelRows& rows, BubbleColours* bubbleColours = nullptr);
 
 // The CPU's first layers of frame after frame, each in a picture of its own that stays
 // unchanged while it is held. A frame with the same screen picture, plan and background as

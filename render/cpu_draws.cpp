@@ -252,6 +252,13 @@ void CpuDraws::draw(int y0, int y1, PixelBuffer& canvas) const {
     }
 }
 
+void CpuDraws::markRows(std::span<std::uint8_t> rows) const {
+    const int H = static_cast<int>(rows.size());
+    for (const Prepared& p : draws_) {
+        for (int y = std::max(p.pixels.y, 0); y < std::min(p.pixels.y + p.pixels.height, H); ++y) rows[std::size_t(y)] = 1;
+    }
+}
+
 void CpuDraws::drawRow(const Prepared& p, int y, std::uint8_t* row) const {
     const LayerDraw& draw = *p.draw;
     const float py = float(y) + 0.5f;

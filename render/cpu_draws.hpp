@@ -43,6 +43,9 @@ public:
 
     bool empty() const { return draws_.empty(); }
 
+    // Sets rows[y] for every row y a draw reaches (rows holds one flag per canvas row).
+    void markRows(std::span<std::uint8_t> rows) const;
+
     // One picture level as the inner loops read it.
     struct Level {
         const std::uint8_t* bits = nullptr;

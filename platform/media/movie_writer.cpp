@@ -31,6 +31,11 @@ std::filesystem::path temporarySibling(const std::filesystem::path& path) {
 
 void setOption(void* object, const char* key, const std::string& value) { av_opt_set(object, key, value.c_str(), 0); }
 
+// Pictures arrive as full-range RGB; the video is limited-range BT.709.
+Yuv420Planes planesOf(const AVFrame& frame) {
+    return Yuv420Planes{frame.data[0], frame.data[1], frame.data[2], frame.linesize[0], frame.linesize[1], frame.linesize[2]};
+}
+
 }  // namespace
 
 struct MovieWriter::State {
@@ -47,7 +52,9 @@ struct MovieWriter::State {
     CodecContextPtr video;
     AVStream* videoStream = nullptr;
     // A picture of the video's size and format holding the conversion of `bgra`.
+    FramePtr pictureFrame() const;  // an empty picture of the video's size and colours
     FramePtr convert(const std::uint8_t* bgra, std::size_t bytesPerRow) const;
+    FramePtr convert(const PixelRows& picture) const;
     std::mutex videoLock;
     std::int64_t lastVideoTime = INT64_MIN;
     std::int64_t videoFrames = 0;
@@ -135,7 +142,7 @@ void MovieWriter::State::openVideo(const VideoEncoding& e) {
     videoStream->avg_frame_rate = video->framerate;
 }
 
-FramePtr MovieWriter::State::convert(const std::uint8_t* bgra, std::size_t bytesPerRow) const {
+FramePtr MovieWriter::State::pictureFrame() const {
     FramePtr frame = makeFrame();
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = video->width;
@@ -146,10 +153,18 @@ FramePtr MovieWriter::State::convert(const std::uint8_t* bgra, std::size_t bytes
     frame->color_range = AVCOL_RANGE_MPEG;
     const int status = av_frame_get_buffer(frame.get(), 0);
     if (status < 0) throw mediaError(MediaErrorCode::encodeFailed, "Cannot make a picture buffer for", target, status);
-    // Pictures arrive as full-range RGB; the video is limited-range BT.709.
-    const Yuv420Planes planes{frame->data[0],     frame->data[1],     frame->data[2],
-                              frame->linesize[0], frame->linesize[1], frame->linesize[2]};
-    bgraToYuv420Bt709(bgra, bytesPerRow, video->width, video->height, planes);
+    return frame;
+}
+
+FramePtr MovieWriter::State::convert(const std::uint8_t* bgra, std::size_t bytesPerRow) const {
+    FramePtr frame = pictureFrame();
+    bgraToYuv420Bt709(bgra, bytesPerRow, video->width, video->height, planesOf(*frame));
+    return frame;
+}
+
+FramePtr MovieWriter::State::convert(const PixelRows& picture) const {
+    FramePtr frame = pictureFrame();
+    toYuv420Bt709(picture, planesOf(*frame));
     return frame;
 }
 
@@ -309,6 +324,17 @@ VideoPicture MovieWriter::convertVideoFrame(const PixelBuffer& picture) const {
                             " pixels does not fit a video of " + std::to_string(s.video->width) + " × " +
                             std::to_string(s.video->height) + ".");
     return VideoPicture(std::make_unique<VideoPicture::Frame>(s.convert(picture.bytes.data(), picture.bytesPerRow)));
+}
+
+VideoPicture MovieWriter::convertVideoFrame(const PixelRows& picture) const {
+    const State& s = *state_;
+    if (!s.video) throw settingsError("This movie has no video track.");
+    if (picture.width != s.video->width || picture.height != s.video->height ||
+        picture.rows.size() != static_cast<std::size_t>(picture.height))
+        throw settingsError("A picture of " + std::to_string(picture.width) + " × " + std::to_string(picture.height) +
+                            " pixels does not fit a video of " + std::to_string(s.video->width) + " × " +
+                            std::to_string(s.video->height) + ".");
+    return VideoPicture(std::make_unique<VideoPicture::Frame>(s.convert(picture)));
 }
 
 void MovieWriter::appendVideoFrame(VideoPicture picture, std::int64_t presentationTime) {

@@ -101,6 +101,8 @@ public:
     // The same in two steps. The conversion may run on any thread, beside the other calls;
     // it throws MediaError (invalidSettings for a picture of another size, encodeFailed).
     VideoPicture convertVideoFrame(const PixelBuffer& picture) const;
+    // The same from rows that lie anywhere (see PixelRows), read before it returns.
+    VideoPicture convertVideoFrame(const PixelRows& picture) const;
     void appendVideoFrame(VideoPicture picture, std::int64_t presentationTime);
 
     // Encodes interleaved samples (frames × channels values) following those given before.

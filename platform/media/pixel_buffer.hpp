@@ -26,6 +26,16 @@ struct PixelBuffer {
     const std::uint8_t* pixel(int x, int y) const { return row(y) + static_cast<std::size_t>(x) * 4; }
 };
 
+// A picture of four-byte pixels whose rows lie anywhere (some in one buffer, some in
+// another): rows[y] is row y, `width` pixels of B, G, R, A, or R, G, B, A when `redFirst`.
+// It only points at the rows; whoever made it keeps them alive while it is used.
+struct PixelRows {
+    int width = 0;
+    int height = 0;
+    std::vector<const std::uint8_t*> rows;
+    bool redFirst = false;
+};
+
 // One decoded video frame: its presentation time in seconds and its picture. The picture is
 // shared and never changed after decoding, so a caller may keep it and compare by identity.
 struct VideoFrame {

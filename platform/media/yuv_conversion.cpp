@@ -25,8 +25,10 @@ constexpr int lumaOffset = (16 << lumaShift) + (1 << (lumaShift - 1));
 constexpr int chromaShift = lumaShift + 6;
 constexpr int chromaOffset = (128 << chromaShift) + (1 << (chromaShift - 1));
 
-inline std::uint8_t lumaOf(const std::uint8_t* bgra) {
-    return static_cast<std::uint8_t>((yR * bgra[2] + yG * bgra[1] + yB * bgra[0] + lumaOffset) >> lumaShift);
+// The luma of one pixel whose first byte is blue, or red when `redFirst`.
+inline std::uint8_t lumaOf(const std::uint8_t* pixel, bool redFirst) {
+    const int r = pixel[redFirst ? 0 : 2], g = pixel[1], b = pixel[redFirst ? 2 : 0];
+    return static_cast<std::uint8_t>((yR * r + yG * g + yB * b + lumaOffset) >> lumaShift);
 }
 
 // The chroma of blue, green and red sums weighted by the filter.
@@ -48,27 +50,31 @@ V MulAddInt(V a, V b, V c) {
     return hn::Add(hn::Mul(a, b), c);
 }
 
-// For `n` pixels of four rows a, b, c, d (top to bottom): the luma of b and, when `yc` is
-// given, of c; and a + 3b + 3c + d of blue, green and red into the sums.
+// For `n` pixels of four rows a, b, c, d (top to bottom), each pixel's first byte blue (red
+// when `redFirst`): the luma of b and, when `yc` is given, of c; and a + 3b + 3c + d of the
+// first, second and third bytes into sums 0, 1 and 2.
 void LumaAndColumnSums(const std::uint8_t* a, const std::uint8_t* b, const std::uint8_t* c, const std::uint8_t* d, int n,
-                       std::uint8_t* yb, std::uint8_t* yc, std::int32_t* sumB, std::int32_t* sumG, std::int32_t* sumR) {
+                       bool redFirst, std::uint8_t* yb, std::uint8_t* yc, std::int32_t* sum0, std::int32_t* sum1,
+                       std::int32_t* sum2) {
     const hn::ScalableTag<std::int32_t> di;
     const hn::Rebind<std::uint8_t, decltype(di)> d8;
     using VI = hn::Vec<decltype(di)>;
     const int lanes = static_cast<int>(hn::Lanes(di));
     const VI mask = hn::Set(di, 0xFF), three = hn::Set(di, 3);
-    const VI cyR = hn::Set(di, yR), cyG = hn::Set(di, yG), cyB = hn::Set(di, yB), offset = hn::Set(di, lumaOffset);
+    // The weights of the first, second and third bytes.
+    const VI cy0 = hn::Set(di, redFirst ? yR : yB), cy1 = hn::Set(di, yG), cy2 = hn::Set(di, redFirst ? yB : yR);
+    const VI offset = hn::Set(di, lumaOffset);
     auto load = [&](const std::uint8_t* row, int x) { return hn::LoadU(di, reinterpret_cast<const std::int32_t*>(row) + x); };
     auto channel = [&](VI p, int shift) { return hn::And(hn::ShiftRightSame(p, shift), mask); };
-    auto luma = [&](VI blue, VI green, VI red) {
-        const VI sum = MulAddInt(red, cyR, MulAddInt(green, cyG, MulAddInt(blue, cyB, offset)));
+    auto luma = [&](VI first, VI second, VI third) {
+        const VI sum = MulAddInt(third, cy2, MulAddInt(second, cy1, MulAddInt(first, cy0, offset)));
         return hn::DemoteTo(d8, hn::ShiftRight<lumaShift>(sum));
     };
     int x = 0;
     for (; x + lanes <= n; x += lanes) {
         const VI pa = load(a, x), pb = load(b, x), pc = load(c, x), pd = load(d, x);
         VI bc[3], bb[3];
-        std::int32_t* sums[3] = {sumB, sumG, sumR};
+        std::int32_t* sums[3] = {sum0, sum1, sum2};
         for (int ch = 0; ch < 3; ++ch) {
             bb[ch] = channel(pb, 8 * ch);
             bc[ch] = channel(pc, 8 * ch);
@@ -79,9 +85,9 @@ void LumaAndColumnSums(const std::uint8_t* a, const std::uint8_t* b, const std::
         if (yc) hn::StoreU(luma(bc[0], bc[1], bc[2]), d8, yc + x);
     }
     for (; x < n; ++x) {
-        yb[x] = lumaOf(b + 4 * x);
-        if (yc) yc[x] = lumaOf(c + 4 * x);
-        std::int32_t* sums[3] = {sumB, sumG, sumR};
+        yb[x] = lumaOf(b + 4 * x, redFirst);
+        if (yc) yc[x] = lumaOf(c + 4 * x, redFirst);
+        std::int32_t* sums[3] = {sum0, sum1, sum2};
         for (int ch = 0; ch < 3; ++ch) {
             sums[ch][x] = a[4 * x + ch] + d[4 * x + ch] + 3 * (b[4 * x + ch] + c[4 * x + ch]);
         }
@@ -127,8 +133,13 @@ HWY_EXPORT(LumaAndColumnSums);
 HWY_EXPORT(ChromaFromColumnSums);
 }  // namespace yuv
 
-void bgraToYuv420Bt709(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int height,
-                       const Yuv420Planes& out, int firstChromaRow, int endChromaRow) {
+namespace {
+
+// The chroma rows [firstChromaRow, endChromaRow) of a picture whose row y is row(y), and the
+// luma rows they cover.
+template <typename Row>
+void toYuv420(const Row& rowAt, bool redFirst, int width, int height, const Yuv420Planes& out, int firstChromaRow,
+              int endChromaRow) {
     if (width <= 0 || height <= 0) return;
     const int chromaWidth = (width + 1) / 2;
     firstChromaRow = std::max(firstChromaRow, 0);
@@ -138,20 +149,37 @@ void bgraToYuv420Bt709(const std::uint8_t* bgra, std::size_t bytesPerRow, int wi
     const std::size_t span = static_cast<std::size_t>(width) + 3;
     std::vector<std::int32_t> sums(3 * span);
     std::int32_t* channel[3] = {sums.data() + 1, sums.data() + 1 + span, sums.data() + 1 + 2 * span};
-    auto row = [&](int y) { return bgra + bytesPerRow * static_cast<std::size_t>(std::clamp(y, 0, height - 1)); };
+    // Blue, green and red sums, whichever byte each channel is in.
+    std::int32_t* blue = channel[redFirst ? 2 : 0];
+    std::int32_t* red = channel[redFirst ? 0 : 2];
+    auto row = [&](int y) { return rowAt(std::clamp(y, 0, height - 1)); };
     for (int j = firstChromaRow; j < endChromaRow; ++j) {
         const int top = 2 * j;
         std::uint8_t* yTop = out.y + out.yStride * top;
         std::uint8_t* yBottom = top + 1 < height ? yTop + out.yStride : nullptr;
-        HWY_DYNAMIC_DISPATCH(yuv::LumaAndColumnSums)(row(top - 1), row(top), row(top + 1), row(top + 2), width, yTop,
-                                                     yBottom, channel[0], channel[1], channel[2]);
+        HWY_DYNAMIC_DISPATCH(yuv::LumaAndColumnSums)(row(top - 1), row(top), row(top + 1), row(top + 2), width, redFirst,
+                                                     yTop, yBottom, channel[0], channel[1], channel[2]);
         for (std::int32_t* s : channel) {
             s[-1] = s[0];
             s[width] = s[width + 1] = s[width - 1];
         }
-        HWY_DYNAMIC_DISPATCH(yuv::ChromaFromColumnSums)(channel[0], channel[1], channel[2], chromaWidth,
-                                                        out.u + out.uStride * j, out.v + out.vStride * j);
+        HWY_DYNAMIC_DISPATCH(yuv::ChromaFromColumnSums)(blue, channel[1], red, chromaWidth, out.u + out.uStride * j,
+                                                        out.v + out.vStride * j);
     }
+}
+
+}  // namespace
+
+void bgraToYuv420Bt709(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int height,
+                       const Yuv420Planes& out, int firstChromaRow, int endChromaRow) {
+    toYuv420([&](int y) { return bgra + bytesPerRow * static_cast<std::size_t>(y); }, false, width, height, out,
+             firstChromaRow, endChromaRow);
+}
+
+void toYuv420Bt709(const PixelRows& picture, const Yuv420Planes& out, int firstChromaRow, int endChromaRow) {
+    if (picture.rows.size() < static_cast<std::size_t>(std::max(picture.height, 0))) return;
+    toYuv420([&](int y) { return picture.rows[static_cast<std::size_t>(y)]; }, picture.redFirst, picture.width,
+             picture.height, out, firstChromaRow, endChromaRow);
 }
 
 }  // namespace qm

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/media/pixel_buffer.hpp"
+
 namespace qm {
 
 struct Yuv420Planes {
@@ -29,6 +31,13 @@ void bgraToYuv420Bt709(const std::uint8_t* bgra, std::size_t bytesPerRow, int wi
 inline void bgraToYuv420Bt709(const std::uint8_t* bgra, std::size_t bytesPerRow, int width, int height,
                               const Yuv420Planes& out) {
     bgraToYuv420Bt709(bgra, bytesPerRow, width, height, out, 0, (height + 1) / 2);
+}
+
+// The same from a picture whose rows lie anywhere, in either order of red and blue.
+void toYuv420Bt709(const PixelRows& picture, const Yuv420Planes& out, int firstChromaRow, int endChromaRow);
+
+inline void toYuv420Bt709(const PixelRows& picture, const Yuv420Planes& out) {
+    toYuv420Bt709(picture, out, 0, (picture.height + 1) / 2);
 }
 
 }  // namespace qm

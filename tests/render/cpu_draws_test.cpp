@@ -291,6 +291,29 @@ TEST(CpuDraws, AFrameFinishedOnTheCpuMatchesTheCompositors) {
             EXPECT_GE(testing::psnrOfRows(width, height, [&](int y) { return finished.row(y); },
                                           [&](int y) { return onGpu->constScanLine(y); }),
                       45.0);
+
+            // The same frame as rows the encoder converts where they lie: red first, the rows
+            // nothing above reaches still the first layers' own, the others drawn apart.
+            PixelBuffer scratch;
+            PixelRows rows;
+            BubbleColours colours;
+            ASSERT_TRUE(finishOnCpu(base, scratch, rows, &colours));
+            ASSERT_TRUE(rows.redFirst);
+            ASSERT_EQ(rows.rows.size(), std::size_t(height));
+            int own = 0, drawn = 0;
+            for (int y = 0; y < height; ++y) {
+                const std::uint8_t* row = rows.rows[std::size_t(y)];
+                const bool inBase = row == base.pixels->row(y) || (base.withoutBubble && row == base.withoutBubble->row(y));
+                ASSERT_TRUE(inBase || row == scratch.row(y)) << "row " << y;
+                (inBase ? own : drawn) += 1;
+                for (int x = 0; x < width; ++x) {
+                    const std::uint8_t* p = row + 4 * x;
+                    const std::uint8_t* q = finished.pixel(x, y);
+                    ASSERT_TRUE(p[0] == q[2] && p[1] == q[1] && p[2] == q[0] && p[3] == q[3]) << x << "," << y;
+                }
+            }
+            EXPECT_GT(own, 0);
+            EXPECT_GT(drawn, 0);
         }
     }
     // A bubble the CPU cannot draw (the person cut out along a mask) keeps the frame on the GPU.

@@ -199,7 +199,7 @@ TEST(YuvConversion, BandsGiveTheWholePictureExactly) {
     Picture picture(63, 37);
     fixtures[0].paint(picture);
     const Planes whole = converted(picture);
-    for (const std::vector<int> cuts : {std::vector<int>{0, 19}, {0, 1, 19}, {0, 7, 8, 18, 19}, {0, 10, 19}}) {
+    for (const std::vector<int>& cuts : {std::vector<int>{0, 19}, {0, 1, 19}, {0, 7, 8, 18, 19}, {0, 10, 19}}) {
         Planes banded(63, 37);
         for (std::size_t b = cuts.size() - 1; b-- > 0;) {
             bgraToYuv420Bt709(picture.bytes.data(), picture.bytesPerRow, 63, 37, banded.view(), cuts[b], cuts[b + 1]);
@@ -215,6 +215,31 @@ TEST(YuvConversion, BandsGiveTheWholePictureExactly) {
         EXPECT_EQ(std::equal(partial.y.begin() + 63 * y, partial.y.begin() + 63 * (y + 1), whole.y.begin() + 63 * y),
                   inside)
             << "luma row " << y;
+    }
+}
+
+TEST(YuvConversion, RowsFromAnywhereInEitherOrderGiveTheSamePlanes) {
+    // Rows in red-first order, taken in turn from two copies of the picture (as a frame whose
+    // rows are partly its background's and partly drawn again), against the picture itself.
+    for (const Size size : {Size{63, 37}, Size{64, 2}, Size{1, 1}, Size{17, 5}}) {
+        for (const Fixture& fixture : fixtures) {
+            SCOPED_TRACE(fixture.name);
+            Picture picture(size.width, size.height);
+            fixture.paint(picture);
+            std::vector<std::uint8_t> swapped[2];
+            PixelRows rows{size.width, size.height, {}, true};
+            for (auto& copy : swapped) {
+                copy = picture.bytes;
+                for (std::size_t i = 0; i + 3 < copy.size(); i += 4) std::swap(copy[i], copy[i + 2]);
+            }
+            for (int y = 0; y < size.height; ++y) rows.rows.push_back(swapped[(y / 3) % 2].data() + picture.bytesPerRow * y);
+            Planes planes(size.width, size.height);
+            toYuv420Bt709(rows, planes.view());
+            const Planes whole = converted(picture);
+            EXPECT_EQ(planes.y, whole.y);
+            EXPECT_EQ(planes.u, whole.u);
+            EXPECT_EQ(planes.v, whole.v);
+        }
     }
 }
 
