@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <dirent.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -117,11 +118,16 @@ double barePipeline(const std::filesystem::path& movie, const std::filesystem::p
 // export names its threads (decoding, compositing, the CPU's band helpers, encoding, the
 // encoder's own threads, sound) and the software GPU names its rasteriser threads. Sampled
 // every 20 ms, so threads that end before the run does still count (up to their last 20 ms).
+// A sample reads each thread's processor clock (one system call) rather than its /proc stat
+// file, and a thread's name only until it has kept it for a few samples: read whole, the
+// files cost the run some 2 % of a core, which the bare pipeline it is compared with, not
+// sampled, did not pay.
 class StageSampler {
 public:
     StageSampler() {
         baseline_ = read();
         thread_ = std::thread([this] {
+            pthread_setname_np(pthread_self(), "bench-sampler");  // its own cost shows apart
             std::unique_lock lock(mutex_);
             while (!done_) {
                 lock.unlock();
@@ -170,29 +176,37 @@ private:
         if (name == "qm-sound") return "sound (mix and AAC)";
         return "other (" + name + ")";
     }
-    static std::map<int, ThreadTime> read() {
+    // The processor clock of thread `tid` of this process.
+    static clockid_t threadClock(pid_t tid) {
+        constexpr clockid_t perThreadSchedulerClock = 6;
+        return static_cast<clockid_t>(~static_cast<unsigned>(tid) << 3) | perThreadSchedulerClock;
+    }
+    static std::string nameOf(int tid) {
+        std::ifstream comm("/proc/self/task/" + std::to_string(tid) + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        return name;
+    }
+    std::map<int, ThreadTime> read() {
         std::map<int, ThreadTime> out;
-        const double tick = double(sysconf(_SC_CLK_TCK));
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
-            std::ifstream stat(entry.path() / "stat");
-            std::string text;
-            std::getline(stat, text);
-            const auto open = text.find('('), close = text.rfind(')');
-            if (open == std::string::npos || close == std::string::npos) continue;
-            ThreadTime t;
-            t.name = text.substr(open + 1, close - open - 1);
-            // Fields after the name: state is the 3rd field of the line; utime the 14th, stime the 15th.
-            std::istringstream rest(text.substr(close + 2));
-            std::string field;
-            double utime = 0, stime = 0;
-            for (int i = 3; i <= 15 && rest >> field; ++i) {
-                if (i == 14) utime = std::atof(field.c_str());
-                if (i == 15) stime = std::atof(field.c_str());
+        DIR* tasks = opendir("/proc/self/task");
+        if (!tasks) return out;
+        while (const dirent* entry = readdir(tasks)) {
+            if (entry->d_name[0] == '.') continue;
+            const int tid = std::atoi(entry->d_name);
+            timespec t{};
+            if (clock_gettime(threadClock(tid), &t) != 0) continue;  // ended meanwhile
+            Named& named = names_[tid];
+            // A thread's name may change once, right after it starts.
+            if (named.sightings < 3) {
+                const std::string name = nameOf(tid);
+                if (name != named.name) named.sightings = 0;
+                named.name = name;
+                ++named.sightings;
             }
-            t.seconds = (utime + stime) / tick;
-            out[std::atoi(entry.path().filename().c_str())] = t;
+            out[tid] = ThreadTime{named.name, double(t.tv_sec) + double(t.tv_nsec) / 1e9};
         }
+        closedir(tasks);
         return out;
     }
     void merge(const std::map<int, ThreadTime>& now) {
@@ -204,6 +218,11 @@ private:
         }
     }
 
+    struct Named {
+        std::string name;
+        int sightings = 0;  // samples in a row that read this name
+    };
+    std::map<int, Named> names_;  // only the sampling thread (and the constructor, before it) reads these
     std::map<int, ThreadTime> baseline_, latest_;
     std::mutex latest_mutex_;
     std::mutex mutex_;
