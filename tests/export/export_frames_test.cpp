@@ -5,7 +5,7 @@
 // draw frames sooner (first layers drawn on the CPU, smeared ones among them, frames drawn
 // again from the last one's layers, and frames finished on the CPU with every layer above:
 // cursor, click rings, captions, keystroke labels, camera bubble). The sound does not
-// depend on how the pictures were drawn.
+// depend on how the pictures were drawn, and watching the pictures does not change them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -17,6 +17,7 @@
 
 #include "export/export_engine.hpp"
 #include "platform/media/audio_reader.hpp"
+#include "platform/media/video_reader.hpp"
 #include "render/compositor.hpp"
 #include "render/scene_builder.hpp"
 #include "render/sequential_frame_reader.hpp"
@@ -155,6 +156,25 @@ TEST(ExportFrames, TheEncoderGetsTheCompositorsFramesAndTheSameSound) {
     // Frames finished on the CPU are among those compared; those under the blur mask are not.
     EXPECT_GT(exported.framesWithoutGpu, plan.frameCount / 2);
     EXPECT_LT(exported.framesWithoutGpu, plan.frameCount);
+
+    // Unwatched, the export converts the rows of a frame finished on the CPU where they lie
+    // instead of the whole picture it shows a watcher: the encoder gets the same frames, so
+    // the two movies decode to the same pictures.
+    {
+        ScopedEnvironment cpu("QM_COMPOSITOR", "cpu");
+        ExportEngine engine(project, assets, settings, {}, {}, {});
+        engine.run(folder.path() / "unwatched.mp4", {});
+        VideoReader watched(folder.path() / "frames.mp4"), unwatched(folder.path() / "unwatched.mp4");
+        std::int64_t frames = 0;
+        for (;; ++frames) {
+            const auto a = watched.nextFrame();
+            const auto b = unwatched.nextFrame();
+            ASSERT_EQ(a.has_value(), b.has_value()) << "frame " << frames;
+            if (!a) break;
+            ASSERT_TRUE(a->pixels->bytes == b->pixels->bytes) << "frame " << frames;
+        }
+        EXPECT_EQ(frames, plan.frameCount);
+    }
 
     // Drawn by the shaders alone, the frames differ a little; the sound not at all.
     ScopedEnvironment gpuOnly("QM_COMPOSITOR", "gpu");
