@@ -51,8 +51,8 @@ struct MovieWriter::State {
     // Video track.
     CodecContextPtr video;
     AVStream* videoStream = nullptr;
-    // A picture of the video's size and format holding the conversion of `bgra`.
     FramePtr pictureFrame() const;  // an empty picture of the video's size and colours
+    // A picture of the video's size and format holding the conversion of `bgra` or `picture`.
     FramePtr convert(const std::uint8_t* bgra, std::size_t bytesPerRow) const;
     FramePtr convert(const PixelRows& picture) const;
     std::mutex videoLock;
