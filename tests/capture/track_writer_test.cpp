@@ -226,24 +226,28 @@ TEST(TrackWriter, AFailingWriterStopsOnlyItselfAndKeepsWhatItWrote) {
         setrlimit(RLIMIT_FSIZE, &limit);
         int code = 0;
         try {
-            TrackWriter video(screen, TrackKind::video(320, 240, CaptureCodec::h264, 30, 20'000'000),
-                              TrackWriter::Options{"ultrafast", 0.5});
-            TrackWriter audio(mic, TrackKind::audio(1));
+            // The handler runs on the writer's own thread after it has marked itself failed,
+            // so the count is read once the writer is gone.
             std::atomic<int> failures = 0;
-            video.setFailureHandler([&](const std::string&) { ++failures; });
-            video.start();
-            audio.start();
-            for (int i = 0; i < 300; ++i) {
-                const MediaTime t = i * second / 30;
-                while (!video.hasFailed() && !video.append(CaptureSample::video(testing::noisePicture(320, 240, i)), t))
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                audio.append(CaptureSample::audio(std::make_shared<std::vector<float>>(testing::tone(440, 1600, 1, i * 1600)), 1), t);
+            {
+                TrackWriter video(screen, TrackKind::video(320, 240, CaptureCodec::h264, 30, 20'000'000),
+                                  TrackWriter::Options{"ultrafast", 0.5});
+                TrackWriter audio(mic, TrackKind::audio(1));
+                video.setFailureHandler([&](const std::string&) { ++failures; });
+                video.start();
+                audio.start();
+                for (int i = 0; i < 300; ++i) {
+                    const MediaTime t = i * second / 30;
+                    while (!video.hasFailed() && !video.append(CaptureSample::video(testing::noisePicture(320, 240, i)), t))
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    audio.append(CaptureSample::audio(std::make_shared<std::vector<float>>(testing::tone(440, 1600, 1, i * 1600)), 1), t);
+                }
+                if (!video.hasFailed()) code |= 1;
+                if (video.finish()) code |= 4;
+                if (!audio.finish()) code |= 8;
+                if (video.append(CaptureSample::video(testing::noisePicture(320, 240, 0)), 20 * second)) code |= 16;
             }
-            if (!video.hasFailed()) code |= 1;
             if (failures != 1) code |= 2;
-            if (video.finish()) code |= 4;
-            if (!audio.finish()) code |= 8;
-            if (video.append(CaptureSample::video(testing::noisePicture(320, 240, 0)), 20 * second)) code |= 16;
         } catch (...) {
             code |= 32;
         }
