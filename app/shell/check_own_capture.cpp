@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -259,9 +260,18 @@ void runOwnCaptureCheck(const std::filesystem::path& folder, AppSettings& settin
         std::unique_ptr<FloatingPanel> late = makeProbePanel(QColor(64, 200, 224), 170, editorRect);
         pumpEvents(0.3);
         const QImage displayImage = captureStill(*screen, displayTarget, sourceRect, editorRect, scale, on);
-        const double editorDiff = thumbnailDifference(displayImage, windowImage);
-        const double earlyDiff = thumbnailDifference(displayImage, windowImage, regionOf(*early));
-        const double lateDiff = thumbnailDifference(displayImage, windowImage, regionOf(*late));
+        // The editor goes on filling its timeline's picture strip and waveform while the
+        // check runs (on a busy machine for seconds), so the display is compared with the
+        // window as it was at the start and as it is now, and the nearer of the two counts.
+        const QImage windowNow = captureStill(*screen, windowTarget, std::nullopt, editorRect, scale, true);
+        const auto difference = [&](const std::optional<QRect>& region) {
+            const double before = thumbnailDifference(displayImage, windowImage, region);
+            const double now = thumbnailDifference(displayImage, windowNow, region);
+            return before < 0 || now < 0 ? std::max(before, now) : std::min(before, now);
+        };
+        const double editorDiff = difference(std::nullopt);
+        const double earlyDiff = difference(regionOf(*early));
+        const double lateDiff = difference(regionOf(*late));
         late->hide();
         late.reset();
         print(std::string("OWN_DISPLAY setting=") + (on ? "on" : "off") + " editorDiff=" + diff1(editorDiff) +
