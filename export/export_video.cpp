@@ -492,6 +492,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                 bool open = true;
                 framesWithoutGpu_.store(0);
                 BubbleColours bubbleColours;  // the last frame's camera bubble, often shown again
+                PixelRows rows;  // a frame finished on the CPU, where its rows lie
                 while (auto frame = based.pop()) {
                     if (cancelled()) {
                         state.stop();
@@ -505,7 +506,6 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                         RenderedFrame finished{frame->index, pool.take()};
                         // Unless the pictures are watched, the rows no upper layer reaches
                         // are converted from the first layers' picture as they are.
-                        PixelRows rows;
                         const bool done = pictureObserver
                                               ? finishOnCpu(*frame->base, *finished.pixels, &bubbleColours)
                                               : finishOnCpu(*frame->base, *finished.pixels, rows, &bubbleColours);

@@ -51,6 +51,8 @@ struct MovieWriter::State {
     // Video track.
     CodecContextPtr video;
     AVStream* videoStream = nullptr;
+    // Throws unless the movie has video of this size and the picture has all its rows.
+    void checkPicture(int width, int height, bool whole) const;
     FramePtr pictureFrame() const;  // an empty picture of the video's size and colours
     // A picture of the video's size and format holding the conversion of `bgra` or `picture`.
     FramePtr convert(const std::uint8_t* bgra, std::size_t bytesPerRow) const;
@@ -316,24 +318,23 @@ void MovieWriter::appendVideoFrame(const std::uint8_t* bgra, std::size_t bytesPe
     appendVideoFrame(VideoPicture(std::make_unique<VideoPicture::Frame>(s.convert(bgra, bytesPerRow))), presentationTime);
 }
 
+void MovieWriter::State::checkPicture(int width, int height, bool whole) const {
+    if (!video) throw settingsError("This movie has no video track.");
+    if (width != video->width || height != video->height || !whole)
+        throw settingsError("A picture of " + std::to_string(width) + " × " + std::to_string(height) +
+                            " pixels does not fit a video of " + std::to_string(video->width) + " × " +
+                            std::to_string(video->height) + ".");
+}
+
 VideoPicture MovieWriter::convertVideoFrame(const PixelBuffer& picture) const {
     const State& s = *state_;
-    if (!s.video) throw settingsError("This movie has no video track.");
-    if (picture.width != s.video->width || picture.height != s.video->height)
-        throw settingsError("A picture of " + std::to_string(picture.width) + " × " + std::to_string(picture.height) +
-                            " pixels does not fit a video of " + std::to_string(s.video->width) + " × " +
-                            std::to_string(s.video->height) + ".");
+    s.checkPicture(picture.width, picture.height, true);
     return VideoPicture(std::make_unique<VideoPicture::Frame>(s.convert(picture.bytes.data(), picture.bytesPerRow)));
 }
 
 VideoPicture MovieWriter::convertVideoFrame(const PixelRows& picture) const {
     const State& s = *state_;
-    if (!s.video) throw settingsError("This movie has no video track.");
-    if (picture.width != s.video->width || picture.height != s.video->height ||
-        picture.rows.size() != static_cast<std::size_t>(picture.height))
-        throw settingsError("A picture of " + std::to_string(picture.width) + " × " + std::to_string(picture.height) +
-                            " pixels does not fit a video of " + std::to_string(s.video->width) + " × " +
-                            std::to_string(s.video->height) + ".");
+    s.checkPicture(picture.width, picture.height, picture.rows.size() == static_cast<std::size_t>(picture.height));
     return VideoPicture(std::make_unique<VideoPicture::Frame>(s.convert(picture)));
 }
 
