@@ -12,6 +12,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
@@ -36,6 +37,52 @@ Yuv420Planes planesOf(const AVFrame& frame) {
     return Yuv420Planes{frame.data[0], frame.data[1], frame.data[2], frame.linesize[0], frame.linesize[1], frame.linesize[2]};
 }
 
+struct BufferPoolFreer {
+    void operator()(AVBufferPool* pool) const { av_buffer_pool_uninit(&pool); }
+};
+
+// The memory of the pictures handed to the video encoder. The encoder copies a picture in
+// when it is sent, so a few buffers serve a whole export: one allocated and freed per frame
+// was given back to the system between frames and its pages faulted in and cleared again.
+class PictureBuffers {
+public:
+    PictureBuffers(int width, int height) {
+        // Every row of every plane starts on a 64-byte boundary, as the encoder's copy prefers.
+        constexpr int align = 64;
+        for (int w = width;; w += 2) {
+            if (av_image_fill_linesizes(linesize_, AV_PIX_FMT_YUV420P, w) < 0) throw std::bad_alloc();
+            if (linesize_[0] % align == 0 && linesize_[1] % align == 0 && linesize_[2] % align == 0) break;
+        }
+        const std::ptrdiff_t linesizes[4] = {linesize_[0], linesize_[1], linesize_[2], 0};
+        std::size_t sizes[4] = {};
+        if (av_image_fill_plane_sizes(sizes, AV_PIX_FMT_YUV420P, height, linesizes) < 0) throw std::bad_alloc();
+        for (int i = 0; i < 3; ++i) {
+            offset_[i] = total_;
+            total_ += sizes[i];
+        }
+        // Room for the encoder's vector loads past the last pixel.
+        pool_.reset(av_buffer_pool_init(total_ + align, av_buffer_alloc));
+        if (!pool_) throw std::bad_alloc();
+    }
+
+    // Points `frame`'s planes at a free buffer; false when there is no memory for one.
+    bool attach(AVFrame& frame) const {
+        frame.buf[0] = av_buffer_pool_get(pool_.get());
+        if (!frame.buf[0]) return false;
+        for (int i = 0; i < 3; ++i) {
+            frame.data[i] = frame.buf[0]->data + offset_[i];
+            frame.linesize[i] = linesize_[i];
+        }
+        return true;
+    }
+
+private:
+    int linesize_[4] = {};
+    std::size_t offset_[3] = {};
+    std::size_t total_ = 0;
+    std::unique_ptr<AVBufferPool, BufferPoolFreer> pool_;
+};
+
 }  // namespace
 
 struct MovieWriter::State {
@@ -53,7 +100,8 @@ struct MovieWriter::State {
     AVStream* videoStream = nullptr;
     // Throws unless the movie has video of this size and the picture has all its rows.
     void checkPicture(int width, int height, bool whole) const;
-    FramePtr pictureFrame() const;  // an empty picture of the video's size and colours
+    std::optional<PictureBuffers> pictureBuffers;
+    FramePtr pictureFrame() const;  // a picture of the video's size and colours, its pixels not set
     // A picture of the video's size and format holding the conversion of `bgra` or `picture`.
     FramePtr convert(const std::uint8_t* bgra, std::size_t bytesPerRow) const;
     FramePtr convert(const PixelRows& picture) const;
@@ -142,6 +190,7 @@ void MovieWriter::State::openVideo(const VideoEncoding& e) {
     if (status < 0) throw failure(MediaErrorCode::encodeFailed, "Cannot set up the video track of", status);
     if (e.codec == VideoCodec::hevc) videoStream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
     videoStream->avg_frame_rate = video->framerate;
+    pictureBuffers.emplace(e.width, e.height);
 }
 
 FramePtr MovieWriter::State::pictureFrame() const {
@@ -153,8 +202,8 @@ FramePtr MovieWriter::State::pictureFrame() const {
     frame->color_trc = AVCOL_TRC_BT709;
     frame->colorspace = AVCOL_SPC_BT709;
     frame->color_range = AVCOL_RANGE_MPEG;
-    const int status = av_frame_get_buffer(frame.get(), 0);
-    if (status < 0) throw mediaError(MediaErrorCode::encodeFailed, "Cannot make a picture buffer for", target, status);
+    if (!pictureBuffers->attach(*frame))
+        throw mediaError(MediaErrorCode::encodeFailed, "Cannot make a picture buffer for", target, AVERROR(ENOMEM));
     return frame;
 }
 

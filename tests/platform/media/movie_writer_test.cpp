@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Codecs, MovieWriterCodecTest,
 TEST(MovieWriterTest, SaturatedColoursSurviveTheBt709RoundTrip) {
     // Written with one matrix and read with another, saturated colours shift by tens of levels.
     // Every row must carry the colour, the first and last rows (where the chroma filter meets
-    // the edge) included.
+    // the edge) included. The sizes give rows of every plane that fill their stride and rows
+    // that do not.
     struct Colour {
         std::uint8_t r, g, b;
     };
@@ -94,7 +95,7 @@ TEST(MovieWriterTest, SaturatedColoursSurviveTheBt709RoundTrip) {
     struct Size {
         int width, height;
     };
-    for (const Size size : {Size{64, 64}, Size{320, 270}}) {
+    for (const Size size : {Size{64, 64}, Size{320, 270}, Size{98, 34}}) {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
         ScratchFolder folder;
         const auto path = folder / "colours.mov";
