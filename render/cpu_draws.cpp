@@ -62,13 +62,12 @@ Colour bilinear(const CpuDraws::Level& image, float u, float v) {
     return {out[2], out[1], out[0], out[3]};
 }
 
-// A premultiplied colour over a pixel (R, G, B, A bytes, or B, G, R, A when not `redFirst`)
-// the way the GPU blends into its 8-bit target: the colour is stored as bytes first, then
-// added to the pixel times the rest of its alpha.
-void over(std::uint8_t* p, const Colour& c, bool redFirst) {
+// A premultiplied colour over a pixel (R, G, B, A bytes) the way the GPU blends into its
+// 8-bit target: the colour is stored as bytes first, then added to the pixel times the rest
+// of its alpha.
+void over(std::uint8_t* p, const Colour& c) {
     const auto byte = [](float v) { return int(clamp01(v) * 255.0f + 0.5f); };
-    const int red = byte(c.r), blue = byte(c.b);
-    const int s[4] = {redFirst ? red : blue, byte(c.g), redFirst ? blue : red, byte(c.a)};
+    const int s[4] = {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
     const int keep = 255 - s[3];
     for (int k = 0; k < 4; ++k) {
         const int t = int(p[k]) * keep + 128;
@@ -83,14 +82,13 @@ inline unsigned mul255(unsigned a, unsigned b) {
 }
 
 // Premultiplied pixels (`texels`, B, G, R, A) times an opacity (0 to 256) over `n` pixels of a
-// row (R, G, B, A, or B, G, R, A when not `redFirst`), as `over` blends one.
-void texelsOver(std::uint8_t* row, const std::uint8_t* texels, int n, unsigned opacity, bool redFirst) {
-    const int red = redFirst ? 2 : 0, blue = redFirst ? 0 : 2;
+// row (R, G, B, A), as `over` blends one.
+void texelsOver(std::uint8_t* row, const std::uint8_t* texels, int n, unsigned opacity) {
     for (int x = 0; x < n; ++x) {
         const std::uint8_t* t = texels + x * 4;
         std::uint8_t* p = row + x * 4;
-        const unsigned s[4] = {(t[red] * opacity + 128) >> 8, (t[1] * opacity + 128) >> 8,
-                               (t[blue] * opacity + 128) >> 8, (t[3] * opacity + 128) >> 8};
+        const unsigned s[4] = {(t[2] * opacity + 128) >> 8, (t[1] * opacity + 128) >> 8,
+                               (t[0] * opacity + 128) >> 8, (t[3] * opacity + 128) >> 8};
         const unsigned keep = 255 - s[3];
         for (int k = 0; k < 4; ++k) p[k] = std::uint8_t(std::min(s[k] + mul255(p[k], keep), 255u));
     }
@@ -193,9 +191,7 @@ bool cpuCanExecute(const LayerDraw& draw) {
     return false;
 }
 
-CpuDraws::CpuDraws(std::span<const LayerDraw> draws, int W, int H, std::optional<PixelRect> clip,
-                   kernels::Channels order)
-    : redFirst_(order == kernels::Channels::rgba) {
+CpuDraws::CpuDraws(std::span<const LayerDraw> draws, int W, int H, std::optional<PixelRect> clip) {
     PixelRect area{0, 0, W, H};
     if (clip) area = intersect(area, *clip);
     for (const LayerDraw& draw : draws) {
@@ -265,19 +261,19 @@ void CpuDraws::drawRow(const Prepared& p, int y, std::uint8_t* row) const {
     const int x0 = p.pixels.x, x1 = p.pixels.x + p.pixels.width;
     if (draw.pipeline == "ring_fs") {
         const RingRecord r = draw.recordAs<RingRecord>();
-        for (int x = x0; x < x1; ++x) over(row + x * 4, ringAt(r, float(x) + 0.5f, py), redFirst_);
+        for (int x = x0; x < x1; ++x) over(row + x * 4, ringAt(r, float(x) + 0.5f, py));
     } else if (draw.pipeline == "stroke_fs") {
         const StrokeRecord r = draw.recordAs<StrokeRecord>();
-        for (int x = x0; x < x1; ++x) over(row + x * 4, strokeAt(r, float(x) + 0.5f, py), redFirst_);
+        for (int x = x0; x < x1; ++x) over(row + x * 4, strokeAt(r, float(x) + 0.5f, py));
     } else if (draw.pipeline == "dim_fs") {
         const MaskRecord r = draw.recordAs<MaskRecord>();
         if (p.uniform) {
             const Colour c = Colour{r.color[0], r.color[1], r.color[2], r.color[3]} * r.opacity;
             const auto byte = [](float v) { return unsigned(clamp01(v) * 255.0f + 0.5f); };
-            const unsigned s[4] = {byte(redFirst_ ? c.r : c.b), byte(c.g), byte(redFirst_ ? c.b : c.r), byte(c.a)};
+            const unsigned s[4] = {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
             colourOver(row + x0 * 4, s, x1 - x0);
         } else {
-            for (int x = x0; x < x1; ++x) over(row + x * 4, dimAt(r, float(x) + 0.5f, py), redFirst_);
+            for (int x = x0; x < x1; ++x) over(row + x * 4, dimAt(r, float(x) + 0.5f, py));
         }
     } else if (draw.pipeline == "sprite_fs") {
         const float opacity = draw.recordAs<SpriteRecord>().opacity;
@@ -286,14 +282,14 @@ void CpuDraws::drawRow(const Prepared& p, int y, std::uint8_t* row) const {
             // Each pixel centre is a texel centre: the texel as it is, times the opacity.
             const std::uint8_t* texels = image.bits + std::ptrdiff_t(y - p.spriteY) * image.stride;
             texelsOver(row + x0 * 4, texels + std::ptrdiff_t(x0 - p.spriteX) * 4, x1 - x0,
-                       unsigned(std::clamp(opacity, 0.0f, 1.0f) * 256.0f + 0.5f), redFirst_);
+                       unsigned(std::clamp(opacity, 0.0f, 1.0f) * 256.0f + 0.5f));
             return;
         }
         const gpu::QuadRecord& q = draw.quad;
         const float v = (py - q.originY) / q.height;
         for (int x = x0; x < x1; ++x) {
             const float u = (float(x) + 0.5f - q.originX) / q.width;
-            over(row + x * 4, bilinear(image, u, v) * opacity, redFirst_);
+            over(row + x * 4, bilinear(image, u, v) * opacity);
         }
     } else if (draw.pipeline == "cursor_fs") {
         const CursorRecord r = draw.recordAs<CursorRecord>();
@@ -320,7 +316,7 @@ void CpuDraws::drawRow(const Prepared& p, int y, std::uint8_t* row) const {
                 const float px = float(x) + 0.5f;
                 Colour sum;
                 for (int i = 0; i < count; ++i) sum = sum + touchMarkerAt(px - offsetX[std::size_t(i)], py - offsetY[std::size_t(i)]);
-                over(row + x * 4, sum * (r.alpha * clipAt(px) / float(count)), redFirst_);
+                over(row + x * 4, sum * (r.alpha * clipAt(px) / float(count)));
             }
             return;
         }
@@ -353,7 +349,7 @@ void CpuDraws::drawRow(const Prepared& p, int y, std::uint8_t* row) const {
             if (alpha[i] <= 0.0f && red[i] <= 0.0f && green[i] <= 0.0f && blue[i] <= 0.0f) continue;
             const Colour sum{red[i] * (1.0f / 255.0f), green[i] * (1.0f / 255.0f), blue[i] * (1.0f / 255.0f),
                              alpha[i] * (1.0f / 255.0f)};
-            over(row + (x0 + i) * 4, sum * (r.alpha * clipAt(float(x0 + i) + 0.5f) / float(count)), redFirst_);
+            over(row + (x0 + i) * 4, sum * (r.alpha * clipAt(float(x0 + i) + 0.5f) / float(count)));
         }
     }
 }

@@ -14,7 +14,6 @@
 
 #include "core/model/geometry.hpp"
 #include "platform/media/pixel_buffer.hpp"
-#include "render/cpu_kernels.hpp"
 #include "render/frame_plan.hpp"
 #include "render/layer_draw.hpp"
 
@@ -29,14 +28,12 @@ std::shared_ptr<const SpritePicture> spritePictureOf(const QImage& image, bool m
 // lens), the touch marker, and cursor_fs and sprite_fs when the draw carries its picture.
 bool cpuCanExecute(const LayerDraw& draw);
 
-// A list of draws executed in order on a W × H canvas (premultiplied, its pixels' values in
-// the order `order`), each kept to its quad's pixels and to `clip` when one is given. Any
-// number of threads may each draw a stretch of rows. Draws the CPU cannot execute are left
-// out (see cpuCanExecute).
+// A list of draws executed in order on a W × H canvas (premultiplied R, G, B, A), each kept
+// to its quad's pixels and to `clip` when one is given. Any number of threads may each draw a
+// stretch of rows. Draws the CPU cannot execute are left out (see cpuCanExecute).
 class CpuDraws {
 public:
-    CpuDraws(std::span<const LayerDraw> draws, int W, int H, std::optional<PixelRect> clip = std::nullopt,
-             kernels::Channels order = kernels::Channels::rgba);
+    CpuDraws(std::span<const LayerDraw> draws, int W, int H, std::optional<PixelRect> clip = std::nullopt);
 
     // Draws rows [y0, y1) of `canvas`.
     void draw(int y0, int y1, PixelBuffer& canvas) const;
@@ -74,7 +71,6 @@ private:
 
     std::vector<LayerDraw> owned_;
     std::vector<Prepared> draws_;
-    bool redFirst_ = true;
 };
 
 }  // namespace qm
