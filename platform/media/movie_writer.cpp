@@ -47,12 +47,11 @@ struct BufferPoolFreer {
 class PictureBuffers {
 public:
     PictureBuffers(int width, int height) {
-        // Every row of every plane starts on a 64-byte boundary, as the encoder's copy prefers.
+        // Every row of every plane starts on a 64-byte boundary, as the encoder's copy prefers:
+        // the luma rows are padded to a multiple of 128 bytes, so the half-width chroma rows
+        // are a multiple of 64.
         constexpr int align = 64;
-        for (int w = width;; w += 2) {
-            if (av_image_fill_linesizes(linesize_, AV_PIX_FMT_YUV420P, w) < 0) throw std::bad_alloc();
-            if (linesize_[0] % align == 0 && linesize_[1] % align == 0 && linesize_[2] % align == 0) break;
-        }
+        if (av_image_fill_linesizes(linesize_, AV_PIX_FMT_YUV420P, FFALIGN(width, 2 * align)) < 0) throw std::bad_alloc();
         const std::ptrdiff_t linesizes[4] = {linesize_[0], linesize_[1], linesize_[2], 0};
         std::size_t sizes[4] = {};
         if (av_image_fill_plane_sizes(sizes, AV_PIX_FMT_YUV420P, height, linesizes) < 0) throw std::bad_alloc();
