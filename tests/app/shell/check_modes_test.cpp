@@ -249,7 +249,17 @@ TEST(MicCheck, ReportsBuffersHolesAndTheWrittenFile) {
     ASSERT_EQ(out.lines.size(), 8u) << out.lines.front();
     EXPECT_EQ(out.lines[0], "MIC_GAPS holes=1 missing=0.020s span=0.220s");
     EXPECT_EQ(out.lines[1].rfind("MIC_SUMMARY buffers=20 audio=0.200s first-arrival=", 0), 0u) << out.lines[1];
-    EXPECT_EQ(out.lines[2].rfind("MIC_WRITER appended=20 dropped=0 file=0.2", 0), 0u) << out.lines[2];
+    // The file holds the blocks where they were captured, the hole filled, from the check's
+    // start: after however long a busy machine took to open the file and start the microphone
+    // (at most the first block's arrival), and to whole frames of the sound encoder.
+    ASSERT_EQ(out.lines[2].rfind("MIC_WRITER appended=20 dropped=0 file=", 0), 0u) << out.lines[2];
+    const auto secondsAfter = [](const std::string& line, const std::string& key) {
+        return std::stod(line.substr(line.find(key) + key.size()));
+    };
+    const double firstArrival = secondsAfter(out.lines[1], "first-arrival=");
+    const double file = secondsAfter(out.lines[2], "file=");
+    EXPECT_GE(file, 0.22 - 0.001) << out.lines[2];
+    EXPECT_LE(file, firstArrival + 0.22 + 2 * 1024.0 / micCheckSampleRate) << out.lines[1] << "\n" << out.lines[2];
     EXPECT_EQ(out.withPrefix("MIC_BUFFER ").size(), 5u);
     for (const std::string& line : out.withPrefix("MIC_BUFFER ")) EXPECT_NE(line.find(" samples=480"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(environment.temporaryFolder));
