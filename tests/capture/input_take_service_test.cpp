@@ -342,7 +342,20 @@ TEST(InputTakeService, FailingTakeOfTheCopy) {
         std::lock_guard guard(noticeLock);
         return !notice.empty();
     };
-    // Noise until the track outgrows the room it has.
+    // A still screen first, until more than the shortest kept take reads back: a fast machine
+    // fills a half-second fragment of noise with more than the room there is, and a take that
+    // fails in its first fragment has nothing to keep.
+    const auto screenFile = take.controller->package().recordingURL() / "screen.mov";
+    const auto calmUntil = std::chrono::steady_clock::now() + 60s;
+    const auto readableSeconds = [&] {
+        const auto times = testing::readableFrameTimes(screenFile);
+        return times.empty() ? 0.0 : times.back();
+    };
+    while (readableSeconds() < CaptureController::minimumKeptSeconds + 0.5 && !heard() &&
+           std::chrono::steady_clock::now() < calmUntil)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_GE(readableSeconds(), CaptureController::minimumKeptSeconds + 0.5) << "the still screen was never written";
+    // Then noise until the track outgrows the room it has.
     const auto window = client.window(0, 0, 640, 400, 0x102030u, 0);
     const auto deadline = std::chrono::steady_clock::now() + 180s;
     for (std::uint32_t i = 1; !heard() && std::chrono::steady_clock::now() < deadline; ++i) {
