@@ -65,6 +65,12 @@ inline std::vector<double> readableFrameTimes(const std::filesystem::path& path)
     return times;
 }
 
+// The time of the last frame that can be read so far, 0 when none can.
+inline double readableSeconds(const std::filesystem::path& path) {
+    const auto times = readableFrameTimes(path);
+    return times.empty() ? 0.0 : times.back();
+}
+
 inline std::optional<VideoFrame> firstFrame(const std::filesystem::path& path) {
     VideoReader reader(path);
     return reader.nextFrame();

@@ -347,14 +347,11 @@ TEST(InputTakeService, FailingTakeOfTheCopy) {
     // fails in its first fragment has nothing to keep.
     const auto screenFile = take.controller->package().recordingURL() / "screen.mov";
     const auto calmUntil = std::chrono::steady_clock::now() + 60s;
-    const auto readableSeconds = [&] {
-        const auto times = testing::readableFrameTimes(screenFile);
-        return times.empty() ? 0.0 : times.back();
-    };
-    while (readableSeconds() < CaptureController::minimumKeptSeconds + 0.5 && !heard() &&
+    double calm = 0;
+    while ((calm = testing::readableSeconds(screenFile)) < CaptureController::minimumKeptSeconds + 0.5 && !heard() &&
            std::chrono::steady_clock::now() < calmUntil)
         std::this_thread::sleep_for(100ms);
-    ASSERT_GE(readableSeconds(), CaptureController::minimumKeptSeconds + 0.5) << "the still screen was never written";
+    ASSERT_GE(calm, CaptureController::minimumKeptSeconds + 0.5) << "the still screen was never written";
     // Then noise until the track outgrows the room it has.
     const auto window = client.window(0, 0, 640, 400, 0x102030u, 0);
     const auto deadline = std::chrono::steady_clock::now() + 180s;
@@ -405,8 +402,7 @@ TEST(InputTakeService, KilledRecorderLeavesAReadableTake) {
     const auto recorded = [&] {
         const auto found = packages();
         if (found.size() != 1) return 0.0;
-        const auto times = testing::readableFrameTimes(ProjectPackage(found[0]).recordingURL() / "screen.mov");
-        return times.empty() ? 0.0 : times.back();
+        return testing::readableSeconds(ProjectPackage(found[0]).recordingURL() / "screen.mov");
     };
     const auto deadline = std::chrono::steady_clock::now() + 120s;
     while (recorded() < 3.0 && std::chrono::steady_clock::now() < deadline && ::waitpid(pid, nullptr, WNOHANG) == 0)
@@ -539,8 +535,7 @@ TEST(InputTakeService, HangingUpFinishesTheToolsTake) {
     const auto package = waitForTake(scratch.path(), [](const fs::path& p) {
         std::error_code ec;
         return fs::exists(p / "recording" / "screen.mov", ec) &&
-               !testing::readableFrameTimes(p / "recording" / "screen.mov").empty() &&
-               testing::readableFrameTimes(p / "recording" / "screen.mov").back() >= 1.0;
+               testing::readableSeconds(p / "recording" / "screen.mov") >= 1.0;
     });
     ::kill(run.pid, SIGHUP);
     EXPECT_EQ(exitStatus(run), 0) << "ended by the signal";

@@ -242,8 +242,7 @@ TEST_F(ScreenCaptureTest, ATakeKilledAfterFiveSecondsStaysReadable) {
     // Killed once its file holds three seconds, however long a busy machine takes for them.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (started && std::chrono::steady_clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0) {
-        const auto times = testing::readableFrameTimes(folder / "screen.mov");
-        if (!times.empty() && times.back() >= 3.0) break;
+        if (testing::readableSeconds(folder / "screen.mov") >= 3.0) break;
         sleepSeconds(0.2);
     }
     kill(pid, SIGKILL);
