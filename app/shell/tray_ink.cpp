@@ -128,6 +128,9 @@ void TrayPanelWatch::look() {
     const auto panel = panelColourAround(picture, icon.translated(-around.topLeft()));
     if (!panel) return;
     seen_ = true;
+    // A panel may paint behind a newly embedded icon a moment after placing it (the first read
+    // can still show the unpainted window): read again a few times, further apart each time.
+    if (++panelReads_ <= settleReadCount) QTimer::singleShot(250 << (panelReads_ - 1), this, [this] { look(); });
     const QColor ink = trayInkFor(*panel);
     if (ink == ink_) return;
     ink_ = ink;

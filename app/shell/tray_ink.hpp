@@ -50,6 +50,9 @@ public:
     std::function<void(std::uint32_t window)> onPlaced;
     // Whether the panel has been read at least once.
     bool seen() const { return seen_; }
+    // Whether the reads that follow the icon's placement, while the panel may still be
+    // painting behind it, are over.
+    bool settled() const { return panelReads_ > settleReadCount; }
 
 private:
     QSystemTrayIcon& icon_;
@@ -57,6 +60,8 @@ private:
     QColor ink_ = lightTrayInk;
     bool seen_ = false;
     int retries_ = 0;
+    static constexpr int settleReadCount = 4;
+    int panelReads_ = 0;
 };
 
 }  // namespace qm

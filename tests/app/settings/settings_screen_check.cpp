@@ -387,17 +387,25 @@ TEST(SettingsScreen, TheTrayGlyphStandsOutOnThePanel) {
     icon.setIcon(StatusItemController::iconFor(idle, watch.ink()));
     icon.show();
     watch.look();
-    ASSERT_TRUE(waitFor([&] { return watch.seen(); }, 20000));
-    pump(800);
-    const QImage shot = screenshot(std::string("tray-glyph-") + (qEnvironmentVariable("QM_WM").toStdString()) + ".png");
+    // The watch reads the panel again while the tray may still be painting behind a new icon.
+    ASSERT_TRUE(waitFor([&] { return watch.settled(); }, 30000));
     const QRect place = icon.geometry();
     ASSERT_TRUE(place.isValid());
     // The panel shows in the icon's corner, where the glyph never reaches; the pixel of the
-    // glyph that differs most from it stands out at 3:1 at least.
-    const QColor panel = shot.pixelColor(place.topLeft());
+    // glyph that differs most from it stands out at 3:1 at least (once the icon has repainted).
+    QColor panel;
     double best = 1;
-    for (int y = place.top(); y <= place.bottom(); ++y)
-        for (int x = place.left(); x <= place.right(); ++x) best = std::max(best, contrastRatio(shot.pixelColor(x, y), panel));
+    const auto contrast = [&] {
+        const QImage shot = test::screen();
+        panel = shot.pixelColor(place.topLeft());
+        best = 1;
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            for (int x = place.left(); x <= place.right(); ++x)
+                best = std::max(best, contrastRatio(shot.pixelColor(x, y), panel));
+        return best;
+    };
+    waitFor([&] { return contrast() >= 3.0; }, 5000);
+    screenshot(std::string("tray-glyph-") + (qEnvironmentVariable("QM_WM").toStdString()) + ".png");
     EXPECT_GE(best, 3.0) << "panel " << panel.name().toStdString() << ", ink " << watch.ink().name().toStdString();
     icon.hide();
     if (trayer.state() != QProcess::NotRunning) {
