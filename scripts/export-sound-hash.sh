@@ -16,6 +16,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
+# Without XDG_CACHE_HOME, Mesa would keep its shader cache in the account's real home.
+export MESA_SHADER_CACHE_DIR="$work/mesa_shader_cache"
 mkdir -p "$HOME"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 gcc -O2 -shared -fPIC -o "$work/hash.so" "$here/sound_hash_preload.c" -ldl

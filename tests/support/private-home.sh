@@ -12,5 +12,8 @@ export QM_PRIVATE_TEST_HOME=$root HOME=$root/home
 export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache \
   XDG_STATE_HOME=$HOME/.local/state
 unset XDG_DESKTOP_DIR XDG_DOCUMENTS_DIR XDG_DOWNLOAD_DIR XDG_MUSIC_DIR XDG_PICTURES_DIR XDG_VIDEOS_DIR
+# Mesa's shader cache falls back to the account's home from the password database, not to
+# HOME, when XDG_CACHE_HOME is unset, as tests of a first launch leave it.
+export MESA_SHADER_CACHE_DIR=$XDG_CACHE_HOME/mesa_shader_cache
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
 "$@"

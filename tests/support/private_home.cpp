@@ -49,6 +49,9 @@ public:
             std::filesystem::create_directories(home / f.folder, ignored);
             ::setenv(f.variable, (home / f.folder).c_str(), 1);
         }
+        // Mesa's shader cache falls back to the account's home from the password database, not
+        // to HOME, when XDG_CACHE_HOME is unset, as tests of a first launch leave it.
+        ::setenv("MESA_SHADER_CACHE_DIR", (home / ".cache" / "mesa_shader_cache").c_str(), 1);
         // Sockets of the services a test starts; a run that brings its own keeps it.
         const char* runtime = ::getenv("XDG_RUNTIME_DIR");
         if (!runtime || !*runtime) {
