@@ -127,7 +127,6 @@ void TrayPanelWatch::look() {
                                .toImage();
     const auto panel = panelColourAround(picture, icon.translated(-around.topLeft()));
     if (!panel) return;
-    seen_ = true;
     // A panel may paint behind a newly embedded icon a moment after placing it (the first read
     // can still show the unpainted window): read again a few times, further apart each time.
     if (++panelReads_ <= settleReadCount) QTimer::singleShot(250 << (panelReads_ - 1), this, [this] { look(); });

@@ -48,8 +48,6 @@ public:
     QColor ink() const { return ink_; }
     // Called with the icon's X window once a tray has taken it in.
     std::function<void(std::uint32_t window)> onPlaced;
-    // Whether the panel has been read at least once.
-    bool seen() const { return seen_; }
     // Whether the reads that follow the icon's placement, while the panel may still be
     // painting behind it, are over.
     bool settled() const { return panelReads_ > settleReadCount; }
@@ -58,7 +56,6 @@ private:
     QSystemTrayIcon& icon_;
     std::function<void(const QColor&)> changed_;
     QColor ink_ = lightTrayInk;
-    bool seen_ = false;
     int retries_ = 0;
     static constexpr int settleReadCount = 4;
     int panelReads_ = 0;
