@@ -7,10 +7,25 @@
 #include <string>
 #include <vector>
 
+#include <hwy/highway.h>
+#include <hwy/targets.h>
+
 #include "render/cpu_kernels.hpp"
 
 namespace qm {
 namespace {
+
+// Runs `body` once with each instruction set the kernels were compiled for that this processor
+// has, so a path only the best one would take is not the only one tested.
+template <class Body>
+void onEveryInstructionSet(const Body& body) {
+    for (const std::int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        SCOPED_TRACE(hwy::TargetName(target));
+        body();
+    }
+    hwy::SetSupportedTargetsForTest(0);
+}
 
 // The texel pairs of a row mixed as the definition says, one column at a time.
 std::vector<std::uint16_t> mixedByHand(const std::vector<std::uint8_t>& row, const std::vector<std::int32_t>& first,
@@ -50,7 +65,8 @@ TEST(CpuKernels, RoundsValuesToBytes) {
 }
 
 // Every column's pair mixed right, however far apart the texels a vector reads lie: rows
-// drawn at their size, shrunk, shrunk past half (texels too far apart to load together),
+// drawn at their size, shrunk, shrunk past half (texels too far apart to load together) and
+// to about half (vectors of either kind in one row),
 // enlarged, clamped at both ends, reaching the row's last texel, and read out of order; with
 // counts that leave a partial vector, in both channel orders.
 TEST(CpuKernels, MixesEveryColumnsTexelPair) {
@@ -67,6 +83,7 @@ TEST(CpuKernels, MixesEveryColumnsTexelPair) {
         {"at its size", 1.0, 0.25, 512},
         {"shrunk", 1.6, 3.2, 400},
         {"shrunk past half", 2.5, 0.0, 270},
+        {"shrunk to about half", 2.13, 0.7, 300},
         {"enlarged", 0.3, 10.0, 333},
         {"clamped at both ends", 1.3, -40.0, 600},
         {"up to the last texel", 1.0, 699.0 - 32.0 + 0.5, 32},
@@ -85,10 +102,13 @@ TEST(CpuKernels, MixesEveryColumnsTexelPair) {
             weight[std::size_t(x)] = std::uint32_t(std::lround((t - fl) * 256.0));
         }
         for (const kernels::Channels order : {kernels::Channels::bgra, kernels::Channels::rgba}) {
-            std::vector<std::uint16_t> out(std::size_t(k.columns) * 4);
-            kernels::mixTexelPairs(row.data(), first.data(), second.data(), weight.data(), k.columns, out.data(), order);
-            EXPECT_EQ(out, mixedByHand(row, first, second, weight, order))
-                << k.name << (order == kernels::Channels::rgba ? ", R, G, B, A" : ", B, G, R, A");
+            onEveryInstructionSet([&] {
+                std::vector<std::uint16_t> out(std::size_t(k.columns) * 4);
+                kernels::mixTexelPairs(row.data(), first.data(), second.data(), weight.data(), k.columns, out.data(),
+                                       order);
+                EXPECT_EQ(out, mixedByHand(row, first, second, weight, order))
+                    << k.name << (order == kernels::Channels::rgba ? ", R, G, B, A" : ", B, G, R, A");
+            });
         }
     }
 }
