@@ -32,12 +32,7 @@ bool isWithin(const fs::path& inner, const fs::path& outer) {
     std::error_code ec;
     const fs::path a = fs::weakly_canonical(inner, ec);
     const fs::path b = fs::weakly_canonical(outer, ec);
-    auto ai = a.begin();
-    for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
-        if (bi->empty()) continue;  // a trailing separator
-        if (ai == a.end() || *ai != *bi) return false;
-    }
-    return true;
+    return liesWithin(a, b);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "app/sheets/sheet_controls.hpp"
 #include "app/sheets/sheet_frame.hpp"
 #include "core/package/file_io.hpp"
+#include "core/settings/settings_paths.hpp"
 #include "core/story/destinations.hpp"
 #include "editor/editor_document.hpp"
 #include "export/export_engine.hpp"
@@ -399,7 +400,8 @@ void ExportSheet::startExport() {
         if (!dialogs) return;
         const bool gif = settings.format == ExportFormat::gif;
         const auto chosen = dialogs->chooseSaveFile(
-            "Export", document_->package().url.parent_path(), ExportSheetModel::exportFileName(project.name, settings.format),
+            "Export", SettingsPaths::fromEnvironment().exportFolderFor(document_->package().url),
+            ExportSheetModel::exportFileName(project.name, settings.format),
             {gif ? EditorDialogs::FileFilter{"GIF image", {"*.gif"}} : EditorDialogs::FileFilter{"MPEG-4 movie", {"*.mp4"}}});
         if (!chosen) return;
         target = *chosen;

@@ -14,6 +14,7 @@
 
 #include "app/look/theme.hpp"
 #include "app/sheets/sheet_controls.hpp"
+#include "core/settings/settings_paths.hpp"
 #include "editor/editor_document.hpp"
 #include "render/recording_assets.hpp"
 
@@ -277,7 +278,8 @@ void GuideSheet::chooseDestination() {
     case GuideExporter::Format::html: filter = {"Web page", {"*.html"}}; break;
     case GuideExporter::Format::pdf: filter = {"PDF document", {"*.pdf"}}; break;
     }
-    const auto url = dialogs->chooseSaveFile("Export Step-by-Step Guide", document_->package().url.parent_path(),
+    const auto url = dialogs->chooseSaveFile("Export Step-by-Step Guide",
+                                             SettingsPaths::fromEnvironment().exportFolderFor(document_->package().url),
                                              guideProposedName(document_->project(), format_), {filter});
     if (!url) return;
     exportTo(*url);

@@ -138,11 +138,10 @@ void applyDarkAppearance(QApplication& app) {
 
 std::filesystem::path sampleProjectLocation() {
     namespace fs = std::filesystem;
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    fs::path base = cache && fs::path(cache).is_absolute() ? fs::path(cache) : homeFolder() / ".cache";
-    const fs::path folder = base / "quillmere";
+    const SettingsPaths paths = SettingsPaths::fromEnvironment();
+    const fs::path folder = paths.cacheFolder();
     std::error_code error;
-    fs::create_directories(base, error);
+    fs::create_directories(paths.cacheHome, error);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         throw FileError("The folder \u201C" + folder.string() + "\u201D couldn't be created: " + systemErrorText(errno));
     }

@@ -41,6 +41,11 @@ int removeLeftTemporaries(const std::filesystem::path& path);
 // they are joined to a folder, so they cannot point outside it.
 bool isPlainFileName(std::string_view name);
 
+// True when `path` is `folder` or lies inside it, compared element by element as written
+// ("/a/bc" is not inside "/a/b"; a trailing separator on the folder is ignored). Callers that
+// must follow links or ".." resolve both paths first.
+bool liesWithin(const std::filesystem::path& path, const std::filesystem::path& folder);
+
 // The text of errno as a sentence fragment ("No such file or directory").
 std::string systemErrorText(int error);
 

@@ -24,15 +24,6 @@ std::filesystem::path resolved(const std::filesystem::path& path) {
     return error ? absolute.lexically_normal() : out;
 }
 
-bool isInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
-    auto p = path.begin();
-    for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
-        if (f->empty()) continue;  // a trailing separator
-        if (p == path.end() || *p != *f) return false;
-    }
-    return true;
-}
-
 std::filesystem::path folderOf(const std::filesystem::path& target) {
     return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
 }
@@ -58,7 +49,7 @@ void checkOutputTarget(const std::filesystem::path& target, const std::vector<st
     for (const auto& source : readFrom) {
         if (source.empty()) continue;
         const auto input = resolved(source);
-        if (!isInside(where, input)) continue;
+        if (!liesWithin(where, input)) continue;
         std::error_code error;
         if (where == input && !std::filesystem::is_directory(input, error)) {
             throw OutputRefused("\"" + target.string() + "\" is the file this is made from; choose another name.");

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <optional>
 
+#include "core/package/file_io.hpp"
+
 namespace qm {
 namespace {
 
@@ -54,11 +56,24 @@ SettingsPaths SettingsPaths::fromEnvironment() {
     SettingsPaths paths;
     paths.configHome = absoluteVariable("XDG_CONFIG_HOME").value_or(home / ".config");
     paths.dataHome = absoluteVariable("XDG_DATA_HOME").value_or(home / ".local" / "share");
+    paths.cacheHome = absoluteVariable("XDG_CACHE_HOME").value_or(home / ".cache");
+    paths.home = home;
     if (auto videos = absoluteVariable("XDG_VIDEOS_DIR"))
         paths.videosFolder = *videos;
     else
         paths.videosFolder = videosFromUserDirs(paths.configHome, home).value_or(home / "Videos");
     return paths;
+}
+
+std::filesystem::path SettingsPaths::exportFolderFor(const std::filesystem::path& package) const {
+    namespace fs = std::filesystem;
+    fs::path folder = package.lexically_normal();
+    if (!folder.has_filename() && folder != folder.root_path()) folder = folder.parent_path();  // "x.qmproj/"
+    folder = folder.parent_path();
+    if (cacheHome.empty() || !liesWithin(folder, cacheHome.lexically_normal())) return folder;
+    std::error_code error;
+    if (!videosFolder.empty() && fs::is_directory(videosFolder, error)) return videosFolder;
+    return home.empty() ? videosFolder : home;
 }
 
 }  // namespace qm

@@ -145,10 +145,12 @@ public:
     int askAnswer = 0;
     std::optional<std::string> textAnswer;
     std::vector<std::string> questions, informativeTexts, errors, proposedNames;
+    std::vector<std::filesystem::path> startFolders;
 
-    std::optional<std::filesystem::path> chooseSaveFile(const std::string&, const std::filesystem::path&,
+    std::optional<std::filesystem::path> chooseSaveFile(const std::string&, const std::filesystem::path& startFolder,
                                                         const std::string& proposed,
                                                         const std::vector<FileFilter>&) override {
+        startFolders.push_back(startFolder);
         proposedNames.push_back(proposed);
         return saveAnswer;
     }

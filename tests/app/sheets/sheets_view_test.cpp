@@ -538,6 +538,35 @@ TEST(ExportSheetRun, StartingStoresTheSettingsAsOneUndoStepEvenWhenTheSaveDialog
     EXPECT_EQ(s.dialogs->proposedNames.size(), 2u);
 }
 
+// A project exports beside itself; the sample project, kept in the cache, exports to the
+// videos folder instead, for the movie and for the guide alike.
+TEST(ExportSheetRun, TheSaveDialogStartsBesideTheProjectOrInTheVideosFolderForTheSample) {
+    SampleDocument s(6.0, 480, 300);
+    EditorTempFolder videos;
+    const auto keep = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto saved = std::vector{std::pair{"XDG_CACHE_HOME", keep("XDG_CACHE_HOME")},
+                                   std::pair{"XDG_VIDEOS_DIR", keep("XDG_VIDEOS_DIR")}};
+    ::setenv("XDG_VIDEOS_DIR", videos.path().c_str(), 1);
+    const auto startFolders = [&] {
+        ExportSheet exportSheet(s.doc, false, nullptr);
+        exportSheet.show();
+        buttonTitled(&exportSheet, QString::fromUtf8("Export to File\u2026"))->click();
+        GuideSheet guideSheet(s.doc, nullptr);
+        guideSheet.show();
+        guideSheet.chooseDestination();
+        EXPECT_FALSE(exportSheet.progress().has_value() || guideSheet.progress().has_value()) << "both cancelled";
+        return std::vector(s.dialogs->startFolders.end() - 2, s.dialogs->startFolders.end());
+    };
+    const fs::path beside = s.doc->package().url.parent_path();
+    EXPECT_EQ(startFolders(), (std::vector<fs::path>{beside, beside}));
+    ::setenv("XDG_CACHE_HOME", s.folder.path().c_str(), 1);
+    EXPECT_EQ(startFolders(), (std::vector<fs::path>{videos.path(), videos.path()}));
+    for (const auto& [name, value] : saved) value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+}
+
 TEST(ExportSheetView, TheGuideLinkClosesTheSheetAndOpensTheGuideShortlyAfter) {
     SampleDocument s(1.0, 320, 200);
     s.doc->setFlag(EditorDocument::Flag::showExport, true);

@@ -321,24 +321,59 @@ TEST(SettingsPathsTest, FollowTheXdgVariablesAndIgnoreRelativeOnes) {
     };
     const auto saved = std::vector{std::pair{"HOME", keep("HOME")}, std::pair{"XDG_CONFIG_HOME", keep("XDG_CONFIG_HOME")},
                                    std::pair{"XDG_DATA_HOME", keep("XDG_DATA_HOME")},
+                                   std::pair{"XDG_CACHE_HOME", keep("XDG_CACHE_HOME")},
                                    std::pair{"XDG_VIDEOS_DIR", keep("XDG_VIDEOS_DIR")}};
     ::setenv("HOME", "/home/ann", 1);
     ::setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
     ::setenv("XDG_DATA_HOME", "relative/data", 1);
+    ::setenv("XDG_CACHE_HOME", "relative/cache", 1);
     ::unsetenv("XDG_VIDEOS_DIR");
     auto p = SettingsPaths::fromEnvironment();
     EXPECT_EQ(p.settingsFile(), "/tmp/cfg/quillmere/settings.json");
     EXPECT_EQ(p.presetsFolder(), "/home/ann/.local/share/Quillmere/Presets");
     EXPECT_EQ(p.brandKitsFolder(), "/home/ann/.local/share/Quillmere/Brand Kits");
     EXPECT_EQ(p.defaultProjectsFolder(), "/home/ann/Videos/Quillmere Projects");
+    EXPECT_EQ(p.cacheFolder(), "/home/ann/.cache/quillmere");
     ::setenv("XDG_VIDEOS_DIR", "/srv/video", 1);
+    ::setenv("XDG_CACHE_HOME", "/var/tmp/ann-cache", 1);
     EXPECT_EQ(SettingsPaths::fromEnvironment().defaultProjectsFolder(), "/srv/video/Quillmere Projects");
+    EXPECT_EQ(SettingsPaths::fromEnvironment().cacheFolder(), "/var/tmp/ann-cache/quillmere");
     for (const auto& [name, value] : saved) {
         if (value)
             ::setenv(name, value->c_str(), 1);
         else
             ::unsetenv(name);
     }
+}
+
+// The sample project lives in the cache; what it exports must not land where cleaners empty
+// folders and nobody looks, while a project elsewhere exports beside itself.
+TEST_F(SettingsFolders, ExportsOfAProjectInTheCacheStartInTheVideosFolder) {
+    paths.cacheHome = root / "cache";
+    paths.home = root / "home";
+    std::filesystem::create_directories(paths.videosFolder);
+    struct Case {
+        std::filesystem::path package, expected;
+    };
+    const std::vector<Case> cases = {
+        {paths.defaultProjectsFolder() / "Talk.qmproj", paths.defaultProjectsFolder()},
+        {root / "elsewhere" / "Talk.qmproj/", root / "elsewhere"},
+        {root / "cache-old" / "Talk.qmproj", root / "cache-old"},  // a neighbour whose name starts alike
+        {paths.cacheFolder() / "Sample Project.qmproj", paths.videosFolder},
+        {paths.cacheFolder() / "Sample Project.qmproj/", paths.videosFolder},
+        {root / "cache" / "other" / ".." / "Talk.qmproj", paths.videosFolder},
+        {root / "elsewhere" / ".." / "cache" / "quillmere" / "Talk.qmproj", paths.videosFolder},
+    };
+    for (const auto& c : cases) EXPECT_EQ(paths.exportFolderFor(c.package), c.expected) << c.package;
+
+    // Without a videos folder the home folder is the place; without a cache anything stays beside itself.
+    std::filesystem::remove(paths.videosFolder);
+    EXPECT_EQ(paths.exportFolderFor(paths.cacheFolder() / "Sample Project.qmproj"), paths.home);
+    paths.cacheHome = root / "cache/";
+    EXPECT_EQ(paths.exportFolderFor(paths.cacheFolder() / "Sample Project.qmproj"), paths.home)
+        << "a cache written with a trailing separator";
+    paths.cacheHome.clear();
+    EXPECT_EQ(paths.exportFolderFor(root / "cache" / "quillmere" / "Talk.qmproj"), root / "cache" / "quillmere");
 }
 
 class UserDirsTest : public SettingsFolders {};
