@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::filesystem::create_directories(folder());
     std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
-    qm::SettingsPaths paths{folder(), folder(), folder()};
+    qm::SettingsPaths paths{folder(), folder(), folder(), folder(), folder()};
     qm::UserDefaults defaults(file);
     qm::AppSettings settings(defaults, paths);
     for (auto action : qm::allCases<qm::HotkeyAction>())

@@ -226,7 +226,7 @@ TEST(CommandPalette, ReturnClosesThePaletteBeforeTheCommandRuns) {
 TEST(ShortcutsSheet, HotKeysShowTheirSettingOrNone) {
     EditorTempFolder folder;
     UserDefaults defaults(folder.path() / "settings.json");
-    SettingsPaths paths{folder.path(), folder.path(), folder.path()};
+    SettingsPaths paths{folder.path(), folder.path(), folder.path(), folder.path(), folder.path()};
     AppSettings settings(defaults, paths);
     settings.setHotkey(std::nullopt, HotkeyAction::startStop);
     const auto rows = hotkeyRows(settings);

@@ -502,7 +502,7 @@ TEST(ShortcutsView, ListsTheKeyGroupsAndTheGlobalHotKeys) {
     SampleDocument s(1.0, 320, 200);
     EditorTempFolder folder;
     UserDefaults defaults(folder.path() / "settings.json");
-    SettingsPaths paths{folder.path(), folder.path(), folder.path()};
+    SettingsPaths paths{folder.path(), folder.path(), folder.path(), folder.path(), folder.path()};
     AppSettings settings(defaults, paths);
     ShortcutsSheet sheet(commandCatalog(*s.doc, {}), settings, nullptr);
     sheet.show();

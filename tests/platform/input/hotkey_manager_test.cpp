@@ -57,7 +57,8 @@ protected:
         dir = folder;
         file = dir / "settings.json";
         defaults = std::make_unique<UserDefaults>(file);
-        SettingsPaths paths{"/nonexistent", "/nonexistent", "/nonexistent"};
+        const std::filesystem::path none = "/nonexistent";
+        SettingsPaths paths{none, none, none, none, none};
         settings = std::make_unique<AppSettings>(*defaults, paths);
         manager = std::make_unique<HotkeyManager>(std::make_unique<FakeGrabber>(grabber), *defaults,
                                                   [this](std::function<void()> work) { queue.push_back(std::move(work)); });

@@ -86,7 +86,8 @@ protected:
         dir = folder;
         file = dir / "settings.json";
         defaults = std::make_unique<UserDefaults>(file);
-        settings = std::make_unique<AppSettings>(*defaults, SettingsPaths{"/nonexistent", "/nonexistent", "/nonexistent"});
+        const std::filesystem::path none = "/nonexistent";
+        settings = std::make_unique<AppSettings>(*defaults, SettingsPaths{none, none, none, none, none});
         manager = std::make_unique<HotkeyManager>(makeX11HotkeyGrabber(), *defaults, [this](std::function<void()> work) {
             std::lock_guard lock(mutex);
             queue.push_back(std::move(work));
