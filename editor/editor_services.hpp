@@ -85,7 +85,10 @@ public:
     // Puts the image on the clipboard as PNG (and whatever other image forms the system offers).
     virtual void setClipboardImage(const QImage& image) = 0;
     virtual bool moveToTrash(const std::filesystem::path& path) = 0;
-    virtual void showInFiles(const std::filesystem::path& path) = 0;
+    // Shows the file or folder in the file manager; false when nothing on this desktop took it.
+    virtual bool showInFiles(const std::filesystem::path& path) = 0;
+    // Opens the file in the desktop's application for its type; false when none took it.
+    virtual bool openFile(const std::filesystem::path& path) = 0;
 };
 
 // The application settings the document reads and writes.

@@ -126,6 +126,29 @@ std::optional<int> extractTracks(EditorDocument& document) {
     return count;
 }
 
+namespace {
+
+// "No file manager could show “Talk.mp4”. It is in /home/ann/Videos."
+std::string cannotReach(const std::string& what, const fs::path& path) {
+    fs::path item = path.lexically_normal();
+    if (!item.has_filename() && item != item.root_path()) item = item.parent_path();
+    return what + " \u201C" + item.filename().string() + "\u201D. It is in " + item.parent_path().string() + ".";
+}
+
+}  // namespace
+
+void showInFilesOrSay(EditorDocument& document, const fs::path& path) {
+    const auto& env = document.environment();
+    if (!env.desktop || env.desktop->showInFiles(path)) return;
+    if (env.dialogs) env.dialogs->showError(cannotReach("No file manager could show", path));
+}
+
+void openOrSay(EditorDocument& document, const fs::path& path) {
+    const auto& env = document.environment();
+    if (!env.desktop || env.desktop->openFile(path)) return;
+    if (env.dialogs) env.dialogs->showError(cannotReach("No application could open", path));
+}
+
 void exportTranscript(EditorDocument& document) {
     const auto& env = document.environment();
     if (!env.dialogs) return;

@@ -133,11 +133,15 @@ bool QtEditorDesktop::moveToTrash(const std::filesystem::path& path) {
     return QFile::moveToTrash(QString::fromStdString(path.string()));
 }
 
-void QtEditorDesktop::showInFiles(const std::filesystem::path& path) {
+bool QtEditorDesktop::showInFiles(const std::filesystem::path& path) {
     // Selected in its folder where the file manager offers that; else the folder it lies in.
-    if (showItemsInFileManager({path})) return;
+    if (showItemsInFileManager({path})) return true;
     auto folder = path.has_filename() ? path.parent_path() : path.parent_path().parent_path();
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+}
+
+bool QtEditorDesktop::openFile(const std::filesystem::path& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path.string())));
 }
 
 EditorEnvironment qtEditorEnvironment(std::shared_ptr<EditorSettings> settings) {

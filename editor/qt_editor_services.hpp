@@ -68,7 +68,8 @@ public:
     void setClipboardText(const std::string& text) override;
     void setClipboardImage(const QImage& image) override;
     bool moveToTrash(const std::filesystem::path& path) override;
-    void showInFiles(const std::filesystem::path& path) override;
+    bool showInFiles(const std::filesystem::path& path) override;
+    bool openFile(const std::filesystem::path& path) override;
 };
 
 class NoDialogs : public EditorDialogs {

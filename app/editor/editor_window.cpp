@@ -146,7 +146,7 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     TopBarActions actions;
-    actions.showInFiles = [this] { document_->environment().desktop->showInFiles(document_->package().url); };
+    actions.showInFiles = [this] { showInFilesOrSay(*document_, document_->package().url); };
     actions.moveToTrash = [this] { moveProjectToTrash(); };
     actions.flagsChanged = [this] { showSheets(); };
     topBar_ = new EditorTopBar(*document_, actions, central);

@@ -4,7 +4,6 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFile>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -30,6 +29,7 @@
 #include "core/settings/settings_paths.hpp"
 #include "core/story/destinations.hpp"
 #include "editor/editor_document.hpp"
+#include "editor/file_commands.hpp"
 #include "export/export_engine.hpp"
 #include "platform/desktop/sleep_inhibitor.hpp"
 
@@ -355,7 +355,7 @@ void ExportSheet::buildResult(QVBoxLayout* column) {
     if (!toClipboard_) {
         auto* open = plainButton("Open", host);
         connect(open, &QPushButton::clicked, this,
-                [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(qs(result_->string()))); });
+                [this] { openOrSay(*document_, *result_); });
         buttons->addWidget(open);
     }
     buttons->addStretch(1);
@@ -381,7 +381,7 @@ void ExportSheet::openGuideInstead() {
 }
 
 void ExportSheet::revealResult() {
-    if (result_ && document_->environment().desktop) document_->environment().desktop->showInFiles(*result_);
+    if (result_) showInFilesOrSay(*document_, *result_);
 }
 
 void ExportSheet::startExport() {

@@ -2,13 +2,11 @@
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QUrl>
 
 #include <thread>
 
@@ -16,6 +14,7 @@
 #include "app/sheets/sheet_controls.hpp"
 #include "core/settings/settings_paths.hpp"
 #include "editor/editor_document.hpp"
+#include "editor/file_commands.hpp"
 #include "render/recording_assets.hpp"
 
 namespace qm {
@@ -326,14 +325,14 @@ void GuideSheet::finish(std::optional<std::filesystem::path> url, std::optional<
 }
 
 void GuideSheet::revealResult() {
-    if (result_ && document_->environment().desktop) document_->environment().desktop->showInFiles(*result_);
+    if (result_) showInFilesOrSay(*document_, *result_);
 }
 
 void GuideSheet::openResult() {
     if (!result_) return;
     const std::filesystem::path target =
         format_ == GuideExporter::Format::markdown ? *result_ / "guide.md" : *result_;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(qs(target.string())));
+    openOrSay(*document_, target);
 }
 
 void GuideSheet::keyPressEvent(QKeyEvent* event) {

@@ -177,11 +177,19 @@ class FakeDesktop : public EditorDesktop {
 public:
     std::vector<std::string> texts;
     int images = 0;
-    std::vector<std::filesystem::path> shown;
+    std::vector<std::filesystem::path> shown, opened;
+    bool takesThem = true;  // false: a desktop with no file manager and no applications
     void setClipboardText(const std::string& text) override { texts.push_back(text); }
     void setClipboardImage(const QImage&) override { ++images; }
     bool moveToTrash(const std::filesystem::path&) override { return true; }
-    void showInFiles(const std::filesystem::path& path) override { shown.push_back(path); }
+    bool showInFiles(const std::filesystem::path& path) override {
+        shown.push_back(path);
+        return takesThem;
+    }
+    bool openFile(const std::filesystem::path& path) override {
+        opened.push_back(path);
+        return takesThem;
+    }
 };
 
 class FakeCoordinator : public EditorCoordinator {

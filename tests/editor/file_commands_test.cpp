@@ -68,6 +68,33 @@ TEST(ExtractTracks, FileNameComponents) {
     for (const Case& c : cases) EXPECT_EQ(fileNameComponent(c.name), c.expected) << c.name;
 }
 
+// On a desktop with no file manager and no application for the type, the user is told so and
+// where the item is; where they are set up, nothing is said.
+TEST(ShowAndOpen, ADesktopThatTakesNothingSaysWhereTheItemIs) {
+    EditorTempFolder folder;
+    DocumentRig rig;
+    auto& doc = rig.open(writePackage(folder.path(), {}));
+    const fs::path movie = folder.path() / "out" / "Talk.mp4";
+    showInFilesOrSay(doc, movie);
+    openOrSay(doc, movie);
+    EXPECT_TRUE(rig.dialogs->errors.empty());
+    EXPECT_EQ(rig.desktop->shown, (std::vector<fs::path>{movie}));
+    EXPECT_EQ(rig.desktop->opened, (std::vector<fs::path>{movie}));
+
+    rig.desktop->takesThem = false;
+    showInFilesOrSay(doc, movie);
+    openOrSay(doc, movie);
+    showInFilesOrSay(doc, doc.package().url.string() + "/");
+    const std::string where = (folder.path() / "out").string();
+    EXPECT_EQ(rig.dialogs->errors,
+              (std::vector<std::string>{
+                  "No file manager could show \u201CTalk.mp4\u201D. It is in " + where + ".",
+                  "No application could open \u201CTalk.mp4\u201D. It is in " + where + ".",
+                  "No file manager could show \u201C" + doc.package().url.filename().string() + "\u201D. It is in " +
+                      doc.package().url.parent_path().string() + ".",
+              }));
+}
+
 TEST(SaveAs, CopiesTheKeptProjectOverWhatIsThereAndOpensTheCopy) {
     EditorTempFolder folder;
     DocumentRig rig;

@@ -43,6 +43,7 @@
 #include "core/settings/app_settings.hpp"
 #include "core/settings/user_defaults.hpp"
 #include "editor/editor_document.hpp"
+#include "editor/file_commands.hpp"
 #include "editor/preview_engine.hpp"
 #include "generated/sample_project.hpp"
 #include "render/compositor.hpp"
@@ -387,8 +388,11 @@ TEST_F(EditorWindowChecks, EveryPageSheetAndMenuFitsAtTheMinimumWindowSize) {
             auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (seen || !popup || !popup->isVisible() || ++ticksShown < 3) return;
             saveScreen(std::string("gallery-menu-") + (menu[0] == 'A' ? "callout" : "tidy") + ".png");
-            for (QAction* action : popup->actions())
-                if (!action->isSeparator()) EXPECT_FALSE(action->icon().isNull()) << menu << ": " << action->text().toStdString();
+            for (QAction* action : popup->actions()) {
+                if (!action->isSeparator()) {
+                    EXPECT_FALSE(action->icon().isNull()) << menu << ": " << action->text().toStdString();
+                }
+            }
             seen = true;
             popup->close();
         });
@@ -662,6 +666,7 @@ public:
                 if (button->text() == answer) {
                     answers_.erase(answers_.begin());
                     asked_.push_back(box->text());
+                    if (inspect) inspect(*box);
                     button->click();
                     return;
                 }
@@ -670,6 +675,8 @@ public:
         timer_.start();
     }
     const std::vector<QString>& asked() const { return asked_; }
+    // Called with each box just before it is answered.
+    std::function<void(QMessageBox&)> inspect;
 
 private:
     std::vector<QString> answers_;
@@ -686,7 +693,8 @@ public:
         trashed.push_back(path);
         return works_;
     }
-    void showInFiles(const std::filesystem::path&) override {}
+    bool showInFiles(const std::filesystem::path&) override { return works_; }
+    bool openFile(const std::filesystem::path&) override { return works_; }
     std::vector<std::filesystem::path> trashed;
 
 private:
@@ -719,6 +727,27 @@ TEST_F(EditorWindowChecks, AFailedMoveToTheTrashIsReportedAndTheWindowStays) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(desktop->trashed.size(), 2u);
     EXPECT_TRUE(std::filesystem::exists(package / "project.json"));
+}
+
+// On a desktop with no file manager, Show in Files says so and where the project is, in an
+// alert that shows the whole of that long message.
+TEST_F(EditorWindowChecks, WithNoFileManagerTheAlertSaysWhereTheProjectIsInFull) {
+    auto desktop = std::make_shared<TrashDesktop>(false);
+    EditorWindow* window = open(freshPackage("Nowhere to show"), {}, desktop);
+    ASSERT_NE(window, nullptr);
+    DialogAnswers answers({"OK"});
+    std::vector<std::string> faults;
+    answers.inspect = [&](QMessageBox& box) {
+        faults = test::layoutFaults(&box);
+        saveScreen("alert-no-file-manager.png");
+    };
+    showInFilesOrSay(window->document(), window->document().package().url);
+    pump(0.2);
+    ASSERT_EQ(answers.asked().size(), 1u);
+    EXPECT_EQ(answers.asked()[0].toStdString(),
+              "No file manager could show \u201CNowhere to show.qmproj\u201D. It is in " +
+                  window->document().package().url.parent_path().string() + ".");
+    EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
 TEST_F(EditorWindowChecks, MovingToTheTrashClosesTheWindow) {
