@@ -137,10 +137,12 @@ std::string cannotReach(const std::string& what, const fs::path& path) {
 
 }  // namespace
 
+std::string noFileManagerText(const fs::path& path) { return cannotReach("No file manager could show", path); }
+
 void showInFilesOrSay(EditorDocument& document, const fs::path& path) {
     const auto& env = document.environment();
     if (!env.desktop || env.desktop->showInFiles(path)) return;
-    if (env.dialogs) env.dialogs->showError(cannotReach("No file manager could show", path));
+    if (env.dialogs) env.dialogs->showError(noFileManagerText(path));
 }
 
 void openOrSay(EditorDocument& document, const fs::path& path) {

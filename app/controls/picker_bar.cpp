@@ -17,10 +17,7 @@
 #include <optional>
 #include <utility>
 
-#include <QDesktopServices>
-#include <QDir>
 #include <QMessageBox>
-#include <QUrl>
 
 #include "app/controls/dock_style.hpp"
 #include "app/controls/permission_requests.hpp"
@@ -449,9 +446,7 @@ void PickerBar::chooseOption(const std::string& value) {
         if (onShowSettings) onShowSettings();
     }
     else if (value == "projects") {
-        const QString folder = QString::fromStdString(settings_.projectsFolderPath());
-        QDir().mkpath(folder);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+        if (onShowProjects) onShowProjects();
     }
 }
 

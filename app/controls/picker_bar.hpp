@@ -42,6 +42,8 @@ public:
     std::function<void()> onToggleSpeakerNotes;
     // The "Settings…" option: opens the settings window.
     std::function<void()> onShowSettings;
+    // The "Previous projects" option: shows the projects folder.
+    std::function<void()> onShowProjects;
     std::function<std::vector<WindowEntry>()> windowList;
     // The running applications whose sound can be chosen, sorted by name.
     std::function<std::vector<RunningApp>()> runningApps;

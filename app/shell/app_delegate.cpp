@@ -10,6 +10,7 @@
 
 #include "app/editor/editor_window.hpp"
 #include "app/editor/project_opener.hpp"
+#include "app/look/alerts.hpp"
 #include "app/settings/onboarding_window.hpp"
 #include "app/settings/settings_window.hpp"
 #include "app/shell/app_coordinator.hpp"
@@ -18,6 +19,7 @@
 #include "app/shell/recent_projects.hpp"
 #include "core/model/log.hpp"
 #include "core/settings/app_settings.hpp"
+#include "editor/file_commands.hpp"
 #include "platform/capture/capture_backend.hpp"
 #include "platform/input/hotkey_manager.hpp"
 
@@ -136,7 +138,7 @@ void AppDelegate::perform(MenuCommand command, QWidget* window) {
         break;
     }
     case MenuCommand::clearRecentProjects: recent_.clear(); break;
-    case MenuCommand::showPreviousProjects: showPreviousProjects(); break;
+    case MenuCommand::showPreviousProjects: showPreviousProjects(window); break;
     case MenuCommand::importVideo: {
         const QString path = QFileDialog::getOpenFileName(window, "Create Project from Video", QString(),
                                                           "Videos (*.mov *.mp4 *.m4v *.mkv *.webm);;All files (*)");
@@ -192,12 +194,19 @@ void AppDelegate::showOnboarding() {
     presentCentred(onboardingWindow_, firstTime);
 }
 
-void AppDelegate::showPreviousProjects() {
+void AppDelegate::showPreviousProjects(QWidget* window) {
     const std::filesystem::path folder = settings_.projectsFolderPath();
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(qs(folder.string()))))
-        logWarning("shell", "The file manager could not show " + folder.string());
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(qs(folder.string())))) return;
+    const QString text = qs(noFileManagerText(folder));
+    logWarning("shell", text.toStdString());
+    QMessageBox box(window);
+    box.setWindowTitle(alertTitle(text));
+    box.setText(text);
+    styleAlert(box, Icon::warning);
+    box.addButton("OK", QMessageBox::AcceptRole);
+    box.exec();
 }
 
 }  // namespace qm

@@ -71,8 +71,9 @@ public:
     SettingsWindow* settingsWindow() const { return settingsWindow_; }
     OnboardingWindow* onboardingWindow() const { return onboardingWindow_; }
 
-    // Creates the projects folder when missing and opens it in the file manager.
-    void showPreviousProjects();
+    // Creates the projects folder when missing and opens it in the file manager; says so, over
+    // `window`, when no file manager takes it.
+    void showPreviousProjects(QWidget* window = nullptr);
 
 private:
     AppCoordinator& coordinator_;

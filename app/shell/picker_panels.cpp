@@ -135,6 +135,9 @@ void PickerPanels::showPickerBar() {
         bar_->onShowSettings = [] {
             if (AppDelegate* delegate = AppDelegate::current()) delegate->showSettings();
         };
+        bar_->onShowProjects = [] {
+            if (AppDelegate* delegate = AppDelegate::current()) delegate->showPreviousProjects();
+        };
         bar_->onRecordWindow = [this](const WindowEntry& entry) {
             if (!coordinator_) return;
             coordinator_->overlaySelected(CaptureTarget::window(entry.id), mainScreen().value_or(ScreenInfo{}));
