@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/look/alerts.hpp"
+#include "app/look/file_dialogs.hpp"
 
 namespace qm {
 
@@ -84,26 +85,22 @@ std::optional<std::filesystem::path> QtEditorDialogs::chooseSaveFile(const std::
         for (const auto& pattern : f.patterns) packages |= q(pattern).endsWith(".qmproj");
     if (packages) {
         PackageSaveDialog dialog(parent_, q(title), start, filterText(filters));
+        sizeFileDialog(dialog);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         if (dialog.chosen) return dialog.chosen;
         return dialog.selectedFiles().isEmpty() ? std::nullopt : pathOf(dialog.selectedFiles().front());
     }
-    return pathOf(QFileDialog::getSaveFileName(parent_, q(title), start, filterText(filters)));
+    return pathOf(chooseFileToSave(parent_, q(title), start, filterText(filters)));
 }
 
 std::optional<std::filesystem::path> QtEditorDialogs::chooseOpenFile(const std::string& title,
                                                                      const std::vector<FileFilter>& filters) {
-    return pathOf(QFileDialog::getOpenFileName(parent_, q(title), QDir::homePath(), filterText(filters)));
+    return pathOf(chooseFileToOpen(parent_, q(title), QDir::homePath(), filterText(filters)));
 }
 
 std::optional<std::filesystem::path> QtEditorDialogs::chooseFolder(const std::string& title,
                                                                    const std::string& prompt) {
-    QFileDialog dialog(parent_, q(title), QDir::homePath());
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.setLabelText(QFileDialog::Accept, q(prompt));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return pathOf(dialog.selectedFiles().front());
+    return pathOf(chooseExistingFolder(parent_, q(title), QDir::homePath(), q(prompt)));
 }
 
 std::unique_ptr<QMessageBox> QtEditorDialogs::questionBox(QWidget* parent, const std::string& message,

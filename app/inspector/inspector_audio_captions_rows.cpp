@@ -1,7 +1,6 @@
 #include "app/inspector/inspector_rows.hpp"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -16,6 +15,7 @@
 #include "app/inspector/inspector_widgets.hpp"
 #include "app/inspector/segment_editor_view.hpp"
 #include "app/look/confirm_delete.hpp"
+#include "app/look/file_dialogs.hpp"
 #include "app/look/icons.hpp"
 #include "app/look/theme.hpp"
 #include "core/ai/ai_protocol.hpp"
@@ -44,8 +44,8 @@ bool InspectorView::buildAudioCaptionsRow(Row& row, CustomRow& parts) {
         connect(menu, &QComboBox::activated, this, [this, doc, menu](int index) {
             const std::string tag = menu->itemData(index).toString().toStdString();
             if (tag == "choose") {
-                const QString file = QFileDialog::getOpenFileName(this, "Add background audio", {},
-                                                                  "Audio (*.mp3 *.m4a *.aac *.wav *.aif *.aiff *.mp4)");
+                const QString file = chooseFileToOpen(this, "Add background audio", {},
+                                                      "Audio (*.mp3 *.m4a *.aac *.wav *.aif *.aiff *.mp4)");
                 if (!file.isEmpty()) importMusic(*doc, file.toStdString());
                 refresh();  // the menu shows the project's choice again
             } else {

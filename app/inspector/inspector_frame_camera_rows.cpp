@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +22,7 @@
 #include "app/inspector/inspector_widgets.hpp"
 #include "app/inspector/segment_editor_view.hpp"
 #include "app/look/confirm_delete.hpp"
+#include "app/look/file_dialogs.hpp"
 #include "app/look/icons.hpp"
 #include "app/look/theme.hpp"
 #include "core/ai/ai_protocol.hpp"
@@ -169,8 +169,8 @@ bool InspectorView::buildFrameCameraRow(Row& row, CustomRow& parts) {
             h->addWidget(b);
         }
         connect(b, &QPushButton::clicked, this, [this, doc, image] {
-            const QString file = QFileDialog::getOpenFileName(this, image ? "Choose Image" : "Choose Logo", {},
-                                                              "Images (*.png *.jpg *.jpeg *.heic *.tif *.tiff *.svg *.webp)");
+            const QString file = chooseFileToOpen(this, image ? "Choose Image" : "Choose Logo", {},
+                                                  "Images (*.png *.jpg *.jpeg *.heic *.tif *.tiff *.svg *.webp)");
             if (file.isEmpty()) return;
             if (image)
                 importBackgroundImage(*doc, file.toStdString());

@@ -4,13 +4,13 @@
 #include <QCursor>
 #include <QScreen>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
 
 #include "app/editor/editor_window.hpp"
 #include "app/editor/project_opener.hpp"
 #include "app/look/alerts.hpp"
+#include "app/look/file_dialogs.hpp"
 #include "app/settings/onboarding_window.hpp"
 #include "app/settings/settings_window.hpp"
 #include "app/shell/app_coordinator.hpp"
@@ -48,8 +48,7 @@ SettingsWindowServices programSettingsServices() {
         if (AppDelegate* delegate = AppDelegate::current()) delegate->coordinator().updateActivationPolicy();
     };
     services.chooseFolder = [](const std::string& current) -> std::optional<std::string> {
-        const QString chosen = QFileDialog::getExistingDirectory(nullptr, "Projects Folder", qs(current),
-                                                                 QFileDialog::ShowDirsOnly);
+        const QString chosen = chooseExistingFolder(nullptr, "Projects Folder", qs(current));
         if (chosen.isEmpty()) return std::nullopt;
         return chosen.toStdString();
     };
@@ -132,16 +131,15 @@ void AppDelegate::perform(MenuCommand command, QWidget* window) {
         settings_.setShowSelfInRecordings(!settings_.showSelfInRecordings());
         break;
     case MenuCommand::openProject: {
-        const QString path =
-            QFileDialog::getExistingDirectory(window, "Open Project", qs(settings_.projectsFolderPath()));
+        const QString path = chooseExistingFolder(window, "Open Project", qs(settings_.projectsFolderPath()));
         if (!path.isEmpty()) editors_.openProject(path.toStdString());
         break;
     }
     case MenuCommand::clearRecentProjects: recent_.clear(); break;
     case MenuCommand::showPreviousProjects: showPreviousProjects(window); break;
     case MenuCommand::importVideo: {
-        const QString path = QFileDialog::getOpenFileName(window, "Create Project from Video", QString(),
-                                                          "Videos (*.mov *.mp4 *.m4v *.mkv *.webm);;All files (*)");
+        const QString path = chooseFileToOpen(window, "Create Project from Video", QString(),
+                                              "Videos (*.mov *.mp4 *.m4v *.mkv *.webm);;All files (*)");
         if (!path.isEmpty()) coordinator_.importVideo(path.toStdString());
         break;
     }

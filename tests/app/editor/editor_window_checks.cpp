@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -20,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTreeView>
 #include <QWindow>
 
 #include <chrono>
@@ -36,10 +39,12 @@
 #include "app/editor/preview_stage.hpp"
 #include "app/editor/project_opener.hpp"
 #include "app/editor/timeline_toolbar.hpp"
+#include "app/look/file_dialogs.hpp"
 #include "app/inspector/inspector_view.hpp"
 #include "app/shell/editor_mode.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "app/timeline/timeline_widget.hpp"
+#include "core/package/file_io.hpp"
 #include "core/settings/app_settings.hpp"
 #include "core/settings/user_defaults.hpp"
 #include "editor/editor_document.hpp"
@@ -748,6 +753,42 @@ TEST_F(EditorWindowChecks, WithNoFileManagerTheAlertSaysWhereTheProjectIsInFull)
               "No file manager could show \u201CNowhere to show.qmproj\u201D. It is in " +
                   window->document().package().url.parent_path().string() + ".");
     EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
+// Qt's own file dialog, where the desktop offers none, shows a file's size, type and date
+// whole rather than cut short in its default narrow columns.
+TEST_F(EditorWindowChecks, TheSaveDialogShowsTheFilesColumnsWhole) {
+    const auto folder = *folder_ / "Exports";
+    std::filesystem::create_directories(folder);
+    writeFileAtomically(folder / "Sample Project.mp4", std::string(3 << 20, 'x'));
+    std::vector<std::string> cut;
+    int rows = 0;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* details = dialog ? dialog->findChild<QTreeView*>("treeView") : nullptr;
+        if (!details || !details->isVisible()) return;
+        const QModelIndex root = details->rootIndex();
+        rows = details->model()->rowCount(root);
+        if (rows == 0) return;  // the folder is still being read
+        pump(0.2);
+        const QFontMetrics metrics(details->font());
+        for (int column = 0; column < 4; ++column) {
+            const QString text = details->model()->index(0, column, root).data().toString();
+            if (metrics.horizontalAdvance(text) > details->header()->sectionSize(column) - 8)
+                cut.push_back(text.toStdString());
+        }
+        saveScreen("file-dialog-save.png");
+        dialog->reject();
+    });
+    poll.start();
+    const QString chosen =
+        chooseFileToSave(nullptr, "Export", QString::fromStdString((folder / "Sample Project.mp4").string()),
+                         "MPEG-4 movie (*.mp4)");
+    EXPECT_TRUE(chosen.isEmpty()) << "cancelled";
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(cut, std::vector<std::string>{});
 }
 
 TEST_F(EditorWindowChecks, MovingToTheTrashClosesTheWindow) {

@@ -1,0 +1,69 @@
+#include "app/look/file_dialogs.hpp"
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLocale>
+#include <QScreen>
+#include <QTreeView>
+
+#include <algorithm>
+
+namespace qm {
+namespace {
+
+QString firstChosen(QFileDialog& dialog) {
+    sizeFileDialog(dialog);
+    if (dialog.exec() != QDialog::Accepted) return QString();
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.front();
+}
+
+}  // namespace
+
+void sizeFileDialog(QFileDialog& dialog) {
+    const QWidget* parent = dialog.parentWidget();
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    dialog.resize(std::min(900, room.width() * 9 / 10), std::min(580, room.height() * 8 / 10));
+    // The detail columns (Qt's own dialog only) at the width of their longest usual text, the
+    // name taking the rest: the dates and types are otherwise cut short.
+    auto* details = dialog.findChild<QTreeView*>("treeView");
+    if (!details) return;
+    QHeaderView* header = details->header();
+    if (header->count() < 4) return;
+    const QFontMetrics metrics(details->font());
+    const int padding = 3 * metrics.averageCharWidth() + 12;
+    const QString latestDate = QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 59, 59)), QLocale::ShortFormat);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    header->resizeSection(1, metrics.horizontalAdvance(QStringLiteral("1023.99 MiB")) + padding);
+    header->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("MPEG-4 video")) + padding);
+    header->resizeSection(3, metrics.horizontalAdvance(latestDate) + padding);
+}
+
+QString chooseFileToOpen(QWidget* parent, const QString& title, const QString& folder, const QString& filter) {
+    QFileDialog dialog(parent, title, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return firstChosen(dialog);
+}
+
+QString chooseFileToSave(QWidget* parent, const QString& title, const QString& start, const QString& filter) {
+    QFileDialog dialog(parent, title, start, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    return firstChosen(dialog);
+}
+
+QString chooseExistingFolder(QWidget* parent, const QString& title, const QString& folder, const QString& acceptLabel) {
+    QFileDialog dialog(parent, title, folder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (!acceptLabel.isEmpty()) dialog.setLabelText(QFileDialog::Accept, acceptLabel);
+    return firstChosen(dialog);
+}
+
+}  // namespace qm

@@ -1,0 +1,23 @@
+#pragma once
+// Choosing files and folders. Where the desktop offers its own dialog it is used, as Qt's
+// static functions do; Qt's own dialog, where there is none, opens large enough to show the
+// names, sizes, types and dates of the folder whole rather than at its cramped default size.
+#include <QString>
+
+class QFileDialog;
+class QWidget;
+
+namespace qm {
+
+// Each returns the chosen path, or an empty text when the dialog was cancelled.
+QString chooseFileToOpen(QWidget* parent, const QString& title, const QString& folder, const QString& filter);
+// Asks before replacing an existing file.
+QString chooseFileToSave(QWidget* parent, const QString& title, const QString& start, const QString& filter);
+// `acceptLabel`, when given, names the button that chooses ("Extract Here").
+QString chooseExistingFolder(QWidget* parent, const QString& title, const QString& folder,
+                             const QString& acceptLabel = QString());
+
+// Gives a dialog made elsewhere the same size.
+void sizeFileDialog(QFileDialog& dialog);
+
+}  // namespace qm
