@@ -763,6 +763,8 @@ TEST_F(EditorWindowChecks, TheSaveDialogShowsTheFilesColumnsWhole) {
     writeFileAtomically(folder / "Sample Project.mp4", std::string(3 << 20, 'x'));
     std::vector<std::string> cut;
     int rows = 0;
+    QElapsedTimer waited;
+    waited.start();
     QTimer poll;
     poll.setInterval(50);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -771,6 +773,7 @@ TEST_F(EditorWindowChecks, TheSaveDialogShowsTheFilesColumnsWhole) {
         if (!details || !details->isVisible()) return;
         const QModelIndex root = details->rootIndex();
         rows = details->model()->rowCount(root);
+        if (rows == 0 && waited.elapsed() > 60000) dialog->reject();  // never read: the count says so
         if (rows == 0) return;  // the folder is still being read
         pump(0.2);
         const QFontMetrics metrics(details->font());
