@@ -3,8 +3,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -27,39 +25,6 @@ std::optional<std::filesystem::path> pathOf(const QString& chosen) {
     if (chosen.isEmpty()) return std::nullopt;
     return std::filesystem::path(chosen.toStdString());
 }
-
-// A save panel for project packages, folders that stand for one file: an existing package,
-// its name typed or double-clicked, is the answer rather than a folder to open.
-class PackageSaveDialog : public QFileDialog {
-public:
-    PackageSaveDialog(QWidget* parent, const QString& title, const QString& start, const QString& filter)
-        : QFileDialog(parent, title, start, filter) {
-        setAcceptMode(QFileDialog::AcceptSave);
-        setFileMode(QFileDialog::AnyFile);
-        setOption(QFileDialog::DontConfirmOverwrite, true);  // the caller asks before replacing
-        connect(this, &QFileDialog::directoryEntered, this, [this](const QString& entered) {
-            if (isPackage(entered)) choose(entered);
-        });
-    }
-    std::optional<std::filesystem::path> chosen;
-
-    void accept() override {
-        const QStringList files = selectedFiles();
-        if (!files.isEmpty() && isPackage(files.front())) {
-            choose(files.front());
-            return;
-        }
-        QFileDialog::accept();
-    }
-
-private:
-    static bool isPackage(const QString& path) { return path.endsWith(".qmproj") && QFileInfo(path).isDir(); }
-    void choose(const QString& path) {
-        if (chosen) return;
-        chosen = std::filesystem::path(QDir::cleanPath(path).toStdString());
-        QDialog::done(QDialog::Accepted);
-    }
-};
 
 }  // namespace
 
@@ -84,11 +49,7 @@ std::optional<std::filesystem::path> QtEditorDialogs::chooseSaveFile(const std::
     for (const auto& f : filters)
         for (const auto& pattern : f.patterns) packages |= q(pattern).endsWith(".qmproj");
     if (packages) {
-        PackageSaveDialog dialog(parent_, q(title), start, filterText(filters));
-        sizeFileDialog(dialog);
-        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-        if (dialog.chosen) return dialog.chosen;
-        return dialog.selectedFiles().isEmpty() ? std::nullopt : pathOf(dialog.selectedFiles().front());
+        return pathOf(chooseProjectToSave(parent_, q(title), start, filterText(filters)));
     }
     return pathOf(chooseFileToSave(parent_, q(title), start, filterText(filters)));
 }

@@ -1,7 +1,9 @@
 #include "app/look/file_dialogs.hpp"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -20,6 +22,43 @@ QString firstChosen(QFileDialog& dialog) {
     const QStringList files = dialog.selectedFiles();
     return files.isEmpty() ? QString() : files.front();
 }
+
+// A package, its name typed or double-clicked, is the answer rather than a folder to open.
+class PackageDialog : public QFileDialog {
+public:
+    PackageDialog(QWidget* parent, const QString& title, const QString& start, const QString& filter)
+        : QFileDialog(parent, title, start, filter) {
+        connect(this, &QFileDialog::directoryEntered, this, [this](const QString& entered) {
+            if (isPackage(entered)) choose(entered);
+        });
+    }
+    QString chosen;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty() && isPackage(files.front())) {
+            choose(files.front());
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+    QString run() {
+        sizeFileDialog(*this);
+        if (exec() != QDialog::Accepted) return QString();
+        if (!chosen.isEmpty()) return chosen;
+        const QStringList files = selectedFiles();
+        return files.isEmpty() ? QString() : files.front();
+    }
+
+private:
+    static bool isPackage(const QString& path) { return path.endsWith(".qmproj") && QFileInfo(path).isDir(); }
+    void choose(const QString& path) {
+        if (!chosen.isEmpty()) return;
+        chosen = QDir::cleanPath(path);
+        QDialog::done(QDialog::Accepted);
+    }
+};
 
 }  // namespace
 
@@ -56,6 +95,24 @@ QString chooseFileToSave(QWidget* parent, const QString& title, const QString& s
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     return firstChosen(dialog);
+}
+
+QString chooseProjectToOpen(QWidget* parent, const QString& title, const QString& folder) {
+    PackageDialog dialog(parent, title, folder, QString());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
+    dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Project:"));
+    return dialog.run();
+}
+
+QString chooseProjectToSave(QWidget* parent, const QString& title, const QString& start, const QString& filter) {
+    PackageDialog dialog(parent, title, start, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    return dialog.run();
 }
 
 QString chooseExistingFolder(QWidget* parent, const QString& title, const QString& folder, const QString& acceptLabel) {

@@ -17,6 +17,13 @@ QString chooseFileToSave(QWidget* parent, const QString& title, const QString& s
 QString chooseExistingFolder(QWidget* parent, const QString& title, const QString& folder,
                              const QString& acceptLabel = QString());
 
+// Project packages are folders that stand for one file ("Talk.qmproj"): in these two, choosing
+// a package or double-clicking it answers with it rather than opening it as a folder.
+// Opening lists folders only. Saving proposes `start` and leaves the question of replacing what
+// is there to the caller.
+QString chooseProjectToOpen(QWidget* parent, const QString& title, const QString& folder);
+QString chooseProjectToSave(QWidget* parent, const QString& title, const QString& start, const QString& filter);
+
 // Gives a dialog made elsewhere the same size.
 void sizeFileDialog(QFileDialog& dialog);
 

@@ -131,7 +131,7 @@ void AppDelegate::perform(MenuCommand command, QWidget* window) {
         settings_.setShowSelfInRecordings(!settings_.showSelfInRecordings());
         break;
     case MenuCommand::openProject: {
-        const QString path = chooseExistingFolder(window, "Open Project", qs(settings_.projectsFolderPath()));
+        const QString path = chooseProjectToOpen(window, "Open Project", qs(settings_.projectsFolderPath()));
         if (!path.isEmpty()) editors_.openProject(path.toStdString());
         break;
     }

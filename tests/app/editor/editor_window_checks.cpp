@@ -794,6 +794,51 @@ TEST_F(EditorWindowChecks, TheSaveDialogShowsTheFilesColumnsWhole) {
     EXPECT_EQ(cut, std::vector<std::string>{});
 }
 
+// Opening a project: the chooser lists folders, and double-clicking a project package opens
+// that project instead of going into the package as into a folder.
+TEST_F(EditorWindowChecks, DoubleClickingAProjectInTheOpenDialogChoosesIt) {
+    const auto folder = *folder_ / "Projects to open";
+    std::filesystem::create_directories(folder / "Talk.qmproj" / "recording");
+    std::filesystem::create_directories(folder / "Older takes");
+    writeFileAtomically(folder / "notes.txt", "not a project");
+    std::vector<std::string> listed;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* details = dialog ? dialog->findChild<QTreeView*>("treeView") : nullptr;
+        if (!details || !details->isVisible()) return;
+        const QModelIndex root = details->rootIndex();
+        const int rows = details->model()->rowCount(root);
+        if (rows < 2 && waited.elapsed() < 60000) return;  // the folder is still being read
+        poll.stop();
+        pump(0.2);
+        QModelIndex package;
+        for (int row = 0; row < rows; ++row) {
+            const QModelIndex index = details->model()->index(row, 0, root);
+            listed.push_back(index.data().toString().toStdString());
+            if (index.data().toString() == "Talk.qmproj") package = index;
+        }
+        saveScreen("file-dialog-open-project.png");
+        if (!package.isValid()) {
+            dialog->reject();
+            return;
+        }
+        const QPoint at = details->visualRect(package).center();
+        QTest::mouseClick(details->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(details->viewport(), Qt::LeftButton, {}, at);
+        // A dialog that went into the package instead stays open: end it, and the answer says so.
+        QTimer::singleShot(10000, dialog, [dialog] { dialog->reject(); });
+    });
+    poll.start();
+    const QString chosen = chooseProjectToOpen(nullptr, "Open Project", QString::fromStdString(folder.string()));
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"Older takes", "Talk.qmproj"})) << "folders only";
+    EXPECT_EQ(chosen.toStdString(), (folder / "Talk.qmproj").string());
+}
+
 TEST_F(EditorWindowChecks, MovingToTheTrashClosesTheWindow) {
     auto desktop = std::make_shared<TrashDesktop>(true);
     EditorWindow* window = open(freshPackage("Trashed"), {}, desktop);
