@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -755,42 +756,62 @@ TEST_F(EditorWindowChecks, WithNoFileManagerTheAlertSaysWhereTheProjectIsInFull)
     EXPECT_EQ(faults, std::vector<std::string>{});
 }
 
+// Calls `ready` once with the file dialog in front and its detail view, when the view lists
+// at least `rows` entries of its folder, or after a minute with what it lists then.
+class FileDialogWatch {
+public:
+    FileDialogWatch(int rows, std::function<void(QFileDialog&, QTreeView&)> ready) {
+        waited_.start();
+        poll_.setInterval(50);
+        QObject::connect(&poll_, &QTimer::timeout, [this, rows, ready = std::move(ready)] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            auto* details = dialog ? dialog->findChild<QTreeView*>("treeView") : nullptr;
+            if (!details || !details->isVisible()) return;
+            if (details->model()->rowCount(details->rootIndex()) < rows && waited_.elapsed() < 60000)
+                return;  // the folder is still being read
+            poll_.stop();
+            pump(0.2);
+            ready(*dialog, *details);
+        });
+        poll_.start();
+    }
+
+private:
+    QElapsedTimer waited_;
+    QTimer poll_;
+};
+
+// The names of the first column's entries, in the view's order.
+std::vector<std::string> listedNames(const QTreeView& details) {
+    std::vector<std::string> names;
+    for (int row = 0; row < details.model()->rowCount(details.rootIndex()); ++row)
+        names.push_back(details.model()->index(row, 0, details.rootIndex()).data().toString().toStdString());
+    return names;
+}
+
 // Qt's own file dialog, where the desktop offers none, shows a file's size, type and date
 // whole rather than cut short in its default narrow columns.
 TEST_F(EditorWindowChecks, TheSaveDialogShowsTheFilesColumnsWhole) {
     const auto folder = *folder_ / "Exports";
     std::filesystem::create_directories(folder);
     writeFileAtomically(folder / "Sample Project.mp4", std::string(3 << 20, 'x'));
-    std::vector<std::string> cut;
-    int rows = 0;
-    QElapsedTimer waited;
-    waited.start();
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* details = dialog ? dialog->findChild<QTreeView*>("treeView") : nullptr;
-        if (!details || !details->isVisible()) return;
-        const QModelIndex root = details->rootIndex();
-        rows = details->model()->rowCount(root);
-        if (rows == 0 && waited.elapsed() > 60000) dialog->reject();  // never read: the count says so
-        if (rows == 0) return;  // the folder is still being read
-        pump(0.2);
-        const QFontMetrics metrics(details->font());
-        for (int column = 0; column < 4; ++column) {
-            const QString text = details->model()->index(0, column, root).data().toString();
-            if (metrics.horizontalAdvance(text) > details->header()->sectionSize(column) - 8)
+    std::vector<std::string> listed, cut;
+    FileDialogWatch watch(1, [&](QFileDialog& dialog, QTreeView& details) {
+        listed = listedNames(details);
+        const QFontMetrics metrics(details.font());
+        for (int column = 0; column < 4 && !listed.empty(); ++column) {
+            const QString text = details.model()->index(0, column, details.rootIndex()).data().toString();
+            if (metrics.horizontalAdvance(text) > details.header()->sectionSize(column) - 8)
                 cut.push_back(text.toStdString());
         }
         saveScreen("file-dialog-save.png");
-        dialog->reject();
+        dialog.reject();
     });
-    poll.start();
     const QString chosen =
         chooseFileToSave(nullptr, "Export", QString::fromStdString((folder / "Sample Project.mp4").string()),
                          "MPEG-4 movie (*.mp4)");
     EXPECT_TRUE(chosen.isEmpty()) << "cancelled";
-    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(listed, std::vector<std::string>{"Sample Project.mp4"});
     EXPECT_EQ(cut, std::vector<std::string>{});
 }
 
@@ -802,37 +823,21 @@ TEST_F(EditorWindowChecks, DoubleClickingAProjectInTheOpenDialogChoosesIt) {
     std::filesystem::create_directories(folder / "Older takes");
     writeFileAtomically(folder / "notes.txt", "not a project");
     std::vector<std::string> listed;
-    QElapsedTimer waited;
-    waited.start();
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        auto* details = dialog ? dialog->findChild<QTreeView*>("treeView") : nullptr;
-        if (!details || !details->isVisible()) return;
-        const QModelIndex root = details->rootIndex();
-        const int rows = details->model()->rowCount(root);
-        if (rows < 2 && waited.elapsed() < 60000) return;  // the folder is still being read
-        poll.stop();
-        pump(0.2);
-        QModelIndex package;
-        for (int row = 0; row < rows; ++row) {
-            const QModelIndex index = details->model()->index(row, 0, root);
-            listed.push_back(index.data().toString().toStdString());
-            if (index.data().toString() == "Talk.qmproj") package = index;
-        }
+    FileDialogWatch watch(2, [&](QFileDialog& dialog, QTreeView& details) {
+        listed = listedNames(details);
         saveScreen("file-dialog-open-project.png");
-        if (!package.isValid()) {
-            dialog->reject();
+        const auto found = std::find(listed.begin(), listed.end(), "Talk.qmproj");
+        if (found == listed.end()) {
+            dialog.reject();
             return;
         }
-        const QPoint at = details->visualRect(package).center();
-        QTest::mouseClick(details->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(details->viewport(), Qt::LeftButton, {}, at);
+        const QModelIndex package = details.model()->index(int(found - listed.begin()), 0, details.rootIndex());
+        const QPoint at = details.visualRect(package).center();
+        QTest::mouseClick(details.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(details.viewport(), Qt::LeftButton, {}, at);
         // A dialog that went into the package instead stays open: end it, and the answer says so.
-        QTimer::singleShot(10000, dialog, [dialog] { dialog->reject(); });
+        QTimer::singleShot(10000, &dialog, [&dialog] { dialog.reject(); });
     });
-    poll.start();
     const QString chosen = chooseProjectToOpen(nullptr, "Open Project", QString::fromStdString(folder.string()));
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string>{"Older takes", "Talk.qmproj"})) << "folders only";
