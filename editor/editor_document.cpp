@@ -38,9 +38,7 @@ std::filesystem::path asideName(const std::filesystem::path& file) {
 }
 
 std::string packageStem(const std::filesystem::path& url) {
-    auto path = url;
-    if (!path.has_filename()) path = path.parent_path();
-    return path.stem().string();
+    return withoutTrailingSeparator(url).stem().string();
 }
 
 }  // namespace

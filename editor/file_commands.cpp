@@ -130,8 +130,7 @@ namespace {
 
 // "No file manager could show “Talk.mp4”. It is in /home/ann/Videos."
 std::string cannotReach(const std::string& what, const fs::path& path) {
-    fs::path item = path.lexically_normal();
-    if (!item.has_filename() && item != item.root_path()) item = item.parent_path();
+    const fs::path item = withoutTrailingSeparator(path.lexically_normal());
     return what + " \u201C" + item.filename().string() + "\u201D. It is in " + item.parent_path().string() + ".";
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "core/package/file_io.hpp"
+
 namespace qm {
 
 ProjectOpener::ProjectOpener(Factory factory, Alert alert, Dispose dispose, bool openBehind)
@@ -16,9 +18,7 @@ std::filesystem::path ProjectOpener::canonicalPackagePath(const std::filesystem:
     if (error) absolute = package;
     auto canonical = std::filesystem::weakly_canonical(absolute, error);
     if (error) canonical = absolute.lexically_normal();
-    // "p.qmproj/" and "p.qmproj" are one folder.
-    if (!canonical.has_filename() && canonical.has_parent_path()) canonical = canonical.parent_path();
-    return canonical;
+    return withoutTrailingSeparator(canonical);
 }
 
 OpenEditor* ProjectOpener::openProject(const std::filesystem::path& package, const std::optional<std::string>& notice) {

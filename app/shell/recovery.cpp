@@ -6,6 +6,7 @@
 #include "app/controls/capture_types.hpp"
 #include "capture/written_take.hpp"
 #include "core/capture/project_finalizer.hpp"
+#include "core/package/file_io.hpp"
 
 namespace qm {
 
@@ -53,9 +54,7 @@ RecordingManifest repairInterruptedRecording(const ProjectPackage& package) {
 }
 
 std::string packageName(const ProjectPackage& package) {
-    fs::path url = package.url;
-    if (!url.has_filename()) url = url.parent_path();
-    return url.stem().string();
+    return withoutTrailingSeparator(package.url).stem().string();
 }
 
 void recoverPackage(const ProjectPackage& package, const AppSettings& settings, const PresetStore* presets,

@@ -41,6 +41,9 @@ int removeLeftTemporaries(const std::filesystem::path& path);
 // they are joined to a folder, so they cannot point outside it.
 bool isPlainFileName(std::string_view name);
 
+// The path without a trailing separator: "Talk.qmproj/" and "Talk.qmproj" name one folder.
+std::filesystem::path withoutTrailingSeparator(const std::filesystem::path& path);
+
 // True when `path` is `folder` or lies inside it, compared element by element as written
 // ("/a/bc" is not inside "/a/b"; a trailing separator on the folder is ignored). Callers that
 // must follow links or ".." resolve both paths first.

@@ -67,9 +67,7 @@ SettingsPaths SettingsPaths::fromEnvironment() {
 
 std::filesystem::path SettingsPaths::exportFolderFor(const std::filesystem::path& package) const {
     namespace fs = std::filesystem;
-    fs::path folder = package.lexically_normal();
-    if (!folder.has_filename() && folder != folder.root_path()) folder = folder.parent_path();  // "x.qmproj/"
-    folder = folder.parent_path();
+    const fs::path folder = withoutTrailingSeparator(package.lexically_normal()).parent_path();
     if (cacheHome.empty() || !liesWithin(folder, cacheHome.lexically_normal())) return folder;
     std::error_code error;
     if (!videosFolder.empty() && fs::is_directory(videosFolder, error)) return videosFolder;
