@@ -31,9 +31,9 @@ void exportTranscript(EditorDocument& document);
 // Shows the file or folder in the file manager, or opens it in its application; when the
 // desktop has nothing that takes it, says so and where the item is, so it can still be found.
 void showInFilesOrSay(EditorDocument& document, const std::filesystem::path& path);
+void openOrSay(EditorDocument& document, const std::filesystem::path& path);
 // "No file manager could show “Talk.mp4”. It is in /home/ann/Videos."
 std::string noFileManagerText(const std::filesystem::path& path);
-void openOrSay(EditorDocument& document, const std::filesystem::path& path);
 
 // Writes a file the user chose through the output guard (never into the open package, never
 // through a link, the earlier file kept on failure); a failure is shown as `failure`

@@ -44,11 +44,8 @@ public:
     }
 
     QString run() {
-        sizeFileDialog(*this);
-        if (exec() != QDialog::Accepted) return QString();
-        if (!chosen.isEmpty()) return chosen;
-        const QStringList files = selectedFiles();
-        return files.isEmpty() ? QString() : files.front();
+        const QString selected = firstChosen(*this);
+        return chosen.isEmpty() ? selected : chosen;
     }
 
 private:

@@ -7,9 +7,9 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "app/editor/editor_dialogs.hpp"
 #include "app/editor/editor_window.hpp"
 #include "app/editor/project_opener.hpp"
-#include "app/look/alerts.hpp"
 #include "app/look/file_dialogs.hpp"
 #include "app/settings/onboarding_window.hpp"
 #include "app/settings/settings_window.hpp"
@@ -197,14 +197,9 @@ void AppDelegate::showPreviousProjects(QWidget* window) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(qs(folder.string())))) return;
-    const QString text = qs(noFileManagerText(folder));
-    logWarning("shell", text.toStdString());
-    QMessageBox box(window);
-    box.setWindowTitle(alertTitle(text));
-    box.setText(text);
-    styleAlert(box, Icon::warning);
-    box.addButton("OK", QMessageBox::AcceptRole);
-    box.exec();
+    const std::string text = noFileManagerText(folder);
+    logWarning("shell", text);
+    QtEditorDialogs(window).showError(text);
 }
 
 }  // namespace qm
