@@ -22,8 +22,11 @@
 #include "render/scene_builder.hpp"
 #include "render/sequential_frame_reader.hpp"
 #include "support/export_test_support.hpp"
+#include "support/scoped_environment.hpp"
 
 namespace qm {
+
+using qm::testing::ScopedEnvironment;
 namespace {
 
 // PSNR over the colour channels of two B, G, R, A pictures of one size.
@@ -42,25 +45,6 @@ double psnr(const PixelBuffer& a, const QImage& b) {
     return mse <= 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
-// Sets an environment variable for the life of the object.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnvironment() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 struct Exported {
     std::map<std::int64_t, PixelBuffer> pictures;  // every third one

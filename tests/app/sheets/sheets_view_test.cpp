@@ -34,6 +34,7 @@
 #include "editor/qt_editor_services.hpp"
 #include "editor/still_preview.hpp"
 #include "generated/sample_project.hpp"
+#include "support/scoped_environment.hpp"
 
 using namespace qm;
 using namespace qm::testing;
@@ -543,13 +544,7 @@ TEST(ExportSheetRun, StartingStoresTheSettingsAsOneUndoStepEvenWhenTheSaveDialog
 TEST(ExportSheetRun, TheSaveDialogStartsBesideTheProjectOrInTheVideosFolderForTheSample) {
     SampleDocument s(6.0, 480, 300);
     EditorTempFolder videos;
-    const auto keep = [](const char* name) {
-        const char* v = std::getenv(name);
-        return v ? std::optional<std::string>(v) : std::nullopt;
-    };
-    const auto saved = std::vector{std::pair{"XDG_CACHE_HOME", keep("XDG_CACHE_HOME")},
-                                   std::pair{"XDG_VIDEOS_DIR", keep("XDG_VIDEOS_DIR")}};
-    ::setenv("XDG_VIDEOS_DIR", videos.path().c_str(), 1);
+    ScopedEnvironment videosFolder("XDG_VIDEOS_DIR", videos.path().c_str());
     const auto startFolders = [&] {
         ExportSheet exportSheet(s.doc, false, nullptr);
         exportSheet.show();
@@ -562,9 +557,8 @@ TEST(ExportSheetRun, TheSaveDialogStartsBesideTheProjectOrInTheVideosFolderForTh
     };
     const fs::path beside = s.doc->package().url.parent_path();
     EXPECT_EQ(startFolders(), (std::vector<fs::path>{beside, beside}));
-    ::setenv("XDG_CACHE_HOME", s.folder.path().c_str(), 1);
+    ScopedEnvironment cache("XDG_CACHE_HOME", s.folder.path().c_str());
     EXPECT_EQ(startFolders(), (std::vector<fs::path>{videos.path(), videos.path()}));
-    for (const auto& [name, value] : saved) value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
 }
 
 TEST(ExportSheetView, TheGuideLinkClosesTheSheetAndOpensTheGuideShortlyAfter) {

@@ -22,7 +22,7 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "qm-finalizer-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root = pattern;
-        paths = {root / "config", root / "data", root / "Videos"};
+        paths = {root / "config", root / "data", root / "Videos", root / "cache", root};
         defaults = std::make_unique<UserDefaults>(paths.settingsFile());
         settings = std::make_unique<AppSettings>(*defaults, paths);
         kits = std::make_unique<BrandKitStore>(paths.brandKitsFolder(), *defaults);
