@@ -1,5 +1,6 @@
 // The guide's three documents: a Markdown folder with one PNG per step, one HTML page with
 // the screenshots inline, and a US Letter PDF.
+#include <QBuffer>
 #include <QByteArray>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -238,75 +239,89 @@ void GuideExporter::writeHTML(const std::string& title, const std::string& intro
     writeOutputFile(destination, htmlPage(title, intro, steps, screenshots, accent));
 }
 
+namespace {
+
+// Draws the guide as US Letter pages into `device`.
+void drawPDF(QIODevice& device, const std::string& title, const std::string& intro, const std::vector<GuideStep>& steps,
+             const std::vector<QImage>& screenshots, RGBA accent) {
+    QPdfWriter writer(&device);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QSizeF(pageWidth, pageHeight), QPageSize::Point));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    writer.setTitle(qs(title));
+    writer.setCreator(QStringLiteral("Quillmere"));
+    QPainter painter;
+    if (!painter.begin(&writer)) throw ExportError::writerFailed("Could not create the PDF.");
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QColor accentFill = GuideExporter::accentColor(accent);
+
+    painter.setFont(pdfFont(24, QFont::Bold));
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(margin, 78), qs(title));
+
+    PdfPages pages(writer, painter);
+    pages.y = 94;
+    if (!intro.empty()) pages.textBlock(qs(intro), pdfFont(12, QFont::Normal), darkGray, 18);
+
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const GuideStep& step = steps[i];
+        const QImage& shot = i < screenshots.size() ? screenshots[i] : QImage();
+        const double iw = shot.width(), ih = shot.height();
+        const QFont titleFont = pdfFont(15, QFont::DemiBold), narrationFont = pdfFont(11, QFont::Normal);
+        const double texts = wrappedHeight(titleFont, qs(step.title)) + 6 +
+                             (step.narration.empty() ? 0 : wrappedHeight(narrationFont, qs(step.narration)) + 8);
+        // The picture fills the column, at most 420 pt tall; near a page's end it may
+        // shrink to finish the page rather than leave it half empty.
+        const double full = std::min(420.0, ih * columnWidth / std::max(iw, 1.0));
+        std::optional<double> dh = GuideExporter::pdfPictureHeight(pages.room(), texts + 28, full);
+        if (!dh) {
+            pages.newPage();
+            dh = full;
+        }
+
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(accentFill);
+        painter.drawEllipse(QRectF(margin, pages.y, 26, 26));
+        const QFont numberFont = pdfFont(13, QFont::Bold);
+        const QString number = QString::number(step.number);
+        painter.setFont(numberFont);
+        painter.setPen(QColor::fromRgbF(0.05f, 0.05f, 0.05f, 1.0f));
+        painter.drawText(QPointF(67 - QFontMetricsF(numberFont).horizontalAdvance(number) / 2, pages.y + 18),
+                         number);
+        painter.setBrush(Qt::NoBrush);
+
+        pages.textBlock(qs(step.title), titleFont, Qt::black, 6);
+        if (!step.narration.empty()) pages.textBlock(qs(step.narration), narrationFont, darkGray, 8);
+
+        const double dw = std::min(columnWidth, iw * *dh / std::max(ih, 1.0));
+        const QRectF box(columnLeft, pages.y, dw, *dh);
+        if (!shot.isNull()) painter.drawImage(box, shot);
+        painter.setPen(QPen(QColor::fromRgbF(0.8f, 0.8f, 0.8f, 1.0f), 0.5));
+        painter.drawRect(box);
+        pages.y += *dh + 28;
+    }
+    if (!painter.end()) throw ExportError::writerFailed("Could not create the PDF.");
+}
+
+}  // namespace
+
 void GuideExporter::writePDF(const std::string& title, const std::string& intro, const std::vector<GuideStep>& steps,
                              const std::vector<QImage>& screenshots, RGBA accent,
                              const std::filesystem::path& destination) {
-    // The PDF is drawn into a private temporary beside the destination and renamed, so a
-    // failed export leaves an earlier guide at the destination as it was.
+    // The PDF is drawn in memory (the writer does not report failed writes, so a full disk
+    // would leave a cut-off file) and then written like the other documents: into a private
+    // temporary beside the destination and renamed, so a failed export leaves an earlier guide
+    // at the destination as it was.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    drawPDF(buffer, title, intro, steps, screenshots, accent);
+    const QByteArray& bytes = buffer.data();
     try {
-        writeOutputThrough(destination, [&](const std::filesystem::path& temporary) {
-            QPdfWriter writer(QString::fromStdString(temporary.string()));
-            writer.setResolution(72);
-            writer.setPageSize(QPageSize(QSizeF(pageWidth, pageHeight), QPageSize::Point));
-            writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-            writer.setTitle(qs(title));
-            writer.setCreator(QStringLiteral("Quillmere"));
-            QPainter painter;
-            if (!painter.begin(&writer)) throw ExportError::writerFailed("Could not create the PDF.");
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setRenderHint(QPainter::TextAntialiasing);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            const QColor accentFill = GuideExporter::accentColor(accent);
-
-            painter.setFont(pdfFont(24, QFont::Bold));
-            painter.setPen(Qt::black);
-            painter.drawText(QPointF(margin, 78), qs(title));
-
-            PdfPages pages(writer, painter);
-            pages.y = 94;
-            if (!intro.empty()) pages.textBlock(qs(intro), pdfFont(12, QFont::Normal), darkGray, 18);
-
-            for (std::size_t i = 0; i < steps.size(); ++i) {
-                const GuideStep& step = steps[i];
-                const QImage& shot = i < screenshots.size() ? screenshots[i] : QImage();
-                const double iw = shot.width(), ih = shot.height();
-                const QFont titleFont = pdfFont(15, QFont::DemiBold), narrationFont = pdfFont(11, QFont::Normal);
-                const double texts = wrappedHeight(titleFont, qs(step.title)) + 6 +
-                                     (step.narration.empty() ? 0 : wrappedHeight(narrationFont, qs(step.narration)) + 8);
-                // The picture fills the column, at most 420 pt tall; near a page's end it may
-                // shrink to finish the page rather than leave it half empty.
-                const double full = std::min(420.0, ih * columnWidth / std::max(iw, 1.0));
-                std::optional<double> dh = pdfPictureHeight(pages.room(), texts + 28, full);
-                if (!dh) {
-                    pages.newPage();
-                    dh = full;
-                }
-
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(accentFill);
-                painter.drawEllipse(QRectF(margin, pages.y, 26, 26));
-                const QFont numberFont = pdfFont(13, QFont::Bold);
-                const QString number = QString::number(step.number);
-                painter.setFont(numberFont);
-                painter.setPen(QColor::fromRgbF(0.05f, 0.05f, 0.05f, 1.0f));
-                painter.drawText(QPointF(67 - QFontMetricsF(numberFont).horizontalAdvance(number) / 2, pages.y + 18),
-                                 number);
-                painter.setBrush(Qt::NoBrush);
-
-                pages.textBlock(qs(step.title), titleFont, Qt::black, 6);
-                if (!step.narration.empty()) pages.textBlock(qs(step.narration), narrationFont, darkGray, 8);
-
-                const double dw = std::min(columnWidth, iw * *dh / std::max(ih, 1.0));
-                const QRectF box(columnLeft, pages.y, dw, *dh);
-                if (!shot.isNull()) painter.drawImage(box, shot);
-                painter.setPen(QPen(QColor::fromRgbF(0.8f, 0.8f, 0.8f, 1.0f), 0.5));
-                painter.drawRect(box);
-                pages.y += *dh + 28;
-            }
-            if (!painter.end()) throw ExportError::writerFailed("Could not create the PDF.");
-        });
-    } catch (const FileError&) {
-        throw ExportError::writerFailed("Could not create the PDF.");
+        writeOutputFile(destination, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const FileError& error) {
+        throw ExportError::writerFailed(error.what());
     }
 }
 

@@ -6,12 +6,14 @@
 #include <QPainter>
 
 #include <fstream>
+#include <optional>
 #include <regex>
 
 #include "core/export/export_error.hpp"
 #include "core/package/file_io.hpp"
 #include "render/cancellation.hpp"
 #include "support/export_test_support.hpp"
+#include "support/file_size_limit.hpp"
 
 namespace qm {
 namespace {
@@ -300,7 +302,9 @@ TEST(GuidePdfLayout, APictureShrinksToFinishAPageOrMovesOn) {
     for (const Case& c : cases) {
         const auto height = GuideExporter::pdfPictureHeight(c.room, c.rest, c.full);
         ASSERT_EQ(height.has_value(), c.height.has_value()) << c.room;
-        if (height) EXPECT_DOUBLE_EQ(*height, *c.height) << c.room;
+        if (height) {
+            EXPECT_DOUBLE_EQ(*height, *c.height) << c.room;
+        }
     }
 }
 
@@ -348,6 +352,37 @@ TEST_F(GuideExportTest, FailuresSayWhyAndWriteNothing) {
     // A PDF that cannot be created leaves an earlier file as it was.
     const auto blocked = folder.path() / "no-such-folder" / "g.pdf";
     EXPECT_THROW(GuideExporter::writePDF("T", "", {}, {}, green, blocked), ExportError);
+}
+
+// A PDF cut short by a full disk is an error that says so, and an earlier guide stays whole.
+TEST(GuidePdfWrite, AFullDiskIsAnErrorAndKeepsTheEarlierGuide) {
+    TempFolder folder;
+    const auto pdf = folder.path() / "guide.pdf";
+    writeFileAtomically(pdf, "earlier guide");
+    // A picture of noise, which no compression makes small.
+    QImage noise(640, 400, QImage::Format_RGB32);
+    std::uint32_t state = 1;
+    for (int y = 0; y < noise.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(noise.scanLine(y));
+        for (int x = 0; x < noise.width(); ++x) row[x] = 0xff000000u | ((state = state * 1664525u + 1013904223u) >> 8);
+    }
+    std::optional<std::string> message;
+    try {
+        testing::FileSizeLimit limit(64 * 1024);
+        GuideExporter::writePDF("T", "", {step(1, 0, "a"), step(2, 0, "b")}, {noise, noise}, green, pdf);
+    } catch (const ExportError& error) {
+        message = error.message();
+    }
+    ASSERT_TRUE(message) << "a cut-off PDF was reported as written";
+    EXPECT_EQ(message->rfind("Cannot write \"" + pdf.string() + "\": ", 0), 0u) << *message;
+    EXPECT_EQ(readWholeFile(pdf), "earlier guide");
+    EXPECT_EQ(testing::strayFiles(folder.path(), {"guide.pdf"}), 0);
+
+    // With room, the same guide is written whole.
+    GuideExporter::writePDF("T", "", {step(1, 0, "a"), step(2, 0, "b")}, {noise, noise}, green, pdf);
+    const std::string whole = readWholeFile(pdf);
+    EXPECT_GT(whole.size(), 64u * 1024);
+    EXPECT_NE(whole.find("%%EOF", whole.size() - 8), std::string::npos);
 }
 
 }  // namespace
