@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <atomic>
-#include <csignal>
 #include <cmath>
 #include <numbers>
 
@@ -14,6 +11,7 @@
 #include "platform/dsp/vector_ops.hpp"
 #include "platform/media/media_error.hpp"
 #include "platform/media/sound_file.hpp"
+#include "support/file_size_limit.hpp"
 
 namespace qm {
 namespace {
@@ -212,15 +210,10 @@ TEST(VoiceEnhancerTest, AShortWriteLeavesNoVoiceFileForALaterRunToReuse) {
     TempFolder folder;
     const auto input = folder.path() / "mic.caf";
     writeMonoCAF(noisyRecording(), input, rate);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 256 * 1024;
-    setrlimit(RLIMIT_FSIZE, &limited);
-    EXPECT_THROW(VoiceEnhancer::process(input, VoiceMode::noiseReduction, folder.path()), MediaError);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    {
+        testing::FileSizeLimit limit(256 * 1024);
+        EXPECT_THROW(VoiceEnhancer::process(input, VoiceMode::noiseReduction, folder.path()), MediaError);
+    }
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "voice-noiseReduction.caf"));
     const auto url = VoiceEnhancer::process(input, VoiceMode::noiseReduction, folder.path());
     ASSERT_TRUE(url);

@@ -3,10 +3,7 @@
 
 #include <QImage>
 
-#include <sys/resource.h>
-
 #include <cmath>
-#include <csignal>
 #include <numeric>
 #include <optional>
 
@@ -19,6 +16,7 @@
 #include "render/gpu_context.hpp"
 #include "render/scene_builder.hpp"
 #include "render/sequential_frame_reader.hpp"
+#include "support/file_size_limit.hpp"
 
 namespace qm {
 namespace {
@@ -120,20 +118,13 @@ TEST(ExportGif, AWriteFailureEndsTheExportWithAnErrorAndKeepsThePreviousFile) {
     writeFileAtomically(out, "previous");
     // Files of this process may grow to 4 KB for the length of the export: the header fits,
     // the first picture does not.
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     std::optional<ExportError::Kind> kind;
     try {
+        testing::FileSizeLimit limit(4096);
         ExportEngine(project, assets, settings, {}, {}, {}).run(out, {});
     } catch (const ExportError& e) {
         kind = e.kind();
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(kind, ExportError::Kind::writerFailed);
     EXPECT_EQ(readWholeFile(out), "previous");
     EXPECT_EQ(testing::strayFiles(folder.path(), {"copy.qmproj", "out.gif"}), 0);

@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <cmath>
 
 #include "platform/dsp/vector_ops.hpp"
 #include "platform/media/media_error.hpp"
 #include "platform/media/sound_file.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/render_test_support.hpp"
 
 namespace qm {
@@ -84,15 +82,10 @@ TEST(BuiltinMusicTest, UnknownIdsGetTheCalmLoopUnderTheirOwnNameButNeverLeaveThe
 
 TEST(BuiltinMusicTest, AShortWriteLeavesNoLoopBehind) {
     TempFolder folder;
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 1024 * 1024;
-    setrlimit(RLIMIT_FSIZE, &limited);
-    EXPECT_THROW(BuiltinMusic::url("bright", folder.path()), MediaError);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    {
+        testing::FileSizeLimit limit(1024 * 1024);
+        EXPECT_THROW(BuiltinMusic::url("bright", folder.path()), MediaError);
+    }
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
     EXPECT_EQ(readSoundFile(BuiltinMusic::url("bright", folder.path())).samples.size(), 1'152'000u);
 }

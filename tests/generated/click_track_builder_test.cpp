@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <cmath>
-#include <csignal>
 #include <fstream>
 
 #include "generated/audio_samples.hpp"
@@ -13,6 +10,7 @@
 #include "platform/media/media_error.hpp"
 #include "platform/media/sound_file.hpp"
 #include "support/render_test_support.hpp"
+#include "support/file_size_limit.hpp"
 
 namespace qm {
 namespace {
@@ -131,26 +129,7 @@ TEST(ClickTrackBuilderTest, AnExistingFileIsReusedWhateverItsLength) {
     EXPECT_EQ(readSoundFile(url).samples, std::vector<float>(10, 0.25f));
 }
 
-// Files written while the process may not make files larger than `bytes`: writes beyond
-// that are cut short, as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
+using testing::FileSizeLimit;
 
 TEST(ClickTrackBuilderTest, AShortWriteFailsAndLeavesNoFileForALaterRunToReuse) {
     TempFolder folder;

@@ -219,7 +219,9 @@ TEST(CpuKernels, PutsThePicturesEdgeOverThePixelsBeneath) {
         std::vector<std::uint8_t> drawn = canvas;
         kernels::pictureEdgeOver(picture.data(), drawn.data(), k.x, k.n, k.py, f, k.opacity);
         EXPECT_EQ(drawn, expected);
-        if (k.py > 50.0f) EXPECT_EQ(drawn, canvas);
+        if (k.py > 50.0f) {
+            EXPECT_EQ(drawn, canvas);
+        }
         else EXPECT_NE(drawn, canvas);
     }
 }

@@ -85,6 +85,8 @@ TEST(FrameAim, AFixedRatioHoldsWhenTheFrameIsTooLowForTheHeight) {
             EXPECT_NEAR(r.x + r.width, c.start.x + c.start.width, 1e-12);
         else
             EXPECT_NEAR(r.x, c.start.x, 1e-12);
-        if (!top) EXPECT_NEAR(r.y, c.start.y, 1e-12);
+        if (!top) {
+            EXPECT_NEAR(r.y, c.start.y, 1e-12);
+        }
     }
 }

@@ -34,7 +34,9 @@ TEST(CompositionLayout, ATrackShowsTheSourceTimeItPlaysAndHoldsItsLastPictureInE
     for (const auto& c : cases) {
         const auto got = track.pictureTimeAt(c.output);
         ASSERT_EQ(got.has_value(), c.source.has_value()) << c.output;
-        if (got) EXPECT_NEAR(*got, *c.source, 1e-9) << c.output;
+        if (got) {
+            EXPECT_NEAR(*got, *c.source, 1e-9) << c.output;
+        }
     }
     // The track's end belongs to its last segment; before any picture and without a track
     // nothing is shown.

@@ -284,7 +284,9 @@ TEST_F(AppSettingsTest, ARelativeProjectsFolderIsTakenFromTheHomeFolder) {
         AppSettings settings(d, paths);
         EXPECT_EQ(settings.projectsFolderPath(), c.expected.string());
         settings.setProjectsFolderPath(c.stored);
-        if (*c.stored != '\0') EXPECT_EQ(settings.projectsFolderPath(), c.expected.string());
+        if (*c.stored != '\0') {
+            EXPECT_EQ(settings.projectsFolderPath(), c.expected.string());
+        }
     }
 }
 

@@ -2,8 +2,6 @@
 // A private home for settings tests: config, data and videos folders in a fresh temporary
 // folder, removed afterwards.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +10,7 @@
 
 #include "core/package/file_io.hpp"
 #include "core/settings/settings_paths.hpp"
+#include "support/file_size_limit.hpp"
 
 namespace qm::test {
 
@@ -42,24 +41,6 @@ protected:
     SettingsPaths paths;
 };
 
-// A file-size limit makes write() stop part-way, the way a full disk does.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        ::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    sighandler_t previous_{};
-};
+using testing::FileSizeLimit;
 
 }  // namespace qm::test
