@@ -288,27 +288,37 @@ bool EditorDocument::save() {
     }
     if (writeBlocked_) {
         setNotice("The project couldn't be saved: its unreadable project.json is still in the package.");
+        setSaveFailed(true);
         return false;
     }
     try {
         writer_.writeNow(project_);
     } catch (const std::exception& e) {
         setNotice(std::string("The project couldn't be saved. ") + e.what());
+        setSaveFailed(true);
         return false;
     }
+    setSaveFailed(false);
     env_.settings->saveLastLook(withPackagePaths(project_, package_.url).look);  // new projects lie elsewhere
     refreshThumbnail();
     return true;
 }
 
-void EditorDocument::keep() {
+void EditorDocument::setSaveFailed(bool failed) {
+    if (saveFailed_ == failed) return;
+    saveFailed_ = failed;
+    publish(Field::isDirty);
+}
+
+bool EditorDocument::keep() {
     if (!project_.isKept) {
         project_.isKept = true;
         publish(Field::project);
     }
-    if (!save()) return;  // stays dirty: the kept project is not on disk yet
+    if (!save()) return false;  // stays dirty: the kept project is not on disk yet
     isDirty_ = false;
     publish(Field::isDirty);
+    return true;
 }
 
 void EditorDocument::scheduleAutosave() {
@@ -326,9 +336,11 @@ void EditorDocument::scheduleAutosave() {
         std::weak_ptr<EditorDocument> back = doc;
         auto scheduler = doc->env_.scheduler;
         doc->writer_.writeLater(std::move(snapshot), [back, scheduler](std::optional<std::string> error) {
-            if (!error) return;
             scheduler->post([back, error] {
-                if (auto d = back.lock()) d->setNotice("The project couldn't be saved. " + *error);
+                auto d = back.lock();
+                if (!d) return;
+                if (error) d->setNotice("The project couldn't be saved. " + *error);
+                d->setSaveFailed(error.has_value());
             });
         });
     });

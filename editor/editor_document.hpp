@@ -158,6 +158,8 @@ public:
     }
 
     bool isDirty() const { return isDirty_; }
+    // True from a save or autosave that could not write the project until one that could.
+    bool saveFailed() const { return saveFailed_; }
     const std::vector<float>& waveform() const { return waveform_; }
     const std::vector<TimeRange>& speechRanges() const { return speechRanges_; }
     const AudioDerivatives& derivatives() const { return derivatives_; }
@@ -205,8 +207,11 @@ public:
     // Writes the project now, remembers its look and renders thumbnail.jpg. False (with a
     // notice) when project.json could not be written.
     bool save();
+    // Records whether the last write of the project reached the disk.
+    void setSaveFailed(bool failed);
     // Marks the project kept and saves it; the document stays dirty when the save failed.
-    void keep();
+    // True when the project reached the disk.
+    bool keep();
     void scheduleAutosave();
     void refreshThumbnail();
     // The write sequence of the last project that reached the disk (0 before any).
@@ -307,6 +312,7 @@ private:
     UndoHistory undo_;
     Project project_;
     bool isDirty_ = false;
+    bool saveFailed_ = false;
     std::vector<float> waveform_;
     AudioDerivatives derivatives_;
     std::optional<double> voiceProgress_;

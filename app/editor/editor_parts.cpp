@@ -94,6 +94,7 @@ EditorTopBar::EditorTopBar(EditorDocument& document, TopBarActions actions, QWid
     name_ = label(QString::fromStdString(document_.project().name), 13, 600, Theme::textPrimary, this);
     row->addWidget(name_);
     dot_ = new QWidget(this);
+    dot_->setObjectName("savedDot");
     dot_->setFixedSize(6, 6);
     row->addWidget(dot_);
     row->addStretch(1);
@@ -166,12 +167,14 @@ EditorTopBar::EditorTopBar(EditorDocument& document, TopBarActions actions, QWid
 
 void EditorTopBar::refresh() {
     name_->setText(QString::fromStdString(document_.project().name));
-    const bool unsaved = document_.isDirty() && !document_.project().isKept;
-    QPalette pal = dot_->palette();
+    const bool failed = document_.saveFailed();
+    const bool unsaved = failed || (document_.isDirty() && !document_.project().isKept);
     QColor color = unsaved ? QColor(255, 204, 0) : Theme::accent;
     color.setAlphaF(0.8f);
     dot_->setStyleSheet(QString("background: %1; border-radius: 3px;").arg(color.name(QColor::HexArgb)));
-    dot_->setToolTip(unsaved ? "Not saved yet. Ctrl+S keeps this project." : "Saved");
+    dot_->setToolTip(failed    ? "Not saved: the last save failed. Ctrl+S tries again."
+                     : unsaved ? "Not saved yet. Ctrl+S keeps this project."
+                               : "Saved");
     undo_->setEnabled(document_.undoManager().canUndo());
     redo_->setEnabled(document_.undoManager().canRedo());
     update();

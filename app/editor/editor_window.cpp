@@ -504,10 +504,26 @@ void EditorWindow::closeQuietly() {
     close();
 }
 
+bool EditorWindow::closeWithoutSaving() {
+    QMessageBox box(this);
+    box.setWindowTitle("Close Without Saving?");
+    const std::optional<std::string> notice = document_->notice();
+    box.setText(notice ? qs(*notice) : QString("The project couldn't be saved."));
+    box.setInformativeText("If you close the window now, the changes since the project was last saved are lost.");
+    styleAlert(box, Icon::warning);
+    auto* close = box.addButton("Close Without Saving", QMessageBox::DestructiveRole);
+    auto* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == close;
+}
+
 void EditorWindow::closeEvent(QCloseEvent* event) {
     if (!quiet_) {
+        bool saved = true;
         if (document_->project().isKept) {
-            document_->save();
+            saved = document_->save();
         } else {
             QMessageBox box(this);
             box.setWindowTitle("Keep Recording?");
@@ -520,7 +536,7 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
             box.setDefaultButton(keep);
             box.exec();
             if (box.clickedButton() == keep) {
-                document_->keep();
+                saved = document_->keep();
             } else if (box.clickedButton() == trash) {
                 preview_->pause();
                 if (!document_->environment().desktop->moveToTrash(document_->package().url)) {
@@ -535,6 +551,12 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
                 event->ignore();
                 return;
             }
+        }
+        // A project that could not be written (a full disk, a folder gone) is not left behind
+        // unasked: the window stays unless the person chooses to lose the changes.
+        if (!saved && !closeWithoutSaving()) {
+            event->ignore();
+            return;
         }
     }
     cleanUp();

@@ -118,6 +118,8 @@ private:
     void previewChanged(int change);
     void showSheets();
     void cleanUp();
+    // Asks, after a failed save, whether to close anyway; true when the person chooses to.
+    bool closeWithoutSaving();
     bool anyOverlayOpen() const;
     // The timeline's height follows how many optional rows are shown.
     void fitTimelineHeight();

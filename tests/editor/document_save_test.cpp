@@ -141,19 +141,30 @@ TEST(DocumentSave, AFailedSaveIsReportedAndKeepsTheDocumentDirty) {
     auto& doc = rig.open(package);
     doc.edit("Padding", std::nullopt, [](Project& p) { p.look.padding = 0.11; });
     std::filesystem::create_directories(package.projectURL() / "blocker");  // project.json cannot be replaced
-    doc.keep();
+    EXPECT_FALSE(doc.keep());
     EXPECT_TRUE(doc.isDirty());
+    EXPECT_TRUE(doc.saveFailed());
     ASSERT_TRUE(doc.notice());
     EXPECT_EQ(doc.notice()->rfind("The project couldn't be saved.", 0), 0u) << *doc.notice();
     EXPECT_FALSE(rig.settings->lastLook) << "a failed save remembered its look";
 
-    // A failed autosave is reported as well.
+    // A failed autosave is reported as well, and the project still counts as not saved.
     doc.setNotice(std::nullopt);
     doc.edit("Padding", std::nullopt, [](Project& p) { p.look.padding = 0.12; });
     rig.scheduler->advance(2);
     rig.saves->runAll();
     rig.scheduler->drain();
     EXPECT_TRUE(doc.notice());
+    EXPECT_TRUE(doc.saveFailed());
+
+    // Once the disk takes the project again, the next autosave clears the failure.
+    std::filesystem::remove_all(package.projectURL());
+    doc.edit("Padding", std::nullopt, [](Project& p) { p.look.padding = 0.13; });
+    rig.scheduler->advance(2);
+    rig.saves->runAll();
+    rig.scheduler->drain();
+    EXPECT_FALSE(doc.saveFailed());
+    EXPECT_EQ(readProject(package).look.padding, 0.13);
 }
 
 TEST(DocumentSave, KeepingMarksTheProjectKeptWithoutAnUndoStep) {

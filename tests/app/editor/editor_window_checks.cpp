@@ -55,6 +55,7 @@
 #include "render/compositor.hpp"
 #include "render/gpu_context.hpp"
 #include "render/sequential_frame_reader.hpp"
+#include "support/file_size_limit.hpp"
 #include "support/layout_faults.hpp"
 #include "window_wait.hpp"
 
@@ -733,6 +734,51 @@ TEST_F(EditorWindowChecks, AFailedMoveToTheTrashIsReportedAndTheWindowStays) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(desktop->trashed.size(), 2u);
     EXPECT_TRUE(std::filesystem::exists(package / "project.json"));
+}
+
+// A project that cannot be written when its window closes (a full disk) keeps its window
+// open, unless the person chooses to lose the changes.
+TEST_F(EditorWindowChecks, AProjectThatCannotBeSavedKeepsItsWindowUnlessTheChangesAreGivenUp) {
+    const auto package = freshPackage("Unwritable");
+    EditorWindow* window = open(package);
+    ASSERT_NE(window, nullptr);
+    const std::string onDisk = readWholeFile(package / "project.json");
+    std::vector<std::string> faults{"not asked"};
+    QImage alert;  // saved once files may grow again
+    {
+        testing::FileSizeLimit full(16);
+        DialogAnswers answers({"Keep", "Cancel"});
+        answers.inspect = [&](QMessageBox& box) {
+            if (box.text() == "Do you want to keep this recording?") return;
+            faults = test::layoutFaults(&box);
+            alert = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        };
+        EXPECT_FALSE(window->close());
+        ASSERT_EQ(answers.asked().size(), 2u);
+        EXPECT_EQ(answers.asked()[0], "Do you want to keep this recording?");
+        EXPECT_EQ(answers.asked()[1].toStdString().rfind("The project couldn't be saved. Cannot write", 0), 0u)
+            << answers.asked()[1].toStdString();
+    }
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_TRUE(alert.save(QString::fromStdString((outputDir / "alert-close-unsaved.png").string())));
+    pump(0.2);
+    EXPECT_TRUE(window->isVisible());
+    const QWidget* dot = window->findChild<QWidget*>("savedDot");
+    ASSERT_NE(dot, nullptr);
+    EXPECT_EQ(dot->toolTip().toStdString(), "Not saved: the last save failed. Ctrl+S tries again.");
+    EXPECT_EQ(opener_->editors().size(), 1u);
+    EXPECT_EQ(readWholeFile(package / "project.json"), onDisk);
+
+    // Still full: the kept project's save fails again, and this time the changes are given up.
+    {
+        testing::FileSizeLimit full(16);
+        DialogAnswers answers({"Close Without Saving"});
+        EXPECT_TRUE(window->close());
+        EXPECT_EQ(answers.asked().size(), 1u);
+    }
+    pump(0.3);
+    EXPECT_TRUE(opener_->editors().empty());
+    EXPECT_EQ(readWholeFile(package / "project.json"), onDisk);
 }
 
 // On a desktop with no file manager, Show in Files says so and where the project is, in an
