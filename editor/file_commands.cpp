@@ -62,6 +62,8 @@ std::optional<fs::path> saveProjectAs(EditorDocument& document) {
     if (replacing && env.dialogs->ask("\u201C" + target->filename().string() + "\u201D already exists. Do you want to replace it?",
                                       "The project there is replaced by this one.", {"Replace", "Cancel"}) != 0)
         return std::nullopt;
+    // Kept where it is too; when that cannot be written (a full disk, often the reason for
+    // saving elsewhere), the copy still gets the project as it is on screen.
     document.keep();
     // Copied beside the target first: what was there stays until the copy is complete.
     try {
@@ -69,6 +71,15 @@ std::optional<fs::path> saveProjectAs(EditorDocument& document) {
             std::error_code copied;
             fs::copy(source, staged, fs::copy_options::recursive, copied);
             if (copied) throw FileError(copied.message());
+            try {
+                const ProjectPackage copy(staged);
+                fs::remove_all(copy.projectURL(), copied);  // whatever was copied, the screen's project replaces it
+                copy.saveProject(document.project());
+            } catch (const FileError&) {
+                throw;
+            } catch (const std::exception& e) {
+                throw FileError(e.what());
+            }
         });
     } catch (const FileError& e) {
         env.dialogs->showError(std::string("The project couldn't be copied. ") + e.what());

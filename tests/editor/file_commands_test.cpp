@@ -122,6 +122,24 @@ TEST(SaveAs, CopiesTheKeptProjectOverWhatIsThereAndOpensTheCopy) {
     EXPECT_EQ(rig.dialogs->proposedNames.back(), "Demo.qmproj");
 }
 
+// With its own place full, the project saved elsewhere is the one on screen, not the last
+// one its own place took.
+TEST(SaveAs, ACopyMadeWhenTheProjectCannotBeWrittenWhereItIsHoldsTheEditsOnScreen) {
+    EditorTempFolder folder;
+    DocumentRig rig;
+    const auto package = writePackage(folder.path(), {});
+    auto& doc = rig.open(package);
+    doc.edit("Padding", std::nullopt, [](Project& p) { p.look.padding = 0.25; });
+    fs::create_directories(package.projectURL() / "blocker");  // project.json cannot be replaced
+    const fs::path target = folder.path() / "Elsewhere.qmproj";
+    rig.dialogs->saveAnswer = target;
+    ASSERT_EQ(saveProjectAs(doc), target);
+    EXPECT_TRUE(doc.saveFailed());
+    const Project copy = ProjectPackage(target).loadProject();
+    EXPECT_TRUE(copy.isKept);
+    EXPECT_EQ(copy.look.padding, 0.25);
+}
+
 TEST(SaveAs, TheOpenPackageItselfOrAPlaceInsideItIsRefused) {
     EditorTempFolder folder;
     DocumentRig rig;
