@@ -213,8 +213,8 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
             move(area.center() - rect().center());
         }
     }
-    // A window that would open exactly over another editor steps aside from it.
-    // The windows' own areas are compared and placed: a window not yet shown knows no frame.
+    // A window that would open exactly over another editor steps aside from it, made smaller
+    // where it fills the screen so that it stays whole. The windows' own areas are compared and placed: a window not yet shown knows no frame.
     // The frame of an open editor tells how much the window manager adds around this one.
     std::vector<QPoint> open;
     QMargins frameMargins;
@@ -228,8 +228,8 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     const QScreen* screen = QGuiApplication::screenAt(geometry().center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (screen) {
-        const QPoint place = cascadedTopLeft(geometry(), open, screen->availableGeometry() - frameMargins);
-        if (place != geometry().topLeft()) setGeometry(QRect(place, size()));
+        const QRect place = cascadedGeometry(geometry(), open, screen->availableGeometry() - frameMargins, minimumSize());
+        if (place != geometry()) setGeometry(place);
     }
     documentChanged();
     banner_->refresh();

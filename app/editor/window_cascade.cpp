@@ -13,15 +13,17 @@ int wrapped(int value, int start, int range) {
     return start + (offset < 0 ? offset + range + 1 : offset);
 }
 
+// Another window within half a step hides one at `p` as good as exactly.
+bool covered(const QPoint& p, const std::vector<QPoint>& open, int step) {
+    return std::any_of(open.begin(), open.end(), [&](const QPoint& o) {
+        return std::abs(o.x() - p.x()) < step / 2 && std::abs(o.y() - p.y()) < step / 2;
+    });
+}
+
 }  // namespace
 
 QPoint cascadedTopLeft(const QRect& wanted, const std::vector<QPoint>& open, const QRect& available, int step) {
-    // Another window within half a step hides this one as good as exactly.
-    const auto covered = [&](const QPoint& p) {
-        return std::any_of(open.begin(), open.end(), [&](const QPoint& o) {
-            return std::abs(o.x() - p.x()) < step / 2 && std::abs(o.y() - p.y()) < step / 2;
-        });
-    };
+    const auto covered = [&](const QPoint& p) { return qm::covered(p, open, step); };
     const int roomX = available.width() - wanted.width();
     const int roomY = available.height() - wanted.height();
     const bool wraps = roomX >= step && roomY >= step;
@@ -33,6 +35,17 @@ QPoint cascadedTopLeft(const QRect& wanted, const std::vector<QPoint>& open, con
         if (!inside && wraps) p = QPoint(wrapped(p.x(), available.x(), roomX), wrapped(p.y(), available.y(), roomY));
     }
     return p;
+}
+
+QRect cascadedGeometry(const QRect& wanted, const std::vector<QPoint>& open, const QRect& available,
+                       const QSize& minimum, int step) {
+    QRect place = wanted;
+    if (covered(wanted.topLeft(), open, step)) {
+        place.setWidth(std::max(minimum.width(), std::min(wanted.width(), available.width() - step)));
+        place.setHeight(std::max(minimum.height(), std::min(wanted.height(), available.height() - step)));
+    }
+    place.moveTopLeft(cascadedTopLeft(place, open, available, step));
+    return place;
 }
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 // that would leave the screen's free area starts again from its top-left corner.
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include <vector>
 
@@ -13,5 +14,11 @@ namespace qm {
 // windows already open and the screen's free area. A window too large to step inside the area
 // steps all the same (partly off it), rather than cover another.
 QPoint cascadedTopLeft(const QRect& wanted, const std::vector<QPoint>& open, const QRect& available, int step = 28);
+
+// The place and size for a window that wants `wanted`: where it would lie over another window
+// and is too large to step aside inside the free area, it is first made smaller (never below
+// `minimum`) so that the step keeps it whole on the screen; then it steps as above.
+QRect cascadedGeometry(const QRect& wanted, const std::vector<QPoint>& open, const QRect& available,
+                       const QSize& minimum, int step = 28);
 
 }  // namespace qm

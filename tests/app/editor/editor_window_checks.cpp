@@ -320,6 +320,34 @@ TEST_F(EditorWindowChecks, ANewTakesWindowStepsAsideFromTheOneAlreadyOpen) {
     saveScreen("editor-cascade.png");
 }
 
+// On a screen the editor fills (a laptop's), the next window steps aside a little smaller
+// instead of running off the screen's edge with its Export button.
+TEST_F(EditorWindowChecks, ANewWindowBesideOneThatFillsTheScreenStaysWholeOnIt) {
+    EditorWindow* first = open(freshPackage("Filling"));
+    ASSERT_NE(first, nullptr);
+    const QRect area = first->screen()->availableGeometry();
+    const QRect outer = first->frameGeometry(), inner = first->geometry();
+    first->setGeometry(area.adjusted(inner.left() - outer.left(), inner.top() - outer.top(),
+                                     inner.right() - outer.right(), inner.bottom() - outer.bottom()));
+    pump(0.3);
+    first->closeQuietly();
+    pump(0.2);
+    opener_->openProject(freshPackage("Filling 2"));
+    auto* second = dynamic_cast<EditorWindow*>(opener_->editors().back());
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
+    opener_->openProject(freshPackage("Filling 3"));
+    auto* third = dynamic_cast<EditorWindow*>(opener_->editors().back());
+    ASSERT_NE(third, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(third));
+    pump(0.5);
+    EXPECT_NE(third->geometry().topLeft(), second->geometry().topLeft());
+    EXPECT_TRUE(area.contains(third->frameGeometry()))
+        << "window at " << third->frameGeometry().x() << "," << third->frameGeometry().y() << " "
+        << third->frameGeometry().width() << "x" << third->frameGeometry().height();
+    saveScreen("editor-cascade-full-screen.png");
+}
+
 // Writes what layoutFaults found, one EXPECT per fault, naming where it was seen.
 void expectNoLayoutFaults(const QWidget* root, const std::string& where) {
     for (const std::string& fault : test::layoutFaults(root)) ADD_FAILURE() << where << ": " << fault;

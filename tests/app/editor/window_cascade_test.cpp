@@ -29,6 +29,31 @@ TEST(WindowCascadeTest, ANewWindowStepsAsideFromTheWindowsAtItsPlace) {
     }
 }
 
+// A window that fills the screen would step partly off it; it is made a step smaller first,
+// as far as its minimum allows, and only where it would cover another.
+TEST(WindowCascadeTest, AWindowThatFillsTheScreenShrinksToStepAsideWhole) {
+    const QRect screen(0, 0, 1280, 800);
+    const QSize minimum(1100, 700);
+    struct Case {
+        const char* name;
+        QRect wanted;
+        std::vector<QPoint> open;
+        QRect expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing open keeps its size", QRect(0, 0, 1280, 800), {}, QRect(0, 0, 1280, 800)},
+        {"one at the place", QRect(0, 0, 1280, 800), {{0, 0}}, QRect(28, 28, 1252, 772)},
+        {"room enough already", QRect(100, 60, 1100, 700), {{100, 60}}, QRect(128, 88, 1100, 700)},
+        {"only what does not fit shrinks", QRect(0, 0, 1120, 800), {{0, 0}}, QRect(28, 28, 1120, 772)},
+    };
+    for (const Case& c : cases) {
+        const QRect place = cascadedGeometry(c.wanted, c.open, screen, minimum);
+        EXPECT_EQ(place, c.expected) << c.name;
+    }
+    // On a screen smaller than the minimum plus a step, the window keeps its minimum.
+    EXPECT_EQ(cascadedGeometry(QRect(0, 0, 1110, 710), {{0, 0}}, QRect(0, 0, 1110, 710), minimum).size(), minimum);
+}
+
 TEST(WindowCascadeTest, TheStepsStayOnAScreenThatDoesNotStartAtZero) {
     const QRect second(1280, 0, 1920, 1080);
     const QRect wanted(1280 + 200, 100, 1440, 900);
