@@ -139,7 +139,8 @@ void AppCoordinator::importVideo(const std::filesystem::path& video) {
         },
         guarded([this, video, made, manifest, failure] {
             if (!*made) {
-                s_.panels.runAlert({*failure, "", {}});
+                s_.panels.runAlert({"\u201C" + video.filename().string() + "\u201D couldn't be made into a project",
+                                    *failure, {}});
                 return;
             }
             finalize(**made, **manifest, video.stem().string());

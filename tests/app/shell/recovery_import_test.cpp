@@ -354,7 +354,8 @@ TEST_F(ImportTest, TheCoordinatorOpensTheImportOrSaysWhyNot) {
     EXPECT_EQ(panels.opened[0].url, projects() / "talk.qmproj");
     EXPECT_EQ(panels.opened[0].loadProject().name, "talk");
     ASSERT_EQ(panels.alerts.size(), 1u);
-    EXPECT_NE(panels.alerts[0].title.find("missing.mp4"), std::string::npos) << panels.alerts[0].title;
+    EXPECT_EQ(panels.alerts[0].title, "\u201Cmissing.mp4\u201D couldn't be made into a project");
+    EXPECT_NE(panels.alerts[0].text.find("missing.mp4"), std::string::npos) << panels.alerts[0].text;
 }
 
 }  // namespace
