@@ -109,6 +109,19 @@ int nestingDepth(std::string_view text, int limit) {
     return deepest;
 }
 
+// The parser's message as a person reads it: without the library's "[json.exception.…]"
+// prefix and, for malformed text, only where it went wrong ("parse error at line 3, column 7").
+std::string jsonErrorText(const Json::exception& e) {
+    std::string text = e.what();
+    if (text.starts_with("[json.exception.")) {
+        if (const auto close = text.find("] "); close != std::string::npos) text.erase(0, close + 2);
+    }
+    if (dynamic_cast<const Json::parse_error*>(&e) != nullptr) {
+        if (const auto detail = text.find(": "); detail != std::string::npos) text.erase(detail);
+    }
+    return text;
+}
+
 }  // namespace
 
 Json parseJsonText(std::string_view text) {
@@ -121,7 +134,7 @@ Json parseJsonText(std::string_view text) {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& e) {
         // parse_error for malformed text, out_of_range for a number too large for a double.
-        throw DecodeError(std::string("the file is not valid JSON: ") + e.what());
+        throw DecodeError("the file is not valid JSON (" + jsonErrorText(e) + ")");
     }
 }
 

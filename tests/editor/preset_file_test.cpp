@@ -96,6 +96,10 @@ TEST(PresetFile, AMalformedFileIsShownAsAnErrorAndStoresNothing) {
         EXPECT_EQ(importPreset(store, dialogs), std::nullopt) << what;
     }
     EXPECT_EQ(dialogs.errors.size(), std::size(cases));
+    // Each reason reads as a sentence, without the JSON library's own codes.
+    EXPECT_EQ(dialogs.errors.front(),
+              "The preset couldn't be imported. The file is not valid JSON (parse error at line 1, column 4).");
+    EXPECT_EQ(dialogs.errors[1], "The preset couldn't be imported. A preset has no \"id\".");
     EXPECT_TRUE(store.saved.empty());
     dialogs.openAnswer = folder.path() / "missing.qmpreset";
     EXPECT_EQ(importPreset(store, dialogs), std::nullopt);

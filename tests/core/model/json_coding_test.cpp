@@ -121,6 +121,24 @@ TEST(JsonCoding, TextIsSortedHasNoNullAndRefusesNonFinite) {
     EXPECT_THROW(parseJsonText("{nope"), DecodeError);
 }
 
+// What a person is told of a file that is no JSON: where it went wrong, without the parser's codes.
+TEST(JsonCoding, UnreadableTextIsNamedPlainly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"garbage", "the file is not valid JSON (parse error at line 1, column 1)"},
+        {"{\n  \"a\": 1,\n  \"b\" 2 }", "the file is not valid JSON (parse error at line 3, column 7)"},
+        {"{\"a\": ", "the file is not valid JSON (parse error at line 1, column 7)"},
+        {"[1e999]", "the file is not valid JSON (number overflow parsing '1e999')"},
+    };
+    for (const auto& [text, message] : cases) {
+        try {
+            parseJsonText(text);
+            ADD_FAILURE() << "read " << text;
+        } catch (const DecodeError& e) {
+            EXPECT_EQ(std::string(e.what()), message) << text;
+        }
+    }
+}
+
 TEST(JsonCoding, DatesAreWholeSecondsInUtc) {
     const auto date = parseISO8601("2024-02-29T23:59:58Z");
     ASSERT_TRUE(date);
