@@ -1,7 +1,6 @@
 #include "editor/preset_file.hpp"
 
-#include <cctype>
-
+#include "core/model/text_cleaning.hpp"
 #include "core/package/file_io.hpp"
 #include "core/package/output_target.hpp"
 #include "editor/editor_services.hpp"
@@ -35,11 +34,7 @@ std::optional<Preset> importPreset(PresetSink& store, EditorDialogs& dialogs) {
     try {
         preset = readPresetFile(*url);
     } catch (const std::exception& e) {
-        // The reader's reasons are phrases ("the file is not valid JSON (…)"): made a sentence.
-        std::string reason = e.what();
-        if (!reason.empty()) reason[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(reason[0])));
-        if (!reason.empty() && reason.back() != '.') reason += '.';
-        dialogs.showError("The preset couldn't be imported. " + reason);
+        dialogs.showError("The preset couldn't be imported. " + asSentence(e.what()));
         return std::nullopt;
     }
     preset.id = Uuid::random();

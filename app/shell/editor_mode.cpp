@@ -13,6 +13,7 @@
 
 #include "app/editor/editor_window.hpp"
 #include "app/editor/project_opener.hpp"
+#include "app/look/alerts.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/launch.hpp"
 #include "app/shell/launch_switches.hpp"
@@ -63,8 +64,12 @@ std::unique_ptr<ProjectOpener> makeWindowOpener() {
             return window;
         },
         [](const std::string& title, const std::string& text) {
-            QMessageBox box(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(title));
+            QMessageBox box;
+            box.setWindowTitle(QString::fromStdString(title));
+            box.setText(QString::fromStdString(title));
             box.setInformativeText(QString::fromStdString(text));
+            styleAlert(box, Icon::warning);
+            box.addButton("OK", QMessageBox::AcceptRole);
             box.exec();
         },
         [](std::unique_ptr<OpenEditor> closed) {

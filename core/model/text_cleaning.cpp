@@ -212,4 +212,13 @@ bool isValidUtf8(std::string_view text) {
     return true;
 }
 
+std::string asSentence(std::string_view phrase) {
+    std::string text(phrase);
+    if (text.empty()) return text;
+    if (text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    const char last = text.back();
+    if (last != '.' && last != '!' && last != '?') text += '.';
+    return text;
+}
+
 }  // namespace qm

@@ -33,6 +33,10 @@ std::string trimmingQuotes(std::string_view text);
 // Trims punctuation (the Unicode punctuation categories) from both ends.
 std::string trimmingPunctuation(std::string_view text);
 
+// A phrase made a sentence: its first letter upper case (ASCII) and a full stop at its end
+// unless it ends with one, "!" or "?". "the file is not valid JSON" → "The file is not valid JSON."
+std::string asSentence(std::string_view phrase);
+
 // A text longer than `limit` characters keeps its first limit - 1 characters, loses
 // trailing spaces and tabs and ends with "…"; a shorter one is returned unchanged.
 std::string truncatedToLimit(std::string_view text, std::size_t limit);

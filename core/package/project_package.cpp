@@ -8,6 +8,7 @@
 #include "core/editing/element_zoom.hpp"
 #include "core/package/file_io.hpp"
 #include "core/model/log.hpp"
+#include "core/model/text_cleaning.hpp"
 #include "core/model/project_file.hpp"
 
 namespace qm {
@@ -79,7 +80,7 @@ RecordingManifest ProjectPackage::loadManifest() const {
     try {
         return decodeFromText<RecordingManifest>(text);
     } catch (const DecodeError& e) {
-        throw DecodeError("The recording manifest \"" + manifestURL().string() + "\" cannot be read. " + e.what());
+        throw DecodeError("The recording manifest \"" + manifestURL().string() + "\" cannot be read. " + asSentence(e.what()));
     }
 }
 
@@ -98,7 +99,7 @@ Project ProjectPackage::loadProject(ProjectLoadNotes& notes) const {
     try {
         reading = readProjectText(text);
     } catch (const DecodeError& e) {
-        throw DecodeError("The project \"" + projectURL().string() + "\" cannot be read. " + e.what());
+        throw DecodeError("The project \"" + projectURL().string() + "\" cannot be read. " + asSentence(e.what()));
     }
     // A recording cannot be longer than its take: a larger value (a damaged file) would make
     // work for media that does not exist. It falls back to the take's length.

@@ -61,6 +61,19 @@ TEST(TextCleaning, CleanedTitlesFollowTheOneRule) {
     }
 }
 
+TEST(TextCleaning, PhrasesBecomeSentences) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"the file is not valid JSON (parse error at line 1, column 1)",
+         "The file is not valid JSON (parse error at line 1, column 1)."},
+        {"A preset has no \"id\"", "A preset has no \"id\"."},
+        {"Already one.", "Already one."},
+        {"why?", "Why?"},
+        {"", ""},
+        {"\u00e9t\u00e9", "\u00e9t\u00e9."},  // only ASCII letters change case
+    };
+    for (const auto& [phrase, sentence] : cases) EXPECT_EQ(asSentence(phrase), sentence) << phrase;
+}
+
 TEST(TextCleaning, CaseMappingIsFullAndLocaleIndependent) {
     EXPECT_EQ(lowercased("UMM..."), "umm...");
     EXPECT_EQ(lowercased("İ"), "i\u0307");
