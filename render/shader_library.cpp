@@ -14,7 +14,15 @@ std::filesystem::path defaultShaderFile() {
     std::error_code error;
     std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error) return std::filesystem::path("shaders") / fileName;
-    return program.parent_path() / "shaders" / fileName;
+    return shaderFileFor(program.parent_path());
+}
+
+std::filesystem::path shaderFileFor(const std::filesystem::path& programFolder) {
+    const std::filesystem::path beside = programFolder / "shaders" / fileName;
+    std::error_code error;
+    if (std::filesystem::exists(beside, error)) return beside;
+    const std::filesystem::path installed = programFolder.parent_path() / "share" / "quillmere" / "shaders" / fileName;
+    return std::filesystem::exists(installed, error) ? installed : beside;
 }
 
 namespace {

@@ -16,9 +16,14 @@ inline constexpr std::string_view vertexEntry = "quad_vs";
 // Names the folder to load the file from instead of the one beside the program (tests).
 inline constexpr const char* directoryVariable = "QM_SHADER_DIR";
 
-// $QM_SHADER_DIR/compositor.glsl when the variable is set, else "shaders/compositor.glsl"
-// in the folder of the running program.
+// $QM_SHADER_DIR/compositor.glsl when the variable is set, else the file for the folder of
+// the running program (below).
 std::filesystem::path defaultShaderFile();
+
+// The shader file of a program in `programFolder`: "shaders/compositor.glsl" beside it, as in
+// a build folder, or "../share/quillmere/shaders/compositor.glsl" where that one is missing and
+// this one is there, as once installed; the one beside it when neither is there.
+std::filesystem::path shaderFileFor(const std::filesystem::path& programFolder);
 
 // True when the source defines a function of that name (`<type> name(`), outside comments.
 bool declaresEntryPoint(std::string_view source, std::string_view name);

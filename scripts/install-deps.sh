@@ -28,6 +28,8 @@ packages=(
   openbox icewm trayer
   # the load that scripts/test-under-load.sh puts beside the tests
   stress-ng
+  # the checks of the installed desktop entry, project type and icon
+  desktop-file-utils libxml2-utils
   # capture: X11 through XCB, PulseAudio, V4L2, input and accessibility
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-composite0-dev libxcb-xfixes0-dev
   libxcb-xinput-dev libxcb-record0-dev libxcb-xkb-dev libxcb-ewmh-dev libxcb-icccm4-dev

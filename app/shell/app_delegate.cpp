@@ -121,8 +121,8 @@ void AppDelegate::perform(MenuCommand command, QWidget* window) {
     switch (command) {
     case MenuCommand::about:
         QMessageBox::about(window, "About Quillmere",
-                           "<b>Quillmere</b><p>Records your screen and turns the recording into a finished, "
-                           "styled video.</p><p>Recordings stay on this computer.</p>");
+                           "<b>Quillmere</b><p>Version " QM_VERSION "</p><p>Records your screen and turns the "
+                           "recording into a finished, styled video.</p><p>Recordings stay on this computer.</p>");
         break;
     case MenuCommand::showSettings: showSettings(); break;
     case MenuCommand::quit: quit(); break;

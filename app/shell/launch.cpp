@@ -5,6 +5,7 @@
 #include "app/shell/render_ui_mode.hpp"
 
 #include "app/editor/project_opener.hpp"
+#include "app/look/app_icon.hpp"
 #include "app/look/dark_style.hpp"
 #include "app/shell/controller_take.hpp"
 #include "app/shell/editor_mode.hpp"
@@ -112,8 +113,11 @@ int runAutoRecord(int& argc, char** argv, const AutoRecordRequest& request) {
     return runAutoRecordWith(request, factory, panels, AppSettings::shared());
 }
 
-// The dark appearance of the whole run: Fusion with the theme's palette.
+// The dark appearance of the whole run: Fusion with the theme's palette, and the program's
+// icon and desktop entry, by which task bars and docks show its windows.
 void applyDarkAppearance(QApplication& app) {
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quillmere.Quillmere"));
+    QApplication::setWindowIcon(applicationIcon());
     app.setStyle(QStyleFactory::create("Fusion"));
     QPalette palette;
     const QColor text(240, 240, 240);

@@ -79,6 +79,18 @@ TEST(ShaderLibrary, FindsTheFileThroughTheVariableAndEntryPointsOutsideComments)
     EXPECT_EQ(shader_library::defaultShaderFile().filename(), "compositor.glsl");
     EXPECT_EQ(shader_library::defaultShaderFile().parent_path().filename(), "shaders");
 
+    // An installed program finds the file in the shared data folder beside its own folder.
+    const auto bin = folder.path() / "bin";
+    const auto shared = folder.path() / "share" / "quillmere" / "shaders";
+    std::filesystem::create_directories(bin);
+    EXPECT_EQ(shader_library::shaderFileFor(bin), bin / "shaders" / "compositor.glsl") << "neither: the one beside";
+    std::filesystem::create_directories(shared);
+    writeFileAtomically(shared / "compositor.glsl", "installed");
+    EXPECT_EQ(shader_library::shaderFileFor(bin), shared / "compositor.glsl");
+    std::filesystem::create_directories(bin / "shaders");
+    writeFileAtomically(bin / "shaders" / "compositor.glsl", "built");
+    EXPECT_EQ(shader_library::shaderFileFor(bin), bin / "shaders" / "compositor.glsl") << "a build's own comes first";
+
     EXPECT_TRUE(shader_library::declaresEntryPoint("vec4 bg_fs() { }", "bg_fs"));
     EXPECT_TRUE(shader_library::declaresEntryPoint("vec4\nbg_fs (void)", "bg_fs"));
     EXPECT_FALSE(shader_library::declaresEntryPoint("// vec4 bg_fs() {}\n", "bg_fs"));
