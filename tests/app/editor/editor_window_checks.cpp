@@ -133,6 +133,27 @@ protected:
         return window;
     }
 
+    // The first window placed at `geometry` and closed, then two more opened through the same
+    // opener, shown: the second opens where the first closed, the third would cover it.
+    std::pair<EditorWindow*, EditorWindow*> twoAfterOneClosedAt(const std::string& name,
+                                                                const std::function<QRect(EditorWindow&)>& geometry) {
+        EditorWindow* first = open(freshPackage(name));
+        if (!first) return {};
+        first->setGeometry(geometry(*first));
+        pump(0.3);
+        first->closeQuietly();
+        pump(0.2);
+        std::vector<EditorWindow*> shown;
+        for (const char* suffix : {" 2", " 3"}) {
+            opener_->openProject(freshPackage(name + suffix));
+            auto* window = dynamic_cast<EditorWindow*>(opener_->editors().back());
+            if (!window || !QTest::qWaitForWindowExposed(window)) return {};
+            shown.push_back(window);
+        }
+        pump(0.5);
+        return {shown[0], shown[1]};
+    }
+
     void TearDown() override {
         if (opener_)
             for (OpenEditor* editor : opener_->editors())
@@ -298,22 +319,9 @@ TEST_F(EditorWindowChecks, AWindowOpensWithTheSizeAndPlaceTheLastOneClosedWith) 
 }
 
 TEST_F(EditorWindowChecks, ANewTakesWindowStepsAsideFromTheOneAlreadyOpen) {
-    EditorWindow* first = open(freshPackage("Cascade"));
-    ASSERT_NE(first, nullptr);
-    first->setGeometry(100, 60, 1100, 700);
-    pump(0.3);
-    first->closeQuietly();
-    pump(0.2);
     // The next window opens where the last one closed; the one after it would cover it.
-    opener_->openProject(freshPackage("Cascade 2"));
-    auto* second = dynamic_cast<EditorWindow*>(opener_->editors().back());
-    ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
-    opener_->openProject(freshPackage("Cascade 3"));
-    auto* third = dynamic_cast<EditorWindow*>(opener_->editors().back());
+    const auto [second, third] = twoAfterOneClosedAt("Cascade", [](EditorWindow&) { return QRect(100, 60, 1100, 700); });
     ASSERT_NE(third, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(third));
-    pump(0.5);
     EXPECT_EQ(second->geometry().topLeft(), QPoint(100, 60));
     EXPECT_EQ(third->geometry().topLeft(), QPoint(128, 88));
     EXPECT_EQ(third->size(), second->size());
@@ -323,24 +331,14 @@ TEST_F(EditorWindowChecks, ANewTakesWindowStepsAsideFromTheOneAlreadyOpen) {
 // On a screen the editor fills (a laptop's), the next window steps aside a little smaller
 // instead of running off the screen's edge with its Export button.
 TEST_F(EditorWindowChecks, ANewWindowBesideOneThatFillsTheScreenStaysWholeOnIt) {
-    EditorWindow* first = open(freshPackage("Filling"));
-    ASSERT_NE(first, nullptr);
-    const QRect area = first->screen()->availableGeometry();
-    const QRect outer = first->frameGeometry(), inner = first->geometry();
-    first->setGeometry(area.adjusted(inner.left() - outer.left(), inner.top() - outer.top(),
-                                     inner.right() - outer.right(), inner.bottom() - outer.bottom()));
-    pump(0.3);
-    first->closeQuietly();
-    pump(0.2);
-    opener_->openProject(freshPackage("Filling 2"));
-    auto* second = dynamic_cast<EditorWindow*>(opener_->editors().back());
-    ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
-    opener_->openProject(freshPackage("Filling 3"));
-    auto* third = dynamic_cast<EditorWindow*>(opener_->editors().back());
+    QRect area;
+    const auto [second, third] = twoAfterOneClosedAt("Filling", [&area](EditorWindow& first) {
+        area = first.screen()->availableGeometry();
+        const QRect outer = first.frameGeometry(), inner = first.geometry();
+        return area.adjusted(inner.left() - outer.left(), inner.top() - outer.top(), inner.right() - outer.right(),
+                             inner.bottom() - outer.bottom());
+    });
     ASSERT_NE(third, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(third));
-    pump(0.5);
     EXPECT_NE(third->geometry().topLeft(), second->geometry().topLeft());
     EXPECT_TRUE(area.contains(third->frameGeometry()))
         << "window at " << third->frameGeometry().x() << "," << third->frameGeometry().y() << " "
