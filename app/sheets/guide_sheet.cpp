@@ -207,8 +207,9 @@ GuideSheet::GuideSheet(std::shared_ptr<EditorDocument> document, QWidget* parent
     done_ = mainButton("Done", Theme::accent);
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
     savedButtons->addWidget(done_);
+    sv->addStretch(1);  // the buttons stay at the foot, where the export button was
     sv->addLayout(savedButtons);
-    addContent(saved_);
+    addContent(saved_, 1);
 
     refresh();
     showState();

@@ -109,8 +109,9 @@ RedactSheet::RedactSheet(EditorDocument& document, QWidget* parent)
     doneButton_->setStyleSheet(scanButton_->styleSheet());
     connect(doneButton_, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(doneButton_);
+    v->addStretch(1);  // the buttons stay at the foot, where the scan button was
     v->addLayout(buttons);
-    addContent(result_);
+    addContent(result_, 1);
 
     std::weak_ptr<bool> alive = alive_;
     document_.observe([this, alive](EditorDocument::Field field) {

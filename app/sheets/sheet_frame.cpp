@@ -73,7 +73,11 @@ int SheetFrame::contentEnd() const {
     return body_->count();
 }
 
-void SheetFrame::addContent(QWidget* widget) { body_->insertWidget(contentEnd(), widget); }
+void SheetFrame::addContent(QWidget* widget, int stretch) {
+    const int end = contentEnd();
+    if (stretch > 0 && end < body_->count()) body_->setStretch(end, 0);  // the element takes the room instead
+    body_->insertWidget(end, widget, stretch);
+}
 
 void SheetFrame::addContent(QLayout* layout) { body_->insertLayout(contentEnd(), layout); }
 

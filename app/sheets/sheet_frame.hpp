@@ -28,8 +28,10 @@ public:
 
     SheetFrame(const QString& title, const QString& subtitle, QWidget* parent);
 
-    // Appends one element below the header (and the elements added before it).
-    void addContent(QWidget* widget);
+    // Appends one element below the header (and the elements added before it). An element
+    // given a stretch takes the room the sheet keeps from a taller state, for a state whose own
+    // buttons end it: with a stretch above them they stay at the sheet's foot.
+    void addContent(QWidget* widget, int stretch = 0);
     void addContent(QLayout* layout);
 
     // The sheet's main action: a filled button tinted `tint`, pressed by Return while enabled.

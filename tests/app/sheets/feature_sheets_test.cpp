@@ -131,6 +131,11 @@ TEST(FeatureSheets, RedactShowsItsChoicesProgressAndResult) {
     sheet.refresh();
     EXPECT_TRUE(showsText(&sheet, "Nothing found."));
     EXPECT_EQ(buttonNamed(&sheet, "Remove found masks"), nullptr);
+    // The sheet keeps the choices' height; Done stands at its foot, where Scan was.
+    QApplication::processEvents();
+    QPushButton* done = buttonNamed(&sheet, "Done");
+    ASSERT_NE(done, nullptr);
+    EXPECT_GE(done->mapTo(&sheet, QPoint(0, done->height())).y(), sheet.height() - SheetFrame::sheetPadding - 8);
 }
 
 TEST(FeatureSheets, CropShowsTheKeptPixelsAndStoresTheRectangle) {

@@ -444,6 +444,11 @@ TEST(GuideSheetRun, WritesTheSampleGuideAsPdfWebPageAndMarkdown) {
         EXPECT_TRUE(visibleTexts(&sheet).contains(QStringLiteral("Guide saved.")));
         sheet.reportProgress(0.5);  // a late report does not bring the progress back
         EXPECT_FALSE(sheet.progress().has_value());
+        // The sheet keeps the form's height; its buttons stay at the foot, where Export was.
+        QApplication::processEvents();
+        QPushButton* done = buttonTitled(&sheet, "Done");
+        ASSERT_NE(done, nullptr);
+        EXPECT_GE(done->mapTo(&sheet, QPoint(0, done->height())).y(), sheet.height() - SheetFrame::sheetPadding - 8);
         if (run.format == GuideExporter::Format::pdf) savePicture(sheet, "guide-sheet-saved.png");
     }
     // A folder of something else is never replaced: the error shows, and the next export
