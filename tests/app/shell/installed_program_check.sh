@@ -28,8 +28,13 @@ grep -qx 'MimeType=application/x-quillmere-project;' "$desktop" || fail "the des
 grep -q 'type="application/x-quillmere-project"' "$mime" && grep -q 'pattern="\*.qmproj"' "$mime" ||
   fail "the project type is not defined for *.qmproj"
 
-# From the installed tree alone: no build folder on any search path.
-run() { env -i PATH=/usr/bin:/bin HOME="$HOME" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen "$prefix/bin/quillmere" "$@"; }
+# From the installed tree alone: no build folder on any search path. The private home's cache
+# goes along, or Mesa would keep its shader cache in the account's real home.
+run() {
+  env -i PATH=/usr/bin:/bin HOME="$HOME" XDG_CACHE_HOME="$work/cache" MESA_SHADER_CACHE_DIR="$work/cache/mesa" \
+    XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=offscreen \
+    "$prefix/bin/quillmere" "$@"
+}
 [[ "$(run --version)" == "quillmere $version" ]] || fail "--version: $(run --version 2>&1)"
 "$sample" "$work/Sample.qmproj" >/dev/null || fail "no sample project to export"
 line=$(QM_COMPOSITOR=gpu run --export "$work/Sample.qmproj" "$work/sample.gif" 2>/dev/null | tail -n 1)
