@@ -399,7 +399,8 @@ void AppCoordinator::captureFailed(const std::string& message) {
     setState(State::idle);
     capture_.reset();
     countdown_.reset();
-    if (retake_) {
+    const bool retaking = retake_.has_value();
+    if (retaking) {
         const ProjectPackage package = retake_->package;
         retake_.reset();
         reopenAfterRetake(package);
@@ -412,6 +413,9 @@ void AppCoordinator::captureFailed(const std::string& message) {
     } else if (!quitPending_) {
         s_.panels.activate();
         s_.panels.runAlert({"Recording couldn't start", message, {}});
+        // Back where the take was asked for, to choose again or change the settings that
+        // stopped it; without a tray nothing else of the program would be left on screen.
+        if (!retaking) showPicker(false);
     }
     autoRecordFinished(std::nullopt);
     quitIfPending();

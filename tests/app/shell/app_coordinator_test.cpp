@@ -292,7 +292,7 @@ TEST_F(CoordinatorTest, AFailedStartCancelsTheTakeAndSaysWhyWhileAFailedCreation
         take.startError = std::make_exception_ptr(CaptureError::targetNotFound("That window"));
     };
     c.startRecording(CaptureTarget::window(5), 3);
-    EXPECT_EQ(c.state(), State::idle);
+    EXPECT_EQ(c.state(), State::picking);
     EXPECT_EQ(takes.cancelled, 1);
     ASSERT_EQ(panels.alerts.size(), 1u);
     EXPECT_EQ(panels.alerts[0], (AlertContent{"Recording couldn't start", "That window is no longer available.", {}}));
@@ -300,9 +300,48 @@ TEST_F(CoordinatorTest, AFailedStartCancelsTheTakeAndSaysWhyWhileAFailedCreation
 
     makeError = std::make_exception_ptr(CaptureError::noContent("The projects folder couldn't be created."));
     c.startRecording(CaptureTarget::display(1), 3);
-    EXPECT_EQ(c.state(), State::idle);
+    EXPECT_EQ(c.state(), State::picking);
     EXPECT_EQ(takes.cancelled, 1);
     EXPECT_EQ(panels.alerts.back().text, "The projects folder couldn't be created.");
+}
+
+TEST_F(CoordinatorTest, AFailedStartBringsThePickerBackOnceItsAlertIsDismissedUnlessARetakeReopensItsProject) {
+    // A read-only projects folder, say: the user has to be able to choose again or change the
+    // folder, and without a tray an empty screen would end the program.
+    struct Case {
+        const char* name;
+        bool creationFails;
+        bool retake;
+        std::vector<std::string> events;
+        State state;
+    };
+    const std::vector<Case> cases = {
+        {"start fails", false, false, {"alert:Recording couldn't start", "overlay", "picker"}, State::picking},
+        {"creation fails", true, false, {"alert:Recording couldn't start", "overlay", "picker"}, State::picking},
+        {"a retake's start fails", false, true, {"alert:Recording couldn't start", "open"}, State::idle},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        panels = FakePanels();
+        takes = TakeLog();
+        makeError = nullptr;
+        shapeTake = nullptr;
+        if (k.creationFails) {
+            makeError = std::make_exception_ptr(CaptureError::noContent("The projects folder is read-only."));
+        } else {
+            shapeTake = [](FakeTake& take) {
+                take.startError = std::make_exception_ptr(CaptureError::noContent("The projects folder is read-only."));
+            };
+        }
+        auto& c = make();
+        if (k.retake) c.setPendingRetake(AppCoordinator::Retake{ProjectPackage("/p/Talk.qmproj"), 4, 9});
+        c.startRecording(CaptureTarget::display(1), 3);
+        scheduler.advanceBy(0);
+        EXPECT_EQ(panels.events, k.events);
+        EXPECT_EQ(c.state(), k.state);
+        EXPECT_EQ(panels.pickerVisible, !k.retake);
+    }
+    makeError = nullptr;
 }
 
 TEST_F(CoordinatorTest, WithoutScreenAccessTheOnboardingComesInsteadOfATake) {
