@@ -166,7 +166,12 @@ void AppDelegate::reopen() {
     coordinator_.showPicker(false);
 }
 
+void AppDelegate::stepPickerAside() {
+    if (coordinator_.state() == AppCoordinator::State::picking) coordinator_.dismissPicker();
+}
+
 void AppDelegate::showSettings() {
+    stepPickerAside();
     const bool firstTime = !settingsWindow_;
     if (firstTime) {
         settingsWindow_ = new SettingsWindow(settings_, programSettingsServices());
@@ -193,6 +198,7 @@ void AppDelegate::showOnboarding() {
 }
 
 void AppDelegate::showPreviousProjects(QWidget* window) {
+    stepPickerAside();
     const std::filesystem::path folder = settings_.projectsFolderPath();
     std::error_code error;
     std::filesystem::create_directories(folder, error);

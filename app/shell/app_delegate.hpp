@@ -66,16 +66,22 @@ public:
     // with no editor open, the picker shows.
     void reopen();
 
+    // Puts a picker that is up away first: its overlay would cover the window.
     void showSettings();
     void showOnboarding();
     SettingsWindow* settingsWindow() const { return settingsWindow_; }
     OnboardingWindow* onboardingWindow() const { return onboardingWindow_; }
 
     // Creates the projects folder when missing and opens it in the file manager; says so, over
-    // `window`, when no file manager takes it.
+    // `window`, when no file manager takes it. A picker that is up is put away first.
     void showPreviousProjects(QWidget* window = nullptr);
 
 private:
+    // The picker's overlay covers the screen above every ordinary window: a window asked for
+    // while the picker is up would open out of sight behind it (and an alert there would hold
+    // the picker without being seen), so the picker is put away first, as its Close does.
+    void stepPickerAside();
+
     AppCoordinator& coordinator_;
     ProjectOpening& editors_;
     AppSettings& settings_;

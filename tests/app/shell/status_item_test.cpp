@@ -276,6 +276,31 @@ TEST_F(TrayTest, StartingTheProgramAgainWithoutAnEditorShowsThePicker) {
     EXPECT_TRUE(panels.pickerVisible);
 }
 
+TEST_F(TrayTest, SettingsAskedForWhileThePickerIsUpPutThePickerAwayFirstButNeverATake) {
+    // The picker's overlay covers the screen above ordinary windows: left up, it would hide the
+    // settings window (and the folder chooser opened from it).
+    coordinator->showPicker(true);
+    ASSERT_TRUE(panels.pickerVisible);
+    ASSERT_TRUE(panels.overlayUp);
+    delegate->showSettings();  // Options › Settings… in the picker, or Settings… in the tray
+    EXPECT_FALSE(panels.pickerVisible);
+    EXPECT_FALSE(panels.overlayUp);
+    EXPECT_EQ(coordinator->state(), State::idle);
+    ASSERT_NE(delegate->settingsWindow(), nullptr);
+    EXPECT_TRUE(delegate->settingsWindow()->isVisible());
+    delegate->settingsWindow()->close();
+
+    // A take that runs goes on with its recording controls.
+    coordinator->startRecording(CaptureTarget::display(1), 0);
+    ASSERT_EQ(coordinator->state(), State::recording);
+    delegate->showSettings();
+    EXPECT_EQ(coordinator->state(), State::recording);
+    EXPECT_TRUE(panels.hudVisible);
+    EXPECT_EQ(takes.cancelled, 0);
+    EXPECT_EQ(takes.stopped, 0);
+    delegate->settingsWindow()->close();
+}
+
 TEST_F(TrayTest, TheIconsOfEachStateInEitherInk) {
     const auto folder = std::filesystem::path(QM_TEST_OUTPUT_DIR) / "tray";
     std::filesystem::create_directories(folder);
