@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -446,12 +447,23 @@ private:
     void paintOverLeftOutWindows(PixelBuffer& picture, const std::set<std::uint32_t>& excluded) {
         std::set<xcb_window_t> leftOut;
         std::vector<xcb_window_t> embedded;
+        const auto now = std::chrono::steady_clock::now();
         for (std::uint32_t w : excluded) {
-            if (isEmbedded(w))
+            if (isEmbedded(w)) {
                 embedded.push_back(w);
-            else
-                leftOut.insert(topLevelOf(c_, w));
+                continue;
+            }
+            const xcb_window_t top = topLevelOf(c_, w);
+            leftOut.insert(top);
+            if (top != w) {
+                lastHolders_[w] = {top, now};
+            } else if (const auto held = lastHolders_.find(w); held != lastHolders_.end()) {
+                // A manager lets a hidden window go before it unmaps the frame that held it, and
+                // a frame without a background of its own still shows the window meanwhile.
+                leftOut.insert(held->second.frame);
+            }
         }
+        std::erase_if(lastHolders_, [&](const auto& entry) { return now - entry.second.seen > holderMemory; });
         if (hasComposite_) paintOverLeftOutTopLevels(picture, leftOut);
         for (xcb_window_t w : embedded) coverEmbeddedWindow(picture, w);
     }
@@ -557,6 +569,14 @@ private:
 
     Connection c_;
     ShmImage image_;
+    // The frame that last held each left-out window, and when it was last seen holding it: for
+    // a moment after the manager took the window out, that frame is left out too.
+    struct Holder {
+        xcb_window_t frame = 0;
+        std::chrono::steady_clock::time_point seen;
+    };
+    static constexpr std::chrono::seconds holderMemory{2};
+    std::map<xcb_window_t, Holder> lastHolders_;  // only touched on the grabbing thread
     std::mutex filterLock_;
     ContentFilter filter_;
     bool filterChanged_ = false;

@@ -202,6 +202,48 @@ TEST_F(ScreenCaptureTest, TheOwnTrayIconIsCoveredWithThePanelAroundIt) {
     EXPECT_GE(frames, 2);
 }
 
+// A window manager takes a hidden panel out of its frame before it unmaps the frame, and a frame
+// without a background still shows the panel meanwhile: the countdown showed in the first frame of
+// takes. The frame that held a left-out window is left out with it until it goes.
+TEST_F(ScreenCaptureTest, TheFrameThatHeldALeftOutWindowIsLeftOutUntilItGoes) {
+    client.window(0, 0, 1280, 800, 0x3050a0, 0, "backdrop");
+    const auto marker = client.window(20, 20, 40, 40, 0x808080, 0, "something that changes");
+    const auto holder = client.window(600, 380, 100, 60, 0x404040, 0, "the manager's frame");
+    client.raise(holder);
+    client.dropBackground(holder);
+    const auto panel = client.framed(holder, 100, 60, 0x20e040);
+    const CaptureTarget display = CaptureTarget::display(firstDisplay());
+    testing::ScreenTake take(*screen, display, folder.path());
+    const ContentFilter filter =
+        displayFilter(screen->loadShareableContent(), firstDisplay(), false, false, OwnProcess{getpid(), {panel}});
+    ASSERT_TRUE(filter.excluded.contains(panel));
+    take.waitForFirstFrame();
+    take.capturer->setFilter(filter);
+    take.waitForStillScreen();
+
+    client.letGo(panel, 600, 380);
+    ASSERT_TRUE(near(client.screenColourAt(650, 410), 0x20e040)) << "the frame no longer shows the panel: no case";
+    // A change elsewhere makes the stream grab the screen as it is now, for the take's first frame.
+    const auto grabbed = take.capturer->statistics().delivered;
+    client.recolour(marker, 0xa0a0a0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (take.capturer->statistics().delivered <= grabbed && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    take.begin();
+    client.destroy(holder);  // the manager is done with it
+    client.recolour(marker, 0xc0c0c0);
+    take.waitForWrittenFrames(2);
+    take.end();
+
+    VideoReader reader(folder / "screen.mov");
+    int frames = 0;
+    while (auto frame = reader.nextFrame()) {
+        ++frames;
+        EXPECT_TRUE(near(colourAt(*frame, 650, 410), 0x3050a0)) << "the panel's frame, at " << frame->time;
+    }
+    EXPECT_GE(frames, 2);
+}
+
 TEST_F(ScreenCaptureTest, AClosedWindowIsReportedAsLost) {
     const auto window = client.window(10, 10, 100, 100, 0x808080, 0, "closing");
     const ShareableContent content = screen->loadShareableContent();

@@ -66,6 +66,45 @@ public:
         return id;
     }
 
+    // A window of a program held in `frame` as a window manager holds one: with WM_STATE.
+    xcb_window_t framed(xcb_window_t frame, int w, int h, std::uint32_t rgb) {
+        const xcb_window_t id = embedded(frame, 0, 0, w, h, rgb);
+        const std::uint32_t normal[2] = {1, 0};  // NormalState, no icon window
+        const xcb_atom_t state = atom("WM_STATE");
+        xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, id, state, state, 32, 2, normal);
+        sync();
+        return id;
+    }
+
+    // The window keeps no background of its own: what was drawn in it stays until drawn over,
+    // as in the frames of some window managers.
+    void dropBackground(xcb_window_t id) {
+        const std::uint32_t none = XCB_BACK_PIXMAP_NONE;
+        xcb_change_window_attributes(conn_, id, XCB_CW_BACK_PIXMAP, &none);
+        sync();
+    }
+
+    // As a window manager lets a hidden window go: unmapped, out of its frame and back on the
+    // root, with the frame still up.
+    void letGo(xcb_window_t id, int x, int y) {
+        xcb_unmap_window(conn_, id);
+        xcb_reparent_window(conn_, id, screen_->root, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
+        xcb_delete_property(conn_, id, atom("WM_STATE"));
+        sync();
+    }
+
+    // The colour (0xRRGGBB) that the screen shows at (x, y).
+    std::uint32_t screenColourAt(int x, int y) {
+        auto* image = xcb_get_image_reply(
+            conn_, xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, static_cast<std::int16_t>(x),
+                                 static_cast<std::int16_t>(y), 1, 1, ~0u),
+            nullptr);
+        std::uint32_t rgb = 0;
+        if (image && xcb_get_image_data_length(image) >= 4) std::memcpy(&rgb, xcb_get_image_data(image), 4);
+        std::free(image);
+        return rgb & 0xffffffu;
+    }
+
     // Moves the window's top-left corner to (x, y) and waits until it is there.
     void move(xcb_window_t id, int x, int y) {
         const std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
