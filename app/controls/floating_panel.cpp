@@ -182,6 +182,9 @@ FloatingPanel::FloatingPanel(double cornerRadius, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       radius_(cornerRadius), translucent_(compositingAvailable()) {
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // A panel is never the active window, and Qt shows tool tips only over active ones: the
+    // recording panel's warning sign says what it warns of only in its tool tip.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setAttribute(Qt::WA_X11NetWmWindowTypeUtility);
     setFocusPolicy(Qt::NoFocus);
     if (translucent_) setAttribute(Qt::WA_TranslucentBackground);

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QScreen>
+#include <QToolTip>
 
 #include <cstdlib>
 #include <filesystem>
@@ -198,6 +199,30 @@ TEST_F(RecordingTake, ControlsStayOutWhenTheProgramsWindowsAreShown) {
     // The backdrop, one of the program's windows, is in the picture; the panel over it is not.
     EXPECT_GT(grey({60, 60}), 150);
     EXPECT_GT(grey({panel.left() + 60, panel.center().y() - 14}), 150) << "the recording panel was recorded";
+}
+
+// The panels never take the focus, and the warning sign says what it warns of only in its tool
+// tip: the tip shows over a panel that is not the active window.
+TEST_F(RecordingTake, TheWarningSignTellsItsWarningWhenThePointerRestsOnIt) {
+    const std::string warning = "Disk space is low. Less than 2 GB is free.";
+    live->showRecordingControls(std::nullopt);
+    live->setRecordingControlsWarning(warning);
+    RecordingHUDController* hud = live->recordingControls();
+    ASSERT_NE(hud, nullptr);
+    const QRect panel = hud->panel()->frameGeometry();
+    ASSERT_TRUE(waitFor([&] { return qGray(screen().pixel(panel.left() + 60, panel.center().y() - 14)) < 60; }, 60000));
+    QWidget* sign = hud->view()->warningSign();
+    ASSERT_TRUE(sign->isVisible());
+    EXPECT_FALSE(hud->panel()->isActiveWindow());
+    const QPoint centre = centreOf(sign);
+    xdotool("mousemove " + at(centre - QPoint(30, 0)));
+    pump(200);
+    xdotool("mousemove " + at(centre));
+    EXPECT_TRUE(waitFor([&] { return QToolTip::isVisible() && QToolTip::text().toStdString() == warning; }, 15000))
+        << "shown: " << QToolTip::isVisible() << " \"" << QToolTip::text().toStdString() << "\"";
+    screenshot("recording-panel-warning-tip.png");
+    xdotool("mousemove 10 10");
+    live->hideRecordingControls();
 }
 
 TEST_F(RecordingTake, EscapeOnTheKeyboardCancelsTheCountdown) {
