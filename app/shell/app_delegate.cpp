@@ -4,8 +4,11 @@
 #include <QCursor>
 #include <QScreen>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QMessageBox>
 #include <QUrl>
+
+#include <utility>
 
 #include "app/editor/editor_dialogs.hpp"
 #include "app/editor/editor_window.hpp"
@@ -62,6 +65,24 @@ SettingsWindowServices programSettingsServices() {
     return services;
 }
 
+// Calls `hidden` whenever the watched widget is hidden (closed, not minimised); lives as long as
+// the widget.
+class HideWatch : public QObject {
+public:
+    HideWatch(QWidget* watched, std::function<void()> hidden) : QObject(watched), hidden_(std::move(hidden)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && !event->spontaneous() && watched == parent()) hidden_();
+        return false;
+    }
+
+private:
+    std::function<void()> hidden_;
+};
+
 // A window shown for the first time sits in the middle of the screen under the pointer.
 void presentCentred(QWidget* window, bool firstTime) {
     if (firstTime) {
@@ -93,6 +114,7 @@ AppDelegate::AppDelegate(AppCoordinator& coordinator, ProjectOpening& editors, A
 
 AppDelegate::~AppDelegate() {
     if (currentDelegate == this) currentDelegate = nullptr;
+    pickerAwayForSettings_ = false;
     delete settingsWindow_.data();
     delete onboardingWindow_.data();
 }
@@ -166,16 +188,23 @@ void AppDelegate::reopen() {
     coordinator_.showPicker(false);
 }
 
-void AppDelegate::stepPickerAside() {
-    if (coordinator_.state() == AppCoordinator::State::picking) coordinator_.dismissPicker();
+bool AppDelegate::stepPickerAside() {
+    if (coordinator_.state() != AppCoordinator::State::picking) return false;
+    coordinator_.dismissPicker();
+    return true;
 }
 
 void AppDelegate::showSettings() {
-    stepPickerAside();
+    if (stepPickerAside()) pickerAwayForSettings_ = true;
     const bool firstTime = !settingsWindow_;
     if (firstTime) {
         settingsWindow_ = new SettingsWindow(settings_, programSettingsServices());
         settingsWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
+        // Closed, the settings hand back the picker they were opened over (or from).
+        new HideWatch(settingsWindow_, [this] {
+            if (!std::exchange(pickerAwayForSettings_, false)) return;
+            if (coordinator_.state() == AppCoordinator::State::idle) coordinator_.showPicker(false);
+        });
     }
     presentCentred(settingsWindow_, firstTime);
 }

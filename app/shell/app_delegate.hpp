@@ -66,7 +66,8 @@ public:
     // with no editor open, the picker shows.
     void reopen();
 
-    // Puts a picker that is up away first: its overlay would cover the window.
+    // Puts a picker that is up away first, as its overlay would cover the window, and shows it
+    // again when the settings close.
     void showSettings();
     void showOnboarding();
     SettingsWindow* settingsWindow() const { return settingsWindow_; }
@@ -80,7 +81,8 @@ private:
     // The picker's overlay covers the screen above every ordinary window: a window asked for
     // while the picker is up would open out of sight behind it (and an alert there would hold
     // the picker without being seen), so the picker is put away first, as its Close does.
-    void stepPickerAside();
+    // True when a picker was up.
+    bool stepPickerAside();
 
     AppCoordinator& coordinator_;
     ProjectOpening& editors_;
@@ -88,6 +90,7 @@ private:
     RecentProjects& recent_;
     QPointer<SettingsWindow> settingsWindow_;
     QPointer<OnboardingWindow> onboardingWindow_;
+    bool pickerAwayForSettings_ = false;  // the open settings window put the picker away
 };
 
 }  // namespace qm

@@ -276,7 +276,7 @@ TEST_F(TrayTest, StartingTheProgramAgainWithoutAnEditorShowsThePicker) {
     EXPECT_TRUE(panels.pickerVisible);
 }
 
-TEST_F(TrayTest, SettingsAskedForWhileThePickerIsUpPutThePickerAwayFirstButNeverATake) {
+TEST_F(TrayTest, SettingsAskedForWhileThePickerIsUpPutThePickerAwayUntilTheyCloseButNeverATake) {
     // The picker's overlay covers the screen above ordinary windows: left up, it would hide the
     // settings window (and the folder chooser opened from it).
     coordinator->showPicker(true);
@@ -288,7 +288,16 @@ TEST_F(TrayTest, SettingsAskedForWhileThePickerIsUpPutThePickerAwayFirstButNever
     EXPECT_EQ(coordinator->state(), State::idle);
     ASSERT_NE(delegate->settingsWindow(), nullptr);
     EXPECT_TRUE(delegate->settingsWindow()->isVisible());
+    // Closed, the settings hand the picker back (without a tray nothing else would be left).
     delegate->settingsWindow()->close();
+    EXPECT_TRUE(panels.pickerVisible);
+    EXPECT_EQ(coordinator->state(), State::picking);
+    // Opened with no picker up, they bring none when they close.
+    coordinator->dismissPicker();
+    delegate->showSettings();
+    delegate->settingsWindow()->close();
+    EXPECT_FALSE(panels.pickerVisible);
+    EXPECT_EQ(coordinator->state(), State::idle);
 
     // A take that runs goes on with its recording controls.
     coordinator->startRecording(CaptureTarget::display(1), 0);
