@@ -315,7 +315,13 @@ bool EditorDocument::keep() {
         project_.isKept = true;
         publish(Field::project);
     }
-    if (!save()) return false;  // stays dirty: the kept project is not on disk yet
+    if (!save()) {  // dirty: the kept project is not on disk yet
+        if (!isDirty_) {
+            isDirty_ = true;
+            publish(Field::isDirty);
+        }
+        return false;
+    }
     isDirty_ = false;
     publish(Field::isDirty);
     return true;

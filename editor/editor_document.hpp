@@ -209,7 +209,7 @@ public:
     bool save();
     // Records whether the last write of the project reached the disk.
     void setSaveFailed(bool failed);
-    // Marks the project kept and saves it; the document stays dirty when the save failed.
+    // Marks the project kept and saves it; the document is dirty when the save failed.
     // True when the project reached the disk.
     bool keep();
     void scheduleAutosave();

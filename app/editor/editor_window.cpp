@@ -213,9 +213,11 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
             move(area.center() - rect().center());
         }
     }
-    // A window that would open exactly over another editor steps aside from it, made smaller
-    // where it fills the screen so that it stays whole. The windows' own areas are compared and placed: a window not yet shown knows no frame.
-    // The frame of an open editor tells how much the window manager adds around this one.
+    // The window is kept whole on the screen's free area (again once its frame is known, when it
+    // shows), and one that would open exactly over another editor steps aside from it, made
+    // smaller where it fills the screen. The windows' own areas are compared and placed: a
+    // window not yet shown knows no frame; the frame of an open editor tells how much the
+    // window manager adds around this one.
     std::vector<QPoint> open;
     QMargins frameMargins;
     for (QWidget* other : QApplication::topLevelWidgets()) {
@@ -228,7 +230,8 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     const QScreen* screen = QGuiApplication::screenAt(geometry().center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (screen) {
-        const QRect place = cascadedGeometry(geometry(), open, screen->availableGeometry() - frameMargins, minimumSize());
+        const QRect fitted = fittedOnScreen(geometry(), frameMargins, screen->availableGeometry(), minimumSize());
+        const QRect place = cascadedGeometry(fitted, open, screen->availableGeometry() - frameMargins, minimumSize());
         if (place != geometry()) setGeometry(place);
     }
     documentChanged();
@@ -492,6 +495,27 @@ void EditorWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // A notice set while the window was being made starts its five seconds now.
     if (banner_) banner_->refresh();
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        shownSize_ = size();
+        fitOnScreenWhenFramed(0);
+    }
+}
+
+void EditorWindow::fitOnScreenWhenFramed(int tries) {
+    // A size chosen since it showed (by the person, or by whoever opened it) stands.
+    if (isMaximized() || isFullScreen() || cleanedUp_ || size() != shownSize_) return;
+    const QRect outer = frameGeometry(), inner = geometry();
+    if (outer == inner) {  // not framed yet, or a manager that draws no frame
+        if (tries < 20) QTimer::singleShot(50, this, [this, tries] { fitOnScreenWhenFramed(tries + 1); });
+        return;
+    }
+    const QScreen* here = screen();
+    if (!here) return;
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    const QRect fitted = fittedOnScreen(inner, frame, here->availableGeometry(), minimumSize());
+    if (fitted != inner) setGeometry(fitted);
 }
 
 void EditorWindow::resizeEvent(QResizeEvent* event) {
@@ -523,7 +547,8 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
     if (!quiet_) {
         bool saved = true;
         if (document_->project().isKept) {
-            saved = document_->save();
+            // Nothing changed since the project was opened or last saved: nothing to lose.
+            saved = document_->save() || !document_->isDirty();
         } else {
             QMessageBox box(this);
             box.setWindowTitle("Keep Recording?");

@@ -120,6 +120,9 @@ private:
     void cleanUp();
     // Asks, after a failed save, whether to close anyway; true when the person chooses to.
     bool closeWithoutSaving();
+    // Once the window manager has framed the window (it is asked again for a second), keeps
+    // the framed window whole on its screen's free area.
+    void fitOnScreenWhenFramed(int tries);
     bool anyOverlayOpen() const;
     // The timeline's height follows how many optional rows are shown.
     void fitTimelineHeight();
@@ -141,6 +144,8 @@ private:
     std::unique_ptr<DocumentAIMagic> aiDocument_;
     std::unique_ptr<AIMagicCommand> aiMagic_;
     bool quiet_ = false;
+    bool shownOnce_ = false;
+    QSize shownSize_;
     bool cleanedUp_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -48,4 +48,15 @@ QRect cascadedGeometry(const QRect& wanted, const std::vector<QPoint>& open, con
     return place;
 }
 
+QRect fittedOnScreen(const QRect& wanted, const QMargins& frame, const QRect& available, const QSize& minimum) {
+    const QRect inside = available.marginsRemoved(frame);
+    const int width = std::max(minimum.width(), std::min(wanted.width(), inside.width()));
+    const int height = std::max(minimum.height(), std::min(wanted.height(), inside.height()));
+    // Moved in from the right and bottom first, so that a window larger than the area keeps its
+    // title bar and its left edge on the screen.
+    const int x = std::max(inside.left(), std::min(wanted.x(), inside.left() + inside.width() - width));
+    const int y = std::max(inside.top(), std::min(wanted.y(), inside.top() + inside.height() - height));
+    return QRect(x, y, width, height);
+}
+
 }  // namespace qm

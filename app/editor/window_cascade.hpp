@@ -2,6 +2,7 @@
 // Where a new editor window goes so that it never lies exactly over one already open: each
 // open window at the wanted place moves the new one a step down and to the right, and a step
 // that would leave the screen's free area starts again from its top-left corner.
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -20,5 +21,11 @@ QPoint cascadedTopLeft(const QRect& wanted, const std::vector<QPoint>& open, con
 // `minimum`) so that the step keeps it whole on the screen; then it steps as above.
 QRect cascadedGeometry(const QRect& wanted, const std::vector<QPoint>& open, const QRect& available,
                        const QSize& minimum, int step = 28);
+
+// The window's own area `wanted` made smaller (never below `minimum`) and moved as little as
+// needed so that, with the window manager's `frame` around it, it lies in the screen's free
+// area: a size remembered from a larger screen, or a default the size of the screen, would
+// otherwise run off its edges.
+QRect fittedOnScreen(const QRect& wanted, const QMargins& frame, const QRect& available, const QSize& minimum);
 
 }  // namespace qm

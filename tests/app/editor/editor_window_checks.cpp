@@ -318,6 +318,51 @@ TEST_F(EditorWindowChecks, AWindowOpensWithTheSizeAndPlaceTheLastOneClosedWith) 
     EXPECT_EQ(second->geometry(), closedAt);
 }
 
+TEST_F(EditorWindowChecks, AFirstWindowOnAScreenSmallerThanItsSizeKeepsItsFrameOnTheScreen) {
+    // No window closed before: the window takes its default size, as large as this
+    // 1280 x 800 screen, and the window manager's title bar and border come on top of that.
+    UserDefaults::standard().remove("editorWindowFrame");
+    switches_ = std::make_unique<LaunchSwitches>(std::vector<std::string>{"quillmere"});
+    opener_ = std::make_unique<ProjectOpener>(
+        [this](const std::filesystem::path& p, ProjectOpener& o) -> std::unique_ptr<OpenEditor> {
+            return std::make_unique<EditorWindow>(p, o, startViewOf(*switches_), nullptr, programEditorHooks());
+        },
+        [](const std::string&, const std::string&) {});
+    auto* window = dynamic_cast<EditorWindow*>(opener_->openProject(freshPackage("Small Screen")));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect area = window->screen()->availableGeometry();
+    ASSERT_LT(area.height(), 900) << "the check needs a screen lower than the default window";
+    const bool framed = waitUntil([&] { return window->frameGeometry() != window->geometry(); }, 10);
+    if (!framed) GTEST_SKIP() << "no window manager frames the window";
+    EXPECT_TRUE(waitUntil([&] { return area.contains(window->frameGeometry()); }, 10))
+        << "frame " << window->frameGeometry().y() << "+" << window->frameGeometry().height() << " on a screen of "
+        << area.height();
+    EXPECT_GE(window->height(), window->minimumHeight());
+    pump(0.3);
+    saveScreen("window-default-frame.png");
+}
+
+// A window remembered half off the screen (moved there, or closed on a larger screen) opens
+// whole on it, frame and all.
+TEST_F(EditorWindowChecks, AWindowRememberedOffTheScreenOpensWholeOnIt) {
+    EditorWindow* first = open(freshPackage("Off"));
+    ASSERT_NE(first, nullptr);
+    const QRect area = first->screen()->availableGeometry();
+    first->setGeometry(area.x() + 113, area.y() + 80, area.width() - 60, area.height() - 40);
+    pump(0.3);
+    first->closeQuietly();
+    pump(0.2);
+    opener_->openProject(freshPackage("Off 2"));
+    auto* second = dynamic_cast<EditorWindow*>(opener_->editors().back());
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(second));
+    EXPECT_TRUE(waitUntil([&] { return area.contains(second->frameGeometry()); }, 5))
+        << "window at " << second->frameGeometry().x() << "," << second->frameGeometry().y() << " "
+        << second->frameGeometry().width() << "x" << second->frameGeometry().height();
+    saveScreen("editor-remembered-off-screen.png");
+}
+
 TEST_F(EditorWindowChecks, ANewTakesWindowStepsAsideFromTheOneAlreadyOpen) {
     // The next window opens where the last one closed; the one after it would cover it.
     const auto [second, third] = twoAfterOneClosedAt("Cascade", [](EditorWindow&) { return QRect(100, 60, 1100, 700); });
@@ -805,6 +850,17 @@ TEST_F(EditorWindowChecks, AProjectThatCannotBeSavedKeepsItsWindowUnlessTheChang
     pump(0.3);
     EXPECT_TRUE(opener_->editors().empty());
     EXPECT_EQ(readWholeFile(package / "project.json"), onDisk);
+
+    // A kept project unchanged since its last save has nothing to lose: it closes unasked.
+    EditorWindow* unchanged = open(freshPackage("Unchanged"));
+    ASSERT_NE(unchanged, nullptr);
+    ASSERT_TRUE(unchanged->document().keep());
+    {
+        testing::FileSizeLimit full(16);
+        DialogAnswers answers({"Cancel"});
+        EXPECT_TRUE(unchanged->close());
+        EXPECT_TRUE(answers.asked().empty());
+    }
 }
 
 // On a desktop with no file manager, Show in Files says so and where the project is, in an

@@ -54,6 +54,30 @@ TEST(WindowCascadeTest, AWindowThatFillsTheScreenShrinksToStepAsideWhole) {
     EXPECT_EQ(cascadedGeometry(QRect(0, 0, 1110, 710), {{0, 0}}, QRect(0, 0, 1110, 710), minimum).size(), minimum);
 }
 
+// A window is kept whole on the screen's free area with its frame: a remembered place half off
+// it moves in, a size larger than the screen shrinks to it (never below the minimum).
+TEST(WindowCascadeTest, AWindowIsFittedOnTheScreenWithItsFrame) {
+    const QRect screen(0, 0, 1280, 800);
+    const QMargins frame(1, 21, 1, 1);  // a title bar and thin borders
+    const QSize minimum(1100, 700);
+    struct Case {
+        const char* name;
+        QRect wanted;
+        QRect expected;
+    };
+    const std::vector<Case> cases = {
+        {"already whole", QRect(100, 60, 1100, 700), QRect(100, 60, 1100, 700)},
+        {"the default, the screen's size", QRect(0, 0, 1280, 800), QRect(1, 21, 1278, 778)},
+        {"remembered half off the right and bottom", QRect(113, 80, 1200, 720), QRect(79, 79, 1200, 720)},
+        {"remembered left of and above the screen", QRect(-300, -50, 1100, 700), QRect(1, 21, 1100, 700)},
+        {"from a larger screen", QRect(400, 300, 1920, 1080), QRect(1, 21, 1278, 778)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fittedOnScreen(c.wanted, frame, screen, minimum), c.expected) << c.name;
+    // A screen smaller than the minimum: the minimum, at the free area's corner.
+    EXPECT_EQ(fittedOnScreen(QRect(50, 50, 1280, 800), frame, QRect(0, 0, 1024, 600), minimum),
+              QRect(1, 21, 1100, 700));
+}
+
 TEST(WindowCascadeTest, TheStepsStayOnAScreenThatDoesNotStartAtZero) {
     const QRect second(1280, 0, 1920, 1080);
     const QRect wanted(1280 + 200, 100, 1440, 900);
