@@ -240,8 +240,11 @@ void EditorDocument::endInteractiveEdit(const std::string& actionName) {
     if (!interactiveBefore_) return;
     Project snapshot = std::move(*interactiveBefore_);
     interactiveBefore_.reset();
-    if (!(snapshot == project_)) registerRestoreStep(snapshot, actionName);
     lastCoalesce_.reset();
+    if (!(snapshot == project_)) {
+        registerRestoreStep(snapshot, actionName);
+        publish(Field::undoSteps);
+    }
     handOverToPreview(false);
 }
 

@@ -73,7 +73,10 @@ public:
         thumbnails,
         scanProgress,
         chapterStatus,
-        screenActivity
+        screenActivity,
+        // The steps Undo and Redo offer, where no other field changed with them (a drag's
+        // step is registered once the drag ends, after its last project change).
+        undoSteps
     };
     using Observer = std::function<void(Field)>;
 

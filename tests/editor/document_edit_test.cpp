@@ -136,6 +136,26 @@ TEST_F(DocumentEdit, ADragIsOneStepAndOneCompositionBuild) {
     EXPECT_EQ(doc().project(), before);
 }
 
+TEST_F(DocumentEdit, ViewsHearTheStepADragLeavesWhenItEnds) {
+    // A view that reads Undo's state whenever it hears a change, as the top bar does.
+    std::optional<bool> undoShown;
+    doc().observe([&](EditorDocument::Field) { undoShown = doc().undoManager().canUndo(); });
+    doc().beginInteractiveEdit();
+    Project p = doc().project();
+    p.look.padding += 0.05;
+    doc().commit(p);
+    EXPECT_EQ(undoShown, false) << "no step while the drag lasts";
+    undoShown.reset();
+    doc().endInteractiveEdit("Padding");
+    EXPECT_EQ(undoShown, true) << "the drag's step is offered once it ends";
+
+    // A drag that changed nothing has no step to tell about.
+    undoShown.reset();
+    doc().beginInteractiveEdit();
+    doc().endInteractiveEdit("Nothing");
+    EXPECT_FALSE(undoShown.has_value());
+}
+
 TEST_F(DocumentEdit, ADragThatEndsWhereItBeganOrNeverBeganMakesNoStep) {
     doc().endInteractiveEdit("Nothing");
     doc().beginInteractiveEdit();
