@@ -44,8 +44,11 @@ MenuContext menuContextFor(EditorWindow* editor) {
 
 MainMenu::MainMenu(QMenuBar* bar, std::function<EditorWindow*()> editor)
     : QObject(bar), bar_(bar), editor_(std::move(editor)) {
-    for (const MenuSection& section : mainMenuLayout()) {
-        QMenu* menu = bar->addMenu(qs(section.title));
+    const std::vector<std::string> barTitles = menuBarTitles();
+    for (std::size_t index = 0; index < mainMenuLayout().size(); ++index) {
+        const MenuSection& section = mainMenuLayout()[index];
+        // Alt with the marked letter opens the menu from the keyboard.
+        QMenu* menu = bar->addMenu(qs(barTitles[index]));
         menu->setObjectName(qs("menu-" + section.title));
         menus_[section.title] = menu;
         for (const MenuEntry& entry : section.entries) {

@@ -1,5 +1,7 @@
 #include "app/shell/menu_commands.hpp"
 
+#include <cctype>
+
 namespace qm {
 
 namespace {
@@ -53,6 +55,23 @@ const std::vector<MenuSection>& mainMenuLayout() {
         {"Window", {item("Minimize", C::minimize, "Ctrl+M"), item("Zoom", C::zoom)}},
     };
     return layout;
+}
+
+std::vector<std::string> menuBarTitles() {
+    std::vector<std::string> titles;
+    std::string taken;
+    for (const MenuSection& section : mainMenuLayout()) {
+        std::string title = section.title;
+        for (std::size_t i = 0; i < title.size(); ++i) {
+            const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(title[i])));
+            if (!std::isalpha(static_cast<unsigned char>(letter)) || taken.find(letter) != std::string::npos) continue;
+            taken += letter;
+            title.insert(i, "&");
+            break;
+        }
+        titles.push_back(std::move(title));
+    }
+    return titles;
 }
 
 bool needsEditor(MenuCommand command) {

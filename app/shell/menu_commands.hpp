@@ -38,6 +38,10 @@ struct MenuSection {
 // "Export", "View" and "Window", in that order.
 const std::vector<MenuSection>& mainMenuLayout();
 
+// The titles the menu bar shows for mainMenuLayout(), each marking the letter that opens it
+// with Alt ("&File", "E&xport"): the first letter of its title that no menu before it took.
+std::vector<std::string> menuBarTitles();
+
 struct MenuContext {
     // The coordinator's state; none when no coordinator runs (an editor opened on its own).
     std::optional<AppCoordinator::State> state;

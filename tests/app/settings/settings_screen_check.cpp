@@ -217,6 +217,18 @@ TEST(SettingsScreen, TheEditorsMenusFollowTheProject) {
     ASSERT_EQ(run("xdotool key Escape"), 0);
     ASSERT_TRUE(waitFor([&] { return !menu->menu("Tools")->isVisible(); }));
 
+    // Each menu opens from the keyboard too: Alt with its marked letter, the arrows to its items.
+    window->activateWindow();
+    ASSERT_TRUE(waitFor([&] { return window->isActiveWindow(); }));
+    for (const auto& [keys, title] : {std::pair{"alt+t", "Tools"}, std::pair{"alt+x", "Export"}}) {
+        ASSERT_EQ(run(std::string("xdotool key ") + keys), 0);
+        EXPECT_TRUE(waitFor([&] { return menu->menu(title)->isVisible(); })) << keys;
+        pump(200);
+        if (std::string(title) == "Export") screenshot("editor-export-menu-from-keys.png");
+        ASSERT_EQ(run("xdotool key Escape"), 0);
+        ASSERT_TRUE(waitFor([&] { return !menu->menu(title)->isVisible(); }));
+    }
+
     // Choosing it directs every clip; the item then offers the way back, and Undo names it.
     direct->trigger();
     for (const Clip& clip : document.project().clips) EXPECT_TRUE(clip.directCursor);

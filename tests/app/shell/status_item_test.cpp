@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include <cctype>
 #include <fstream>
 
 #include "app/editor/project_opener.hpp"
@@ -99,6 +100,27 @@ TEST(MainMenuRulesTest, TheLayoutHasEightMenusAndEveryShortcutOnce) {
     }
     EXPECT_EQ(titles, (std::vector<std::string>{"Quillmere", "File", "Edit", "Tools", "Playback", "Export", "View",
                                                 "Window"}));
+}
+
+TEST(MainMenuRulesTest, EachMenuOpensWithAltAndALetterOfItsOwn) {
+    const std::vector<std::string> titles = menuBarTitles();
+    ASSERT_EQ(titles.size(), mainMenuLayout().size());
+    std::set<char> letters;
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        const std::string& title = titles[i];
+        const auto mark = title.find('&');
+        ASSERT_NE(mark, std::string::npos) << title;
+        EXPECT_EQ(title.find('&', mark + 1), std::string::npos) << title << ": one marked letter";
+        ASSERT_LT(mark + 1, title.size()) << title;
+        EXPECT_TRUE(letters.insert(static_cast<char>(std::tolower(title[mark + 1]))).second)
+            << title << ": its letter opens another menu too";
+        std::string shown = title;
+        shown.erase(mark, 1);
+        EXPECT_EQ(shown, mainMenuLayout()[i].title);
+    }
+    EXPECT_EQ(titles[1], "&File");
+    EXPECT_EQ(titles[2], "&Edit");
+    EXPECT_EQ(titles[5], "E&xport") << "E is taken by Edit";
 }
 
 std::vector<std::string> titlesOf(const std::vector<MenuEntry>& entries) {
