@@ -1,5 +1,8 @@
 #include "editor/inspector_imports.hpp"
 
+#include <QImageReader>
+#include <QString>
+
 #include <algorithm>
 #include <cctype>
 #include <system_error>
@@ -44,9 +47,24 @@ std::optional<fs::path> copyIn(EditorDocument& doc, const fs::path& source, cons
     return target;
 }
 
+// A file chosen as a picture that no image reader takes (text named .png, a truncated file)
+// would be drawn as the fallback wallpaper, or not at all, with no word why: it is refused
+// with a notice instead. A file that is not there is left to the copy, which says so.
+bool refuseUnreadablePicture(EditorDocument& doc, const fs::path& source) {
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec)) return false;
+    // Read whole, as the frame will be: a file cut off after a valid start is no picture either.
+    QImageReader reader(QString::fromStdString(source.string()));
+    if (!reader.read().isNull()) return false;
+    doc.setNotice("\u201C" + source.filename().string() +
+                  "\u201D isn't a picture that can be read. Choose a PNG, JPEG or other image file.");
+    return true;
+}
+
 }  // namespace
 
 bool importBackgroundImage(EditorDocument& doc, const fs::path& source) {
+    if (refuseUnreadablePicture(doc, source)) return false;
     const auto copy = copyIn(doc, source, doc.package().derivedURL() / packageCopyName("background-", source));
     if (!copy) return false;
     doc.edit("Background Image", std::nullopt, [&](Project& p) {
@@ -72,7 +90,7 @@ bool importLogo(EditorDocument& doc, const fs::path& source) {
     // Choosing the logo already in the package keeps it as it is (removing the destination
     // first would delete the very file being chosen).
     if (!fs::equivalent(source, target, ec)) {
-        if (!copyIn(doc, source, target)) return false;
+        if (refuseUnreadablePicture(doc, source) || !copyIn(doc, source, target)) return false;
     }
     doc.edit("Watermark Image", std::nullopt,
              [&](Project& p) { p.brand.watermarkPath = storedAssetName(target, doc.package().url); });

@@ -1,6 +1,8 @@
 // The background panel's image import: a copy that fails is reported and makes no edit.
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include "core/package/file_io.hpp"
 #include "editor/editor_fixture.hpp"
 #include "editor/inspector_imports.hpp"
@@ -23,7 +25,11 @@ TEST(BackgroundImageImport, AFailedCopyIsReportedAndChangesNothing) {
         EditorDocument& doc = rig.open(writePackage(folder.path() / "pkg", {}));
         rig.settle();
         const fs::path picture = folder.path() / "photo.jpeg";
-        if (c.sourceExists) writeFileAtomically(picture, "jpeg bytes");
+        if (c.sourceExists) {  // a real picture, so the copy is what fails
+            QImage image(4, 4, QImage::Format_RGB32);
+            image.fill(Qt::gray);
+            ASSERT_TRUE(image.save(QString::fromStdString(picture.string()), "JPEG"));
+        }
         if (c.derivedBlocked) {
             fs::remove_all(doc.package().derivedURL());
             writeFileAtomically(doc.package().derivedURL(), "not a folder");
