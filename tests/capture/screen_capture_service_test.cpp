@@ -183,9 +183,7 @@ TEST_F(ScreenCaptureTest, TheOwnTrayIconIsCoveredWithThePanelAroundIt) {
     take.waitForFirstFrame();
     const auto before = take.capturer->statistics().delivered;
     take.capturer->setFilter(filter);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (take.capturer->statistics().delivered < before + 1 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    take.waitForGrabAfter(before);
     take.waitForStillScreen();
     take.begin();
     take.waitForWrittenFrames(2);
@@ -226,9 +224,7 @@ TEST_F(ScreenCaptureTest, TheFrameThatHeldALeftOutWindowIsLeftOutUntilItGoes) {
     // A change elsewhere makes the stream grab the screen as it is now, for the take's first frame.
     const auto grabbed = take.capturer->statistics().delivered;
     client.recolour(marker, 0xa0a0a0);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (take.capturer->statistics().delivered <= grabbed && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    take.waitForGrabAfter(grabbed);
     take.begin();
     client.destroy(holder);  // the manager is done with it
     client.recolour(marker, 0xc0c0c0);

@@ -59,6 +59,13 @@ struct ScreenTake {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
+    // Waits (up to 60 s) until the stream has grabbed the screen once more than `before` grabs.
+    void waitForGrabAfter(std::int64_t before) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (capturer->statistics().delivered <= before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
     // Waits (up to 60 s) until the stream has grabbed the screen and seen no change for half a
     // second: what the test put on screen has arrived, including the server's late reports of it.
     void waitForStillScreen() {
