@@ -27,6 +27,7 @@
 #include "app/look/theme.hpp"
 #include "app/settings/settings_form.hpp"
 #include "core/ai/ai_prompts.hpp"
+#include "core/package/file_io.hpp"
 #include "core/settings/app_settings.hpp"
 #include "core/settings/user_defaults.hpp"
 
@@ -390,7 +391,16 @@ QWidget* SettingsWindow::makeAI() {
 
 void SettingsWindow::chooseProjectsFolder() {
     if (!services_.chooseFolder) return;
-    if (const auto chosen = services_.chooseFolder(settings_.projectsFolderPath())) settings_.setProjectsFolderPath(*chosen);
+    if (const auto chosen = services_.chooseFolder(settings_.projectsFolderPath())) {
+        // Said now, while another can be chosen, rather than when a take cannot start.
+        if (const auto problem = writeProblemIn(*chosen)) {
+            if (services_.tell)
+                services_.tell("That folder can't hold recordings. \u201C" + *chosen + "\u201D: " + *problem +
+                               ". Choose another folder.");
+        } else {
+            settings_.setProjectsFolderPath(*chosen);
+        }
+    }
     refresh();
 }
 

@@ -27,6 +27,8 @@ struct SettingsWindowServices {
     std::function<void()> updateActivationPolicy;
     // Asks for a folder; none when cancelled.
     std::function<std::optional<std::string>(const std::string& current)> chooseFolder;
+    // Tells the person something went wrong, in a sentence (an alert).
+    std::function<void(const std::string& message)> tell;
     PermissionProbes probes;
     // The screen is recorded through the Wayland desktop's portal (null: it is not).
     std::function<bool()> wayland;

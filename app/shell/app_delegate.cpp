@@ -13,6 +13,7 @@
 #include "app/editor/editor_dialogs.hpp"
 #include "app/editor/editor_window.hpp"
 #include "app/editor/project_opener.hpp"
+#include "app/look/alerts.hpp"
 #include "app/look/file_dialogs.hpp"
 #include "app/settings/onboarding_window.hpp"
 #include "app/settings/settings_window.hpp"
@@ -54,6 +55,14 @@ SettingsWindowServices programSettingsServices() {
         const QString chosen = chooseExistingFolder(nullptr, "Projects Folder", qs(current));
         if (chosen.isEmpty()) return std::nullopt;
         return chosen.toStdString();
+    };
+    services.tell = [](const std::string& message) {
+        QMessageBox box(QApplication::activeWindow());
+        box.setWindowTitle(alertTitle(qs(message)));
+        box.setText(qs(message));
+        styleAlert(box, Icon::warning);
+        box.addButton("OK", QMessageBox::AcceptRole);
+        box.exec();
     };
     services.probes = PermissionProbes::system();
     services.addMainMenu = [](QMenuBar* bar) {

@@ -16,6 +16,18 @@ namespace qm {
 
 std::string systemErrorText(int error) { return std::strerror(error); }
 
+std::optional<std::string> writeProblemIn(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return error.message();
+    const auto probe = folder / (".quillmere-write-check-" + Uuid::random().toString().substr(0, 8));
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return systemErrorText(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return std::nullopt;
+}
+
 bool isPlainFileName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     return name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;

@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reading and atomic replacement, shared by every stored file.
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -51,5 +52,10 @@ bool liesWithin(const std::filesystem::path& path, const std::filesystem::path& 
 
 // The text of errno as a sentence fragment ("No such file or directory").
 std::string systemErrorText(int error);
+
+// Why files cannot be made in `folder` (made first when it is missing), in the system's words
+// ("Read-only file system"); none when they can. A file is made and removed again to know:
+// permission bits alone do not tell (read-only mounts, the superuser, access lists).
+std::optional<std::string> writeProblemIn(const std::filesystem::path& folder);
 
 }  // namespace qm

@@ -19,6 +19,7 @@
 #include "app/settings/settings_form.hpp"
 #include "app/settings/settings_window.hpp"
 #include "app/settings/shortcut_capture.hpp"
+#include "core/package/file_io.hpp"
 #include "core/settings/app_settings.hpp"
 #include "core/settings/settings_paths.hpp"
 #include "core/settings/user_defaults.hpp"
@@ -60,6 +61,7 @@ protected:
         services.hotkeys.takeInProgress = [this] { return taking; };
         services.updateActivationPolicy = [this] { ++policyUpdates; };
         services.chooseFolder = [this](const std::string&) { return chosenFolder; };
+        services.tell = [this](const std::string& message) { told.push_back(message); };
         services.probes.accessibilityBus = [this] { return accessibility; };
     }
 
@@ -92,6 +94,7 @@ protected:
     bool accessibility = true;
     int policyUpdates = 0;
     std::optional<std::string> chosenFolder;
+    std::vector<std::string> told;
 };
 
 template <class T>
@@ -150,6 +153,16 @@ TEST_F(SettingsWindowTest, EveryPaneWritesItsControlsIntoTheSettingsFile) {
     // Cancelling the folder panel leaves the folder as it was.
     chosenFolder.reset();
     control<QPushButton>(*window, "projectsFolder")->click();
+    EXPECT_EQ(reread()->projectsFolderPath(), (folder.path() / "Elsewhere").string());
+
+    // A folder nothing can be written in is refused at once, with the reason, and the folder
+    // stays as it was.
+    writeFileAtomically(folder.path() / "a file", "");
+    chosenFolder = (folder.path() / "a file" / "Projects").string();
+    control<QPushButton>(*window, "projectsFolder")->click();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "That folder can't hold recordings. \u201C" + *chosenFolder +
+                           "\u201D: Not a directory. Choose another folder.");
     EXPECT_EQ(reread()->projectsFolderPath(), (folder.path() / "Elsewhere").string());
 }
 

@@ -121,5 +121,17 @@ TEST_F(FileReadingTest, PackageFilesThatAreNotRegularFilesAreRefused) {
     EXPECT_THROW(package.loadManifest(), FileError);
 }
 
+// Whether files can be made in a folder is asked of the file system itself, and the folder is
+// made when it is missing; nothing of the question stays behind.
+TEST_F(FileReadingTest, AFolderIsWritableWhenAFileCanBeMadeInIt) {
+    EXPECT_EQ(writeProblemIn(root_), std::nullopt);
+    EXPECT_EQ(writeProblemIn(root_ / "new" / "deeper"), std::nullopt);
+    EXPECT_TRUE(fs::is_directory(root_ / "new" / "deeper"));
+    EXPECT_TRUE(fs::is_empty(root_ / "new" / "deeper")) << "the probe was left behind";
+    std::ofstream(root_ / "plain").put('x');
+    EXPECT_EQ(writeProblemIn(root_ / "plain" / "Projects"), "Not a directory");
+    EXPECT_EQ(writeProblemIn(root_ / "plain"), "Not a directory");
+}
+
 }  // namespace
 }  // namespace qm

@@ -145,7 +145,7 @@ TEST_F(OutputTargetTest, WritersUseOnlyTheirOwnPrivateTemporariesAndKeepTheEarli
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::string base : {std::string("out.pdf"), std::string(251, 'G') + ".pdf", std::string("guide")}) {
+        for (const std::string& base : {std::string("out.pdf"), std::string(251, 'G') + ".pdf", std::string("guide")}) {
             const fs::path target = root_ / base;
             const fs::path content = c.folder ? target / "guide.md" : target;
             // The first write makes it, the second replaces it, the third fails and keeps it.
