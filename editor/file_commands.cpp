@@ -71,17 +71,11 @@ std::optional<fs::path> saveProjectAs(EditorDocument& document) {
             std::error_code copied;
             fs::copy(source, staged, fs::copy_options::recursive, copied);
             if (copied) throw FileError(copied.message());
-            try {
-                const ProjectPackage copy(staged);
-                fs::remove_all(copy.projectURL(), copied);  // whatever was copied, the screen's project replaces it
-                copy.saveProject(document.project());
-            } catch (const FileError&) {
-                throw;
-            } catch (const std::exception& e) {
-                throw FileError(e.what());
-            }
+            const ProjectPackage copy(staged);
+            fs::remove_all(copy.projectURL(), copied);  // whatever was copied, the screen's project replaces it
+            copy.saveProject(document.project());
         });
-    } catch (const FileError& e) {
+    } catch (const std::exception& e) {  // a file error, or a project that cannot be encoded
         env.dialogs->showError(std::string("The project couldn't be copied. ") + e.what());
         return std::nullopt;
     }

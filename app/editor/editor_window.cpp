@@ -104,6 +104,13 @@ Qt::KeyboardModifiers modifiersAfter(const QKeyEvent& key) {
     return held;
 }
 
+// How much the window manager's frame adds around a window on each side (none before it is framed).
+QMargins frameMarginsOf(const QWidget& window) {
+    const QRect outer = window.frameGeometry(), inner = window.geometry();
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+}
+
 }  // namespace
 
 EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening& opener, const EditorStartView& start,
@@ -223,9 +230,7 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     for (QWidget* other : QApplication::topLevelWidgets()) {
         if (other == this || !other->isVisible() || !dynamic_cast<EditorWindow*>(other)) continue;
         open.push_back(other->geometry().topLeft());
-        const QRect outer = other->frameGeometry(), inner = other->geometry();
-        frameMargins = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
+        frameMargins = frameMarginsOf(*other);
     }
     const QScreen* screen = QGuiApplication::screenAt(geometry().center());
     if (!screen) screen = QGuiApplication::primaryScreen();
@@ -505,17 +510,15 @@ void EditorWindow::showEvent(QShowEvent* event) {
 void EditorWindow::fitOnScreenWhenFramed(int tries) {
     // A size chosen since it showed (by the person, or by whoever opened it) stands.
     if (isMaximized() || isFullScreen() || cleanedUp_ || size() != shownSize_) return;
-    const QRect outer = frameGeometry(), inner = geometry();
-    if (outer == inner) {  // not framed yet, or a manager that draws no frame
+    const QMargins frame = frameMarginsOf(*this);
+    if (frame.isNull()) {  // not framed yet, or a manager that draws no frame
         if (tries < 20) QTimer::singleShot(50, this, [this, tries] { fitOnScreenWhenFramed(tries + 1); });
         return;
     }
     const QScreen* here = screen();
     if (!here) return;
-    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
-    const QRect fitted = fittedOnScreen(inner, frame, here->availableGeometry(), minimumSize());
-    if (fitted != inner) setGeometry(fitted);
+    const QRect fitted = fittedOnScreen(geometry(), frame, here->availableGeometry(), minimumSize());
+    if (fitted != geometry()) setGeometry(fitted);
 }
 
 void EditorWindow::resizeEvent(QResizeEvent* event) {

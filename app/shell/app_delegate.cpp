@@ -13,7 +13,6 @@
 #include "app/editor/editor_dialogs.hpp"
 #include "app/editor/editor_window.hpp"
 #include "app/editor/project_opener.hpp"
-#include "app/look/alerts.hpp"
 #include "app/look/file_dialogs.hpp"
 #include "app/settings/onboarding_window.hpp"
 #include "app/settings/settings_window.hpp"
@@ -56,14 +55,7 @@ SettingsWindowServices programSettingsServices() {
         if (chosen.isEmpty()) return std::nullopt;
         return chosen.toStdString();
     };
-    services.tell = [](const std::string& message) {
-        QMessageBox box(QApplication::activeWindow());
-        box.setWindowTitle(alertTitle(qs(message)));
-        box.setText(qs(message));
-        styleAlert(box, Icon::warning);
-        box.addButton("OK", QMessageBox::AcceptRole);
-        box.exec();
-    };
+    services.tell = [](const std::string& message) { QtEditorDialogs(QApplication::activeWindow()).showError(message); };
     services.probes = PermissionProbes::system();
     services.addMainMenu = [](QMenuBar* bar) {
         new MainMenu(bar, [] {
