@@ -160,6 +160,13 @@ void exportTranscript(EditorDocument& document) {
     if (!env.dialogs) return;
     const Project& p = document.project();
     const auto lines = CaptionGrouper::lines(p.transcript, p.captions, p.mapper());
+    if (lines.empty()) {
+        // An empty subtitle file helps nobody; say why there is nothing to write instead.
+        document.setNotice(!p.transcript ? "There is no transcript yet. Generate one in the Captions tab."
+                           : p.transcript->words.empty() ? "No speech was found in the microphone track."
+                                                         : "None of the transcript's words are left in the video.");
+        return;
+    }
     const auto url = env.dialogs->chooseSaveFile("Export Transcript", {}, fileNameComponent(p.name) + ".srt",
                                                  {{"SubRip subtitles", {"*.srt"}}});
     if (!url) return;

@@ -113,14 +113,21 @@ bool InspectorView::buildAudioCaptionsRow(Row& row, CustomRow& parts) {
         ah->addWidget(srt);
         ah->addStretch(1);
         v->addWidget(after);
-        row.update = [doc, generate, running, bar, after] {
+        auto* noSpeech = new QLabel("No speech was found in the microphone track.");
+        noSpeech->setObjectName("faintText");
+        noSpeech->setWordWrap(true);
+        v->addWidget(noSpeech);
+        row.update = [doc, generate, running, bar, after, noSpeech] {
             const auto progress = doc->transcribeProgress();
-            const bool has = doc->project().transcript.has_value();
+            const auto& transcript = doc->project().transcript;
+            const bool has = transcript.has_value();
+            const bool heard = has && !transcript->words.empty();
             generate->setVisible(!progress);
             generate->setText(has ? "Generate again" : "Generate transcript");
             running->setVisible(progress.has_value());
             bar->setValue(int(std::lround(progress.value_or(0) * 1000)));
-            after->setVisible(has);
+            after->setVisible(heard);
+            noSpeech->setVisible(has && !heard && !progress);
         };
         return true;
     }

@@ -257,6 +257,9 @@ void TranscriptSheet::refresh() {
     for (int i = 0; i < flow->count() && i < int(words.size()); ++i)
         static_cast<WordChip*>(flow->itemAt(i)->widget())->present(words[i], selected_.count(words[i].id) > 0);
     deleteButton_->setEnabled(!selected_.empty());
+    empty_->setText(project.transcript ? "No speech was found in the microphone track. Choose its language or "
+                                         "words to recognize in the Captions tab and generate it again."
+                                       : "No transcript yet. Use \u201CGenerate transcript\u201D in the Captions tab.");
     empty_->setVisible(words.empty());
     correction_->setVisible(editing_.has_value());
     grid_->updateGeometry();

@@ -169,19 +169,46 @@ TEST(CopyFrame, NeedsAFrame) {
     EXPECT_EQ(doc.notice(), "Frame copied to the clipboard.");
 }
 
-TEST(ExportTranscript, WritesSubRipText) {
+void setWords(EditorDocument& doc, std::vector<TranscriptWord> words) {
+    doc.edit("Words", std::nullopt,
+             [&](Project& p) { p.transcript = Transcript{"pocketsphinx", "en-US", std::move(words)}; });
+}
+
+// With no words to write, nothing is asked and no empty file is made: the notice says why.
+TEST(ExportTranscript, WritesSubRipTextOrSaysWhyThereIsNone) {
     EditorTempFolder folder;
     DocumentRig rig;
     auto& doc = rig.open(writePackage(folder.path(), {}));
     const fs::path file = folder.path() / "Demo.srt";
     rig.dialogs->saveAnswer = file;
+    const TranscriptWord hello{Uuid::random(), "Hello", 1, 1.5, 1, false};
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"no transcript", [] {}, "There is no transcript yet. Generate one in the Captions tab."},
+        {"no speech heard", [&] { setWords(doc, {}); }, "No speech was found in the microphone track."},
+        {"every word cut",
+         [&] {
+             TranscriptWord cut = hello;
+             cut.isDeleted = true;
+             setWords(doc, {cut});
+         },
+         "None of the transcript's words are left in the video."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        exportTranscript(doc);
+        EXPECT_EQ(doc.notice(), c.notice);
+        EXPECT_TRUE(rig.dialogs->proposedNames.empty());
+        EXPECT_FALSE(fs::exists(file));
+    }
+    setWords(doc, {hello});
     exportTranscript(doc);
     EXPECT_EQ(rig.dialogs->proposedNames.back(), "Demo.srt");
-    EXPECT_EQ(readWholeFile(file), "");
-    doc.edit("Words", std::nullopt, [](Project& p) {
-        p.transcript = Transcript{"pocketsphinx", "en-US", {TranscriptWord{Uuid::random(), "Hello", 1, 1.5, 1, false}}};
-    });
-    exportTranscript(doc);
     EXPECT_EQ(readWholeFile(file).rfind("1\n00:00:01,000 --> ", 0), 0u) << readWholeFile(file);
 }
 
@@ -192,6 +219,7 @@ TEST(ChosenFiles, APlaceInsideTheOpenPackageIsRefusedWithAMessage) {
     DocumentRig rig;
     const auto package = writePackage(folder.path(), {});
     auto& doc = rig.open(package);
+    setWords(doc, {TranscriptWord{Uuid::random(), "Hello", 1, 1.5, 1, false}});
     doc.keep();
     const std::string project = readWholeFile(package.projectURL());
     const std::string screen = readWholeFile(package.recordingURL() / "screen.mov");

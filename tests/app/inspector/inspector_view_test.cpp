@@ -204,6 +204,7 @@ TEST(InspectorView, PanelsInTheirFullerStatesAreSavedAndTheirRowsAct) {
     doc.edit("Setup", std::nullopt, [](Project& p) {
         Transcript t;
         t.engine = "pocketsphinx";
+        t.words = {TranscriptWord{Uuid::random(), "Hello", 0.5, 0.9, 1, false}};
         p.transcript = t;
         p.chapters = {Chapter{Uuid::random(), 0, "Welcome"}, Chapter{Uuid::random(), 1.5, "The settings"}};
         p.publishing.title = "Weekly report";
@@ -272,6 +273,18 @@ TEST(InspectorView, PanelsInTheirFullerStatesAreSavedAndTheirRowsAct) {
     Q_EMIT language->activated(0);
     EXPECT_FALSE(doc.project().captions.languageCode.has_value());
     savePage(s, "captions-transcript");
+    // A transcript that heard nothing says so, with nothing to edit or export.
+    doc.edit("No Words", std::nullopt, [](Project& p) { p.transcript->words.clear(); });
+    QApplication::processEvents();
+    EXPECT_NE(buttonTitled(s.view.get(), "Generate again"), nullptr);
+    EXPECT_EQ(buttonTitled(s.view.get(), "Export SRT…"), nullptr);
+    EXPECT_EQ(buttonTitled(s.view.get(), "Edit transcript…"), nullptr);
+    bool noSpeechShown = false;
+    for (auto* l : s.view->findChildren<QLabel*>())
+        noSpeechShown |= l->text() == "No speech was found in the microphone track." && l->isVisibleTo(s.view.get());
+    EXPECT_TRUE(noSpeechShown);
+    savePage(s, "captions-no-speech");
+    doc.undo();
 
     s.tabButton("Audio")->click();
     savePage(s, "audio");

@@ -224,6 +224,19 @@ TEST(FeatureSheets, TranscriptWordsAreSelectedDeletedAndCorrected) {
     EXPECT_DOUBLE_EQ(s.doc->project().outputDuration(), full);
 }
 
+// Before any transcript the sheet points to the Captions tab; after one that heard nothing it
+// says so rather than asking for a transcript that was just made.
+TEST(FeatureSheets, TranscriptWithoutWordsSaysWhetherItWasMade) {
+    Sample s;
+    TranscriptSheet sheet(*s.doc, nullptr);
+    sheet.show();
+    EXPECT_TRUE(showsText(&sheet, "No transcript yet."));
+    s.doc->edit("Generate Transcript", std::nullopt, [](Project& p) { p.transcript = Transcript{}; });
+    EXPECT_FALSE(showsText(&sheet, "No transcript yet."));
+    EXPECT_TRUE(showsText(&sheet, "No speech was found in the microphone track."));
+    save(&sheet, "transcript-no-speech");
+}
+
 namespace {
 
 // Screen activity everywhere but three stretches holding 72.4 s.
