@@ -154,6 +154,25 @@ std::vector<EditorCommand> commandCatalog(EditorDocument& d, const CommandHooks&
     add("keystrokes", "Toggle Shortcut Labels", "Look", std::nullopt,
         projectToggle(d, "Shortcuts", [](Project& p) { p.keystrokes.enabled = !p.keystrokes.enabled; }));
 
+    // Words a person may type for a command whose title says it otherwise.
+    const std::pair<const char*, std::vector<std::string>> keywords[] = {
+        {"cut", {"split"}},
+        {"mask", {"blur", "redact", "private"}},
+        {"redact", {"blur", "password", "private", "secret", "mask"}},
+        {"tighten", {"silence", "pauses", "idle", "trim"}},
+        {"copyframe", {"screenshot", "picture", "still"}},
+        {"export", {"gif", "mp4", "video", "movie", "render", "share"}},
+        {"guide", {"pdf", "markdown", "tutorial", "steps", "documentation"}},
+        {"raw", {"tracks", "microphone", "camera", "original"}},
+        {"shortcuts", {"keys", "hotkeys", "keyboard"}},
+        {"captions", {"subtitles", "transcript"}},
+        {"hidecam", {"webcam", "face"}},
+        {"keystrokes", {"keys", "typing"}},
+    };
+    for (const auto& [id, words] : keywords)
+        for (EditorCommand& c : list)
+            if (c.id == id) c.keywords = words;
+
     for (const auto& [mode, raw] : EnumStrings<AspectMode>::names)
         add("aspect-" + std::string(raw), std::string("Aspect Ratio: ") + aspectTitle(mode), "Look", std::nullopt,
             projectToggle(d, "Aspect Ratio", [mode = mode](Project& p) { p.look.aspect = mode; }));
@@ -194,8 +213,14 @@ std::optional<int> fuzzyScore(const std::string& query, const std::string& title
 std::vector<EditorCommand> paletteResults(const std::vector<EditorCommand>& commands, const std::string& query) {
     if (query.empty()) return commands;
     std::vector<std::pair<int, const EditorCommand*>> scored;
-    for (const EditorCommand& c : commands)
-        if (auto s = fuzzyScore(query, c.title)) scored.emplace_back(*s, &c);
+    const QString typed = QString::fromStdString(query).trimmed();
+    for (const EditorCommand& c : commands) {
+        std::optional<int> best = fuzzyScore(query, c.title);
+        for (const std::string& keyword : c.keywords)
+            if (!typed.isEmpty() && QString::fromStdString(keyword).startsWith(typed, Qt::CaseInsensitive))
+                best = std::max(best.value_or(0), fuzzyScore(typed.toStdString(), keyword).value_or(0));
+        if (best) scored.emplace_back(*best, &c);
+    }
     std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::vector<EditorCommand> out;
     out.reserve(scored.size());

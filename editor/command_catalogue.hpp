@@ -24,6 +24,9 @@ struct EditorCommand {
     std::string category;                 // "Playback", "Edit", "Smart tools", ...
     std::optional<std::string> shortcut;  // the key that does the same elsewhere in the editor
     std::function<void()> action;
+    // Other words people search for it by ("gif" for Export…); a query that begins one of
+    // them finds the command as if it began a word of the title.
+    std::vector<std::string> keywords = {};
 };
 
 // What the commands reach beyond the document. Absent hooks make their commands do nothing.

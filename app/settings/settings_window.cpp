@@ -302,7 +302,7 @@ QWidget* SettingsWindow::makeEditing() {
 QWidget* SettingsWindow::makeAI() {
     auto* form = new SettingsForm;
     form->beginSection();
-    // The service's state: ready once an address is set, else where to set it.
+    // Whether an address is set (whether it answers is for Test connection), else where to set it.
     auto* state = new QLabel;
     state->setObjectName("aiServiceState");
     form->addRow("AI service", state);
@@ -333,7 +333,7 @@ QWidget* SettingsWindow::makeAI() {
     auto& defaults = settings_.defaults();
     const auto showState = [state, &defaults] {
         const bool setUp = aiServiceBaseURL(defaults.text(aiServiceURLKey)) != AIProtocol::defaultBaseURL;
-        state->setText(setUp ? "Ready" : "Not set up: enter its address below.");
+        state->setText(setUp ? "Set up" : "Not set up: enter its address below.");
         state->setStyleSheet(QString("color: %1;").arg(setUp ? Theme::accent.name() : QColor(255, 214, 10).name()));
     };
     refreshers_.push_back([address, showState, &defaults] {

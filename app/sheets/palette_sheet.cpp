@@ -171,8 +171,8 @@ CommandPalette::CommandPalette(std::shared_ptr<EditorDocument> document, Command
     noMatch_ = new QLabel(this);
     noMatch_->setObjectName("paletteNoMatch");
     noMatch_->setWordWrap(true);
-    noMatch_->setContentsMargins(20, 16, 20, 18);
-    noMatch_->setStyleSheet("color: rgba(255,255,255,140); font-size: 10pt;");
+    // Padded in the style sheet: a style sheet's box replaces the label's contents margins.
+    noMatch_->setStyleSheet("color: rgba(255,255,255,140); font-size: 10pt; padding: 16px 20px 18px 20px;");
     noMatch_->hide();
     card->addWidget(noMatch_);
 

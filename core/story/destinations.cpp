@@ -115,7 +115,8 @@ std::vector<std::string> notesFor(Destination destination, const Project& projec
             if (project.chapters.empty()) return {"Add chapters (Publish tab) to write them into the video."};
             break;
         case Destination::socialVertical:
-            if (!hasTranscript(project)) return {"Transcribe first to burn in captions."};
+            if (!project.transcript) return {"Transcribe first to burn in captions."};
+            if (!hasTranscript(project)) return {"No speech was found in the microphone track, so no captions are burned in."};
             break;
         case Destination::custom:
         case Destination::slack:

@@ -204,7 +204,7 @@ TEST_F(SettingsWindowTest, TheAIServiceAddressIsStoredAndTheStateSaysWhetherItIs
     emit address->editingFinished();
     reread();
     EXPECT_EQ(reloaded->text("aiServiceURL"), "https://ai.example.com/");
-    EXPECT_EQ(state->text(), "Ready");
+    EXPECT_EQ(state->text(), "Set up");
     address->clear();
     emit address->editingFinished();
     reread();

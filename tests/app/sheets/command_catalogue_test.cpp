@@ -207,6 +207,27 @@ TEST(CommandPalette, RanksZoomCommandsStablyAndMovesWithinTheResults) {
     EXPECT_EQ(palette.index(), 61);
 }
 
+// Words people search by that the titles do not hold find their command; a title match of
+// the same strength keeps its place.
+TEST(CommandPalette, OtherWordsForACommandFindIt) {
+    CatalogueRig r;
+    CommandPaletteModel palette([&] { return commandCatalog(*r.doc, {}); }, [] {});
+    const struct {
+        const char* query;
+        const char* first;
+    } cases[] = {{"gif", "export"}, {" MP4 ", "export"}, {"pdf", "guide"}, {"subtit", "captions"},
+                 {"split", "cut"}, {"blur", "mask"}, {"save", "save"}, {"export", "export"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        palette.setQuery(c.query);
+        ASSERT_FALSE(palette.results().empty());
+        EXPECT_EQ(palette.results().front().id, c.first);
+        EXPECT_EQ(palette.emptyText(), "");
+    }
+    palette.setQuery("if");  // inside a word, not its beginning
+    for (const EditorCommand& c : palette.results()) EXPECT_NE(c.id, "export");
+}
+
 TEST(CommandPalette, ReturnClosesThePaletteBeforeTheCommandRuns) {
     CatalogueRig r;
     bool flagWhileRunning = true;

@@ -145,7 +145,8 @@ TEST(Destination, NotesWarnAboutWhatThePresetCannotDo) {
 
     EXPECT_EQ(notesFor(Destination::socialVertical, p), std::vector<std::string>{"Transcribe first to burn in captions."});
     p.transcript = Transcript{};
-    EXPECT_EQ(notesFor(Destination::socialVertical, p).size(), 1u);
+    EXPECT_EQ(notesFor(Destination::socialVertical, p),
+              std::vector<std::string>{"No speech was found in the microphone track, so no captions are burned in."});
     p.transcript = oneWord(false);
     EXPECT_TRUE(notesFor(Destination::socialVertical, p).empty());
     for (Destination d : {Destination::custom, Destination::slack, Destination::docs}) EXPECT_TRUE(notesFor(d, p).empty());
