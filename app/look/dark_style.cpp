@@ -30,7 +30,7 @@ QPalette darkPalette(const QColor& window, const QColor& base) {
 
 void applyDarkStyle(QApplication& app) {
     app.setStyle(QStyleFactory::create("Fusion"));
-    app.setPalette(darkPalette(Theme::background, Theme::surface));
+    app.setPalette(darkPalette(Theme::surface, Theme::background));
     applyEditorStyle(app);
 }
 

@@ -12,9 +12,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QPalette>
 #include <QStringList>
-#include <QStyleFactory>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -27,7 +25,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/look/theme.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/app_delegate.hpp"
 #include "app/shell/console_line.hpp"
@@ -101,7 +98,6 @@ int runAutoRecord(int& argc, char** argv, const AutoRecordRequest& request) {
     chooseOffscreenWithoutDisplay();
     QApplication app(argc, argv);
     applyDarkAppearance(app);
-    applyEditorStyle(app);
     // The finished take opens in its editor, as any take does, just before the run quits.
     auto editors = makeWindowOpener();
     QtShellPanels panels;
@@ -118,23 +114,7 @@ int runAutoRecord(int& argc, char** argv, const AutoRecordRequest& request) {
 void applyDarkAppearance(QApplication& app) {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quillmere.Quillmere"));
     QApplication::setWindowIcon(applicationIcon());
-    app.setStyle(QStyleFactory::create("Fusion"));
-    QPalette palette;
-    const QColor text(240, 240, 240);
-    palette.setColor(QPalette::Window, Theme::surface);
-    palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, Theme::background);
-    palette.setColor(QPalette::AlternateBase, Theme::elevated);
-    palette.setColor(QPalette::Text, text);
-    palette.setColor(QPalette::Button, Theme::control);
-    palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::Highlight, Theme::accent);
-    palette.setColor(QPalette::HighlightedText, Theme::onAccent);
-    palette.setColor(QPalette::ToolTipBase, Theme::elevated);
-    palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(255, 255, 255, 97));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 97));
-    app.setPalette(palette);
+    applyDarkStyle(app);
     WheelGuard::install();
 }
 
@@ -226,7 +206,6 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     LiveInputSessions inputs;
     PickerPanels panels(AppSettings::shared(), inputs);
     panels.setCameraFeed(&inputs);
-    applyEditorStyle(app);
     auto editors = makeWindowOpener();
     panels.onOpenProject = [&editors](const ProjectPackage& package) { editors->openProject(package.url); };
     HotkeyManager::setSharedMainQueue([](std::function<void()> work) {
