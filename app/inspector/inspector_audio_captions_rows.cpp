@@ -44,7 +44,7 @@ bool InspectorView::buildAudioCaptionsRow(Row& row, CustomRow& parts) {
         connect(menu, &QComboBox::activated, this, [this, doc, menu](int index) {
             const std::string tag = menu->itemData(index).toString().toStdString();
             if (tag == "choose") {
-                const QString file = chooseFileToOpen(this, "Add background audio", {},
+                const QString file = chooseFileToOpen(this, "Add background audio", usualFolder(UsualFolder::music),
                                                       "Audio (*.mp3 *.m4a *.aac *.wav *.aif *.aiff *.mp4)");
                 if (!file.isEmpty()) importMusic(*doc, file.toStdString());
                 refresh();  // the menu shows the project's choice again

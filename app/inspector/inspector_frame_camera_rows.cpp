@@ -169,8 +169,9 @@ bool InspectorView::buildFrameCameraRow(Row& row, CustomRow& parts) {
             h->addWidget(b);
         }
         connect(b, &QPushButton::clicked, this, [this, doc, image] {
-            const QString file = chooseFileToOpen(this, image ? "Choose Image" : "Choose Logo", {},
-                                                  "Images (*.png *.jpg *.jpeg *.heic *.tif *.tiff *.svg *.webp)");
+            const QString file =
+                chooseFileToOpen(this, image ? "Choose Image" : "Choose Logo", usualFolder(UsualFolder::pictures),
+                                 "Images (*.png *.jpg *.jpeg *.heic *.tif *.tiff *.svg *.webp)");
             if (file.isEmpty()) return;
             if (image)
                 importBackgroundImage(*doc, file.toStdString());

@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTreeView>
 
 #include <algorithm>
@@ -80,8 +81,17 @@ void sizeFileDialog(QFileDialog& dialog) {
     header->resizeSection(3, metrics.horizontalAdvance(latestDate) + padding);
 }
 
+QString usualFolder(UsualFolder kind) {
+    const auto location = kind == UsualFolder::videos  ? QStandardPaths::MoviesLocation
+                          : kind == UsualFolder::music ? QStandardPaths::MusicLocation
+                          : kind == UsualFolder::pictures ? QStandardPaths::PicturesLocation
+                                                          : QStandardPaths::HomeLocation;
+    const QString folder = QStandardPaths::writableLocation(location);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
 QString chooseFileToOpen(QWidget* parent, const QString& title, const QString& folder, const QString& filter) {
-    QFileDialog dialog(parent, title, folder, filter);
+    QFileDialog dialog(parent, title, folder.isEmpty() ? QDir::homePath() : folder, filter);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     return firstChosen(dialog);
@@ -113,7 +123,7 @@ QString chooseProjectToSave(QWidget* parent, const QString& title, const QString
 }
 
 QString chooseExistingFolder(QWidget* parent, const QString& title, const QString& folder, const QString& acceptLabel) {
-    QFileDialog dialog(parent, title, folder);
+    QFileDialog dialog(parent, title, folder.isEmpty() ? QDir::homePath() : folder);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     if (!acceptLabel.isEmpty()) dialog.setLabelText(QFileDialog::Accept, acceptLabel);

@@ -9,7 +9,13 @@ class QWidget;
 
 namespace qm {
 
-// Each returns the chosen path, or an empty text when the dialog was cancelled.
+// Where a person keeps files of a kind: the desktop's Videos, Music or Pictures folder when it
+// exists, else the home folder.
+enum class UsualFolder { home, videos, music, pictures };
+QString usualFolder(UsualFolder kind);
+
+// Each returns the chosen path, or an empty text when the dialog was cancelled. An empty
+// `folder` starts in the home folder, never in the folder the program was started from.
 QString chooseFileToOpen(QWidget* parent, const QString& title, const QString& folder, const QString& filter);
 // Asks before replacing an existing file.
 QString chooseFileToSave(QWidget* parent, const QString& title, const QString& start, const QString& filter);

@@ -161,7 +161,7 @@ void AppDelegate::perform(MenuCommand command, QWidget* window) {
     case MenuCommand::clearRecentProjects: recent_.clear(); break;
     case MenuCommand::showPreviousProjects: showPreviousProjects(window); break;
     case MenuCommand::importVideo: {
-        const QString path = chooseFileToOpen(window, "Create Project from Video", QString(),
+        const QString path = chooseFileToOpen(window, "Create Project from Video", usualFolder(UsualFolder::videos),
                                               "Videos (*.mov *.mp4 *.m4v *.mkv *.webm);;All files (*)");
         if (!path.isEmpty()) coordinator_.importVideo(path.toStdString());
         break;

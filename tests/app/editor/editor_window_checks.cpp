@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QScreen>
 #include <QScrollArea>
@@ -970,6 +971,31 @@ TEST_F(EditorWindowChecks, DoubleClickingAProjectInTheOpenDialogChoosesIt) {
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string>{"Older takes", "Talk.qmproj"})) << "folders only";
     EXPECT_EQ(chosen.toStdString(), (folder / "Talk.qmproj").string());
+}
+
+// Choosing a video, music or picture starts in the desktop's folder for that kind when there
+// is one, else in the home folder: never in the folder the program happened to start from.
+TEST_F(EditorWindowChecks, OpenDialogsStartWhereThatKindOfFileIsKept) {
+    const auto videos = *folder_ / "My Videos";
+    std::filesystem::create_directories(videos);
+    const std::filesystem::path dirs = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
+    ASSERT_NE(dirs.string().find(std::filesystem::temp_directory_path().string()), std::string::npos)
+        << "the run's own configuration folder, not the user's";
+    writeFileAtomically(dirs / "user-dirs.dirs", "XDG_VIDEOS_DIR=\"" + videos.string() + "\"\n");
+    auto startedIn = [](const QString& folder) {
+        QString shown;
+        FileDialogWatch watch(0, [&](QFileDialog& dialog, QTreeView&) {
+            shown = dialog.directory().absolutePath();
+            dialog.reject();
+        });
+        chooseFileToOpen(nullptr, "Create Project from Video", folder, "Videos (*.mp4)");
+        return shown.toStdString();
+    };
+    EXPECT_EQ(startedIn(usualFolder(UsualFolder::videos)), videos.string());
+    std::filesystem::remove(videos);
+    EXPECT_EQ(usualFolder(UsualFolder::videos), QDir::homePath()) << "a Videos folder that is gone";
+    EXPECT_EQ(startedIn(QString()), QDir::homePath().toStdString());
+    std::filesystem::remove(dirs / "user-dirs.dirs");
 }
 
 TEST_F(EditorWindowChecks, MovingToTheTrashClosesTheWindow) {
