@@ -27,13 +27,21 @@ QPoint cascadedTopLeft(const QRect& wanted, const std::vector<QPoint>& open, con
     const int roomX = available.width() - wanted.width();
     const int roomY = available.height() - wanted.height();
     const bool wraps = roomX >= step && roomY >= step;
+    const auto inside = [&](const QPoint& q) {
+        return q.x() >= available.x() && q.y() >= available.y() &&
+               q.x() + wanted.width() <= available.x() + available.width() &&
+               q.y() + wanted.height() <= available.y() + available.height();
+    };
     QPoint p = wanted.topLeft();
     for (std::size_t k = 0; k <= open.size() && covered(p); ++k) {
         p += QPoint(step, step);
-        const bool inside = p.x() + wanted.width() <= available.x() + available.width() &&
-                            p.y() + wanted.height() <= available.y() + available.height();
-        if (!inside && wraps) p = QPoint(wrapped(p.x(), available.x(), roomX), wrapped(p.y(), available.y(), roomY));
+        if (!inside(p) && wraps) p = QPoint(wrapped(p.x(), available.x(), roomX), wrapped(p.y(), available.y(), roomY));
     }
+    // Where the room is hardly more than a step, going round lands back beside the window it
+    // left: the first free step from the area's top-left corner serves instead.
+    if (covered(p) && wraps)
+        for (QPoint q = available.topLeft(); inside(q); q += QPoint(step, step))
+            if (!covered(q)) return q;
     return p;
 }
 

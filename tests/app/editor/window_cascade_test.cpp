@@ -32,22 +32,26 @@ TEST(WindowCascadeTest, ANewWindowStepsAsideFromTheWindowsAtItsPlace) {
 // A window that fills the screen would step partly off it; it is made a step smaller first,
 // as far as its minimum allows, and only where it would cover another.
 TEST(WindowCascadeTest, AWindowThatFillsTheScreenShrinksToStepAsideWhole) {
-    const QRect screen(0, 0, 1280, 800);
     const QSize minimum(1100, 700);
     struct Case {
         const char* name;
         QRect wanted;
         std::vector<QPoint> open;
         QRect expected;
+        QRect area = QRect(0, 0, 1280, 800);  // the screen's free area, less any frame
     };
     const std::vector<Case> cases = {
         {"nothing open keeps its size", QRect(0, 0, 1280, 800), {}, QRect(0, 0, 1280, 800)},
         {"one at the place", QRect(0, 0, 1280, 800), {{0, 0}}, QRect(28, 28, 1252, 772)},
         {"room enough already", QRect(100, 60, 1100, 700), {{100, 60}}, QRect(128, 88, 1100, 700)},
         {"only what does not fit shrinks", QRect(0, 0, 1120, 800), {{0, 0}}, QRect(28, 28, 1120, 772)},
+        // The free area inside a stacking manager's frame, one step larger than the window:
+        // going round from the step past its edge would land beside the window open there.
+        {"one step of room, over the one open", QRect(29, 48, 1250, 747), {{29, 48}}, QRect(1, 20, 1250, 746),
+         QRect(1, 20, 1278, 774)},
     };
     for (const Case& c : cases) {
-        const QRect place = cascadedGeometry(c.wanted, c.open, screen, minimum);
+        const QRect place = cascadedGeometry(c.wanted, c.open, c.area, minimum);
         EXPECT_EQ(place, c.expected) << c.name;
     }
     // On a screen smaller than the minimum plus a step, the window keeps its minimum.
