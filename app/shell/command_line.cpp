@@ -33,7 +33,7 @@ constexpr OptionHelp modes[] = {
 };
 
 constexpr OptionHelp switches[] = {
-    {"--background", "", 0, "start without showing a window"},
+    {"--background", "", 0, "open projects behind other windows, without taking the focus"},
     {"--capturable-ui", "", 0, "let other screen-capture tools see the recording controls"},
     {"--target", "NAME", 1, ""},
     {"--with-camera", "", -1, ""},
