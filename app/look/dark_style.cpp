@@ -4,6 +4,7 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+#include "app/look/focus_ring.hpp"
 #include "app/look/theme.hpp"
 
 namespace qm {
@@ -32,6 +33,7 @@ void applyDarkStyle(QApplication& app) {
     app.setStyle(QStyleFactory::create("Fusion"));
     app.setPalette(darkPalette(Theme::surface, Theme::background));
     applyEditorStyle(app);
+    FocusRing::install();
 }
 
 void applyEditorStyle(QApplication& app) {

@@ -10,7 +10,8 @@ namespace qm {
 // The program's dark colours with `window` behind the widgets and `base` under text fields
 // and lists, whatever the desktop's appearance.
 QPalette darkPalette(const QColor& window, const QColor& base);
-// The dark Fusion look of every window of the program, with the editor's style sheet.
+// The dark Fusion look of every window of the program, with the editor's style sheet and the
+// ring that shows where the keyboard focus is.
 void applyDarkStyle(QApplication& app);
 // Only the editor's style sheet (menus, tooltips, buttons and sliders of the editor).
 void applyEditorStyle(QApplication& app);
