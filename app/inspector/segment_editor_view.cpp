@@ -11,6 +11,7 @@
 #include "app/inspector/inspector_view.hpp"
 #include "app/inspector/inspector_widgets.hpp"
 #include "app/inspector/segment_controls.hpp"
+#include "app/look/focus_spot.hpp"
 #include "app/look/format_number.hpp"
 #include "app/look/theme.hpp"
 #include "core/motion/canvas.hpp"
@@ -98,6 +99,8 @@ std::string SegmentEditorView::shape() const {
 
 void SegmentEditorView::rebuild() {
     const bool arrived = !(document_->selection() == shown_);
+    // The same segment in a new shape (a zoom made a lens) keeps the keyboard's place.
+    const std::optional<FocusSpot> focus = arrived ? std::nullopt : focusSpotIn(content_);
     shown_ = document_->selection();
     shape_ = shape();
     frame_ = nullptr;
@@ -140,6 +143,7 @@ void SegmentEditorView::rebuild() {
     } else if (frame_ && lastFrame_) {
         frame_->setImage(lastFrame_);
     }
+    if (focus) restoreFocusSpot(content_, *focus);
 }
 
 void SegmentEditorView::arrive(double start, double end) {

@@ -25,6 +25,8 @@ inline const QColor nsAccent{61, 220, 151};
 inline const QColor nsRecord{255, 90, 78};
 inline const QColor nsControl{43, 47, 54};
 inline const QColor nsBlue{79, 168, 255};
+// The keyboard focus ring: apart from the accent, which marks what is chosen.
+inline const QColor focusRing = nsBlue;
 inline const QColor nsCyan{43, 212, 224};
 inline const QColor nsViolet{167, 139, 250};
 inline const QColor nsPink{255, 107, 139};

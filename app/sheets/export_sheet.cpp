@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "analysis/camera_export_inputs.hpp"
+#include "app/look/focus_spot.hpp"
 #include "app/look/icons.hpp"
 #include "app/look/steady_height.hpp"
 #include "app/look/theme.hpp"
@@ -133,6 +134,7 @@ void ExportSheet::setSettings(const ExportSettings& settings) {
 }
 
 void ExportSheet::rebuild() {
+    const std::optional<FocusSpot> focus = focusSpotIn(content_);
     if (content_) {
         // The old content may hold the control whose signal brought us here: it goes once
         // control returns to the event loop, and it stops being part of the sheet at once.
@@ -159,6 +161,7 @@ void ExportSheet::rebuild() {
     // The content takes the room the sheet keeps from a taller state.
     outer_->addWidget(content_, 1);
     content_->show();
+    if (focus) restoreFocusSpot(content_, *focus);  // the keyboard keeps its place
 }
 
 void ExportSheet::buildSettings(QVBoxLayout* column) {

@@ -193,6 +193,43 @@ TEST(ExportSheetView, PlanLinesFollowTheSettingsOnA720pRecording) {
     EXPECT_TRUE(visibleTexts(&sheet).contains("Format"));
 }
 
+// Every choice makes the sheet's controls anew; the keyboard keeps its place through it, so a
+// person choosing with Tab and Space does not start again from the first control.
+TEST(ExportSheetView, AChoiceMadeFromTheKeyboardKeepsTheFocusWhereItWas) {
+    SampleDocument s(2.0, 1280, 720);
+    ExportSheet sheet(s.doc, false, nullptr);
+    sheet.show();
+    sheet.activateWindow();
+    QElapsedTimer waited;
+    waited.start();
+    while (QApplication::activeWindow() != &sheet && waited.elapsed() < 5000) QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &sheet);
+    DestinationPicker* picker = childOf<DestinationPicker>(&sheet);
+    ASSERT_NE(picker, nullptr);
+    picker->tile(Destination::docs)->setFocus(Qt::TabFocusReason);
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
+    QKeyEvent spaceUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " ");
+    QApplication::sendEvent(picker->tile(Destination::docs), &space);
+    QApplication::sendEvent(picker->tile(Destination::docs), &spaceUp);
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.settings().destination, Destination::docs);
+    picker = childOf<DestinationPicker>(&sheet);
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), picker->tile(Destination::docs)) << "the new tile of the same choice";
+
+    picker->tile(Destination::custom)->click();
+    QApplication::processEvents();
+    QPushButton* gif = buttonTitled(&sheet, "GIF");
+    ASSERT_NE(gif, nullptr);
+    gif->setFocus(Qt::TabFocusReason);
+    gif->click();
+    QApplication::processEvents();
+    ASSERT_EQ(sheet.settings().format, ExportFormat::gif);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused, buttonTitled(&sheet, "GIF")) << focused->metaObject()->className();
+}
+
 TEST(ExportSheetView, TheClipboardVariantAlwaysShowsTheGridAndNoPicker) {
     SampleDocument s;
     s.doc->edit("Export Settings", std::nullopt,
