@@ -83,6 +83,14 @@ QRect FocusRing::ringRect(const QRect& visible, const QRect& window, int margin)
     return visible.adjusted(-margin, -margin, margin, margin).intersected(window);
 }
 
+QRect FocusRing::visibleInWindow(const QWidget& widget) {
+    const QWidget* window = widget.window();
+    QRect area(widget.mapTo(window, QPoint(0, 0)), widget.size());
+    for (const QWidget* p = widget.parentWidget(); p && p != window && !area.isEmpty(); p = p->parentWidget())
+        area &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+    return area & window->rect();
+}
+
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress: {
@@ -126,10 +134,7 @@ void FocusRing::place() {
         hideRing();
         return;
     }
-    QWidget* window = target_->window();
-    const QRect visible = target_->visibleRegion().boundingRect();
-    const QRect inWindow = visible.isEmpty() ? QRect() : QRect(target_->mapTo(window, visible.topLeft()), visible.size());
-    const QRect place = ringRect(inWindow, window->rect());
+    const QRect place = ringRect(visibleInWindow(*target_), target_->window()->rect());
     if (place.isEmpty()) {
         ring_->hide();
         return;

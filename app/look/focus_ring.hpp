@@ -22,6 +22,11 @@ public:
     // when nothing of the control shows.
     static QRect ringRect(const QRect& visible, const QRect& window, int margin = 3);
 
+    // The part of `widget` that shows, in its window's coordinates: its whole area (the
+    // children that cover it included) cut by every parent's area, as a scroll area's viewport
+    // cuts what is scrolled away. Empty when nothing of it shows.
+    static QRect visibleInWindow(const QWidget& widget);
+
     // The ring on screen now (none while the mouse is being used), for checks.
     static QWidget* shownRing();
 

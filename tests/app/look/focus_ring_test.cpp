@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app/look/focus_ring.hpp"
 
@@ -56,6 +58,30 @@ TEST(FocusRing, ItsPlaceIsTheVisiblePartGrownAndKeptInTheWindow) {
         {"scrolled out of sight", QRect(), QRect()},
     };
     for (const Case& c : cases) EXPECT_EQ(FocusRing::ringRect(c.visible, window), c.expected) << c.name;
+}
+
+// A scroll area's own area is covered by its viewport, and a control scrolled half away shows
+// only its visible half: the ring goes round what shows, not round the strip left uncovered.
+TEST(FocusRing, TheVisiblePartCountsCoveringChildrenAndIsCutByTheParents) {
+    QWidget window;
+    window.resize(400, 300);
+    auto* scroll = new QScrollArea(&window);
+    scroll->setGeometry(10, 20, 200, 100);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new QWidget;
+    page->resize(200, 400);
+    auto* button = new QPushButton("Deep", page);
+    button->setGeometry(20, 80, 100, 40);
+    scroll->setWidget(page);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(FocusRing::visibleInWindow(*scroll), QRect(10, 20, 200, 100)) << "the whole area, viewport and all";
+    EXPECT_EQ(FocusRing::visibleInWindow(*button), QRect(30, 100, 100, 20)) << "the half above the fold";
+    scroll->verticalScrollBar()->setValue(200);
+    QApplication::processEvents();
+    EXPECT_TRUE(FocusRing::visibleInWindow(*button).isEmpty()) << "scrolled out of sight";
 }
 
 TEST(FocusRing, TabShowsItAroundHandDrawnButtonsAndTheMouseHidesIt) {
