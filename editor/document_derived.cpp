@@ -276,7 +276,7 @@ void EditorDocument::generateTranscript() {
                 p.transcript = transcript;
                 p.captions.enabled = true;
             });
-            if (empty) doc.setNotice("No speech was found in the microphone track.");
+            if (empty) doc.setNotice(noSpeechFound);
         },
         [run, cancel](EditorDocument& doc, std::exception_ptr error) {
             if (doc.transcribeRun_ != run || isCancelled(cancel)) return;

@@ -163,7 +163,7 @@ void exportTranscript(EditorDocument& document) {
     if (lines.empty()) {
         // An empty subtitle file helps nobody; say why there is nothing to write instead.
         document.setNotice(!p.transcript ? "There is no transcript yet. Generate one in the Captions tab."
-                           : p.transcript->words.empty() ? "No speech was found in the microphone track."
+                           : p.transcript->words.empty() ? noSpeechFound
                                                          : "None of the transcript's words are left in the video.");
         return;
     }

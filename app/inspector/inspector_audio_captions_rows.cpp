@@ -113,7 +113,7 @@ bool InspectorView::buildAudioCaptionsRow(Row& row, CustomRow& parts) {
         ah->addWidget(srt);
         ah->addStretch(1);
         v->addWidget(after);
-        auto* noSpeech = new QLabel("No speech was found in the microphone track.");
+        auto* noSpeech = new QLabel(noSpeechFound);
         noSpeech->setObjectName("faintText");
         noSpeech->setWordWrap(true);
         v->addWidget(noSpeech);

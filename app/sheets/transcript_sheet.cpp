@@ -166,7 +166,7 @@ TranscriptSheet::TranscriptSheet(EditorDocument& document, QWidget* parent) : QD
     auto* stack = new QGridLayout(words);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(scroll, 0, 0);
-    empty_ = new QLabel("No transcript yet. Use \u201CGenerate transcript\u201D in the Captions tab.");
+    empty_ = new QLabel;  // its text says whether a transcript was made (refresh)
     empty_->setObjectName("transcriptEmpty");
     empty_->setWordWrap(true);
     empty_->setAlignment(Qt::AlignCenter);
@@ -257,9 +257,9 @@ void TranscriptSheet::refresh() {
     for (int i = 0; i < flow->count() && i < int(words.size()); ++i)
         static_cast<WordChip*>(flow->itemAt(i)->widget())->present(words[i], selected_.count(words[i].id) > 0);
     deleteButton_->setEnabled(!selected_.empty());
-    empty_->setText(project.transcript ? "No speech was found in the microphone track. Choose its language or "
-                                         "words to recognize in the Captions tab and generate it again."
-                                       : "No transcript yet. Use \u201CGenerate transcript\u201D in the Captions tab.");
+    empty_->setText(project.transcript ? QString(noSpeechFound) + " Choose its language or words to recognize in the "
+                                                                "Captions tab and generate it again."
+                                       : QString("No transcript yet. Use \u201CGenerate transcript\u201D in the Captions tab."));
     empty_->setVisible(words.empty());
     correction_->setVisible(editing_.has_value());
     grid_->updateGeometry();

@@ -22,6 +22,9 @@ struct TranscriptWord {
     friend bool operator==(const TranscriptWord&, const TranscriptWord&) = default;
 };
 
+// What the program says of a transcript that was made but heard no words.
+inline constexpr const char* noSpeechFound = "No speech was found in the microphone track.";
+
 struct Transcript {
     std::string engine;    // identifier of the speech engine that made the words
     std::string language;  // locale identifier
