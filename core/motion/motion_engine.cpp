@@ -1,10 +1,14 @@
 #include "core/motion/motion_engine.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <optional>
 #include <span>
+#include <system_error>
+#include <thread>
 
 #include "core/motion/cursor_path.hpp"
 #include "core/motion/parts.hpp"
@@ -79,13 +83,47 @@ private:
         bool lastDirected = false;  // the last lookup read the directed path
     };
     Point2 pos(double outputTime, Hints& hints);
-    void step(double t, const StepLength& length);
-    void cursorPart(double t, const StepLength& length, const Clip& clip, std::size_t ci, double clipEnd);
+    // What a step of the cursor reads of the paths: where it aims and where the pointer is.
+    struct CursorInput {
+        Point2 aim, raw;
+        std::size_t clip = 0;  // the clip at the step's time
+    };
+    // The steps' inputs that lead to a sample, and its cursor image.
+    struct SampleInput {
+        CursorInput steps[2];
+        std::uint16_t cursorID = 0;
+    };
+    // The cursor's share of a step, in two: the lookups of the paths (and the click that pulls
+    // the aim onto it), then the springs and the fades. Neither reads anything of the camera's
+    // and the lens's, which zoomPart steps, nor does zoomPart read the cursor's.
+    CursorInput cursorInput(double t);
+    void cursorSprings(double t, const StepLength& length, const CursorInput& in);
+    // The cursor image of the sample at t, once its steps' lookups are made.
+    std::uint16_t cursorIDAt(double t);
     void zoomPart(double t, double dt);
     void enterZoom(const ActiveZoom* next);
     void follow(Point2& centre, const Point2& p, const Point2& half) const;
-    // Writes every field of the sample at t.
-    void record(double t, MotionSample& s);
+    // The camera's and the lens's fields of a sample.
+    struct CameraFields {
+        float camScale, camX, camY, lensAmount, lensX, lensY, lensLevel, lensSize;
+    };
+    // Writes the cursor's fields of the sample at t.
+    void recordCursor(double t, std::uint16_t cursorID, MotionSample& s) const;
+    CameraFields cameraFields() const;
+    static void put(const CameraFields& c, MotionSample& s);
+    // Waits, before sample i, for the paths prepared beside as far as its stretch reads them.
+    void waitForPaths(std::size_t i) const;
+    // The simulation steps that lead to sample i, each given to step(t, length, k) with k its
+    // place among them.
+    template <typename Step>
+    void stepsOfSample(std::size_t i, const Step& step) const;
+    // Appends `count` samples; false when cancelled.
+    bool simulate(std::vector<MotionSample>& samples, std::size_t count, const std::function<bool()>& isCancelled);
+    // The same samples, with the camera's part and the cursor's lookups made on threads of
+    // their own while the calling thread steps the cursor's springs.
+    bool simulateSplit(std::vector<MotionSample>& samples, std::size_t count, const std::function<bool()>& isCancelled);
+    // From this many samples on (some two minutes) the split pays for its threads.
+    static constexpr std::size_t splitSamples = 1 << 14;
 
     const bool beside_;
     bool inexact_ = false;
@@ -115,27 +153,35 @@ private:
     double L_ = 0;
     Point2 p0_;
 
-    Spring curX_, curY_, tilt_{0}, squash_{1}, camScale_, camX_, camY_, lensAmount_{0}, lensX_, lensY_;
+    // The state each stage of a step changes, on cache lines of its own: a long take runs the
+    // stages on threads of their own at once.
+    // The cursor's lookups: the clicks not yet passed, and each kind of lookup's hints (each
+    // walks forward through time, so every lookup costs a few comparisons; a shared hint would
+    // jump back and forth and bisect).
+    alignas(64) std::span<const OutputClick> clicksAhead_;
+    Hints aimHints_{mapper_}, rawHints_{mapper_};
+    std::int64_t idHint_ = 0;
+
+    // The cursor's springs and fades, and the presses not yet released.
+    alignas(64) Spring curX_, curY_, tilt_{0}, squash_{1};
+    double opacity_ = 1;
+    std::size_t lastClipIndex_ = 0;
+    std::optional<Point2> frozenTarget_;
+    Point2 lastMoved_;
+    double lastMoveTime_ = -std::numeric_limits<double>::infinity();
+    std::span<const TimeRange> pressesAhead_;
+
+    // The camera's and the lens's, and the zooms not yet over.
+    alignas(64) Spring camScale_, camX_, camY_, lensAmount_{0}, lensX_, lensY_;
     Point2 focus_, lensCentre_;
     // Until the first lens zoom the lens rests where it began (its targets stay put), and its
     // springs are not stepped: a step would leave them as they are.
     bool lensMoves_ = true;
     double lensLevel_ = 2, lensSize_ = 0.17;
-    double opacity_ = 1;
     const ActiveZoom* current_ = nullptr;
-    std::size_t lastClipIndex_ = 0;
-    std::optional<Point2> frozenTarget_;
-    Point2 lastMoved_;
-    double lastMoveTime_ = -std::numeric_limits<double>::infinity();
-    // What lies ahead of the simulation: the clicks not yet passed, the presses not yet
-    // released, the zooms not yet over.
-    std::span<const OutputClick> clicksAhead_;
-    std::span<const TimeRange> pressesAhead_;
     std::span<const ActiveZoom> zoomsAhead_;
-    // Each kind of lookup walks forward through time with its own hints, so every lookup
-    // costs a few comparisons (a shared hint would jump back and forth and bisect).
-    Hints aimHints_{mapper_}, rawHints_{mapper_}, followHints_{mapper_};
-    std::int64_t idHint_ = 0;
+    Hints followHints_{mapper_};
+    // (The builder's size is a whole number of cache lines: nothing after it shares the last.)
 };
 
 [[gnu::always_inline]] inline Point2 Builder::pos(double outputTime, Hints& hints) {
@@ -285,24 +331,26 @@ void Builder::prepare() {
     lensMoves_ = !(lensAmount_.restsOn(0) && lensX_.restsOn(lensCentre_.x) && lensY_.restsOn(lensCentre_.y));
 }
 
-void Builder::step(double t, const StepLength& length) {
+Builder::CursorInput Builder::cursorInput(double t) {
     const std::size_t ci = mapper_.clipIndexAtOutput(t);
-    const Clip& clip = project_.clips[ci];
-    if (!path_.isEmpty()) cursorPart(t, length, clip, ci, mapper_.outputStarts()[ci + 1]);
-    zoomPart(t, length.dt);
-}
-
-void Builder::cursorPart(double t, const StepLength& length, const Clip& clip, std::size_t ci, double clipEnd) {
-    const double dt = length.dt;
-    const bool smooth = cursorSpring_ && clip.smoothCursor;
-    const double aimTime = smooth ? std::min(clipEnd - 0.0001, t + lookAhead_) : t;
-    Point2 aim = pos(aimTime, aimHints_);
-    const Point2 raw = pos(t, rawHints_);
+    const bool smooth = cursorSpring_ && project_.clips[ci].smoothCursor;
+    const double aimTime = smooth ? std::min(mapper_.outputStarts()[ci + 1] - 0.0001, t + lookAhead_) : t;
+    CursorInput in{pos(aimTime, aimHints_), pos(t, rawHints_), ci};
 
     // A click close in time pulls the target exactly onto it.
     while (!clicksAhead_.empty() && clicksAhead_.front().t < t - 0.06) clicksAhead_ = clicksAhead_.subspan(1);
     if (!clicksAhead_.empty() && std::abs(clicksAhead_.front().t - t) <= 0.06)
-        aim = {clicksAhead_.front().x, clicksAhead_.front().y};
+        in.aim = {clicksAhead_.front().x, clicksAhead_.front().y};
+    return in;
+}
+
+void Builder::cursorSprings(double t, const StepLength& length, const CursorInput& in) {
+    const double dt = length.dt;
+    const std::size_t ci = in.clip;
+    const Clip& clip = project_.clips[ci];
+    const bool smooth = cursorSpring_ && clip.smoothCursor;
+    Point2 aim = in.aim;
+    const Point2& raw = in.raw;
 
     if (cursor_.loopPosition && t > D_ - 1) {
         const double w = smoothstep((t - (D_ - 1)) / 0.6);
@@ -351,6 +399,13 @@ void Builder::cursorPart(double t, const StepLength& length, const Clip& clip, s
         opacity_ = std::min(1.0, opacity_ + length.fadeIn);
     else
         opacity_ = std::max(0.0, opacity_ - length.fadeOut);
+}
+
+std::uint16_t Builder::cursorIDAt(double t) {
+    if (cursor_.alwaysDefaultSystemCursor || path_.isEmpty()) return 0;
+    // The last step read the recorded path at t: that sample.
+    if (!rawHints_.lastDirected) return path_.ids[static_cast<std::size_t>(rawHints_.path)];
+    return path_.ids[path_.indexAt(mapper_.sourceAtOutput(t).time, idHint_)];
 }
 
 // Moves `centre` just enough that p lies within 0.55 of the half extents around it.
@@ -447,10 +502,7 @@ void Builder::zoomPart(double t, double dt) {
     }
 }
 
-void Builder::record(double t, MotionSample& s) {
-    s.camScale = static_cast<float>(std::exp(camScale_.x));
-    s.camX = static_cast<float>(camX_.x);
-    s.camY = static_cast<float>(camY_.x);
+void Builder::recordCursor(double t, std::uint16_t cursorID, MotionSample& s) const {
     double cx = curX_.x, cy = curY_.x;
     if (cursor_.loopPosition && t > D_ - 0.15) {
         const double w = smoothstep((t - (D_ - 0.15)) / 0.15);
@@ -462,17 +514,191 @@ void Builder::record(double t, MotionSample& s) {
     s.curAlpha = static_cast<float>(opacity_);
     s.curRotation = static_cast<float>(tilt_.x);
     s.curScale = static_cast<float>(squash_.x);
-    if (cursor_.alwaysDefaultSystemCursor || path_.isEmpty())
-        s.cursorID = 0;
-    else if (!rawHints_.lastDirected)  // the last step read the recorded path at t: that sample
-        s.cursorID = path_.ids[static_cast<std::size_t>(rawHints_.path)];
-    else
-        s.cursorID = path_.ids[path_.indexAt(mapper_.sourceAtOutput(t).time, idHint_)];
-    s.lensAmount = static_cast<float>(clamp(lensAmount_.x, 0.0, 1.0));
-    s.lensX = static_cast<float>(lensX_.x);
-    s.lensY = static_cast<float>(lensY_.x);
-    s.lensLevel = static_cast<float>(lensLevel_);
-    s.lensSize = static_cast<float>(lensSize_);
+    s.cursorID = cursorID;
+}
+
+Builder::CameraFields Builder::cameraFields() const {
+    return {static_cast<float>(std::exp(camScale_.x)),
+            static_cast<float>(camX_.x),
+            static_cast<float>(camY_.x),
+            static_cast<float>(clamp(lensAmount_.x, 0.0, 1.0)),
+            static_cast<float>(lensX_.x),
+            static_cast<float>(lensY_.x),
+            static_cast<float>(lensLevel_),
+            static_cast<float>(lensSize_)};
+}
+
+void Builder::put(const CameraFields& c, MotionSample& s) {
+    s.camScale = c.camScale;
+    s.camX = c.camX;
+    s.camY = c.camY;
+    s.lensAmount = c.lensAmount;
+    s.lensX = c.lensX;
+    s.lensY = c.lensY;
+    s.lensLevel = c.lensLevel;
+    s.lensSize = c.lensSize;
+}
+
+void Builder::waitForPaths(std::size_t i) const {
+    // The paths as far as this stretch of samples looks ahead (half a second at most).
+    if (preparation_ && i % 256 == 0)
+        preparation_->waitUntil(mapper_.sourceAtOutput(std::min(D_, static_cast<double>(i + 256) / 120.0 + 0.5)).time);
+}
+
+template <typename Step>
+void Builder::stepsOfSample(std::size_t i, const Step& step) const {
+    const double t = static_cast<double>(i) / 120.0;
+    if (i == 0) {
+        // The first sample: a step of no length, which only a cursor that has a path makes.
+        if (!path_.isEmpty()) step(0.0, firstStep, 0);
+    } else {
+        step(t - stepDt, fullStep, 0);
+        step(t, fullStep, 1);
+    }
+}
+
+bool Builder::simulate(std::vector<MotionSample>& samples, std::size_t count, const std::function<bool()>& isCancelled) {
+    const bool cursor = !path_.isEmpty();
+    reservePresent(samples, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % 4096 == 0 && isCancelled && isCancelled()) return false;
+        waitForPaths(i);
+        stepsOfSample(i, [&](double t, const StepLength& length, int) {
+            if (cursor) cursorSprings(t, length, cursorInput(t));
+            zoomPart(t, length.dt);
+        });
+        const double t = static_cast<double>(i) / 120.0;
+        MotionSample& s = samples.emplace_back();
+        recordCursor(t, cursorIDAt(t), s);
+        put(cameraFields(), s);
+    }
+    return true;
+}
+
+namespace {
+
+// A stage of the simulation on a thread of its own: it makes a result for every sample in
+// order and hands them to the calling thread through a ring of blocks, each block read only
+// once written whole and written again only once read.
+template <typename T>
+class StageBeside {
+public:
+    // Blocks of some 8 s, and a ring long enough that a stage held up for a while (its
+    // thread descheduled) does not hold up the others at once.
+    static constexpr std::size_t block = 1024, ringSize = block * 32;
+
+    // Calls make(i, result) for every sample i from 0 to count − 1. Throws std::system_error
+    // when no thread can be made.
+    template <typename Make>
+    StageBeside(std::size_t count, Make make) : count_(count), ring_(std::min(count, ringSize)) {
+        thread_ = std::thread([this, make = std::move(make)] {
+            try {
+                for (std::size_t i = 0; i < count_; ++i) {
+                    if (i % block == 0) {
+                        if (i >= ringSize) taken_.spinThenWaitFor(i - ringSize + block);
+                        if (stop_.load(std::memory_order_relaxed)) return;
+                    }
+                    make(i, ring_[i % ringSize]);
+                    if ((i + 1) % block == 0 || i + 1 == count_) made_.advance(i + 1);
+                }
+            } catch (...) {
+                failure_ = std::current_exception();
+                failed_ = true;
+                made_.advance(std::numeric_limits<std::size_t>::max());
+            }
+        });
+    }
+    ~StageBeside() { join(); }
+    StageBeside(const StageBeside&) = delete;
+    StageBeside& operator=(const StageBeside&) = delete;
+
+    // Sample i's result, once its block is made; i rises by one from call to call. Rethrows
+    // the stage's failure.
+    const T& at(std::size_t i) {
+        if (i >= ready_) {
+            ready_ = made_.spinThenWaitFor(std::min(count_, i - i % block + block));
+            if (failed_) {
+                join();
+                std::rethrow_exception(failure_);
+            }
+        }
+        return ring_[i % ringSize];
+    }
+    // Sample i's result (and every one before it) is no longer read.
+    void done(std::size_t i) {
+        if ((i + 1) % block == 0) taken_.advance(i + 1);
+    }
+
+private:
+    void join() {
+        if (!thread_.joinable()) return;
+        stop_ = true;
+        taken_.advance(std::numeric_limits<std::size_t>::max());
+        thread_.join();
+    }
+
+    const std::size_t count_;
+    std::vector<T> ring_;
+    std::size_t ready_ = 0;  // the calling thread's: samples known to be made
+    alignas(64) Progress made_;
+    alignas(64) Progress taken_;
+    std::atomic<bool> stop_ = false, failed_ = false;
+    std::exception_ptr failure_;  // read once the thread has ended
+    std::thread thread_;
+};
+
+}  // namespace
+
+bool Builder::simulateSplit(std::vector<MotionSample>& samples, std::size_t count,
+                            const std::function<bool()>& isCancelled) {
+    const bool cursor = !path_.isEmpty();
+    std::optional<StageBeside<CameraFields>> camera;
+    try {
+        camera.emplace(count, [this](std::size_t i, CameraFields& out) {
+            waitForPaths(i);
+            stepsOfSample(i, [this](double t, const StepLength& length, int) { zoomPart(t, length.dt); });
+            out = cameraFields();
+        });
+    } catch (const std::system_error&) {
+        return simulate(samples, count, isCancelled);  // no thread: one part after the other
+    }
+    // The lookups need a third core; on two (or with no thread to spare) they stay with the
+    // springs.
+    std::optional<StageBeside<SampleInput>> inputs;
+    if (cursor && availableCores() > 2) {
+        try {
+            inputs.emplace(count, [this](std::size_t i, SampleInput& out) {
+                waitForPaths(i);
+                stepsOfSample(i, [&](double t, const StepLength&, int k) { out.steps[k] = cursorInput(t); });
+                out.cursorID = cursorIDAt(static_cast<double>(i) / 120.0);
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    // The samples' pages are made present while the stages beside start.
+    reservePresent(samples, count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % 4096 == 0 && isCancelled && isCancelled()) return false;
+        const double t = static_cast<double>(i) / 120.0;
+        std::uint16_t cursorID;
+        if (inputs) {
+            const SampleInput& in = inputs->at(i);
+            stepsOfSample(i, [&](double at, const StepLength& length, int k) { cursorSprings(at, length, in.steps[k]); });
+            cursorID = in.cursorID;
+            inputs->done(i);
+        } else {
+            if (cursor) waitForPaths(i);
+            stepsOfSample(i, [&](double at, const StepLength& length, int) {
+                if (cursor) cursorSprings(at, length, cursorInput(at));
+            });
+            cursorID = cursorIDAt(t);
+        }
+        MotionSample& s = samples.emplace_back();
+        recordCursor(t, cursorID, s);
+        put(camera->at(i), s);
+        camera->done(i);
+    }
+    return true;
 }
 
 std::shared_ptr<const MotionTrack> Builder::run(const std::function<bool()>& isCancelled) {
@@ -490,21 +716,10 @@ std::shared_ptr<const MotionTrack> Builder::run(const std::function<bool()>& isC
     const std::int64_t n = std::max<std::int64_t>(0, truncatedInt(std::ceil(120 * D_), 0)) + 2;
     const auto count = static_cast<std::size_t>(n);
     std::vector<MotionSample> samples;
-    reservePresent(samples, count);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i % 4096 == 0 && isCancelled && isCancelled()) return nullptr;
-        // The paths as far as this stretch of samples looks ahead (half a second at most).
-        if (preparation_ && i % 256 == 0)
-            preparation_->waitUntil(mapper_.sourceAtOutput(std::min(D_, static_cast<double>(i + 256) / 120.0 + 0.5)).time);
-        const double t = static_cast<double>(i) / 120.0;
-        if (i == 0) {
-            if (!path_.isEmpty()) step(0, firstStep);
-        } else {
-            step(t - stepDt, fullStep);
-            step(t, fullStep);
-        }
-        record(t, samples.emplace_back());
-    }
+    // The camera and the lens never read the cursor's springs, nor the cursor the camera's:
+    // a long take simulates them side by side, each with the same steps as alone.
+    const bool split = beside_ && count >= splitSamples && availableCores() > 1;
+    if (!(split ? simulateSplit(samples, count, isCancelled) : simulate(samples, count, isCancelled))) return nullptr;
     if (preparation_ && !preparation_->finish()) {
         inexact_ = true;
         return nullptr;

@@ -10,15 +10,19 @@
 
 namespace qm {
 
-int partsFor(std::size_t count) {
-    constexpr std::size_t shortJob = 1 << 16;
-    if (count < shortJob) return 1;
+int availableCores() {
     cpu_set_t set;
     CPU_ZERO(&set);
     const int cores = sched_getaffinity(0, sizeof set, &set) == 0
                           ? CPU_COUNT(&set)
                           : static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(cores, 1, 4);
+    return std::max(cores, 1);
+}
+
+int partsFor(std::size_t count) {
+    constexpr std::size_t shortJob = 1 << 16;
+    if (count < shortJob) return 1;
+    return std::clamp(availableCores(), 1, 4);
 }
 
 void runInParts(int parts, const std::function<void(int)>& fn) {

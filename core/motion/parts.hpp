@@ -10,6 +10,9 @@
 
 namespace qm {
 
+// The cores this process may run on.
+int availableCores();
+
 // How many parts a job over `count` items is cut into: one for short jobs (a thread costs
 // more than it saves), else the cores this process may run on, at most 4.
 int partsFor(std::size_t count);
@@ -44,7 +47,26 @@ public:
         }
     }
 
+    // The same, watching the count for up to about a millisecond before it sleeps: for stages
+    // that keep pace with each other, where waking a sleeping thread costs more than the wait.
+    std::size_t spinThenWaitFor(std::size_t count) const {
+        for (int k = 0; k < 20000; ++k) {
+            const std::size_t now = count_.load(std::memory_order_acquire);
+            if (now >= count) return now;
+            pause();
+        }
+        return waitFor(count);
+    }
+
 private:
+    static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        asm volatile("yield");
+#endif
+    }
+
     std::atomic<std::size_t> count_{0};
 };
 

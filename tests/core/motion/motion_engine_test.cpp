@@ -293,24 +293,41 @@ TEST(MotionEngine, BuildIsBitIdenticalWhenRunTwice) {
     EXPECT_TRUE(tilted && lensed && zoomed);
 }
 
+// Runs fn with the process allowed only the first `count` of the cores it may use now (all
+// of them when it has fewer).
+template <typename Fn>
+auto onCores(int count, const Fn& fn) {
+    cpu_set_t cores;
+    EXPECT_EQ(sched_getaffinity(0, sizeof cores, &cores), 0);
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
+        if (!CPU_ISSET(cpu, &cores)) continue;
+        CPU_SET(cpu, &some);
+        ++taken;
+    }
+    EXPECT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    auto result = fn();
+    EXPECT_EQ(sched_setaffinity(0, sizeof cores, &cores), 0);
+    return result;
+}
+
 TEST(MotionEngine, ALongTakeGivesTheSameBitsOnOneCoreAsOnSeveral) {
     // A long take's shake filter and directed path are made on threads beside the simulation,
-    // in parts that guess where they start; on one core they are made the plain way.
+    // in parts that guess where they start, and its camera (and, given a third core, the
+    // cursor's lookups) are simulated on threads of their own; on one core everything is made
+    // the plain way, one step after the other.
     const MotionInput input = richInput(12 * 60);
-    const auto several = MotionEngine::build(input);
-    cpu_set_t cores;
-    ASSERT_EQ(sched_getaffinity(0, sizeof cores, &cores), 0);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    const auto single = MotionEngine::build(input);
-    ASSERT_EQ(sched_setaffinity(0, sizeof cores, &cores), 0);
-    ASSERT_TRUE(several && single);
-    ASSERT_EQ(several->samples().size(), single->samples().size());
-    for (std::size_t i = 0; i < single->samples().size(); ++i)
-        ASSERT_TRUE(bitIdentical(several->samples()[i], single->samples()[i])) << i;
-    EXPECT_EQ(several->clicks(), single->clicks());
+    const auto single = onCores(1, [&] { return MotionEngine::build(input); });
+    ASSERT_TRUE(single);
+    for (const int cores : {2, 3, CPU_SETSIZE}) {
+        const auto several = onCores(cores, [&] { return MotionEngine::build(input); });
+        ASSERT_TRUE(several) << cores;
+        ASSERT_EQ(several->samples().size(), single->samples().size()) << cores;
+        for (std::size_t i = 0; i < single->samples().size(); ++i)
+            ASSERT_TRUE(bitIdentical(several->samples()[i], single->samples()[i])) << cores << " cores, sample " << i;
+        EXPECT_EQ(several->clicks(), single->clicks()) << cores;
+    }
 }
 
 TEST(MotionEngine, CancellationYieldsNothing) {
@@ -325,6 +342,13 @@ TEST(MotionEngine, CancellationYieldsNothing) {
     const auto track = MotionEngine::build(input, [&] { return ++calls > 1000; });
     ASSERT_TRUE(track);
     EXPECT_EQ(calls, static_cast<int>((track->samples().size() + 4095) / 4096));
+    // A long take, simulated on several threads, stops as soon and leaves none behind.
+    const MotionInput longInput = richInput(12 * 60);
+    for (const int stop : {1, 2, 10}) {
+        calls = 0;
+        EXPECT_EQ(MotionEngine::build(longInput, [&] { return ++calls == stop; }), nullptr) << stop;
+        EXPECT_EQ(calls, stop);
+    }
 }
 
 }  // namespace
