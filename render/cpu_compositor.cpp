@@ -698,7 +698,18 @@ void CpuCompositor::forBands(int top, int bottom, const Fn& fn) {
     const int total = bottom - top;
     if (total <= 0) return;
     const int bands = std::clamp(std::min(threads_, total / 16), 1, threads_);
-    bands_->run(bands, [&](int band) { fn(top + total * band / bands, top + total * (band + 1) / bands); });
+    if (bands == 1) {
+        fn(top, bottom);
+        return;
+    }
+    // Runs of at least 16 rows, a few per band, each taken by the next band that is free: a
+    // band held up (its thread not yet woken, or made to wait by the system) holds up only
+    // the run it has, not a whole share of the picture.
+    const int runs = std::min(total / 16, bands * 4);
+    std::atomic<int> next{0};
+    bands_->run(bands, [&](int) {
+        for (int k = next++; k < runs; k = next++) fn(top + total * k / runs, top + total * (k + 1) / runs);
+    });
 }
 
 namespace {
@@ -803,16 +814,17 @@ void CpuCompositor::drawBase(PixelBuffer& out, const FramePlan& plan, const QIma
     };
     if (drawsRecording && plan.screenVariant == screenMotionBlurVariant && plan.screen.sampleCount > 1 &&
         d.area.width > 0 && d.area.height > 0) {
-        // Rows far from the point that holds still take more moments: the bands take turns
-        // at stripes of rows so each gets its share of both.
+        // Rows far from the point that holds still take more moments: the bands take stripes
+        // of rows in turn, each the next one left as soon as it is free.
         const SmearRows::Shared shared = SmearRows::share(d, plan.screen);
         constexpr int stripe = 32;
         const int stripes = (H + stripe - 1) / stripe;
         const int bands = std::clamp(std::min(threads_, stripes), 1, threads_);
+        std::atomic<int> next{0};
         bands_->run(bands, [&](int band) {
             BandScratch& scratch = *scratch_[std::size_t(band)];
             SmearRows rows(d, plan.screen, shared, recording, scratch.sums, scratch.entries);
-            for (int k = band; k < stripes; k += bands) {
+            for (int k = next++; k < stripes; k = next++) {
                 for (int y = k * stripe; y < std::min(H, (k + 1) * stripe); ++y) {
                     copyLayer(y);
                     if (y >= d.area.y && y < d.area.y + d.area.height) rows.draw(y, out.row(y));
