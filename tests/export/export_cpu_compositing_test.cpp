@@ -412,4 +412,45 @@ TEST(CpuCompositing, OnlyTheRowsTheChangedRecordingRowsReachAreDrawnAgain) {
     EXPECT_EQ(first.pixels->bytes, firstPixels);
 }
 
+// The bands share a frame's rows out as each is free: however many there are, the picture is
+// the one a single band draws, smeared by motion blur or not.
+TEST(CpuCompositing, AnyNumberOfBandsDrawsTheSamePicture) {
+    testing::TempFolder folder;
+    const auto scene = tinySampleScene(folder.path(), [](LookSettings&) {});
+    ASSERT_TRUE(scene);
+    const PixelBuffer recording = patterned(640, 400);
+    FramePlan sharp = planFrame(*scene, 0.5, 320, 200, {}, Size2{640, 400});
+    ASSERT_TRUE(sharp.screenQuad);
+    FramePlan bicubic = sharp;
+    bicubic.screen.filter = 2;
+    // Zooming in while the shutter is open: rows and columns far from the point that holds
+    // still take more moments.
+    FramePlan smeared = sharp;
+    smeared.screenVariant = screenMotionBlurVariant;
+    smeared.screen.sampleCount = 6;
+    for (int k = 0; k < 2; ++k) {
+        smeared.screen.rectAOrigin[k] = smeared.screen.zOrigin[k] + 0.1f * smeared.screen.zSize[k];
+        smeared.screen.rectASize[k] = 0.8f * smeared.screen.zSize[k];
+        smeared.screen.rectBOrigin[k] = smeared.screen.zOrigin[k] - 0.2f * smeared.screen.zSize[k];
+        smeared.screen.rectBSize[k] = 1.3f * smeared.screen.zSize[k];
+    }
+    struct Case {
+        const char* name;
+        const FramePlan& plan;
+    };
+    for (const Case& c : {Case{"bilinear", sharp}, Case{"bicubic", bicubic}, Case{"smeared", smeared}}) {
+        PixelBuffer alone;
+        CpuCompositor(1).drawBase(alone, c.plan, QImage(), recording);
+        for (const int bands : {2, 3, 7, 16}) {
+            PixelBuffer shared;
+            CpuCompositor cpu(bands);
+            cpu.drawBase(shared, c.plan, QImage(), recording);
+            EXPECT_EQ(shared.bytes, alone.bytes) << c.name << ", " << bands << " bands";
+            // Again, with what the bands kept from the first frame.
+            cpu.drawBase(shared, c.plan, QImage(), recording);
+            EXPECT_EQ(shared.bytes, alone.bytes) << c.name << ", " << bands << " bands, second frame";
+        }
+    }
+}
+
 }  // namespace qm
