@@ -1,19 +1,11 @@
 #include "render/band_pool.hpp"
 
 #include <pthread.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <system_error>
 
 namespace qm {
-
-int usableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
-    return static_cast<int>(std::max(std::thread::hardware_concurrency(), 1u));
-}
 
 BandPool::BandPool(int threads) : threads_(std::max(threads, 1)), errors_(std::size_t(std::max(threads, 1))) {}
 

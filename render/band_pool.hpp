@@ -11,10 +11,9 @@
 #include <thread>
 #include <vector>
 
-namespace qm {
+#include "core/motion/parts.hpp"  // usableCores
 
-// The cores this process may run on (its affinity, as `taskset` sets it); at least 1.
-int usableCores();
+namespace qm {
 
 class BandPool {
 public:

@@ -117,6 +117,10 @@ private:
     // place among them.
     template <typename Step>
     void stepsOfSample(std::size_t i, const Step& step) const;
+    // The cursor's steps that lead to sample i, lookups and springs, and the sample's cursor
+    // image; and the camera's steps.
+    std::uint16_t stepCursor(std::size_t i);
+    void stepCamera(std::size_t i);
     // Appends `count` samples; false when cancelled.
     bool simulate(std::vector<MotionSample>& samples, std::size_t count, const std::function<bool()>& isCancelled);
     // The same samples, with the camera's part and the cursor's lookups made on threads of
@@ -557,19 +561,26 @@ void Builder::stepsOfSample(std::size_t i, const Step& step) const {
     }
 }
 
+std::uint16_t Builder::stepCursor(std::size_t i) {
+    if (!path_.isEmpty()) {
+        waitForPaths(i);
+        stepsOfSample(i, [this](double t, const StepLength& length, int) { cursorSprings(t, length, cursorInput(t)); });
+    }
+    return cursorIDAt(static_cast<double>(i) / 120.0);
+}
+
+void Builder::stepCamera(std::size_t i) {
+    waitForPaths(i);
+    stepsOfSample(i, [this](double t, const StepLength& length, int) { zoomPart(t, length.dt); });
+}
+
 bool Builder::simulate(std::vector<MotionSample>& samples, std::size_t count, const std::function<bool()>& isCancelled) {
-    const bool cursor = !path_.isEmpty();
     reservePresent(samples, count);
     for (std::size_t i = 0; i < count; ++i) {
         if (i % 4096 == 0 && isCancelled && isCancelled()) return false;
-        waitForPaths(i);
-        stepsOfSample(i, [&](double t, const StepLength& length, int) {
-            if (cursor) cursorSprings(t, length, cursorInput(t));
-            zoomPart(t, length.dt);
-        });
-        const double t = static_cast<double>(i) / 120.0;
         MotionSample& s = samples.emplace_back();
-        recordCursor(t, cursorIDAt(t), s);
+        recordCursor(static_cast<double>(i) / 120.0, stepCursor(i), s);
+        stepCamera(i);
         put(cameraFields(), s);
     }
     return true;
@@ -651,12 +662,10 @@ private:
 
 bool Builder::simulateSplit(std::vector<MotionSample>& samples, std::size_t count,
                             const std::function<bool()>& isCancelled) {
-    const bool cursor = !path_.isEmpty();
     std::optional<StageBeside<CameraFields>> camera;
     try {
         camera.emplace(count, [this](std::size_t i, CameraFields& out) {
-            waitForPaths(i);
-            stepsOfSample(i, [this](double t, const StepLength& length, int) { zoomPart(t, length.dt); });
+            stepCamera(i);
             out = cameraFields();
         });
     } catch (const std::system_error&) {
@@ -665,7 +674,7 @@ bool Builder::simulateSplit(std::vector<MotionSample>& samples, std::size_t coun
     // The lookups need a third core; on two (or with no thread to spare) they stay with the
     // springs.
     std::optional<StageBeside<SampleInput>> inputs;
-    if (cursor && availableCores() > 2) {
+    if (!path_.isEmpty() && usableCores() > 2) {
         try {
             inputs.emplace(count, [this](std::size_t i, SampleInput& out) {
                 waitForPaths(i);
@@ -679,22 +688,17 @@ bool Builder::simulateSplit(std::vector<MotionSample>& samples, std::size_t coun
     reservePresent(samples, count);
     for (std::size_t i = 0; i < count; ++i) {
         if (i % 4096 == 0 && isCancelled && isCancelled()) return false;
-        const double t = static_cast<double>(i) / 120.0;
         std::uint16_t cursorID;
         if (inputs) {
             const SampleInput& in = inputs->at(i);
-            stepsOfSample(i, [&](double at, const StepLength& length, int k) { cursorSprings(at, length, in.steps[k]); });
+            stepsOfSample(i, [&](double t, const StepLength& length, int k) { cursorSprings(t, length, in.steps[k]); });
             cursorID = in.cursorID;
             inputs->done(i);
         } else {
-            if (cursor) waitForPaths(i);
-            stepsOfSample(i, [&](double at, const StepLength& length, int) {
-                if (cursor) cursorSprings(at, length, cursorInput(at));
-            });
-            cursorID = cursorIDAt(t);
+            cursorID = stepCursor(i);
         }
         MotionSample& s = samples.emplace_back();
-        recordCursor(t, cursorID, s);
+        recordCursor(static_cast<double>(i) / 120.0, cursorID, s);
         put(camera->at(i), s);
         camera->done(i);
     }
@@ -718,7 +722,7 @@ std::shared_ptr<const MotionTrack> Builder::run(const std::function<bool()>& isC
     std::vector<MotionSample> samples;
     // The camera and the lens never read the cursor's springs, nor the cursor the camera's:
     // a long take simulates them side by side, each with the same steps as alone.
-    const bool split = beside_ && count >= splitSamples && availableCores() > 1;
+    const bool split = beside_ && count >= splitSamples && usableCores() > 1;
     if (!(split ? simulateSplit(samples, count, isCancelled) : simulate(samples, count, isCancelled))) return nullptr;
     if (preparation_ && !preparation_->finish()) {
         inexact_ = true;

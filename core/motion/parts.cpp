@@ -10,7 +10,7 @@
 
 namespace qm {
 
-int availableCores() {
+int usableCores() {
     cpu_set_t set;
     CPU_ZERO(&set);
     const int cores = sched_getaffinity(0, sizeof set, &set) == 0
@@ -22,7 +22,7 @@ int availableCores() {
 int partsFor(std::size_t count) {
     constexpr std::size_t shortJob = 1 << 16;
     if (count < shortJob) return 1;
-    return std::clamp(availableCores(), 1, 4);
+    return std::clamp(usableCores(), 1, 4);
 }
 
 void runInParts(int parts, const std::function<void(int)>& fn) {

@@ -10,8 +10,8 @@
 
 namespace qm {
 
-// The cores this process may run on.
-int availableCores();
+// The cores this process may run on (its affinity, as `taskset` sets it); at least 1.
+int usableCores();
 
 // How many parts a job over `count` items is cut into: one for short jobs (a thread costs
 // more than it saves), else the cores this process may run on, at most 4.
