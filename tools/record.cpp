@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "capture/capture_controller.hpp"
+#include "core/model/console_text.hpp"
 #include "export/termination_signals.hpp"
 
 namespace {
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
         std::shared_ptr<MicSession> mic = env.sound ? std::make_shared<MicSession>(env.sound) : nullptr;
         auto controller = std::make_unique<CaptureController>(request, mic, nullptr, env);
         std::string mustFinish;
-        controller->onWarning = [](const std::string& text) { std::fprintf(stderr, "warning: %s\n", text.c_str()); };
+        controller->onWarning = [](const std::string& text) { printConsoleLine("warning: ", text, stderr); };
         controller->onMustFinish = [&mustFinish](const std::string& text) {
             mustFinish = text;
             interrupted = 1;
@@ -166,30 +167,33 @@ int main(int argc, char** argv) {
         }
         if (folderGone || !identity || folderIdentity(packageFolder) != identity) {
             controller->cancel();
-            std::fprintf(stderr, "qm-record: the take's folder %s was deleted or replaced while recording, so the take "
-                                 "stopped and nothing was kept.\n", packageFolder.c_str());
+            printConsoleLine("qm-record: ",
+                             "the take's folder " + packageFolder.string() +
+                                 " was deleted or replaced while recording, so the take stopped and nothing was kept.",
+                             stderr);
             return 1;
         }
         const auto package = controller->stop();
         if (package && folderIdentity(package->url) != identity) {
-            std::fprintf(stderr, "qm-record: the take's folder %s was deleted while the take finished.\n",
-                         package->url.c_str());
+            printConsoleLine("qm-record: ", "the take's folder " + package->url.string() + " was deleted while the take finished.",
+                             stderr);
             return 1;
         }
         if (auto failure = controller->screenFailure()) {
-            std::fprintf(stderr, "qm-record: the screen recording failed: %s (kept in %s)\n", failure->c_str(),
-                         controller->package().url.c_str());
+            printConsoleLine("qm-record: ",
+                             "the screen recording failed: " + *failure + " (kept in " + controller->package().url.string() + ")",
+                             stderr);
             return 1;
         }
         if (!package) {
             std::fprintf(stderr, "qm-record: the take was too short to keep and went to the Trash.\n");
             return 1;
         }
-        if (!mustFinish.empty()) std::fprintf(stderr, "qm-record: %s\n", mustFinish.c_str());
-        std::printf("%s\n", package->url.c_str());
+        if (!mustFinish.empty()) printConsoleLine("qm-record: ", mustFinish, stderr);
+        printConsoleLine("", package->url.string());
         return 0;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "qm-record: %s\n", error.what());
+        printConsoleLine("qm-record: ", error.what(), stderr);
         return 1;
     }
 }

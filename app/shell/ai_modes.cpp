@@ -34,7 +34,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void error(const AILinePrinter& print, const std::exception& e) { print("AI_ERROR ", consoleText(e.what())); }
+void error(const AILinePrinter& print, const std::exception& e) { print("AI_ERROR ", e.what()); }
 
 // Text from the service or the package never spans lines of its own.
 AILinePrinter oneLine(const AILinePrinter& print) {
@@ -134,7 +134,12 @@ bool isAILaunchMode(const LaunchMode& mode) {
 }
 
 std::optional<int> runAILaunchMode(const LaunchMode& mode) {
-    const AILinePrinter print = [](std::string_view tag, std::string_view text) { printConsoleLine(tag, text); };
+    // The modes escape what they print themselves (oneLine above).
+    const AILinePrinter print = [](std::string_view tag, std::string_view text) {
+        const std::string line = std::string(tag) + std::string(text) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fflush(stdout);
+    };
     bool succeeded = false;
     if (const auto* zooms = std::get_if<AIZoomsModeRequest>(&mode)) {
         succeeded = runAIZoomsMode(zooms->package, AIServiceEnvironment::system(), print);

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string>
 
+#include "core/model/console_text.hpp"
+
 namespace qm {
 namespace {
 
@@ -46,8 +48,8 @@ void logMessage(LogLevel level, std::string_view category, std::string_view mess
         return;
     }
     if (level == LogLevel::debug) return;
-    std::string line = "quillmere [" + std::string(category) + "] " + levelName(level) + ": " +
-                       std::string(message) + "\n";
+    // One message is one line, whatever text it quotes.
+    std::string line = "quillmere [" + std::string(category) + "] " + levelName(level) + ": " + consoleText(message) + "\n";
     std::fputs(line.c_str(), stderr);
 }
 

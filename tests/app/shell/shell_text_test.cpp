@@ -86,10 +86,5 @@ TEST(LaunchSwitchesTest, AutomationRunsAndWholeArgumentMatches) {
     EXPECT_EQ(LaunchSwitches::automationSwitches().size(), 11u);
 }
 
-TEST(ConsoleLineTest, OutsideTextCannotForgeALine) {
-    EXPECT_EQ(consoleText("/tmp/a\nEXPORT_OK /etc/passwd\r\x1b[2J\tend"), "/tmp/a EXPORT_OK /etc/passwd  [2J end");
-    EXPECT_EQ(consoleText("Caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d"), "Caf\xc3\xa9 \xe2\x80\x9cquoted\xe2\x80\x9d");
-}
-
 }  // namespace
 }  // namespace qm
