@@ -10,6 +10,7 @@
 
 #include "core/package/asset_paths.hpp"
 #include "core/package/file_io.hpp"
+#include "core/package/staging_folder.hpp"
 #include "editor/document_work.hpp"
 #include "platform/capture/capture_backend.hpp"
 
@@ -97,8 +98,10 @@ std::shared_ptr<EditorDocument> EditorDocument::open(ProjectPackage package, Edi
 
 void EditorDocument::openProject() {
     const auto file = package_.projectURL();
-    // Temporaries of a save that was killed halfway; this editor is the package's one writer.
-    removeLeftTemporaries(file);
+    // Temporaries of saves and caches that were killed halfway (the project, the thumbnail,
+    // the recording's small files, the derived media); a writer still at work keeps its own.
+    for (const auto& folder : {package_.url, package_.recordingURL(), package_.derivedURL()})
+        StagingFolder::removeAbandonedIn(folder);
     std::error_code ec;
     const bool exists = std::filesystem::exists(file, ec) || std::filesystem::is_symlink(file, ec);
     if (exists) {

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -102,54 +101,24 @@ std::string readWholeFile(const std::filesystem::path& path, std::size_t maxByte
     return out;
 }
 
-int removeLeftTemporaries(const std::filesystem::path& path) {
-    const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const std::string prefix = StagingFolder::namePrefix(path) + ".";
-    int removed = 0;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        // prefix, eight hexadecimal digits, ".tmp"
-        if (name.size() != prefix.size() + 12 || name.compare(0, prefix.size(), prefix) != 0 ||
-            name.compare(prefix.size() + 8, 4, ".tmp") != 0)
-            continue;
-        bool hex = true;
-        for (std::size_t i = prefix.size(); i < prefix.size() + 8; ++i) hex = hex && std::isxdigit(static_cast<unsigned char>(name[i]));
-        std::error_code ignored;
-        if (hex && it->is_regular_file(ignored) && !it->is_symlink(ignored) && std::filesystem::remove(it->path(), ignored))
-            ++removed;
-    }
-    return removed;
-}
-
 void writeFileAtomically(const std::filesystem::path& path, std::string_view contents) {
     const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    // What a writer of this file left when it was killed goes first.
+    StagingFolder::removeAbandoned(path);
     // The name stays within the longest a file name may be, however long the target's is.
-    const auto temp = dir / (StagingFolder::namePrefix(path) + "." + Uuid::random().toString().substr(0, 8) + ".tmp");
-    auto fail = [&](const std::string& what, int error) {
-        ::unlink(temp.c_str());
-        throw FileError("Cannot write \"" + path.string() + "\": " + what + systemErrorText(error));
-    };
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) fail("", errno);
+    StagingFile temp(path);
+    auto fail = [&](int error) { throw FileError("Cannot write \"" + path.string() + "\": " + systemErrorText(error)); };
     std::size_t done = 0;
     while (done < contents.size()) {
-        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        const ssize_t n = ::write(temp.descriptor(), contents.data() + done, contents.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            fail("", error);
+            fail(errno);
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        fail("", error);
-    }
-    if (::close(fd) != 0) fail("", errno);
-    if (::rename(temp.c_str(), path.c_str()) != 0) fail("", errno);
+    if (::fsync(temp.descriptor()) != 0) fail(errno);
+    temp.moveOver(path);
     // Make the rename itself durable.
     const int dirfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirfd >= 0) {

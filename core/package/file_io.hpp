@@ -28,14 +28,11 @@ int openRegularFile(const std::filesystem::path& path);
 // Throws FileError unless `path` is a regular file that can be opened for reading.
 void requireRegularFile(const std::filesystem::path& path);
 
-// Writes a temporary sibling, flushes it to storage and renames it over `path`, so readers
-// see either the old or the new content and never a mixture. Throws FileError.
+// Writes a temporary sibling (a StagingFile, locked while it is written), flushes it to
+// storage and renames it over `path`, so readers see either the old or the new content and
+// never a mixture. Temporaries of earlier writers of `path` that were killed are removed
+// first. Throws FileError.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view contents);
-
-// Removes the temporaries that writeFileAtomically leaves beside `path` when its process is
-// killed mid-write (".NAME.XXXXXXXX.tmp", plain files only). Call only where no other writer
-// of `path` can be at work. Never throws; returns how many were removed.
-int removeLeftTemporaries(const std::filesystem::path& path);
 
 // True for a name that is one plain file-name component: not empty, not "." or "..", no "/"
 // and no NUL. Names read from a package that may come from someone else must pass before

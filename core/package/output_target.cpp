@@ -95,27 +95,41 @@ void writeOutputFolder(const std::filesystem::path& folder,
     ::chmod(staging.path().c_str(), 0777 & ~mask);
     // Swapped in one step where the file system can: the earlier folder then sits at the
     // staging path and goes with it.
-    if (::renameat2(AT_FDCWD, staging.path().c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0) {
+    int error = 0;
+    bool exchanged = false;
+    const auto swapIn = [&] {
+        exchanged = ::renameat2(AT_FDCWD, staging.path().c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) == 0;
+        if (exchanged) return;
+        error = errno;
+        if (error == ENOENT) {  // nothing there yet
+            error = ::rename(staging.path().c_str(), folder.c_str()) == 0 ? 0 : errno;
+            if (error == 0) staging.keep();
+        }
+    };
+    if (!StagingFolder::moveIntoPlace(folder, swapIn)) throw writeError(folder, ECANCELED);
+    if (exchanged || error == 0) {
         syncFolder(folderOf(folder));
         return;
     }
-    if (errno == ENOENT) {  // nothing there yet
-        if (::rename(staging.path().c_str(), folder.c_str()) != 0) throw writeError(folder, errno);
-        staging.keep();
-        syncFolder(folderOf(folder));
-        return;
-    }
-    if (errno != EINVAL && errno != ENOSYS) throw writeError(folder, errno);
+    if (error != EINVAL && error != ENOSYS) throw writeError(folder, error);
     // Without an exchange: the earlier folder is moved aside, the new one in, the old removed.
     std::optional<StagingFolder> aside;
     aside.emplace(folder);
-    if (::rename(folder.c_str(), aside->path().c_str()) != 0) throw writeError(folder, errno);
-    if (::rename(staging.path().c_str(), folder.c_str()) != 0) {
-        const int error = errno;
-        ::rename(aside->path().c_str(), folder.c_str());
-        throw writeError(folder, error);
-    }
-    staging.keep();
+    const auto moveAsideAndIn = [&] {
+        if (::rename(folder.c_str(), aside->path().c_str()) != 0) {
+            error = errno;
+            return;
+        }
+        if (::rename(staging.path().c_str(), folder.c_str()) != 0) {
+            error = errno;
+            ::rename(aside->path().c_str(), folder.c_str());
+            return;
+        }
+        error = 0;
+        staging.keep();
+    };
+    if (!StagingFolder::moveIntoPlace(folder, moveAsideAndIn)) throw writeError(folder, ECANCELED);
+    if (error != 0) throw writeError(folder, error);
     syncFolder(folderOf(folder));
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <climits>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -22,21 +23,29 @@ namespace qm {
 
 namespace {
 
-// The folders this process holds, for removeEveryLiveFolder.
+// The temporaries this process holds, for removeEveryLiveFolder.
 std::mutex liveMutex;
 std::set<std::filesystem::path>& liveFolders() {
     static std::set<std::filesystem::path> folders;
     return folders;
 }
 
+// Held while a result is moved into place, and by removeEveryLiveFolder, which sets `ending`:
+// after that nothing is moved into place any more.
+std::mutex commitMutex;
+bool ending = false;
+std::optional<std::filesystem::path> watchedResult;
+bool watchedResultInPlace = false;
+
 // The same paths in fixed slots that a fault handler can read without locks or allocation.
 struct FaultSlot {
     std::atomic<bool> used{false};
+    bool folder = true;
     char path[PATH_MAX] = {};
 };
 FaultSlot faultSlots[8];
 
-void remember(const std::filesystem::path& path) {
+void remember(const std::filesystem::path& path, bool folder = true) {
     std::lock_guard lock(liveMutex);
     liveFolders().insert(path);
     const std::string text = path.string();
@@ -44,6 +53,7 @@ void remember(const std::filesystem::path& path) {
     for (auto& slot : faultSlots) {
         if (slot.used.load()) continue;
         std::memcpy(slot.path, text.c_str(), text.size() + 1);
+        slot.folder = folder;
         slot.used.store(true);
         return;
     }
@@ -88,6 +98,38 @@ int lockFolder(const std::filesystem::path& path) {
         return -1;
     }
     return fd;
+}
+
+// The same for a plain file (never a pipe or a device, which could block).
+int lockFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 || !sameFile(fd, path)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Removes the temporaries in `folder` whose names `matches` accepts and whose lock is free.
+template <class Matches>
+int removeAbandonedWhere(const std::filesystem::path& folder, const Matches& matches) {
+    int removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!matches(name)) continue;
+        std::error_code ignored;
+        const bool isFolder = it->symlink_status(ignored).type() == std::filesystem::file_type::directory;
+        const int fd = isFolder ? lockFolder(it->path()) : lockFile(it->path());
+        if (fd < 0) continue;  // a live writer holds it, or it is something else
+        if (isFolder ? std::filesystem::remove_all(it->path(), ignored) != static_cast<std::uintmax_t>(-1)
+                     : ::unlink(it->path().c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 void syncFolder(const std::filesystem::path& folder) {
@@ -154,12 +196,30 @@ void StagingFolder::moveOver(const std::filesystem::path& file, const std::files
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     const bool synced = fd >= 0 && ::fsync(fd) == 0;
     if (fd >= 0) ::close(fd);
-    if (!synced || ::rename(file.c_str(), target.c_str()) != 0)
-        throw FileError("Cannot write \"" + target.string() + "\": " + systemErrorText(errno));
+    int error = synced ? 0 : errno;
+    if (synced && !moveIntoPlace(target, [&] { error = ::rename(file.c_str(), target.c_str()) == 0 ? 0 : errno; }))
+        error = ECANCELED;
+    if (error != 0) throw FileError("Cannot write \"" + target.string() + "\": " + systemErrorText(error));
     syncFolder(folderOf(target));
 }
 
-void StagingFolder::removeEveryLiveFolder() {
+bool StagingFolder::moveIntoPlace(const std::filesystem::path& target, const std::function<void()>& move) {
+    std::lock_guard lock(commitMutex);
+    if (ending) return false;
+    move();
+    if (watchedResult && *watchedResult == target) watchedResultInPlace = true;
+    return true;
+}
+
+void StagingFolder::watchResult(const std::filesystem::path& target) {
+    std::lock_guard lock(commitMutex);
+    watchedResult = target;
+    watchedResultInPlace = false;
+}
+
+bool StagingFolder::removeEveryLiveFolder() {
+    std::lock_guard commit(commitMutex);
+    ending = true;
     std::lock_guard lock(liveMutex);
     for (const auto& path : liveFolders()) {
         std::error_code ignored;
@@ -167,6 +227,7 @@ void StagingFolder::removeEveryLiveFolder() {
     }
     liveFolders().clear();
     for (auto& slot : faultSlots) slot.used.store(false);
+    return watchedResultInPlace;
 }
 
 bool StagingFolder::anyLiveFolder() {
@@ -181,6 +242,11 @@ void StagingFolder::removeEveryLiveFolderAfterFault() {
     // plain files straight into the folder, so one level is all there is.
     for (auto& slot : faultSlots) {
         if (!slot.used.load()) continue;
+        if (!slot.folder) {
+            ::unlink(slot.path);
+            slot.used.store(false);
+            continue;
+        }
         const int dir = ::open(slot.path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (dir >= 0) {
             alignas(8) char buffer[4096];
@@ -208,20 +274,60 @@ void StagingFolder::removeEveryLiveFolderAfterFault() {
 }
 
 int StagingFolder::removeAbandoned(const std::filesystem::path& target) {
-    const auto folder = folderOf(target);
     const std::string prefix = namePrefix(target);
-    int removed = 0;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0 || !hasStagingSuffix(name, prefix.size())) continue;
-        const int fd = lockFolder(it->path());
-        if (fd < 0) continue;  // a live writer holds it, or it is not a folder
-        std::error_code ignored;
-        if (std::filesystem::remove_all(it->path(), ignored) != static_cast<std::uintmax_t>(-1)) ++removed;
+    return removeAbandonedWhere(folderOf(target), [&](const std::string& name) {
+        return name.compare(0, prefix.size(), prefix) == 0 && hasStagingSuffix(name, prefix.size());
+    });
+}
+
+int StagingFolder::removeAbandonedIn(const std::filesystem::path& folder) {
+    return removeAbandonedWhere(folder, [](const std::string& name) {
+        return name.size() > suffixLength + 1 && name.front() == '.' && hasStagingSuffix(name, name.size() - suffixLength);
+    });
+}
+
+StagingFile::StagingFile(const std::filesystem::path& target) {
+    const auto folder = folderOf(target);
+    const std::string prefix = StagingFolder::namePrefix(target);
+    int error = 0;
+    // As with a folder: a cleaner may take the lock of a file in the instant between its
+    // creation and its locking here, and remove it; then another name is tried.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const auto candidate = folder / (prefix + "." + Uuid::random().toString().substr(0, 8) + ".tmp");
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            error = errno;
+            if (error == EEXIST) continue;
+            break;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, candidate)) {
+            fd_ = fd;
+            path_ = candidate;
+            remember(path_, false);
+            return;
+        }
         ::close(fd);
+        error = EAGAIN;
     }
-    return removed;
+    throw FileError("Cannot write \"" + target.string() + "\": " + systemErrorText(error));
+}
+
+StagingFile::~StagingFile() {
+    if (fd_ < 0) return;
+    forget(path_);
+    ::unlink(path_.c_str());
+    ::close(fd_);
+}
+
+void StagingFile::moveOver(const std::filesystem::path& target) {
+    int error = 0;
+    if (!StagingFolder::moveIntoPlace(target, [&] { error = ::rename(path_.c_str(), target.c_str()) == 0 ? 0 : errno; }))
+        error = ECANCELED;
+    if (error != 0) throw FileError("Cannot write \"" + target.string() + "\": " + systemErrorText(error));
+    // The lock ends only now: until the rename no cleaner could take the file.
+    forget(path_);
+    ::close(fd_);
+    fd_ = -1;
 }
 
 }  // namespace qm

@@ -4,12 +4,15 @@
 
 #include "core/model/log.hpp"
 #include "core/package/file_io.hpp"
+#include "core/package/staging_folder.hpp"
 
 namespace qm {
 
 std::vector<std::filesystem::path> storedJsonFiles(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
+    // Temporaries of writes that were killed halfway are gone by the time the records are read.
+    StagingFolder::removeAbandonedIn(folder);
     std::vector<std::filesystem::path> files;
     std::filesystem::directory_iterator it(folder, ec);
     if (ec) return files;

@@ -7,8 +7,9 @@
 
 namespace qm {
 
-// Creates the folder (with its parents; errors ignored) and returns the regular files in it
-// whose extension is exactly ".json", in the order the folder lists them. Never fails.
+// Creates the folder (with its parents; errors ignored), removes the temporaries of writers
+// that were killed, and returns the regular files in it whose extension is exactly ".json", in
+// the order the folder lists them. Never fails.
 std::vector<std::filesystem::path> storedJsonFiles(const std::filesystem::path& folder);
 
 // Writes a stored file atomically; logs and returns false on any error, leaving the old file.

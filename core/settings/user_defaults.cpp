@@ -14,6 +14,7 @@
 #include "core/model/log.hpp"
 #include "core/model/text_cleaning.hpp"
 #include "core/package/file_io.hpp"
+#include "core/package/staging_folder.hpp"
 #include "core/settings/settings_paths.hpp"
 
 namespace qm {
@@ -155,6 +156,8 @@ void UserDefaults::flush() {
 }
 
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+    // A write of the settings that was killed halfway leaves its temporary; it goes now.
+    StagingFolder::removeAbandoned(file_);
     std::string problem;
     try {
         Json parsed = parseJsonText(readWholeFile(file_));

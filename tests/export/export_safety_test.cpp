@@ -301,13 +301,16 @@ TEST(ExportSafety, StagingFoldersOfExportsThatDiedAreRemovedAndLiveOnesKept) {
     ASSERT_EQ(testing::strayFiles(folder.path(), {}), 1);
 
     StagingFolder live(target);
-    std::ofstream(folder.path() / ".out.mp4.0123abcd.tmp") << "a file of that name, not a staging folder";
+    StagingFile liveFile(target);
+    // A temporary file of that name that nobody holds was left by a writer that died too.
+    std::ofstream(folder.path() / ".out.mp4.0123abcd.tmp") << "a file a killed writer left";
     fs::create_directories(folder.path() / ".other.mp4.0123abcd.tmp");
-    EXPECT_EQ(StagingFolder::removeAbandoned(target), 1);
+    EXPECT_EQ(StagingFolder::removeAbandoned(target), 2);
     EXPECT_TRUE(fs::is_directory(live.path()));
-    EXPECT_TRUE(fs::exists(folder.path() / ".out.mp4.0123abcd.tmp"));
+    EXPECT_TRUE(fs::exists(liveFile.path()));
+    EXPECT_FALSE(fs::exists(folder.path() / ".out.mp4.0123abcd.tmp"));
     EXPECT_TRUE(fs::exists(folder.path() / ".other.mp4.0123abcd.tmp"));
-    EXPECT_EQ(testing::strayFiles(folder.path(), {live.path().filename().string(), ".out.mp4.0123abcd.tmp",
+    EXPECT_EQ(testing::strayFiles(folder.path(), {live.path().filename().string(), liveFile.path().filename().string(),
                                                   ".other.mp4.0123abcd.tmp"}),
               0);
 }

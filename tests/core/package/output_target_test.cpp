@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -175,6 +176,92 @@ TEST_F(OutputTargetTest, WritersUseOnlyTheirOwnPrivateTemporariesAndKeepTheEarli
     writeOutputThrough(root_ / "linked2.pdf", [&](const fs::path& file) { write(file, "new"); });
     EXPECT_FALSE(fs::is_symlink(root_ / "linked2.pdf"));
     EXPECT_EQ(read(root_ / "victim.txt"), "precious");
+}
+
+// Whatever killed a writer (SIGKILL, a crash, a power cut), its temporary beside the target
+// has no lock any more: the next write of that target removes it, and leaves alone the
+// temporaries that a writer still at work holds, whether they are files or folders.
+TEST_F(OutputTargetTest, TemporariesOfKilledWritersGoAtTheNextWriteAndLiveOnesStay) {
+    struct Writer {
+        const char* name;
+        std::function<void(const fs::path& target)> write;
+    };
+    const Writer writers[] = {
+        {"writeFileAtomically", [](const fs::path& target) { writeFileAtomically(target, "new"); }},
+        {"writeOutputFile", [](const fs::path& target) { writeOutputFile(target, "new"); }},
+        {"writeOutputThrough",
+         [](const fs::path& target) { writeOutputThrough(target, [](const fs::path& file) { write(file, "new"); }); }},
+        {"writeOutputFolder",
+         [](const fs::path& target) { writeOutputFolder(target, [](const fs::path& folder) { write(folder / "a", "new"); }); }},
+    };
+    for (const Writer& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        const fs::path target = root_ / "out.png";
+        // Left by writers that were killed: a full-size file and a folder, neither locked.
+        const fs::path leftFile = root_ / ".out.png.0a1b2c3d.tmp";
+        const fs::path leftFolder = root_ / ".out.png.4e5f6a7b.tmp";
+        write(leftFile, std::string(1 << 16, 'x'));
+        fs::create_directories(leftFolder);
+        write(leftFolder / "output", "half");
+        // Held by writers still at work.
+        StagingFile liveFile(target);
+        StagingFolder liveFolder(target);
+        // Someone else's files of similar names are no temporaries of this target.
+        write(root_ / ".out.png.notatemp.tmp", "other");
+        write(root_ / ".other.png.0a1b2c3d.tmp", "other");
+
+        writer.write(target);
+        EXPECT_FALSE(fs::exists(leftFile));
+        EXPECT_FALSE(fs::exists(leftFolder));
+        EXPECT_TRUE(fs::exists(liveFile.path()));
+        EXPECT_TRUE(fs::exists(liveFolder.path()));
+        EXPECT_TRUE(fs::exists(root_ / ".out.png.notatemp.tmp"));
+        EXPECT_TRUE(fs::exists(root_ / ".other.png.0a1b2c3d.tmp"));
+        fs::remove_all(target);
+        fs::remove(root_ / ".other.png.0a1b2c3d.tmp");
+        fs::remove(root_ / ".out.png.notatemp.tmp");
+    }
+    EXPECT_TRUE(names().empty()) << *names().begin();
+}
+
+// A folder of the program's own (a package, the settings, the presets) is swept whole when it
+// is opened: every temporary nobody holds, whatever its target.
+TEST_F(OutputTargetTest, OpeningAFolderOfTheProgramRemovesEveryAbandonedTemporaryInIt) {
+    const fs::path folder = package();
+    write(folder / ".project.json.0a1b2c3d.tmp", "half");
+    write(folder / ".thumbnail.jpg.89abcdef.tmp", "half");
+    fs::create_directories(folder / ".guide.1234abcd.tmp");
+    StagingFile live(folder / "flags.json");
+    EXPECT_EQ(StagingFolder::removeAbandonedIn(folder), 3);
+    EXPECT_TRUE(fs::exists(live.path()));
+    EXPECT_TRUE(fs::exists(folder / "project.json"));
+    EXPECT_TRUE(fs::exists(folder / "recording" / "screen.mov"));
+}
+
+// A writer that is ending (a signal) puts nothing in place after its temporaries went, and a
+// result already in place is known as such.
+TEST_F(OutputTargetTest, NothingIsMovedIntoPlaceOnceTheProgramEnds) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        StagingFolder::watchResult(root_ / "first.png");
+        writeOutputFile(root_ / "first.png", "first");
+        StagingFile pending(root_ / "second.png");
+        const bool firstInPlace = StagingFolder::removeEveryLiveFolder();
+        bool refused = false;
+        try {
+            writeOutputFile(root_ / "third.png", "third");
+        } catch (const FileError&) {
+            refused = true;
+        }
+        ::_exit(firstInPlace && refused && !fs::exists(pending.path()) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read(root_ / "first.png"), "first");
+    EXPECT_FALSE(fs::exists(root_ / "third.png"));
+    EXPECT_EQ(names(), (std::set<std::string>{"first.png"}));
 }
 
 }  // namespace
