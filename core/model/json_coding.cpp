@@ -82,14 +82,7 @@ std::string encodeJsonText(const Json& json) {
     return json.dump(2);
 }
 
-namespace {
-
-// The deepest arrays and objects may nest in a stored text: stored files nest a few levels.
-constexpr int maxJsonNesting = 128;
-
-// How deeply the arrays and objects of a text nest, strings skipped; stops counting once
-// past `limit`.
-int nestingDepth(std::string_view text, int limit) {
+int jsonNestingDepth(std::string_view text, int limit) {
     int depth = 0, deepest = 0;
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -109,6 +102,8 @@ int nestingDepth(std::string_view text, int limit) {
     return deepest;
 }
 
+namespace {
+
 // The parser's message as a person reads it: without the library's "[json.exception.…]"
 // prefix and, for malformed text, only where it went wrong ("parse error at line 3, column 7").
 std::string jsonErrorText(const Json::exception& e) {
@@ -122,19 +117,30 @@ std::string jsonErrorText(const Json::exception& e) {
     return text;
 }
 
+// The number the parser could not hold, as the text wrote it ("1e309"); the library quotes it.
+std::string tooLargeNumber(const Json::out_of_range& e) {
+    const std::string text = e.what();
+    const auto open = text.find('\'');
+    const auto close = open == std::string::npos ? std::string::npos : text.find('\'', open + 1);
+    if (close == std::string::npos) return {};
+    return text.substr(open + 1, std::min<std::size_t>(close - open - 1, 40));
+}
+
 }  // namespace
 
-Json parseJsonText(std::string_view text) {
-    // Stored files nest a few levels; a deeper text is damage or an attack, and would cost
-    // time and memory out of all proportion whenever it is written again.
-    if (nestingDepth(text, maxJsonNesting) > maxJsonNesting) {
-        throw DecodeError("the file nests more than " + std::to_string(maxJsonNesting) + " levels deep");
+Json parseJsonText(std::string_view text, std::string_view what) {
+    const std::string name(what);
+    if (jsonNestingDepth(text, maxJsonNesting) > maxJsonNesting) {
+        throw DecodeError(name + " nests more than " + std::to_string(maxJsonNesting) + " levels deep");
     }
     try {
         return Json::parse(text.begin(), text.end());
+    } catch (const Json::out_of_range& e) {
+        // A number beyond the largest 64-bit float (1e309) cannot be held, whatever it means.
+        const std::string number = tooLargeNumber(e);
+        throw DecodeError(name + " holds a number too large to use" + (number.empty() ? "" : " (" + number + ")"));
     } catch (const Json::exception& e) {
-        // parse_error for malformed text, out_of_range for a number too large for a double.
-        throw DecodeError("the file is not valid JSON (" + jsonErrorText(e) + ")");
+        throw DecodeError(name + " is not valid JSON (" + jsonErrorText(e) + ")");
     }
 }
 

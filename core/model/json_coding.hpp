@@ -57,8 +57,19 @@ T decodeJson(const Json& json) {
 
 // Pretty-printed text with sorted keys; throws EncodeError naming the first non-finite number.
 std::string encodeJsonText(const Json& json);
-// Parses text; throws DecodeError with the parser's position on malformed text.
-Json parseJsonText(std::string_view text);
+
+// The deepest arrays and objects may nest in any JSON text the program reads: stored files
+// nest a few levels; a deeper text is damage or an attack, and would cost time and memory out
+// of all proportion to parse and to write again.
+inline constexpr int maxJsonNesting = 128;
+// How deeply the arrays and objects of a text nest (strings skipped); stops counting once past
+// `limit`.
+int jsonNestingDepth(std::string_view text, int limit = maxJsonNesting);
+
+// Parses text; throws DecodeError, in the program's own words, for text that nests deeper
+// than maxJsonNesting, malformed text (with the parser's position) and a number too large for
+// a 64-bit float. `what` names the text in the message ("the file", "the answer").
+Json parseJsonText(std::string_view text, std::string_view what = "the file");
 
 template <class T>
 std::string encodeToText(const T& value) {

@@ -41,14 +41,12 @@ namespace ElementLogCodec {
 
 std::optional<std::string> encodeLine(const ElementHit& hit) { return encodeJsonLine(encodeJson(hit)); }
 
-std::vector<ElementHit> decode(std::string_view bytes) { return decodeJsonLines<ElementHit>(bytes); }
+std::vector<ElementHit> decode(std::string_view bytes) { return decodeJsonLines<ElementHit>(bytes, "the clicked-element log"); }
 
 std::vector<ElementHit> load(const std::filesystem::path& url) {
-    try {
-        return decode(readWholeFile(url));
-    } catch (const std::exception&) {
-        return {};
-    }
+    return loadJsonLines(url, "the clicked-element log", [](std::string_view bytes, std::string_view source) {
+        return decodeJsonLines<ElementHit>(bytes, source);
+    });
 }
 
 }  // namespace ElementLogCodec

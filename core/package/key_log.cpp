@@ -159,14 +159,12 @@ namespace KeyLogCodec {
 
 std::optional<std::string> encodeLine(const KeyEvent& event) { return encodeJsonLine(encodeJson(event)); }
 
-std::vector<KeyEvent> decode(std::string_view bytes) { return decodeJsonLines<KeyEvent>(bytes); }
+std::vector<KeyEvent> decode(std::string_view bytes) { return decodeJsonLines<KeyEvent>(bytes, "the key log"); }
 
 std::vector<KeyEvent> load(const std::filesystem::path& url) {
-    try {
-        return decode(readWholeFile(url));
-    } catch (const std::exception&) {
-        return {};
-    }
+    return loadJsonLines(url, "the key log", [](std::string_view bytes, std::string_view source) {
+        return decodeJsonLines<KeyEvent>(bytes, source);
+    });
 }
 
 }  // namespace KeyLogCodec

@@ -63,7 +63,7 @@ std::string settingsText(const Json& json) {
 }
 
 // As deep as a stored text may nest (see parseJsonText).
-constexpr int maxNesting = 128;
+constexpr int maxNesting = maxJsonNesting;
 
 int nestingDepth(const Json& json) {
     int deepest = 0;

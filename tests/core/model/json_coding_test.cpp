@@ -127,7 +127,7 @@ TEST(JsonCoding, UnreadableTextIsNamedPlainly) {
         {"garbage", "the file is not valid JSON (parse error at line 1, column 1)"},
         {"{\n  \"a\": 1,\n  \"b\" 2 }", "the file is not valid JSON (parse error at line 3, column 7)"},
         {"{\"a\": ", "the file is not valid JSON (parse error at line 1, column 7)"},
-        {"[1e999]", "the file is not valid JSON (number overflow parsing '1e999')"},
+        {"[1e999]", "the file holds a number too large to use (1e999)"},
     };
     for (const auto& [text, message] : cases) {
         try {
