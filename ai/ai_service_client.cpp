@@ -91,6 +91,9 @@ AIServiceAnswer AIServiceClient::sendAIServiceRequest(std::string_view path, con
     try {
         const HttpResponse response = env_.http->send(request);
         return {response.body, response.status};
+    } catch (const HttpAnswerTooLarge&) {
+        // It was reached; what it sent is the trouble.
+        throw AIMagicError::service(std::string(AIProtocol::oversizeAnswerText));
     } catch (const HttpTransportError&) {
         throw AIMagicError::service(std::string(AIProtocol::unreachableText));
     }

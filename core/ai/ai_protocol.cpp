@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/model/json_coding.hpp"
+
 namespace qm::AIProtocol {
 
 namespace {
@@ -132,6 +134,8 @@ std::string jobBody(bool chapters, const OrderedJson& request) {
 }
 
 nlohmann::json answerObject(std::string_view body) {
+    // As deep as any JSON the program reads may nest: a deeper answer is no answer.
+    if (jsonNestingDepth(body) > maxJsonNesting) return nlohmann::json::object();
     nlohmann::json parsed = nlohmann::json::parse(body, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) return nlohmann::json::object();
     return parsed;

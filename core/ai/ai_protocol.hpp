@@ -38,6 +38,9 @@ inline constexpr std::string_view notSetUpText =
 inline constexpr std::string_view unreachableText =
     "Couldn\u2019t reach Quillmere\u2019s AI service. Check your internet connection.";
 inline constexpr std::string_view emptyAnswerText = "The answer was empty.";
+// An answer larger than any answer can be: cut off, not used.
+inline constexpr std::string_view oversizeAnswerText =
+    "The AI service sent an answer larger than an answer can be, so it was not used. Try again later.";
 inline constexpr std::string_view failedText = "The AI request failed. Try again.";
 inline constexpr std::string_view tooLateText = "The AI took too long to answer. Try again.";
 

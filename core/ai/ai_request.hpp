@@ -11,6 +11,7 @@
 #include "core/ai/ai_error.hpp"
 #include "core/ai/ai_protocol.hpp"
 #include "core/model/json_coding.hpp"
+#include "core/model/text_cleaning.hpp"
 
 namespace qm {
 
@@ -55,11 +56,11 @@ std::string stripCodeFence(const std::string& bytes);
 template <class Plan>
 Plan decodeAnswer(const std::string& text) {
     try {
-        return JsonCodec<Plan>::decode(Json::parse(stripCodeFence(text)));
+        return JsonCodec<Plan>::decode(parseJsonText(stripCodeFence(text), "the answer"));
     } catch (const AIMagicError&) {
         throw;
     } catch (const std::exception& e) {
-        throw AIMagicError::noAnswer(e.what());
+        throw AIMagicError::noAnswer(asSentence(e.what()));
     }
 }
 

@@ -94,7 +94,7 @@ HttpResponse CurlHttpClient::send(const HttpRequest& request) {
 
     const CURLcode code = curl_easy_perform(curl);
     if (body.tooLong || code == CURLE_FILESIZE_EXCEEDED) {
-        throw HttpTransportError("the answer was longer than " + std::to_string(request.maxBodyBytes >> 20) + " MB");
+        throw HttpAnswerTooLarge("the answer was longer than " + std::to_string(request.maxBodyBytes >> 20) + " MB");
     }
     if (code != CURLE_OK) throw HttpTransportError(curl_easy_strerror(code));
     long status = 0;

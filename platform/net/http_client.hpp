@@ -30,6 +30,10 @@ struct HttpResponse {
 struct HttpTransportError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// An answer came, longer than `maxBodyBytes`; it was cut off and dropped.
+struct HttpAnswerTooLarge : HttpTransportError {
+    using HttpTransportError::HttpTransportError;
+};
 
 class HttpClient {
 public:

@@ -187,7 +187,8 @@ TEST(AIServiceClientTest, AHostileServiceIsNeitherFollowedNorHeldWhole) {
         Reply reply;
         std::string expected;
     };
-    const std::string unreachable = "Couldn\u2019t reach Quillmere\u2019s AI service. Check your internet connection.";
+    // Reached, but what it sent cannot be an answer: said as such, not as a lost connection.
+    const std::string oversize = std::string(AIProtocol::oversizeAnswerText);
     const Case cases[] = {
         {"307 on the job to another host", "/v1/ai/jobs", {307, other.url("127.0.0.2") + "v1/ai/jobs"},
          "The AI service returned an error (307). "},
@@ -200,8 +201,8 @@ TEST(AIServiceClientTest, AHostileServiceIsNeitherFollowedNorHeldWhole) {
         {"303 to a file", "/v1/ai/jobs/J", {303, "file:///etc/passwd"}, "The AI service returned an error (303). "},
         {"307 to plain http elsewhere", "/v1/ai/jobs", {307, "http://127.0.0.1:1/v1/ai/jobs"},
          "The AI service returned an error (307). "},
-        {"a 5 MB answer to the registration", "/v1/installs", {201, R"({"token":"T")" + huge + "}"}, unreachable},
-        {"a 5 MB answer to a poll", "/v1/ai/jobs/J", {200, R"({"status":"done","text":"x")" + huge + "}"}, unreachable},
+        {"a 5 MB answer to the registration", "/v1/installs", {201, R"({"token":"T")" + huge + "}"}, oversize},
+        {"a 5 MB answer to a poll", "/v1/ai/jobs/J", {200, R"({"status":"done","text":"x")" + huge + "}"}, oversize},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

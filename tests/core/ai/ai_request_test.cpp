@@ -128,4 +128,30 @@ TEST(DecodeAnswerTest, UnusableAnswersFailAsNoAnswer) {
 }
 
 }  // namespace
+// Why an answer cannot be used, in the program's words: never the JSON library's own text.
+TEST(DecodeAnswerTest, TheReasonIsSaidInTheProgramsOwnWords) {
+    struct Case {
+        std::string answer;
+        const char* said;
+    };
+    const Case cases[] = {
+        {R"({"zooms": [{"start": 1e309, "end": 2, "x": 0.5, "y": 0.5, "zoom": 2}], "summary": "S"})",
+         "The AI's answer couldn't be used. The answer holds a number too large to use (1e309)."},
+        {R"({"zooms": [], "summary": -2e400})",
+         "The AI's answer couldn't be used. The answer holds a number too large to use (-2e400)."},
+        {std::string(5000, '[') + std::string(5000, ']'),
+         "The AI's answer couldn't be used. The answer nests more than 128 levels deep."},
+        {"{\"zooms\": [", "The AI's answer couldn't be used. The answer is not valid JSON (parse error at line 1, column 12)."},
+    };
+    for (const Case& c : cases) {
+        try {
+            decodeAnswer<AIZoomPlan>(c.answer);
+            ADD_FAILURE() << "decoded " << c.answer.substr(0, 40);
+        } catch (const AIMagicError& e) {
+            EXPECT_EQ(e.errorDescription(), c.said);
+            EXPECT_EQ(e.errorDescription().find("json.exception"), std::string::npos);
+        }
+    }
+}
+
 }  // namespace qm
