@@ -1,6 +1,7 @@
 #include "core/package/project_package.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <system_error>
 
@@ -53,6 +54,62 @@ std::filesystem::path keepOriginal(const std::filesystem::path& projectFile, con
     throw FileError("no free name for a copy of \"" + projectFile.string() + "\"");
 }
 
+void noteFallback(std::vector<std::string>& fallbacks, const std::string& key) {
+    if (std::find(fallbacks.begin(), fallbacks.end(), key) == fallbacks.end()) fallbacks.push_back(key);
+}
+
+bool mentions(const std::vector<std::string>& fallbacks, const std::string& key) {
+    return std::find(fallbacks.begin(), fallbacks.end(), key) != fallbacks.end();
+}
+
+// Values no edit makes, which only a damaged file holds, and which clamping alone would turn
+// into a wrong video: a crop side outside its range (the recording squeezed into a strip), a
+// recording of no length (a video of one frame), an export size that could not be read (a
+// preset that enlarges the recording). Each goes back to what a new project of the recording
+// has, noted like an unreadable value. Values only slightly outside their range are left to
+// normalization, which clamps them.
+void repairImpossibleValues(ProjectReading& reading, const std::optional<RecordingManifest>& manifest) {
+    Project& project = reading.project;
+    auto& fallbacks = reading.report.fallbacks;
+    constexpr double slack = 1e-9;
+    const auto soundAxis = [&](double origin, double side) {
+        return std::isfinite(origin) && std::isfinite(side) && origin >= -slack &&
+               origin <= LookSettings::cropOriginRange.upperBound + slack && side >= LookSettings::cropMinSide - slack &&
+               side <= 1 + slack;
+    };
+    Rect2& crop = project.look.crop;
+    if (!soundAxis(crop.x, crop.width)) {
+        crop.x = 0;
+        crop.width = 1;
+        noteFallback(fallbacks, "look.crop");
+    }
+    if (!soundAxis(crop.y, crop.height)) {
+        crop.y = 0;
+        crop.height = 1;
+        noteFallback(fallbacks, "look.crop");
+    }
+    if (project.exportDefaults.gifLongSide < 2) {
+        project.exportDefaults.gifLongSide = ExportSettings{}.gifLongSide;
+        noteFallback(fallbacks, "exportDefaults.gifLongSide");
+    }
+    if (!manifest) return;
+    constexpr double slackBeyondTake = 1.0;
+    const bool finished = manifest->state != RecordingManifest::State::recording;
+    if (finished && manifest->duration > 0 && project.sourceDuration > manifest->duration + slackBeyondTake) {
+        // A recording cannot be longer than its take: a larger value would make work for
+        // media that does not exist.
+        project.sourceDuration = manifest->duration;
+        noteFallback(fallbacks, "sourceDuration");
+    } else if (finished && !(project.sourceDuration >= Clip::minDuration) && manifest->duration >= Clip::minDuration &&
+               std::isfinite(manifest->duration)) {
+        project.sourceDuration = manifest->duration;
+        noteFallback(fallbacks, "sourceDuration");
+    }
+    if (mentions(fallbacks, "exportDefaults") || mentions(fallbacks, "exportDefaults.resolution")) {
+        project.exportDefaults.resolution = largestPresetWithin(manifest->source.pixelSize);
+    }
+}
+
 std::string joined(const std::vector<std::string>& items) {
     std::string out;
     for (const auto& item : items) {
@@ -101,23 +158,18 @@ Project ProjectPackage::loadProject(ProjectLoadNotes& notes) const {
     } catch (const DecodeError& e) {
         throw DecodeError("The project \"" + projectURL().string() + "\" cannot be read. " + asSentence(e.what()));
     }
-    // A recording cannot be longer than its take: a larger value (a damaged file) would make
-    // work for media that does not exist. It falls back to the take's length.
+    std::optional<RecordingManifest> manifest;
     try {
-        const RecordingManifest manifest = loadManifest();
-        constexpr double slack = 1.0;
-        if (manifest.state != RecordingManifest::State::recording && manifest.duration > 0 &&
-            reading.project.sourceDuration > manifest.duration + slack) {
-            reading.project.sourceDuration = manifest.duration;
-            reading.report.fallbacks.push_back("sourceDuration");
-        }
+        manifest = loadManifest();
     } catch (const std::exception&) {
-        // Without a readable manifest there is nothing to check against.
+        // Without a readable manifest there is nothing to check the recording's values against.
     }
+    repairImpossibleValues(reading, manifest);
     notes = ProjectLoadNotes{std::move(reading.report), std::nullopt};
     if (!notes.report.empty()) {
         std::string what;
-        if (!notes.report.fallbacks.empty()) what += "unreadable values replaced by defaults: " + joined(notes.report.fallbacks);
+        if (!notes.report.fallbacks.empty())
+            what += "unreadable or impossible values replaced: " + joined(notes.report.fallbacks);
         if (!notes.report.unknownKeys.empty())
             what += std::string(what.empty() ? "" : "; ") + "unknown keys: " + joined(notes.report.unknownKeys);
         try {

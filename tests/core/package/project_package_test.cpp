@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -278,6 +279,90 @@ TEST_F(PackageTest, ARecordingLongerThanItsTakeFallsBackToTheTake) {
     EXPECT_EQ(readWholeFile(package_.projectURL()), text);
     fs::remove(package_.manifestURL());
     EXPECT_EQ(package_.loadProject().sourceDuration, 1e5);
+}
+
+// Values no edit makes, which only a damaged file holds, and which clamping alone would draw
+// wrongly (the recording squeezed into a strip, a video of one frame, a 1600 × 1000 take
+// exported enlarged to 1080p): each goes back to what a new project of the recording has,
+// and is noted, logged and the file kept like an unreadable value. Sound values stay.
+TEST_F(PackageTest, ValuesNoEditMakesGoBackToThoseOfANewProjectAndAreSaid) {
+    package_.createDirectories();
+    RecordingManifest small = manifest(60);
+    small.source.pixelSize = {1600, 1000};
+    small.source.pointSize = {1600, 1000};
+    small.source.scaleFactor = 1;
+    package_.saveManifest(small);
+    Project sound("Sound", 60);
+    sound.look.crop = {0.1, 0.2, 0.5, 0.6};
+    sound.exportDefaults.resolution = ExportResolution::p2160;  // the user's own choice to enlarge
+    const Json base = encodeJson(sound);
+
+    struct Case {
+        const char* what;
+        std::function<void(Json&)> damage;
+        const char* noted;
+        std::function<void(const Project&)> check;
+    };
+    const auto cropX = [](Json value) { return [value](Json& j) { j["look"]["crop"]["x"] = value; }; };
+    const auto cropWidth = [](Json value) { return [value](Json& j) { j["look"]["crop"]["width"] = value; }; };
+    const auto duration = [](Json value) { return [value](Json& j) { j["sourceDuration"] = value; }; };
+    const auto wholeWidth = [](const Project& p) {
+        EXPECT_EQ(p.look.crop, (Rect2{0, 0.2, 1, 0.6}));  // the sound axis stays
+    };
+    const auto wholeRecording = [](const Project& p) {
+        EXPECT_EQ(p.sourceDuration, 60);
+        EXPECT_EQ(p.outputDuration(), 60);
+    };
+    const auto noLargerThanTheTake = [](const Project& p) {
+        EXPECT_EQ(p.exportDefaults.resolution, ExportResolution::p720);
+    };
+    const Case cases[] = {
+        {"crop width -5", cropWidth(-5.0), "look.crop", wholeWidth},
+        {"crop width -0", cropWidth(-0.0), "look.crop", wholeWidth},
+        {"crop width 5e-324", cropWidth(5e-324), "look.crop", wholeWidth},
+        {"crop width -1e308", cropWidth(-1e308), "look.crop", wholeWidth},
+        {"crop x 1e308", cropX(1e308), "look.crop", wholeWidth},
+        {"crop x 2^63", cropX(9223372036854775808ull), "look.crop", wholeWidth},
+        {"crop x 2^64", cropX(18446744073709551616.0), "look.crop", wholeWidth},
+        {"crop height -5", [](Json& j) { j["look"]["crop"]["height"] = -5.0; }, "look.crop",
+         [](const Project& p) { EXPECT_EQ(p.look.crop, (Rect2{0.1, 0, 0.5, 1})); }},
+        {"length -5", duration(-5.0), "sourceDuration", wholeRecording},
+        {"length -0", duration(-0.0), "sourceDuration", wholeRecording},
+        {"length 5e-324", duration(5e-324), "sourceDuration", wholeRecording},
+        {"length -1e308", duration(-1e308), "sourceDuration", wholeRecording},
+        {"export size of the wrong type", [](Json& j) { j["exportDefaults"]["resolution"] = 1080; },
+         "exportDefaults.resolution", noLargerThanTheTake},
+        {"export settings of the wrong type", [](Json& j) { j["exportDefaults"] = "p1080"; }, "exportDefaults",
+         noLargerThanTheTake},
+        {"GIF size -5", [](Json& j) { j["exportDefaults"]["gifLongSide"] = -5; }, "exportDefaults.gifLongSide",
+         [](const Project& p) { EXPECT_EQ(p.exportDefaults.gifLongSide, 480); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json j = base;
+        c.damage(j);
+        write(package_.projectURL(), j.dump(2));
+        fs::remove(package_.url / "project.original.json");
+        logged_.clear();
+        ProjectLoadNotes notes;
+        const Project project = package_.loadProject(notes);
+        c.check(project);
+        EXPECT_NE(std::find(notes.report.fallbacks.begin(), notes.report.fallbacks.end(), c.noted),
+                  notes.report.fallbacks.end());
+        EXPECT_TRUE(notes.keptOriginal);
+        ASSERT_EQ(logged_.size(), 1u);
+        EXPECT_NE(logged_[0].find(c.noted), std::string::npos) << logged_[0];
+    }
+    // The sound project loads as it was, with nothing said.
+    write(package_.projectURL(), base.dump(2));
+    logged_.clear();
+    ProjectLoadNotes notes;
+    const Project loaded = package_.loadProject(notes);
+    EXPECT_EQ(loaded.look.crop, sound.look.crop);
+    EXPECT_EQ(loaded.exportDefaults.resolution, ExportResolution::p2160);
+    EXPECT_EQ(loaded.sourceDuration, 60);
+    EXPECT_TRUE(notes.report.empty());
+    EXPECT_TRUE(logged_.empty());
 }
 
 TEST_F(PackageTest, InitialProjectFramesItsZoomOnTheClickedElement) {
