@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     if (const auto status = qm::runAILaunchMode(*mode)) return *status;
     const auto& request = std::get<qm::ExportModeRequest>(*mode);
     const qm::ExportModeOutcome outcome = qm::runExportMode(request.package, request.output);
+    for (const std::string& warning : outcome.warnings) std::printf("%s\n", warning.c_str());
     std::printf("%s\n", outcome.line.c_str());
     std::fflush(stdout);
     return outcome.succeeded ? 0 : 1;

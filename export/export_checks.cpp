@@ -9,9 +9,11 @@
 #include "core/export/export_error.hpp"
 #include "core/model/log.hpp"
 #include "core/package/file_io.hpp"
+#include "core/package/asset_paths.hpp"
 #include "core/package/output_target.hpp"
 #include "platform/media/media_error.hpp"
 #include "platform/media/media_probe.hpp"
+#include "render/wallpaper_catalog.hpp"
 
 namespace qm {
 
@@ -50,6 +52,8 @@ void checkExportTarget(const std::filesystem::path& target, const std::filesyste
 
 void checkManifestAgainstMedia(const RecordingAssets& assets) {
     const RecordingManifest& manifest = assets.manifest();
+    // Without one there would be nothing but an empty frame to export.
+    if (!manifest.tracks.screen) throw ExportError::writerFailed("This project has no screen recording.");
     const auto damaged = [](const std::string& what) {
         return ExportError::writerFailed("The recording's manifest " + what + "; the package is damaged.");
     };
@@ -124,6 +128,28 @@ void checkRecordingSizes(const RecordingAssets& assets, bool usesCamera, int max
     };
     checkSize(tracks.screen, "screen");
     if (usesCamera) checkSize(tracks.camera, "camera");
+}
+
+std::vector<std::string> unreadablePictures(const Project& project, const std::filesystem::path& package) {
+    std::vector<std::string> sentences;
+    const auto check = [&](const std::string& stored, const std::string& what, const std::string& instead) {
+        const std::filesystem::path path = resolveAssetPath(stored, package);
+        std::string problem;
+        if (loadThumbnail(path, 16, &problem)) return;
+        // The reader's own words repeat the path; the sentence names it once.
+        const std::string repeated = "Cannot read \"" + path.string() + "\": ";
+        if (problem.starts_with(repeated)) problem.erase(0, repeated.size());
+        if (problem.empty()) problem = "not a picture this program reads";
+        sentences.push_back("The " + what + " \"" + path.string() + "\" could not be read (" + problem + "), so " + instead +
+                            ".");
+    };
+    const auto& background = project.look.background;
+    if (background.kind == BackgroundKind::image && background.imagePath && !background.imagePath->empty())
+        check(*background.imagePath, "background picture", "the standard background is drawn in its place");
+    const auto& brand = project.brand;
+    if (brand.watermarkEnabled && brand.watermarkPath && !brand.watermarkPath->empty())
+        check(*brand.watermarkPath, "watermark picture", "the watermark is left out");
+    return sentences;
 }
 
 bool fitToRecordedMedia(Project& project, const RecordingAssets& assets) {

@@ -2,6 +2,8 @@
 // What an export checks before it writes anything, so that it neither destroys what it must
 // not touch nor reports success for a file with content missing.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/model/project.hpp"
 #include "render/recording_assets.hpp"
@@ -25,6 +27,11 @@ void checkManifestAgainstMedia(const RecordingAssets& assets);
 void checkRecordingTracks(const RecordingAssets& assets, bool usesCamera, bool usesSound, int maxTextureSize);
 // Only the last part of it: the movies the export uses against the GPU's largest texture.
 void checkRecordingSizes(const RecordingAssets& assets, bool usesCamera, int maxTextureSize);
+
+// The pictures of the look that an export draws and that cannot be read (the background
+// picture, the watermark): one sentence each, naming the picture and why. The export goes on
+// without them, as the frames are drawn without them.
+std::vector<std::string> unreadablePictures(const Project& project, const std::filesystem::path& package);
 
 // Shortens the project's recording to the length of its longest readable track when the
 // project claims more than a second beyond it, so that a damaged value cannot make work for

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 
+#include "core/model/log.hpp"
 #include "core/motion/canvas.hpp"
 #include "export/composition_builder.hpp"
 #include "export/export_checks.hpp"
@@ -54,6 +55,8 @@ void ExportEngine::run(const std::filesystem::path& target, const ProgressCallba
     checkRecordingTracks(*assets_, !project_.look.camera.hidden, settings_.includeAudio,
                          gpu ? gpu->maxTextureSize() : 0);
     fitToRecordedMedia(project_, *assets_);
+    notes_ = unreadablePictures(project_, assets_->package().url);
+    for (const std::string& note : notes_) logWarning("export", note);
     // The pictures an export hands round are freed into the allocator's pools of the threads
     // that made them, where hundreds of megabytes would stay resident for the rest of the
     // session: they go back to the system when the export ends, however it ends.

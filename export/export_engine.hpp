@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core/export/audio_derivatives.hpp"
@@ -45,6 +46,10 @@ public:
     // Writes the file. `progress` is called on the export's own threads. Throws ExportError,
     // or the error of the media or render layer that stopped it.
     void run(const std::filesystem::path& target, const ProgressCallback& progress);
+
+    // What the last run left out of the video and why (a picture of the look that could not
+    // be read), one sentence each; also logged. Read once run has returned.
+    const std::vector<std::string>& notes() const { return notes_; }
 
     // Stops the export at its next step; callable from any thread at any time, also before run.
     void cancel();
@@ -87,6 +92,7 @@ private:
     AudioDerivatives derivatives_;
     std::vector<TimeRange> cameraHiddenRanges_;
     std::vector<FaceSample> faceTrack_;
+    std::vector<std::string> notes_;
     std::atomic<bool> cancelled_{false};
     std::atomic<std::int64_t> framesWithoutGpu_{0};
 };

@@ -160,17 +160,21 @@ QImage WallpaperCatalog::paint(const Recipe& recipe, int width, int height) {
     return image;
 }
 
-std::optional<QImage> loadThumbnail(const std::filesystem::path& path, int maxPixelSize) {
+std::optional<QImage> loadThumbnail(const std::filesystem::path& path, int maxPixelSize, std::string* problem) {
     if (maxPixelSize <= 0) return std::nullopt;
     try {
         requireRegularFile(path);
-    } catch (const FileError&) {
+    } catch (const FileError& e) {
+        if (problem) *problem = e.what();
         return std::nullopt;
     }
     QImageReader reader(QString::fromStdString(path.string()));
     reader.setAutoTransform(true);
     QImage image = reader.read();
-    if (image.isNull()) return std::nullopt;
+    if (image.isNull()) {
+        if (problem) *problem = reader.errorString().toStdString();
+        return std::nullopt;
+    }
     if (std::max(image.width(), image.height()) > maxPixelSize) {
         image = image.scaled(maxPixelSize, maxPixelSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }

@@ -58,7 +58,8 @@ public:
 };
 
 // An image file decoded with its orientation applied and reduced so that its longer side is
-// at most `maxPixelSize` (never enlarged); none when it cannot be read.
-std::optional<QImage> loadThumbnail(const std::filesystem::path& path, int maxPixelSize);
+// at most `maxPixelSize` (never enlarged); none when it cannot be read, and then `problem`
+// (when given) says why.
+std::optional<QImage> loadThumbnail(const std::filesystem::path& path, int maxPixelSize, std::string* problem = nullptr);
 
 }  // namespace qm

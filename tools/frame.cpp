@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
         // A recording claimed longer than its media would make the frame wait on media that
         // is not there.
         qm::fitToRecordedMedia(project, *assets);
+        for (const std::string& note : qm::unreadablePictures(project, package.url)) qm::printConsoleLine("qm-frame: ", note, stderr);
 
         // The camera as the export draws it: following the face, the person cut out.
         auto scene = qm::SceneBuilder::build(project, assets, nullptr, {}, qm::faceTrackForExport(*assets, project));

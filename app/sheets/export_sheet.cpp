@@ -493,6 +493,12 @@ void ExportSheet::finishExport(std::uint64_t run) {
     rebuild();
     if (personMasks_ && personMasks_->foundNobody())
         document_->setNotice("No person found in the camera; showing the whole picture");
+    // A picture of the look that could not be read is named, as the video was made without it.
+    if (engine_ && !engine_->notes().empty()) {
+        std::string notice;
+        for (const std::string& note : engine_->notes()) notice += (notice.empty() ? "" : " ") + note;
+        document_->setNotice(notice);
+    }
 }
 
 void ExportSheet::failExport(std::uint64_t run, const std::string& message, bool cancelled) {

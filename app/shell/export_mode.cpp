@@ -15,6 +15,7 @@
 #include <QtGlobal>
 
 #include "analysis/audio_derivation.hpp"
+#include "core/model/console_text.hpp"
 #include "core/package/project_package.hpp"
 #include "core/package/staging_folder.hpp"
 #include "export/export_engine.hpp"
@@ -107,10 +108,13 @@ ExportModeOutcome runExportMode(const std::filesystem::path& package, const std:
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         char elapsed[32];
         std::snprintf(elapsed, sizeof elapsed, "%.1f", seconds);
-        return {true, "EXPORT_OK " + output.string() + " in " + elapsed + "s"};
+        std::vector<std::string> warnings;
+        for (const std::string& note : engine.notes()) warnings.push_back("EXPORT_WARNING " + consoleText(note));
+        // The output's name is the user's: a line feed in it must not start a line of its own.
+        return {true, "EXPORT_OK " + consoleText(output.string()) + " in " + elapsed + "s", std::move(warnings)};
     } catch (const std::exception& e) {
         if (auto outcome = interrupted()) return *outcome;
-        return {false, std::string("EXPORT_ERROR ") + e.what()};
+        return {false, "EXPORT_ERROR " + consoleText(e.what())};
     }
 }
 

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QImage>
+
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -206,6 +208,106 @@ TEST(ExportSafety, AManifestThatCannotBeTrueOfItsMovieIsRefused) {
     scaled.source.pointSize = {original.source.pixelSize.width / 2, original.source.pixelSize.height / 2};
     p.saveManifest(scaled);
     EXPECT_EQ(errorOf([&] { runExport(package, folder.path() / "scaled.mp4"); }), "");
+}
+
+// A manifest that names no screen track would export an empty frame for the whole video:
+// refused with a sentence, nothing written.
+TEST(ExportSafety, AManifestWithoutAScreenTrackIsRefused) {
+    QM_REQUIRE_GPU();
+    TempFolder folder;
+    const auto package = testing::copyOfFixture(folder.path());
+    const ProjectPackage p(package);
+    RecordingManifest manifest = p.loadManifest();
+    manifest.tracks.screen.reset();
+    for (const bool otherTracks : {true, false}) {
+        SCOPED_TRACE(otherTracks ? "camera and sound only" : "no tracks at all");
+        if (!otherTracks) manifest.tracks = {};
+        p.saveManifest(manifest);
+        const auto out = folder.path() / "out.mp4";
+        EXPECT_EQ(errorOf([&] { runExport(package, out); }), "Export failed: This project has no screen recording.");
+        EXPECT_EQ(errorOf([&] { checkManifestAgainstMedia(RecordingAssets(p)); }),
+                  "Export failed: This project has no screen recording.");
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(testing::strayFiles(folder.path(), {"copy.qmproj"}), 0);
+    }
+}
+
+// A picture of the look that cannot be read (a pipe, a device, a folder, garbage, a file that
+// is not there, a huge claimed size, a vast file) is named with the reason, and the video is
+// made without it, quickly and without waiting on the pipe.
+TEST(ExportSafety, APictureThatCannotBeReadIsNamed) {
+    TempFolder folder;
+    const auto package = testing::copyOfFixture(folder.path());
+    const fs::path pipe = folder.path() / "pipe.png";
+    testing::FifoWatch fifo(pipe);
+    fs::create_directories(folder.path() / "folder.png");
+    std::ofstream(folder.path() / "garbage.png") << "not a picture at all";
+    // A PNG that claims 30000 by 30000 pixels.
+    const char huge[] =
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x75\x30\x00\x00\x75\x30\x08\x02"
+        "\x00\x00\x00\xe9\x45\x6f\xed\x00\x00\x00\x0c\x49\x44\x41\x54\x78\x9c\x63\x60\xa0\x3d\x00\x00\x00\x64\x00"
+        "\x01\x86\x64\x3c\x35\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+    std::ofstream(folder.path() / "huge.png", std::ios::binary).write(huge, sizeof huge - 1);
+    // Six gigabytes of nothing, taking no room on the disk.
+    const fs::path vast = folder.path() / "vast.png";
+    std::ofstream(vast).close();
+    fs::resize_file(vast, 6ull << 30);
+    const fs::path pictures[] = {pipe, "/dev/zero", folder.path() / "folder.png", folder.path() / "garbage.png",
+                                 folder.path() / "missing.png", folder.path() / "huge.png", vast};
+    Project project = ProjectPackage(package).loadProject();
+    for (const fs::path& picture : pictures) {
+        SCOPED_TRACE(picture.filename().string());
+        Project background = project;
+        background.look.background.kind = BackgroundKind::image;
+        background.look.background.imagePath = picture.string();
+        Project watermark = project;
+        watermark.brand.watermarkEnabled = true;
+        watermark.brand.watermarkPath = picture.string();
+        const auto onBackground = unreadablePictures(background, package);
+        const auto onWatermark = unreadablePictures(watermark, package);
+        ASSERT_EQ(onBackground.size(), 1u);
+        ASSERT_EQ(onWatermark.size(), 1u);
+        EXPECT_EQ(onBackground[0].rfind("The background picture \"" + picture.string() + "\" could not be read (", 0), 0u)
+            << onBackground[0];
+        EXPECT_NE(onBackground[0].find("), so the standard background is drawn in its place."), std::string::npos);
+        EXPECT_EQ(onWatermark[0].rfind("The watermark picture \"" + picture.string() + "\" could not be read (", 0), 0u)
+            << onWatermark[0];
+        EXPECT_NE(onWatermark[0].find("), so the watermark is left out."), std::string::npos);
+    }
+    EXPECT_FALSE(fifo.blockedAReader());
+    // A picture that reads says nothing; a look that draws no picture checks none.
+    Project readable = project;
+    readable.look.background.kind = BackgroundKind::image;
+    readable.look.background.imagePath = (package / "derived" / "readable.png").string();
+    QImage(32, 16, QImage::Format_RGB32).save(QString::fromStdString(*readable.look.background.imagePath));
+    EXPECT_TRUE(unreadablePictures(readable, package).empty());
+    Project unused = project;
+    unused.look.background.kind = BackgroundKind::gradient;
+    unused.look.background.imagePath = "/dev/zero";
+    unused.brand.watermarkEnabled = false;
+    unused.brand.watermarkPath = "/dev/zero";
+    EXPECT_TRUE(unreadablePictures(unused, package).empty());
+}
+
+// The export says so too, and still makes the video.
+TEST(ExportSafety, AnExportWithAnUnreadablePictureNamesItAndFinishes) {
+    QM_REQUIRE_GPU();
+    TempFolder folder;
+    const auto package = testing::copyOfFixture(folder.path());
+    const ProjectPackage p(package);
+    Project project = p.loadProject();
+    project.look.background.kind = BackgroundKind::image;
+    project.look.background.imagePath = "/dev/zero";
+    project.brand.watermarkEnabled = true;
+    project.brand.watermarkPath = (folder.path() / "gone.png").string();
+    ExportEngine engine(project, std::make_shared<const RecordingAssets>(p), project.exportDefaults, AudioDerivatives{},
+                        {}, {});
+    const auto out = folder.path() / "out.mp4";
+    engine.run(out, {});
+    EXPECT_TRUE(fs::exists(out));
+    ASSERT_EQ(engine.notes().size(), 2u);
+    EXPECT_NE(engine.notes()[0].find("\"/dev/zero\""), std::string::npos) << engine.notes()[0];
+    EXPECT_NE(engine.notes()[1].find("gone.png"), std::string::npos) << engine.notes()[1];
 }
 
 // A project (and manifest) claiming a recording far longer than its media: the export is
