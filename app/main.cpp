@@ -14,6 +14,10 @@
 #include "export/termination_signals.hpp"
 
 int main(int argc, char** argv) {
+    // Before anything else: a termination signal from now on waits for the mode that acts on
+    // it (the resident program, the unattended take, the export) instead of ending the
+    // program halfway through its work.
+    qm::TerminationSignals::install();
     const std::vector<std::string> arguments(argv, argv + argc);
     // Help, version and unknown options are answered before anything starts.
     if (const auto reply = qm::commandLineReply(arguments)) {
@@ -27,12 +31,13 @@ int main(int argc, char** argv) {
     }
     const bool exporting = std::holds_alternative<qm::ExportModeRequest>(*mode);
     if (exporting) {
-        // Before any thread starts: termination signals are received by the export's watcher.
-        qm::TerminationSignals::block();
         // A library that fails by crashing (the software GPU does when memory runs out) still
         // leaves one line and no half-written file.
         qm::TerminationSignals::reportFaults(
             "EXPORT_ERROR Export failed: the program stopped on a fault, which happens when memory runs out.");
+    } else {
+        // The AI modes keep nothing that a signal could lose.
+        qm::TerminationSignals::restoreDefault();
     }
     // The automation modes show no window: without a display they draw offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&

@@ -288,6 +288,12 @@ std::vector<double> EditorDocument::visibleFlags() const {
 // ---- Saving ---------------------------------------------------------------------------------
 
 bool EditorDocument::save() {
+    if (!saveWithoutThumbnail()) return false;
+    refreshThumbnail();
+    return true;
+}
+
+bool EditorDocument::saveWithoutThumbnail() {
     if (autosaveWork_) {
         env_.scheduler->cancel(*autosaveWork_);
         autosaveWork_.reset();
@@ -306,7 +312,6 @@ bool EditorDocument::save() {
     }
     setSaveFailed(false);
     env_.settings->saveLastLook(withPackagePaths(project_, package_.url).look);  // new projects lie elsewhere
-    refreshThumbnail();
     return true;
 }
 

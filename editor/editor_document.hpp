@@ -210,6 +210,9 @@ public:
     // Writes the project now, remembers its look and renders thumbnail.jpg. False (with a
     // notice) when project.json could not be written.
     bool save();
+    // The same without the thumbnail, for a program that must end now (a termination
+    // signal): project.json is written whole, nothing is rendered.
+    bool saveWithoutThumbnail();
     // Records whether the last write of the project reached the disk.
     void setSaveFailed(bool failed);
     // Marks the project kept and saves it; the document is dirty when the save failed.

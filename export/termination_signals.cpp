@@ -1,15 +1,16 @@
 #include "export/termination_signals.hpp"
 
-#include <pthread.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 
 #include <QString>
 #include <QtGlobal>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include <unistd.h>
 
@@ -19,13 +20,17 @@ namespace qm {
 
 namespace {
 
-sigset_t terminationSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGHUP);
-    return set;
+constexpr int terminationSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The pipe the handler writes to; both ends non-blocking and closed in programs started later.
+std::atomic<int> pipeRead{-1};
+std::atomic<int> pipeWrite{-1};
+
+void onTermination(int signal) {
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(signal);
+    [[maybe_unused]] const ssize_t written = ::write(pipeWrite.load(), &number, 1);
+    errno = saved;
 }
 
 const char* faultLine = nullptr;
@@ -79,9 +84,46 @@ void TerminationSignals::reportFaults(const char* line, int stream) {
     (void)exitWatched;
 }
 
-void TerminationSignals::block() {
-    const sigset_t set = terminationSet();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+void TerminationSignals::install() {
+    if (pipeRead.load() >= 0) return;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    pipeRead.store(ends[0]);
+    pipeWrite.store(ends[1]);
+    struct sigaction action {};
+    action.sa_handler = onTermination;
+    // Interrupted system calls go on where they can: the signal is a request, not an error.
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : terminationSignals) sigaction(signal, &action, nullptr);
+}
+
+void TerminationSignals::restoreDefault() {
+    for (const int signal : terminationSignals) ::signal(signal, SIG_DFL);
+    if (const int waiting = take()) ::raise(waiting);
+}
+
+int TerminationSignals::descriptor() { return pipeRead.load(); }
+
+int TerminationSignals::take() {
+    const int fd = pipeRead.load();
+    if (fd < 0) return 0;
+    unsigned char number = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, &number, 1);
+        if (n == 1) return number;
+        if (n < 0 && errno == EINTR) continue;
+        return 0;
+    }
+}
+
+void TerminationSignals::endWork(const char* line, int stream) {
+    if (StagingFolder::removeEveryLiveFolder()) return;
+    std::size_t length = 0;
+    while (line[length] != '\0') ++length;
+    [[maybe_unused]] ssize_t written = ::write(stream, line, length);
+    written = ::write(stream, "\n", 1);
+    ::_exit(1);
 }
 
 TerminationSignals::TerminationSignals(std::function<void(int)> onSignal) : onSignal_(std::move(onSignal)) {
@@ -95,10 +137,6 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, std::c
 }
 
 void TerminationSignals::watch() {
-    const sigset_t set = terminationSet();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    // Wakes every tenth of a second to see whether it should end.
-    const timespec wait{0, 100'000'000};
     std::chrono::steady_clock::time_point first;
     bool stuckCalled = false;
     auto stuck = [&] {
@@ -107,8 +145,10 @@ void TerminationSignals::watch() {
         onStuck_();
     };
     while (!stop_.load()) {
-        const int signal = sigtimedwait(&set, nullptr, &wait);
-        if (signal > 0) {
+        // Wakes every tenth of a second to see whether it should end.
+        pollfd waiting{descriptor(), POLLIN, 0};
+        ::poll(&waiting, 1, 100);
+        while (const int signal = take()) {
             int none = 0;
             if (received_.compare_exchange_strong(none, signal)) {
                 first = std::chrono::steady_clock::now();
@@ -116,9 +156,8 @@ void TerminationSignals::watch() {
             } else {
                 stuck();
             }
-        } else if (received_.load() != 0 && std::chrono::steady_clock::now() - first > patience_) {
-            stuck();
         }
+        if (received_.load() != 0 && std::chrono::steady_clock::now() - first > patience_) stuck();
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// SIGTERM, SIGINT and SIGHUP as a request to stop, for the command-line programs that write
-// files: instead of ending the process on the spot (and leaving half-written temporaries),
-// each signal calls a function on a watcher thread, which cancels the work; the work then
-// cleans up and the program says how it ended.
+// SIGTERM, SIGINT and SIGHUP as a request to stop. Logging out of a desktop, closing a
+// terminal and Ctrl+C send them; ended on the spot by the default action, a program would
+// leave its work half done (a take without its project, an edit unsaved, half-written
+// temporaries). Once installed, each of the three signals only writes its number to a pipe
+// (the one thing its handler does, safe in a signal handler); a watcher thread, or the event
+// loop through the pipe's reading end, then acts on it like any other request.
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -12,18 +14,27 @@ namespace qm {
 
 class TerminationSignals {
 public:
-    // Blocks the three signals in the calling thread and so in every thread it starts later.
-    // Call at the start of main, before any thread exists.
-    static void block();
+    // Catches the three signals for the rest of the process. Call first in main, before
+    // anything else runs: a signal that arrives before anyone listens waits in the pipe.
+    // Calling it again does nothing.
+    static void install();
+    // Gives the three signals their default action back, for a program (or mode) that does
+    // not act on them; one that arrived since install() is raised again and ends the process
+    // as it would have.
+    static void restoreDefault();
+    // The pipe's reading end: readable while a signal waits. -1 before install().
+    static int descriptor();
+    // The number of the next signal that waits, or 0; never blocks.
+    static int take();
 
-    // Starts the watcher; `onSignal` is called with each signal's number on its thread. The
-    // signals reach it only where every thread blocks them: call block() first.
+    // Starts the watcher; `onSignal` is called with each signal's number on its thread.
+    // Needs install().
     explicit TerminationSignals(std::function<void(int)> onSignal);
     // Also calls `onStuck` (on the watcher's thread) when the watcher still lives `patience`
     // after the first signal, or at a second signal: the work did not stop when asked.
     TerminationSignals(std::function<void(int)> onSignal, std::chrono::milliseconds patience,
                        std::function<void()> onStuck);
-    // Stops the watcher. The signals stay blocked; later ones are held, not acted on.
+    // Stops the watcher. Later signals wait in the pipe.
     ~TerminationSignals();
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
@@ -38,6 +49,12 @@ public:
     // same when a library calls exit() while a staging folder of the work is still held.
     // `line` must live for the rest of the process.
     static void reportFaults(const char* line, int stream = 1);
+
+    // For a program whose work cannot be stopped halfway: removes every temporary it holds,
+    // writes `line` and a newline on `stream` and ends the process with status 1, at once
+    // and from any thread, unless its result (named to StagingFolder::watchResult) is already
+    // in place; then it returns and the program finishes as it would have.
+    static void endWork(const char* line, int stream);
 
     // "SIGTERM", "SIGINT", "SIGHUP".
     static const char* name(int signal);

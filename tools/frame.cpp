@@ -12,8 +12,10 @@
 #include <string>
 
 #include "analysis/camera_export_inputs.hpp"
+#include "core/model/console_text.hpp"
 #include "core/motion/canvas.hpp"
 #include "core/package/output_target.hpp"
+#include "core/package/staging_folder.hpp"
 #include "export/export_checks.hpp"
 #include "export/termination_signals.hpp"
 #include "render/compositor.hpp"
@@ -48,7 +50,8 @@ qm::PixelBufferRef movieFrame(const qm::RecordingAssets& assets, const std::opti
         if (auto frame = reader.frameAtOrBefore(sourceTime)) return frame->pixels;
         std::fprintf(stderr, "qm-frame: the %s movie has no frames; drawing without it.\n", what);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "qm-frame: the %s movie could not be read (%s); drawing without it.\n", what, error.what());
+        std::fprintf(stderr, "qm-frame: the %s movie could not be read (%s); drawing without it.\n", what,
+                     qm::consoleText(error.what()).c_str());
     }
     return nullptr;
 }
@@ -56,6 +59,8 @@ qm::PixelBufferRef movieFrame(const qm::RecordingAssets& assets, const std::opti
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything else: a termination signal from now on ends the run through its watcher.
+    qm::TerminationSignals::install();
     if (argc < 4 || argc > 5) return usage();
     double time = 0, width = 1280;
     if (!parseNumber(argv[2], time) || time < 0) return usage();
@@ -65,6 +70,14 @@ int main(int argc, char** argv) {
     // happen when memory runs out) still ends with one line and status 1.
     qm::TerminationSignals::reportFaults("qm-frame: the program stopped on a fault or could not start a thread, which "
                                          "happens when memory runs out; nothing was written.", 2);
+    // A termination signal ends the run at once with its error line, the earlier picture left
+    // as it was; once the new one is in place, the run finishes as it would have.
+    qm::StagingFolder::watchResult(argv[3]);
+    qm::TerminationSignals termination([](int signal) {
+        const std::string line = std::string("qm-frame: stopped by ") + qm::TerminationSignals::name(signal) +
+                                 "; nothing was written.";
+        qm::TerminationSignals::endWork(line.c_str(), 2);
+    });
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     try {
@@ -107,10 +120,11 @@ int main(int argc, char** argv) {
             throw std::runtime_error(std::string("Could not encode the picture for ") + argv[3] + ".");
         }
         qm::writeOutputFile(argv[3], std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
-        std::printf("%s: %d x %d, output %.3f s (source %.3f s)\n", argv[3], w, h, time, sourceTime);
+        std::printf("%s: %d x %d, output %.3f s (source %.3f s)\n", qm::consoleText(argv[3]).c_str(), w, h, time,
+                    sourceTime);
         return 0;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "qm-frame: %s\n", error.what());
+        qm::printConsoleLine("qm-frame: ", error.what(), stderr);
         return 1;
     }
 }

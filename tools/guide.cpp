@@ -7,25 +7,16 @@
 #include <exception>
 #include <string>
 
+#include "core/model/console_text.hpp"
 #include "core/package/project_package.hpp"
+#include "core/package/staging_folder.hpp"
 #include "core/story/guide_steps.hpp"
 #include "export/guide_exporter.hpp"
 #include "export/termination_signals.hpp"
 
-namespace {
-
-// Outside text printed on one line: control characters become spaces so nothing can forge
-// another line.
-std::string oneLine(std::string text) {
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-    }
-    return text;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
+    // Before anything else: a termination signal from now on ends the run through its watcher.
+    qm::TerminationSignals::install();
     if (argc != 4) {
         std::fprintf(stderr,
                      "usage: qm-guide PACKAGE FORMAT OUT\n"
@@ -35,13 +26,23 @@ int main(int argc, char** argv) {
     }
     const auto format = qm::guideFormatFromString(argv[2]);
     if (!format) {
-        std::printf("GUIDE_ERROR unknown format %s (use markdown, html or pdf)\n", oneLine(argv[2]).c_str());
+        std::printf("GUIDE_ERROR unknown format %s (use markdown, html or pdf)\n", qm::consoleText(argv[2]).c_str());
         return 2;
     }
     // A library that fails by crashing or by waiting for a thread it could not start (both
     // happen when memory runs out) still ends with one line and status 1.
     qm::TerminationSignals::reportFaults("GUIDE_ERROR The program stopped on a fault or could not start a thread, "
                                          "which happens when memory runs out.");
+    // A termination signal ends the run at once with its error line, an earlier guide left as
+    // it was; once the new one is in place, the run finishes as it would have.
+    qm::StagingFolder::watchResult(*format == qm::GuideExporter::Format::markdown
+                                       ? qm::GuideExporter::markdownFolder(argv[3])
+                                       : std::filesystem::path(argv[3]));
+    qm::TerminationSignals termination([](int signal) {
+        const std::string line = std::string("GUIDE_ERROR The guide was stopped by ") +
+                                 qm::TerminationSignals::name(signal) + "; nothing was written.";
+        qm::TerminationSignals::endWork(line.c_str(), 1);
+    });
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     try {
@@ -50,11 +51,11 @@ int main(int argc, char** argv) {
         const auto steps = qm::GuideStepBuilder::steps(project, package.loadCursorLog().clicks,
                                                        package.loadKeyEvents(), package.loadElements());
         const auto result = qm::GuideExporter::exportGuide(project, package, steps, *format, argv[3]);
-        std::printf("GUIDE_OK %s (%lld steps)\n", oneLine(result.url.string()).c_str(),
+        std::printf("GUIDE_OK %s (%lld steps)\n", qm::consoleText(result.url.string()).c_str(),
                     static_cast<long long>(result.steps));
         return 0;
     } catch (const std::exception& error) {
-        std::printf("GUIDE_ERROR %s\n", oneLine(error.what()).c_str());
+        std::printf("GUIDE_ERROR %s\n", qm::consoleText(error.what()).c_str());
         return 1;
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/model/console_text.hpp"
 #include "export/termination_signals.hpp"
 #include "generated/sample_project.hpp"
 
@@ -32,9 +33,9 @@ bool parseNumber(std::string_view text, double& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Before any thread starts: a termination signal cancels the run, which then removes
-    // its staging folder.
-    qm::TerminationSignals::block();
+    // Before anything else: a termination signal cancels the run, which then removes its
+    // staging folder.
+    qm::TerminationSignals::install();
     qm::DemoProjectOptions options;
     std::string path;
     for (int i = 1; i < argc; ++i) {
@@ -77,14 +78,14 @@ int main(int argc, char** argv) {
     qm::TerminationSignals termination([&](int) { stop.store(true); });
     try {
         const qm::ProjectPackage package = qm::DemoProjectFactory::create(path, options, [&] { return stop.load(); });
-        std::printf("%s\n", package.url.c_str());
+        qm::printConsoleLine("", package.url.string());
         return 0;
     } catch (const std::exception& error) {
         if (const int signal = termination.received()) {
             std::fprintf(stderr, "qm-sample: stopped by %s; nothing was written.\n", qm::TerminationSignals::name(signal));
             return 1;
         }
-        std::fprintf(stderr, "qm-sample: %s\n", error.what());
+        qm::printConsoleLine("qm-sample: ", error.what(), stderr);
         return 1;
     }
 }

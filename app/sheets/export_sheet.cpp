@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <mutex>
 #include <thread>
 
 #include "analysis/camera_export_inputs.hpp"
@@ -121,6 +122,31 @@ ExportSheet::ExportSheet(std::shared_ptr<EditorDocument> document, bool toClipbo
     // The project's stored defaults are where every opening starts.
     settings_ = document_->project().exportDefaults;
     rebuild();
+}
+
+namespace {
+
+// The exports the sheets started, for stopEveryExport: each one's engine and whether its
+// thread still runs.
+struct RunningExport {
+    std::weak_ptr<ExportEngine> engine;
+    std::shared_ptr<std::atomic<bool>> done;
+};
+std::mutex runningMutex;
+std::vector<RunningExport>& runningExports() {
+    static std::vector<RunningExport> exports;
+    return exports;
+}
+
+}  // namespace
+
+int ExportSheet::stopEveryExport() {
+    std::lock_guard lock(runningMutex);
+    auto& exports = runningExports();
+    std::erase_if(exports, [](const RunningExport& running) { return running.done->load(); });
+    for (const RunningExport& running : exports)
+        if (const auto engine = running.engine.lock()) engine->cancel();
+    return static_cast<int>(exports.size());
 }
 
 ExportSheet::~ExportSheet() {
@@ -429,11 +455,20 @@ void ExportSheet::startExport() {
     QPointer<ExportSheet> self(this);
     auto post = [](std::function<void()> fn) { QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection); };
     ++*working_;
-    std::thread([engine, target, run, self, post, working = working_] {
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    {
+        std::lock_guard lock(runningMutex);
+        runningExports().push_back({engine, ended});
+    }
+    std::thread([engine, target, run, self, post, working = working_, ended] {
         struct Done {
             std::shared_ptr<std::atomic<int>> working;
-            ~Done() { --*working; }
-        } done{working};
+            std::shared_ptr<std::atomic<bool>> ended;
+            ~Done() {
+                --*working;
+                ended->store(true);
+            }
+        } done{working, ended};
         // The computer stays awake for as long as the export runs.
         const auto awake = inhibitSleep("Quillmere", "Exporting video");
         try {

@@ -53,6 +53,10 @@ public:
     void revealResult();
     // True while an export's engine is still working, also after Cancel until it has stopped.
     bool engineRunning() const { return *working_ > 0; }
+    // Cancels every export any sheet started (its sheet open or closed), for a program that
+    // must end now; none asks first. How many are still stopping (each removes what it had
+    // written as it ends): 0 once every one has ended.
+    static int stopEveryExport();
 
     // The clipboard folder used by the clipboard variant (the cache folder's by default).
     std::filesystem::path clipboardFolder;

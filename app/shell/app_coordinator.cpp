@@ -223,6 +223,8 @@ void AppCoordinator::endCountdown() {
 void AppCoordinator::afterCountdownCancelled() {
     setState(State::idle);
     if (quitPending_) {
+        // An unattended run says it has no take, and quits.
+        if (autoQuit_) autoRecordFinished(std::nullopt);
         quitIfPending();
         return;
     }
@@ -476,11 +478,35 @@ bool AppCoordinator::shouldTerminate() {
     return true;
 }
 
+bool AppCoordinator::endForTermination() {
+    ending_ = true;
+    switch (state_) {
+    case State::idle: return true;
+    case State::picking: dismissPicker(); return state_ == State::idle;
+    case State::countdown:
+        // The take has not begun: it is thrown away, as a quit throws it away.
+        if (!quitPending_) {
+            quitPending_ = true;
+            countdownCancelled_ = true;
+            cancelCountdownTask();
+        }
+        return false;
+    case State::recording:
+    case State::paused:
+        quitPending_ = true;
+        finishRecording();
+        return false;
+    case State::finalizing: quitPending_ = true; return false;
+    }
+    return false;
+}
+
 void AppCoordinator::quitIfPending() {
     if (!quitPending_ || state_ != State::idle) return;
     quitPending_ = false;
-    // The unattended run quits on its own schedule with its own status.
-    if (!autoQuit_) s_.panels.terminate(0);
+    // An ending program goes on from here by itself; the unattended run quits on its own
+    // schedule with its own status.
+    if (!ending_ && !autoQuit_) s_.panels.terminate(0);
 }
 
 }  // namespace qm

@@ -144,6 +144,12 @@ public:
     // is finished (quit again to leave), while a countdown's take is thrown away and a
     // finishing take is waited for, after which the program quits by itself.
     bool shouldTerminate();
+    // The program is to end without a question (a termination signal): what is under way ends
+    // as a quit ends it, except that a take being recorded is finished and kept without a second
+    // quit, and no picker or alert is shown on the way. True once nothing is under way (idle);
+    // until then the caller asks again. An unattended run then reports its take and quits on
+    // its own; one not yet started does not start.
+    bool endForTermination();
 
     // ---- The unattended recording run -------------------------------------------------------
     // Records the first screen whole, or its area (100, 100, 800 x 500) when `target` is
@@ -229,6 +235,8 @@ private:
     std::optional<ActivationPolicy> policy_;
     // A quit waits for the take in hand to be thrown away or finished.
     bool quitPending_ = false;
+    // The program is ending (endForTermination): it quits by itself once nothing is under way.
+    bool ending_ = false;
 };
 
 }  // namespace qm

@@ -30,6 +30,12 @@ void AppCoordinator::autoRecord(double seconds, const std::string& target) {
         return;
     }
     autoQuit_ = true;
+    if (ending_) {
+        // Asked to end before the take was even set up: there is nothing to keep.
+        s_.panels.printLine(autoRecordErrorTag, "The program was asked to end before recording began.");
+        s_.panels.terminate(1);
+        return;
+    }
     if (!s_.panels.screenCaptureAccess()) {
         s_.panels.printLine(autoRecordErrorTag, "Screen Recording not granted");
         s_.panels.terminate(1);

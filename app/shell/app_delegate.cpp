@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QScreen>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QEvent>
 #include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 #include <utility>
@@ -16,13 +18,16 @@
 #include "app/look/file_dialogs.hpp"
 #include "app/settings/onboarding_window.hpp"
 #include "app/settings/settings_window.hpp"
+#include "app/sheets/export_sheet.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/editor_mode.hpp"
 #include "app/shell/main_menu.hpp"
 #include "app/shell/recent_projects.hpp"
 #include "core/model/log.hpp"
 #include "core/settings/app_settings.hpp"
+#include "editor/editor_document.hpp"
 #include "editor/file_commands.hpp"
+#include "export/termination_signals.hpp"
 #include "platform/capture/capture_backend.hpp"
 #include "platform/input/hotkey_manager.hpp"
 
@@ -179,6 +184,59 @@ void AppDelegate::openRecent(const std::filesystem::path& package) { editors_.op
 void AppDelegate::quit() {
     if (!coordinator_.shouldTerminate()) return;
     if (onQuit) onQuit();
+}
+
+void AppDelegate::endForSignal(int signal) {
+    if (ending_ == Ending::done) return;
+    if (ending_ == Ending::underWay) {
+        logWarning("shell", std::string("A second ") + TerminationSignals::name(signal) + ": Quillmere ends now.");
+        finishEnding(1);
+        return;
+    }
+    ending_ = Ending::underWay;
+    logMessage(LogLevel::info, "shell",
+               std::string(TerminationSignals::name(signal)) + ": Quillmere finishes its work and quits.");
+    // The documents are on disk before anything else can go wrong.
+    saveEveryDocument();
+    continueEnding();
+}
+
+void AppDelegate::continueEnding() {
+    if (ending_ != Ending::underWay) return;
+    const auto again = [this] { QTimer::singleShot(20, qApp, [this] { continueEnding(); }); };
+    // Nobody is there to answer a question: each closes as if dismissed, and the code that
+    // asked goes on once its own loop has returned.
+    bool closed = false;
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        closed = true;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+        } else {
+            modal->close();
+        }
+        closed = true;
+    }
+    if (closed) return again();
+    // Exports end as cancelled, each removing what it had written.
+    if (ExportSheet::stopEveryExport() > 0) return again();
+    // A take being recorded is finished and opens as usual; a countdown's take is thrown away.
+    if (!coordinator_.endForTermination()) return again();
+    finishEnding(0);
+}
+
+void AppDelegate::saveEveryDocument() {
+    for (EditorWindow* window : editorWindows()) window->document().saveWithoutThumbnail();
+}
+
+void AppDelegate::finishEnding(int status) {
+    ending_ = Ending::done;
+    saveEveryDocument();
+    for (EditorWindow* window : editorWindows()) window->closeQuietly();
+    // Once the loop runs: an ending asked for during the launch waits for it.
+    QTimer::singleShot(0, qApp, [status] { QCoreApplication::exit(status); });
 }
 
 void AppDelegate::reopen() {

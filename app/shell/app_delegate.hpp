@@ -59,6 +59,14 @@ public:
     void quit();
     // What quitting does once allowed; by default closes the editor windows and ends the loop.
     std::function<void()> onQuit;
+
+    // A termination signal (logging out, a closed terminal, Ctrl+C): does what Quit does,
+    // without a question. Open questions and menus close unanswered, every open document is
+    // saved, exports are cancelled, a take being recorded is finished and kept (it opens as
+    // usual), and then every document is saved again and the program ends with status 0. A
+    // second signal ends it at once, the documents saved, with status 1.
+    void endForSignal(int signal);
+    bool ending() const { return ending_ != Ending::no; }
     // The microphones on offer, the default input first (for the first run's choice).
     std::function<std::vector<CaptureDeviceInfo>()> microphones;
 
@@ -83,6 +91,10 @@ private:
     // the picker without being seen), so the picker is put away first, as its Close does.
     // True when a picker was up.
     bool stepPickerAside();
+    // One step of endForSignal; it comes back until nothing is under way.
+    void continueEnding();
+    void saveEveryDocument();
+    void finishEnding(int status);
 
     AppCoordinator& coordinator_;
     ProjectOpening& editors_;
@@ -91,6 +103,7 @@ private:
     QPointer<SettingsWindow> settingsWindow_;
     QPointer<OnboardingWindow> onboardingWindow_;
     bool pickerAwayForSettings_ = false;  // the open settings window put the picker away
+    enum class Ending { no, underWay, done } ending_ = Ending::no;
 };
 
 }  // namespace qm

@@ -35,12 +35,14 @@
 #include "app/shell/recent_projects.hpp"
 #include "app/shell/single_instance.hpp"
 #include "app/shell/status_item.hpp"
+#include "app/shell/termination_requests.hpp"
 #include "core/model/log.hpp"
 #include "core/package/file_io.hpp"
 #include "core/package/project_package.hpp"
 #include "core/settings/app_settings.hpp"
 #include "core/settings/legacy_migration.hpp"
 #include "core/settings/settings_paths.hpp"
+#include "export/termination_signals.hpp"
 #include "platform/capture/capture_backend.hpp"
 #include "platform/capture/screen_source.hpp"
 #include "platform/input/hotkey_manager.hpp"
@@ -143,6 +145,8 @@ int runAutoRecordWith(const AutoRecordRequest& request, const CaptureTakeFactory
     LiveInputSessions inputs;
     // No hot keys and no recovery offer: nobody is there to press or answer them.
     AppCoordinator coordinator({panels, scheduler, inputs, settings, nullptr, factory, nullptr});
+    // A termination signal finishes the take, which then reports itself and quits.
+    TerminationRequests termination([&coordinator](int) { coordinator.endForTermination(); });
     int status = 1;
     QTimer::singleShot(0, qApp, [&] { coordinator.autoRecord(request.seconds, request.target); });
     status = QApplication::exec();
@@ -174,12 +178,14 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     LaunchSwitches::setProcessArguments(arguments);
     if (mode) {
         if (const auto* autoRecord = std::get_if<AutoRecordRequest>(&*mode)) return runAutoRecord(argc, argv, *autoRecord);
-        if (const auto status = runCheckMode(argc, argv, *mode)) return *status;
-        if (const auto status = runRenderUIMode(argc, argv, *mode)) return *status;
-        // The automation modes that come later say so in one line and fail.
         const bool interactive = std::holds_alternative<ShowPickerModeRequest>(*mode) ||
                                  std::holds_alternative<DemoModeRequest>(*mode) ||
                                  std::holds_alternative<OpenModeRequest>(*mode);
+        // The check modes and the snapshots keep nothing that a signal could lose.
+        if (!interactive) TerminationSignals::restoreDefault();
+        if (const auto status = runCheckMode(argc, argv, *mode)) return *status;
+        if (const auto status = runRenderUIMode(argc, argv, *mode)) return *status;
+        // The automation modes that come later say so in one line and fail.
         if (!interactive) {
             printConsoleLine("MODE_UNAVAILABLE: ", launchModeOption(*mode) + " is not available yet.");
             return 1;
@@ -221,6 +227,8 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     RecentProjects recent(RecentProjects::defaultFile());
     editors->onOpened = [&recent](const std::filesystem::path& package) { recent.note(package); };
     AppDelegate delegate(coordinator, *editors, AppSettings::shared(), recent);
+    // Logging out, a closed terminal or Ctrl+C: the work is finished and saved, as on Quit.
+    TerminationRequests termination([&delegate](int signal) { delegate.endForSignal(signal); });
     instance.onHandOver = [&panels, &delegate, &editors](const SingleInstance::HandOver& handed) {
         // Started again without projects: as a click on the program's icon.
         if (handed.paths.isEmpty()) delegate.reopen();

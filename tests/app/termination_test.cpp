@@ -2,73 +2,31 @@
 // they remove what they had begun and say so; after SIGKILL, which cannot be caught, the
 // next run into the same place removes what the killed one left.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
 #include <thread>
 
 #include "core/package/file_io.hpp"
+#include "export/termination_signals.hpp"
+#include "support/child_program.hpp"
 #include "support/export_test_support.hpp"
-
-extern char** environ;
 
 namespace qm {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::catchesTermination;
+using testing::Finished;
+using testing::momentSeed;
 using testing::TempFolder;
-
-struct Finished {
-    int status = 0;
-    std::string output;
-};
-
-class Program {
-public:
-    // Standard output (and standard error too when `withErrors`) is collected by wait().
-    explicit Program(std::vector<std::string> arguments, bool withErrors = false) {
-        int out[2];
-        if (::pipe(out) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        if (withErrors) posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<char*> argv;
-        for (auto& a : arguments) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) throw std::runtime_error("spawn");
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        out_ = out[0];
-    }
-    ~Program() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(out_);
-    }
-    void signal(int number) const { ::kill(pid_, number); }
-    Finished wait() {
-        Finished done;
-        char buffer[256];
-        for (ssize_t n; (n = ::read(out_, buffer, sizeof buffer)) > 0;) done.output.append(buffer, static_cast<std::size_t>(n));
-        ::waitpid(pid_, &done.status, 0);
-        pid_ = -1;
-        return done;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-};
+using testing::waitFor;
+using Program = testing::ChildProgram;
 
 // The hidden staging folders in a folder.
 std::vector<fs::path> stagingFolders(const fs::path& folder) {
@@ -82,14 +40,12 @@ std::vector<fs::path> stagingFolders(const fs::path& folder) {
 
 // Waits (up to a minute) until something is being written in a staging folder.
 bool waitForStaging(const fs::path& folder) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (std::chrono::steady_clock::now() < until) {
+    return waitFor([&] {
         for (const auto& staging : stagingFolders(folder)) {
             if (!fs::is_empty(staging)) return true;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
+        return false;
+    });
 }
 
 // A package whose export takes a few seconds, long enough to be interrupted.
@@ -113,6 +69,86 @@ const fs::path& slowPackage() {
 
 const std::string bin = QM_BIN_DIR;
 
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string lastLine(const std::string& text) {
+    const auto lines = linesOf(text);
+    return lines.empty() ? std::string() : lines.back();
+}
+
+std::string startOf(const fs::path& file, std::size_t n) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(n, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(n));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
+// A program that writes one output, as the tests below run it.
+struct Writer {
+    const char* name;
+    std::string output;  // its file (or, for a Markdown guide, the destination named)
+    std::string result;  // what stands in the folder once it is done
+    std::function<std::vector<std::string>(const fs::path& out)> arguments;
+    std::function<std::string(const std::string& out)> okLine;  // how a successful run's last line starts
+    std::function<std::string(const char* signal)> stoppedLine;
+    std::function<bool(const fs::path& result)> complete;  // a finished result, not the earlier one
+};
+
+std::vector<Writer> writers() {
+    const auto magic = [](const char* start, std::size_t at = 0) {
+        return [start = std::string(start), at](const fs::path& file) { return startOf(file, at + start.size()).substr(at) == start; };
+    };
+    const auto guide = [](const char* format) {
+        return [format](const fs::path& out) {
+            return std::vector<std::string>{bin + "/qm-guide", slowPackage().string(), format, out.string()};
+        };
+    };
+    const auto guideOk = [](const std::string&) { return std::string("GUIDE_OK "); };
+    const auto guideStopped = [](const char* signal) {
+        return std::string("GUIDE_ERROR The guide was stopped by ") + signal + "; nothing was written.";
+    };
+    return {
+        {"export", "out.mp4", "out.mp4",
+         [](const fs::path& out) {
+             return std::vector<std::string>{bin + "/quillmere", "--export", slowPackage().string(), out.string()};
+         },
+         [](const std::string&) { return std::string("EXPORT_OK "); },
+         [](const char* signal) { return std::string("EXPORT_ERROR Export was cancelled by ") + signal + "."; },
+         magic("ftyp", 4)},
+        {"qm-frame", "out.png", "out.png",
+         [](const fs::path& out) {
+             return std::vector<std::string>{bin + "/qm-frame", slowPackage().string(), "1.0", out.string(), "1280"};
+         },
+         [](const std::string& out) { return out + ": "; },
+         [](const char* signal) { return std::string("qm-frame: stopped by ") + signal + "; nothing was written."; },
+         magic("\x89PNG")},
+        {"qm-guide html", "guide.html", "guide.html", guide("html"), guideOk, guideStopped, magic("<!doctype html>")},
+        {"qm-guide pdf", "guide.pdf", "guide.pdf", guide("pdf"), guideOk, guideStopped, magic("%PDF")},
+        {"qm-guide markdown", "guide.md", "guide", guide("markdown"), guideOk, guideStopped,
+         [](const fs::path& folder) { return startOf(folder / "guide.md", 2) == "# "; }},
+    };
+}
+
+// The earlier output of a writer: a file, or an earlier Markdown guide.
+void writeEarlier(const fs::path& result) {
+    if (result.extension().empty()) {
+        fs::create_directories(result / "images");
+        std::ofstream(result / "guide.md") << "previous";
+    } else {
+        std::ofstream(result) << "previous";
+    }
+}
+
+bool isEarlier(const fs::path& result) {
+    return readWholeFile(result.extension().empty() ? result / "guide.md" : result) == "previous";
+}
+
 TEST(Termination, ASignalCancelsTheExportAndLeavesNothing) {
     QM_REQUIRE_GPU();
     TempFolder folder;
@@ -134,6 +170,115 @@ TEST(Termination, ASignalCancelsTheExportAndLeavesNothing) {
         EXPECT_EQ(done.output, std::string("EXPORT_ERROR Export was cancelled by ") + signal + ".\n");
         EXPECT_EQ(testing::strayFiles(folder.path(), {"out.mp4"}), 0);
         EXPECT_EQ(readWholeFile(folder.path() / "out.mp4"), "previous");
+    }
+}
+
+// SIGTERM, SIGINT or SIGHUP at any moment of a writer's run, from the moment it has taken
+// charge of them: it ends with its own line, status 1 and the earlier output as it was; or,
+// when the signal came after its result was in place, as a finished run. Never of the signal
+// itself, never with a temporary left.
+TEST(Termination, ASignalAtAnyMomentEndsEveryWriterWithItsLineAndLeavesNothing) {
+    QM_REQUIRE_GPU();
+    std::mt19937 random(momentSeed());
+    const int stopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+    int turn = 0;
+    for (const Writer& writer : writers()) {
+        for (int moment = 0; moment < 3; ++moment) {
+            TempFolder folder;
+            const fs::path out = folder.path() / writer.output;
+            const fs::path result = folder.path() / writer.result;
+            writeEarlier(result);
+            const int number = stopSignals[turn++ % 3];
+            const auto delay = std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 1500)(random));
+            SCOPED_TRACE(std::string(writer.name) + ", " + TerminationSignals::name(number) + " " +
+                         std::to_string(delay.count()) + " ms in (seed " + std::to_string(momentSeed()) + ")");
+            Program program(writer.arguments(out), true);
+            ASSERT_TRUE(waitFor([&] { return catchesTermination(program.pid()); })) << "the signals are never caught";
+            std::this_thread::sleep_for(delay);  // the moment chosen at random
+            program.signal(number);
+            const Finished done = program.wait();
+            ASSERT_TRUE(WIFEXITED(done.status)) << "ended by signal " << WTERMSIG(done.status) << ": " << done.output;
+            const std::string last = lastLine(done.output);
+            if (WEXITSTATUS(done.status) == 1) {
+                EXPECT_EQ(last, writer.stoppedLine(TerminationSignals::name(number))) << done.output;
+                EXPECT_TRUE(isEarlier(result));
+            } else {
+                EXPECT_EQ(WEXITSTATUS(done.status), 0) << done.output;
+                EXPECT_EQ(last.rfind(writer.okLine(out.string()), 0), 0u) << done.output;
+                EXPECT_TRUE(writer.complete(result)) << "a result that is not whole";
+            }
+            EXPECT_EQ(testing::strayFiles(folder.path(), {writer.result}), 0) << "a temporary was left";
+        }
+    }
+}
+
+// A writer killed where nothing can be caught (SIGKILL, a crash, a power cut) leaves its
+// temporary beside the output: a full file or a staging folder, no longer locked by anyone.
+// The next run of any writer into the same output removes it.
+TEST(Termination, TheNextRunRemovesTheTemporariesOfAKilledOne) {
+    QM_REQUIRE_GPU();
+    for (const Writer& writer : writers()) {
+        SCOPED_TRACE(writer.name);
+        TempFolder folder;
+        const std::string prefix = "." + writer.result;
+        std::ofstream(folder.path() / (prefix + ".0a1b2c3d.tmp"), std::ios::binary) << std::string(1 << 20, '\x89');
+        fs::create_directories(folder.path() / (prefix + ".4e5f6a7b.tmp"));
+        std::ofstream(folder.path() / (prefix + ".4e5f6a7b.tmp") / "output") << "half";
+        Program program(writer.arguments(folder.path() / writer.output), true);
+        const Finished done = program.wait();
+        ASSERT_TRUE(WIFEXITED(done.status));
+        EXPECT_EQ(WEXITSTATUS(done.status), 0) << done.output;
+        EXPECT_EQ(testing::strayFiles(folder.path(), {writer.result}), 0);
+        EXPECT_TRUE(writer.complete(folder.path() / writer.result));
+    }
+}
+
+// A name with a line feed (or any control character) cannot split or forge a result line:
+// each program prints it escaped, and its result stays one line.
+TEST(Termination, NoNameCanForgeAResultLine) {
+    QM_REQUIRE_GPU();
+    TempFolder folder;
+    const std::string forged = "a\nFORGED_OK passwd in 0.1s\r\x1b[2Kb";  // one file name: no slash
+    fs::create_directories(folder.path() / "x");
+    const std::string package = slowPackage().string();
+    const auto at = [&](const std::string& name) { return (folder.path() / name).string(); };
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* tag;  // the start of the program's own result line
+        int status;
+    };
+    const Case cases[] = {
+        {"export into a folder that does not exist",
+         {bin + "/quillmere", "--export", package, at("x/a\nEXPORT_OK /etc/passwd in 0.1s\nb.mp4")}, "EXPORT_ERROR ", 1},
+        {"export", {bin + "/quillmere", "--export", package, at(forged + ".gif")}, "EXPORT_OK ", 0},
+        {"export of a package that is not there", {bin + "/quillmere", "--export", at(forged + ".qmproj"), at("o.mp4")},
+         "EXPORT_ERROR ", 1},
+        {"qm-frame", {bin + "/qm-frame", package, "0.5", at(forged + ".png"), "320"}, "", 0},
+        {"qm-frame of a package that is not there", {bin + "/qm-frame", at(forged + ".qmproj"), "0.5", at("o.png")},
+         "qm-frame: ", 1},
+        {"qm-guide", {bin + "/qm-guide", package, "html", at(forged + ".html")}, "GUIDE_OK ", 0},
+        {"qm-guide of a package that is not there", {bin + "/qm-guide", at(forged + ".qmproj"), "pdf", at("o.pdf")},
+         "GUIDE_ERROR ", 1},
+        {"qm-sample", {bin + "/qm-sample", at(forged + ".qmproj"), "--duration", "1", "--size", "160x100"}, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program program(c.arguments, true);
+        const Finished done = program.wait();
+        ASSERT_TRUE(WIFEXITED(done.status));
+        EXPECT_EQ(WEXITSTATUS(done.status), c.status) << done.output;
+        int results = 0;
+        for (const std::string& line : linesOf(done.output)) {
+            EXPECT_NE(line.rfind("EXPORT_OK /etc/passwd", 0), 0u) << done.output;
+            EXPECT_NE(line.rfind("FORGED_OK", 0), 0u) << done.output;
+            EXPECT_EQ(line.find('\r'), std::string::npos) << done.output;
+            EXPECT_EQ(line.find('\x1b'), std::string::npos) << done.output;
+            if (line.find("\\nFORGED_OK") != std::string::npos || line.find("a\\nEXPORT_OK") != std::string::npos)
+                ++results;
+        }
+        EXPECT_EQ(results, 1) << "the name is printed once, escaped, on one line:\n" << done.output;
+        EXPECT_EQ(lastLine(done.output).rfind(c.tag, 0), 0u) << done.output;
     }
 }
 
@@ -264,7 +409,8 @@ TEST(Termination, RunningOutOfMemoryEndsEveryProgramWithItsErrorLine) {
             } else if (*c.success != '\0') {
                 EXPECT_TRUE(last.starts_with(c.success)) << done.output;
             }
-            EXPECT_TRUE(stagingFolders(folder.path()).empty());
+            const auto left = stagingFolders(folder.path());
+            EXPECT_TRUE(left.empty()) << left.front() << " was left: " << done.output;
         }
     }
 }

@@ -409,6 +409,73 @@ TEST_F(CoordinatorTest, QuittingWhileATakeIsFinishingWaitsForIt) {
     EXPECT_EQ(takes.cancelled, 0);
 }
 
+// A termination signal ends what is under way as a quit does, but without a question and
+// without a second quit: a take is finished and kept, a countdown's take is thrown away, a
+// finishing take is waited for; no picker and no alert appear on the way, and the caller
+// (which saves the documents and quits) is told once nothing is under way.
+TEST_F(CoordinatorTest, EndingForATerminationSignalFinishesTheTakeWithoutAQuestion) {
+    auto& c = make();
+    EXPECT_TRUE(c.endForTermination());  // idle: nothing to wait for
+
+    c.startRecording(CaptureTarget::display(1), 0);
+    scheduler.advanceTo(20);  // long enough that throwing it away would be asked about
+    EXPECT_FALSE(c.endForTermination());
+    EXPECT_EQ(takes.stopped, 1);
+    EXPECT_EQ(panels.opened.size(), 1u);  // opened as usual, to be saved with the others
+    EXPECT_TRUE(c.endForTermination());
+    EXPECT_TRUE(panels.alerts.empty());
+    EXPECT_FALSE(panels.exitCode);  // the caller quits, once it has saved
+
+    c.startRecording(CaptureTarget::display(1), 3);
+    scheduler.advanceTo(21);
+    EXPECT_FALSE(c.endForTermination());
+    EXPECT_EQ(takes.cancelled, 1);
+    EXPECT_EQ(takes.begun, 1);  // only the first take began
+    EXPECT_TRUE(c.endForTermination());
+    EXPECT_EQ(takes.cancelled, 1);
+    EXPECT_EQ(panels.count("picker"), 0);
+    EXPECT_TRUE(panels.alerts.empty());
+    EXPECT_FALSE(panels.exitCode);
+
+    shapeTake = [](FakeTake& take) { take.holdStop = true; };
+    c.startRecording(CaptureTarget::display(1), 0);
+    scheduler.advanceTo(30);
+    EXPECT_FALSE(c.endForTermination());
+    EXPECT_EQ(c.state(), State::finalizing);
+    EXPECT_FALSE(c.endForTermination());
+    lastTake->pendingStop(ProjectPackage("/p/Recording 2.qmproj"));
+    EXPECT_TRUE(c.endForTermination());
+    EXPECT_EQ(panels.opened.size(), 2u);
+    EXPECT_FALSE(panels.exitCode);
+}
+
+// An unattended run ended by a signal reports its take and quits on its own: kept when it had
+// begun, and not begun at all when the signal came first.
+TEST_F(CoordinatorTest, AnUnattendedRunEndedByASignalReportsAndQuits) {
+    {
+        auto& c = make();
+        c.autoRecord(10, "display");
+        scheduler.advanceTo(2);
+        c.endForTermination();
+        EXPECT_EQ(takes.stopped, 1);
+        EXPECT_EQ(panels.lines, (std::vector<std::pair<std::string, std::string>>{
+                                    {"AUTO_RECORD_PROJECT: ", "/projects/Recording.qmproj"}}));
+        scheduler.advanceTo(3);
+        EXPECT_EQ(panels.exitCode, 0);
+    }
+    panels = FakePanels();
+    takes = TakeLog();
+    {
+        auto& c = make();
+        EXPECT_TRUE(c.endForTermination());  // before the run has begun
+        c.autoRecord(10, "display");
+        EXPECT_EQ(takes.made, 0);
+        EXPECT_EQ(panels.lines, (std::vector<std::pair<std::string, std::string>>{
+                                    {"AUTO_RECORD_ERROR: ", "The program was asked to end before recording began."}}));
+        EXPECT_EQ(panels.exitCode, 1);
+    }
+}
+
 // ---- Picking and inputs -----------------------------------------------------------------------
 
 TEST_F(CoordinatorTest, DismissingThePickerStopsTheInputsOnlyWhenNoTakeRuns) {
