@@ -51,8 +51,8 @@ void exportMessageHandler(QtMsgType type, const QMessageLogContext& context, con
 }  // namespace
 
 ExportModeOutcome runExportMode(const std::filesystem::path& package, const std::filesystem::path& output) {
-    // SIGTERM, SIGINT and SIGHUP cancel the export (when main blocked them), which then
-    // removes what it had written and reports one error line.
+    // SIGTERM, SIGINT and SIGHUP (caught from the first line of main) cancel the export,
+    // which then removes what it had written and reports one error line.
     std::mutex lock;
     ExportEngine* running = nullptr;
     TerminationSignals termination(
