@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/model/json_coding.hpp"
+#include "core/package/staging_folder.hpp"
 #include "editor_fixture.hpp"
 
 namespace qm {
@@ -60,19 +61,26 @@ TEST(DocumentOpen, TracksWithContentAreShown) {
     EXPECT_EQ(doc.visibleTracks(), (std::set<ExtraTrack>{ExtraTrack::layouts, ExtraTrack::keystrokes}));
 }
 
-// A save killed halfway leaves its temporary beside project.json; the next open removes it,
-// and only it.
+// A save killed halfway leaves its temporary beside project.json, as a killed write of the
+// thumbnail or of a derived cache leaves its own; the next open removes every temporary that
+// no writer holds, in the package and its recording and derived folders, and nothing else.
 TEST(DocumentOpen, TemporariesOfAKilledSaveAreRemoved) {
     EditorTempFolder folder;
     const auto package = writePackage(folder.path(), {});
-    const char* left[] = {".project.json.0a1b2c3d.tmp", ".project.json.DEADBEEF.tmp"};
-    const char* kept[] = {".project.json.notatemp.tmp", ".other.json.0a1b2c3d.tmp", "project.json.0a1b2c3d.tmp"};
-    for (const char* name : left) writeFileAtomically(package.url / name, "half a project");
-    for (const char* name : kept) writeFileAtomically(package.url / name, "something else");
+    const std::filesystem::path left[] = {package.url / ".project.json.0a1b2c3d.tmp", package.url / ".project.json.DEADBEEF.tmp",
+                                          package.url / ".thumbnail.jpg.0a1b2c3d.tmp",
+                                          package.derivedURL() / ".faces.json.89abcdef.tmp",
+                                          package.recordingURL() / ".flags.json.01234567.tmp"};
+    const std::filesystem::path kept[] = {package.url / ".project.json.notatemp.tmp", package.url / "project.json.0a1b2c3d.tmp"};
+    std::filesystem::create_directories(package.derivedURL());
+    for (const auto& file : left) writeFileAtomically(file, "half a project");
+    for (const auto& file : kept) writeFileAtomically(file, "something else");
+    StagingFile live(package.url / "project.json");  // a writer at work
     DocumentRig rig;
     rig.open(package);
-    for (const char* name : left) EXPECT_FALSE(std::filesystem::exists(package.url / name)) << name;
-    for (const char* name : kept) EXPECT_TRUE(std::filesystem::exists(package.url / name)) << name;
+    for (const auto& file : left) EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    for (const auto& file : kept) EXPECT_TRUE(std::filesystem::exists(file)) << file;
+    EXPECT_TRUE(std::filesystem::exists(live.path()));
 }
 
 TEST(DocumentOpen, AnUnreadableProjectFileIsMovedAsideNeverOverwritten) {

@@ -86,7 +86,7 @@ TEST(AIModes, ZoomsAndChaptersPrintTheirLinesAndChangeNothing) {
                              "AI_STATUS Finding the best moments\u2026",
                              "AI_MODEL test-model",
                              "AI_SUMMARY Opens the menu.",
-                             "AI_ZOOM 0.20-1.60 2.2x manual focus(0.30,0.40) Menu opens",
+                             "AI_ZOOM 0.20-1.60 2.2x manual focus(0.30,0.40) Menu\\nopens",  // one line whatever the note holds
                          }));
 
     Lines chapters;

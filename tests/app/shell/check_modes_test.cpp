@@ -372,9 +372,9 @@ TEST(CameraCheck, PrintsEachCamerasFormatsBeforeItsChosenFormat) {
     Lines out;
     runCameraCheck({"q", "--check-camera", "--formats"}, cameras, out.printer());
     EXPECT_EQ(out.lines, (std::vector<std::string>{
-                             "CAMERA_FORMAT Desk Camera YUYV 640x480 @ 30,15",
-                             "CAMERA_FORMAT Desk Camera MJPG 1920x1080 @ 30",
-                             "CAMERA_OK Desk Camera BGR3 1920x1080 29.97003 fps (rates offered: 15.00000 29.97000 30.00000)",
+                             "CAMERA_FORMAT Desk\\nCamera YUYV 640x480 @ 30,15",
+                             "CAMERA_FORMAT Desk\\nCamera MJPG 1920x1080 @ 30",
+                             "CAMERA_OK Desk\\nCamera BGR3 1920x1080 29.97003 fps (rates offered: 15.00000 29.97000 30.00000)",
                              "CAMERA_FORMAT Side Camera YUYV 320x240 @ 60",
                              "CAMERA_OK Side Camera BGR3 320x240 60.00000 fps (rates offered: 60.00000)",
                              "CAMERA_DONE",
@@ -527,7 +527,7 @@ TEST(DeviceCheck, RecordsEachDeviceAndMeasuresOnlyFinishedFiles) {
     EXPECT_EQ(out.lines[0], "DEVICE_ERROR Old Phone: That device is no longer available.");
     ASSERT_EQ(world.log->screens.size(), 1u);
     EXPECT_EQ(out.lines[1],
-              "DEVICE_OK Test iPad 1179x2556 frames=" + std::to_string(world.log->screens[0]->appendedCount()));
+              "DEVICE_OK Test\\tiPad 1179x2556 frames=" + std::to_string(world.log->screens[0]->appendedCount()));
     EXPECT_GT(world.log->screens[0]->appendedCount(), 0);
     EXPECT_EQ(out.lines[2].rfind("DEVICE_AUDIO output=yes arrived=100 timed=100 written=100 level=", 0), 0u)
         << out.lines[2];
