@@ -235,8 +235,8 @@ void AppDelegate::finishEnding(int status) {
     ending_ = Ending::done;
     saveEveryDocument();
     for (EditorWindow* window : editorWindows()) window->closeQuietly();
-    // Once the loop runs: an ending asked for during the launch waits for it.
-    QTimer::singleShot(0, qApp, [status] { QCoreApplication::exit(status); });
+    endedWith_ = status;
+    QCoreApplication::exit(status);
 }
 
 void AppDelegate::reopen() {

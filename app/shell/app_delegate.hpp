@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "core/capture/capture_devices.hpp"
 #include <memory>
@@ -67,6 +68,9 @@ public:
     // second signal ends it at once, the documents saved, with status 1.
     void endForSignal(int signal);
     bool ending() const { return ending_ != Ending::no; }
+    // The status the program ends with once endForSignal is done; none before. Read before the
+    // event loop starts: an ending that came during the launch leaves nothing to run.
+    std::optional<int> endedWith() const { return endedWith_; }
     // The microphones on offer, the default input first (for the first run's choice).
     std::function<std::vector<CaptureDeviceInfo>()> microphones;
 
@@ -104,6 +108,7 @@ private:
     QPointer<OnboardingWindow> onboardingWindow_;
     bool pickerAwayForSettings_ = false;  // the open settings window put the picker away
     enum class Ending { no, underWay, done } ending_ = Ending::no;
+    std::optional<int> endedWith_;
 };
 
 }  // namespace qm

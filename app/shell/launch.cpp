@@ -284,7 +284,8 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     // Recoveries that were started finish before the launch goes on.
     while (scheduler.pendingBackground() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     const auto runResident = [&] {
-        const int status = QApplication::exec();
+        // A termination signal during the launch may have ended the program already.
+        const int status = delegate.endedWith() ? *delegate.endedWith() : QApplication::exec();
         hotkeys.setOnAction(nullptr);
         panels.setCoordinator(nullptr);
         return status;
