@@ -317,6 +317,31 @@ TEST(ExportSheetRun, CancelReturnsToTheSettingsAndKeepsThePreviousFile) {
     EXPECT_EQ(s.dialogs->proposedNames, std::vector<std::string>{"Sample Project.mp4"});
 }
 
+// A program that must end (a termination signal) stops every running export without a
+// question, also one whose sheet was closed: each ends as cancelled, leaves the earlier file
+// and nothing beside it, and says when it has stopped.
+TEST(ExportSheetRun, EveryExportStopsWhenTheProgramMustEnd) {
+    SampleDocument s(4.0, 640, 400);
+    const fs::path target = s.folder.path() / "Talk.mp4";
+    writeFileAtomically(target, "the earlier export");
+    s.dialogs->saveAnswer = target;
+    auto sheet = std::make_unique<ExportSheet>(s.doc, false, nullptr);
+    sheet->show();
+    ExportSettings settings;
+    settings.resolution = ExportResolution::p720;
+    settings.fps = 30;
+    sheet->setSettings(settings);
+    buttonTitled(sheet.get(), QString::fromUtf8("Export to File\u2026"))->click();
+    ASSERT_TRUE(sheet->progress().has_value());
+    sheet->close();
+    EXPECT_EQ(ExportSheet::stopEveryExport(), 1);
+    ASSERT_TRUE(waitFor([] { return ExportSheet::stopEveryExport() == 0; }));
+    EXPECT_FALSE(sheet->result().has_value());
+    EXPECT_EQ(readWholeFile(target), "the earlier export");
+    for (const auto& entry : fs::directory_iterator(s.folder.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".Talk.mp4")) << entry.path() << " was left";
+}
+
 TEST(ExportSheetRun, YouTubeExportWritesItsDescriptionBesideWithoutReplacingAnotherFile) {
     SampleDocument s(0.1, 320, 200);
     s.rename("Talk");
