@@ -44,6 +44,8 @@ std::string testAIServiceConnection(HttpClient& http, const std::string& address
         if (response.status == 0) return "Something answered at this address, but not as a web service.";
         // Any HTTP answer (a job list needs a token, so 401 is normal) shows the service is there.
         return "Connected: the service answered (HTTP " + std::to_string(response.status) + ").";
+    } catch (const HttpAnswerTooLarge& error) {
+        return std::string("Something answered at this address, but not as the AI service does: ") + error.what() + ".";
     } catch (const HttpTransportError& error) {
         return std::string("Couldn\u2019t reach this address: ") + error.what();
     }

@@ -312,10 +312,15 @@ TEST(AIServiceSetup, TestingAnAddressSaysWhatHappened) {
         test::LoopbackServer gone(clock.get());
         closed = gone.url();
     }
+    // Something that answers with more than an answer can be is there, but not the service.
+    test::LoopbackServer flood(clock.get());
+    flood.script([](const test::Recorded&) -> test::Reply { return {200, std::string(5u << 20, ' ')}; });
     for (const Case& c : {Case{"", "Enter the address"}, Case{"http://ai.example.com/", "Use an https:// address"},
                           Case{"https://ai.example.com/?key=1", "Use an https:// address"},
                           Case{server.url(), "Connected: the service answered (HTTP 401)."},
-                          Case{closed, "Couldn\u2019t reach this address: "}}) {
+                          Case{closed, "Couldn\u2019t reach this address: "},
+                          Case{flood.url(), "Something answered at this address, but not as the AI service does: the "
+                                            "answer was longer than 4 MB."}}) {
         const std::string answer = testAIServiceConnection(http, c.address);
         EXPECT_EQ(answer.substr(0, c.startsWith.size()), c.startsWith) << c.address << ": " << answer;
     }
