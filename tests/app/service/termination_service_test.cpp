@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <regex>
@@ -189,6 +191,51 @@ TEST(TerminationService, AnEditJustBeforeASignalIsSaved) {
         EXPECT_NE(saved.find("Plan the week on the roadmap board"), std::string::npos) << "the edit was lost";
         EXPECT_NO_THROW(nlohmann::json::parse(saved)) << "project.json is not whole";
         EXPECT_EQ(temporariesIn(package), 0);
+    }
+}
+
+// The takes' lines name a folder the user chose: a line feed or another control character in
+// it is printed escaped, so each result stays one line.
+TEST(TerminationService, ATakesLineIsOneLineWhateverItsFolderIsCalled) {
+    ASSERT_FALSE(bin().empty());
+    const std::string forged = "takes\nFORGED_OK /etc/passwd\r\x1b[2K";
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::string>(const Home&)> arguments;
+        std::function<std::vector<std::string>(const Home&)> environment;
+        const char* tag;
+    };
+    const Case cases[] = {
+        {"qm-record",
+         [&](const Home& home) {
+             fs::create_directories(home.root() / forged);
+             return std::vector<std::string>{bin() + "/qm-record", "--area", "0,0,320,200", "--seconds", "1",
+                                             (home.root() / forged).string()};
+         },
+         [](const Home& home) { return home.environment(); }, ""},
+        {"--auto-record",
+         [](const Home&) {
+             return std::vector<std::string>{bin() + "/quillmere", "--auto-record", "1", "--target", "area"};
+         },
+         [&](const Home& home) {
+             auto environment = home.environment();
+             for (auto& variable : environment)
+                 if (variable.rfind("XDG_VIDEOS_DIR=", 0) == 0) variable = "XDG_VIDEOS_DIR=" + (home.root() / forged).string();
+             return environment;
+         },
+         "AUTO_RECORD_PROJECT: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home("forged-folder");
+        ChildProgram program(c.arguments(home), false, c.environment(home));
+        const Finished done = program.wait();
+        ASSERT_TRUE(WIFEXITED(done.status));
+        EXPECT_EQ(WEXITSTATUS(done.status), 0) << done.output;
+        EXPECT_EQ(std::count(done.output.begin(), done.output.end(), '\n'), 1) << done.output;
+        EXPECT_EQ(done.output.rfind(std::string(c.tag) + (home.root() / "takes").string() + "\\nFORGED_OK /etc/passwd\\r\\x1b[2K", 0),
+                  0u)
+            << done.output;
     }
 }
 
