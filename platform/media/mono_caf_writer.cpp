@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
-#include "core/model/uuid.hpp"
 #include "core/package/file_io.hpp"
+#include "core/package/staging_folder.hpp"
 #include "platform/media/media_error.hpp"
 
 namespace qm {
@@ -22,14 +23,15 @@ MediaError writeError(const std::filesystem::path& path, const std::string& reas
 }  // namespace
 
 struct MonoCafWriter::File {
-    std::filesystem::path path, temp;
+    std::filesystem::path path;
+    // A locked temporary beside the file (see StagingFile), removed unless moved into place.
+    std::optional<StagingFile> temp;
     SNDFILE* sound = nullptr;
 
     void discard() {
         if (sound) sf_close(sound);
         sound = nullptr;
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
+        temp.reset();
     }
 };
 
@@ -41,10 +43,15 @@ MonoCafWriter::MonoCafWriter(const std::filesystem::path& path, int sampleRate) 
     if (sampleRate <= 0 || !sf_format_check(&info))
         throw MediaError(MediaErrorCode::invalidSettings,
                          "A sound file cannot be written at " + std::to_string(sampleRate) + " Hz.");
-    const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     file_->path = path;
-    file_->temp = dir / ("." + path.filename().string() + "." + Uuid::random().toString().substr(0, 8) + ".tmp");
-    file_->sound = sf_open(file_->temp.c_str(), SFM_WRITE, &info);
+    // What a killed writer of this file left goes first.
+    StagingFolder::removeAbandoned(path);
+    try {
+        file_->temp.emplace(path);
+    } catch (const FileError& e) {
+        throw MediaError(MediaErrorCode::writeFailed, std::string(e.what()) + ".");
+    }
+    file_->sound = sf_open(file_->temp->path().c_str(), SFM_WRITE, &info);
     if (!file_->sound) throw writeError(path, sf_strerror(nullptr));
     sf_command(file_->sound, SFC_SET_CLIPPING, nullptr, SF_FALSE);
 }
@@ -72,14 +79,18 @@ void MonoCafWriter::commit() {
         file_->discard();
         throw writeError(file_->path, sf_error_number(status));
     }
-    const int fd = ::open(file_->temp.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0) ::close(fd);
-    if (!synced || ::rename(file_->temp.c_str(), file_->path.c_str()) != 0) {
+    if (::fsync(file_->temp->descriptor()) != 0) {
         const int error = errno;
         file_->discard();
         throw writeError(file_->path, systemErrorText(error));
     }
+    try {
+        file_->temp->moveOver(file_->path);
+    } catch (const FileError& e) {
+        file_->discard();
+        throw MediaError(MediaErrorCode::writeFailed, std::string(e.what()) + ".");
+    }
+    file_->temp.reset();
 }
 
 }  // namespace qm

@@ -5,11 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/package/file_io.hpp"
-#include "core/model/uuid.hpp"
+#include "core/package/staging_folder.hpp"
 #include "platform/media/media_error.hpp"
 
 namespace qm {
@@ -18,22 +19,8 @@ namespace {
 
 constexpr std::size_t chunkFrames = 65536;
 
-std::filesystem::path temporarySibling(const std::filesystem::path& path) {
-    const auto dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    return dir / ("." + path.filename().string() + "." + Uuid::random().toString().substr(0, 8) + ".tmp");
-}
-
 MediaError writeError(const std::filesystem::path& path, const std::string& reason) {
     return MediaError(MediaErrorCode::writeFailed, "Cannot write \"" + path.string() + "\": " + reason + ".");
-}
-
-// Flushes the written file to storage; the rename that follows is then durable.
-bool syncFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 }  // namespace
@@ -49,13 +36,19 @@ void writeMonoFloatCaf(const std::filesystem::path& path, std::span<const float>
     if (!sf_format_check(&info))
         throw MediaError(MediaErrorCode::invalidSettings,
                          "A sound file cannot be written at " + std::to_string(sampleRate) + " Hz.");
-    const auto temp = temporarySibling(path);
-    SNDFILE* file = sf_open(temp.c_str(), SFM_WRITE, &info);
+    // A locked temporary beside the file (see StagingFile): what a killed writer left goes
+    // first, and this one is never taken for such a leftover while it is written.
+    StagingFolder::removeAbandoned(path);
+    std::optional<StagingFile> temp;
+    try {
+        temp.emplace(path);
+    } catch (const FileError& e) {
+        throw MediaError(MediaErrorCode::writeFailed, std::string(e.what()) + ".");
+    }
+    SNDFILE* file = sf_open(temp->path().c_str(), SFM_WRITE, &info);
     if (!file) throw writeError(path, sf_strerror(nullptr));
     auto abandon = [&](const std::string& reason) {
         sf_close(file);
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
         return writeError(path, reason);
     };
     // Values pass through untouched: no clipping, no scaling.
@@ -69,16 +62,13 @@ void writeMonoFloatCaf(const std::filesystem::path& path, std::span<const float>
         }
         done += n;
     }
-    if (const int status = sf_close(file); status != 0) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        throw writeError(path, sf_error_number(status));
-    }
-    if (!syncFile(temp) || ::rename(temp.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        throw writeError(path, systemErrorText(error));
+    if (const int status = sf_close(file); status != 0) throw writeError(path, sf_error_number(status));
+    // On storage before the rename, so the rename is durable.
+    if (::fsync(temp->descriptor()) != 0) throw writeError(path, systemErrorText(errno));
+    try {
+        temp->moveOver(path);
+    } catch (const FileError& e) {
+        throw MediaError(MediaErrorCode::writeFailed, std::string(e.what()) + ".");
     }
 }
 
