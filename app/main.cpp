@@ -35,9 +35,6 @@ int main(int argc, char** argv) {
         // leaves one line and no half-written file.
         qm::TerminationSignals::reportFaults(
             "EXPORT_ERROR Export failed: the program stopped on a fault, which happens when memory runs out.");
-    } else {
-        // The AI modes keep nothing that a signal could lose.
-        qm::TerminationSignals::restoreDefault();
     }
     // The automation modes show no window: without a display they draw offscreen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "ai/ai_planners.hpp"
@@ -11,7 +13,9 @@
 #include "core/editing/ai_zoom_plan.hpp"
 #include "core/model/uuid.hpp"
 #include "core/package/project_package.hpp"
+#include "core/package/staging_folder.hpp"
 #include "core/story/chapter_plan.hpp"
+#include "export/termination_signals.hpp"
 #include "generated/sample_project.hpp"
 #include "render/recording_assets.hpp"
 
@@ -35,6 +39,15 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 void error(const AILinePrinter& print, const std::exception& e) { print("AI_ERROR ", e.what()); }
+
+// The sample package the AI check is working with, for a run that is stopped halfway.
+std::mutex checkPackageMutex;
+std::optional<std::filesystem::path> checkPackage;
+
+void useCheckPackage(const std::optional<std::filesystem::path>& package) {
+    std::lock_guard lock(checkPackageMutex);
+    checkPackage = package;
+}
 
 // Text from the service or the package never spans lines of its own.
 AILinePrinter oneLine(const AILinePrinter& print) {
@@ -97,6 +110,7 @@ bool runAICheckMode(const AIServiceEnvironment& environment, const AILinePrinter
     const std::filesystem::path package =
         std::filesystem::temp_directory_path() / ("AI Check " + Uuid::random().toString() + ".qmproj");
     bool succeeded = false;
+    useCheckPackage(package);
     try {
         DemoProjectFactory::Options options;
         options.duration = 14.0;
@@ -125,6 +139,7 @@ bool runAICheckMode(const AIServiceEnvironment& environment, const AILinePrinter
     }
     std::error_code ignored;
     std::filesystem::remove_all(package, ignored);
+    useCheckPackage(std::nullopt);
     return succeeded;
 }
 
@@ -134,6 +149,20 @@ bool isAILaunchMode(const LaunchMode& mode) {
 }
 
 std::optional<int> runAILaunchMode(const LaunchMode& mode) {
+    if (!isAILaunchMode(mode)) return std::nullopt;
+    // A termination signal ends the run at once (a request to the service cannot be cut short):
+    // one error line, status 1, and the check's sample package removed.
+    TerminationSignals termination([](int signal) {
+        StagingFolder::removeEveryLiveFolder();
+        {
+            std::lock_guard lock(checkPackageMutex);
+            std::error_code ignored;
+            if (checkPackage) std::filesystem::remove_all(*checkPackage, ignored);
+        }
+        std::printf("AI_ERROR The AI request was stopped by %s.\n", TerminationSignals::name(signal));
+        std::fflush(stdout);
+        std::_Exit(1);
+    });
     // The modes escape what they print themselves (oneLine above).
     const AILinePrinter print = [](std::string_view tag, std::string_view text) {
         const std::string line = std::string(tag) + std::string(text) + "\n";

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "ai/loopback_server.hpp"
+#include "support/child_program.hpp"
 #include "support/export_test_support.hpp"
 
 namespace qm {
@@ -55,6 +56,44 @@ void serve(LoopbackServer& server, std::string zooms, std::string chapters) {
         const std::string text = r.path == "/v1/ai/jobs/zooms" ? zooms : chapters;
         return {200, nlohmann::json{{"status", "done"}, {"text", text}, {"model", "test-model"}}.dump()};
     });
+}
+
+// SIGTERM while an AI mode waits for the service: the run ends at once with one error line and
+// status 1, and the check's own sample package does not stay behind.
+TEST(AIModes, ASignalEndsARunWithItsLineAndLeavesNothing) {
+    testing::TempFolder folder;
+    const auto package = testing::copyOfFixture(folder.path());
+    const auto temporary = folder.path() / "tmp";
+    std::filesystem::create_directories(temporary);
+    LoopbackServer server;
+    server.script([](const Recorded& r) -> Reply {
+        if (r.path == "/v1/installs") return {201, R"({"token":"T"})"};
+        if (r.path == "/v1/ai/jobs") return {202, R"({"jobId":"J"})"};
+        return {200, R"({"status":"running"})"};
+    });
+    const std::string bin = QM_BIN_DIR;
+    const std::vector<std::vector<std::string>> runs = {{bin + "/quillmere", "--ai-zooms", package.string()},
+                                                        {bin + "/quillmere", "--check-ai"}};
+    for (const auto& arguments : runs) {
+        SCOPED_TRACE(arguments[1]);
+        const auto before = server.requests().size();
+        const auto submitted = [&] {
+            const auto requests = server.requests();
+            for (std::size_t i = before; i < requests.size(); ++i)
+                if (requests[i].path == "/v1/ai/jobs") return true;
+            return false;
+        };
+        testing::ChildProgram program(arguments, false,
+                                      {"QUILLMERE_API_URL=" + server.url(), "TMPDIR=" + temporary.string(),
+                                       "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (folder.path() / "no-bus").string()});
+        ASSERT_TRUE(testing::waitFor(submitted)) << "the job was never sent";
+        program.signal(SIGTERM);
+        const testing::Finished done = program.wait();
+        ASSERT_TRUE(WIFEXITED(done.status));
+        EXPECT_EQ(WEXITSTATUS(done.status), 1);
+        EXPECT_TRUE(done.output.ends_with("AI_ERROR The AI request was stopped by SIGTERM.\n")) << done.output;
+        EXPECT_TRUE(std::filesystem::is_empty(temporary)) << "the check's sample package stayed";
+    }
 }
 
 TEST(AILaunchModes, OptionsNeedTheirPackage) {
