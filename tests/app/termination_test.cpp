@@ -400,17 +400,24 @@ TEST(Termination, RunningOutOfMemoryEndsEveryProgramWithItsErrorLine) {
             const int status = WEXITSTATUS(done.status);
             EXPECT_NE(status, 124) << "hung: " << done.output;
             EXPECT_TRUE(status == 0 || status == 1) << status << ": " << done.output;
-            // Library warnings may come before it; the program's own line is the last.
+            // Library warnings may come before it; the program's own line is the last. Standard
+            // error comes unbuffered and standard output in one piece at the end, so a library's
+            // message without its line feed may still stand in front of it.
             std::string last = done.output;
             while (!last.empty() && last.back() == '\n') last.pop_back();
             last = last.substr(last.rfind('\n') == std::string::npos ? 0 : last.rfind('\n') + 1);
+            const auto endsWithLine = [&](const std::string& tag) {
+                if (last.starts_with(tag)) return true;
+                const auto at = last.rfind(tag);
+                return at != std::string::npos && last.rfind("] ", at) != std::string::npos;
+            };
             if (status == 1) {
-                EXPECT_TRUE(last.starts_with(c.failure)) << done.output;
+                EXPECT_TRUE(endsWithLine(c.failure)) << done.output;
             } else if (*c.success != '\0') {
-                EXPECT_TRUE(last.starts_with(c.success)) << done.output;
+                EXPECT_TRUE(endsWithLine(c.success)) << done.output;
             }
             const auto left = stagingFolders(folder.path());
-            EXPECT_TRUE(left.empty()) << left.front() << " was left: " << done.output;
+            EXPECT_TRUE(left.empty()) << (left.empty() ? fs::path() : left.front()) << " was left: " << done.output;
         }
     }
 }
