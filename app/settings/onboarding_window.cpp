@@ -1,7 +1,11 @@
 #include "app/settings/onboarding_window.hpp"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QThreadPool>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -42,6 +46,7 @@ protected:
         case OnboardingRow::Symbol::camera: icon = Icon::camera; break;
         case OnboardingRow::Symbol::microphone: icon = Icon::microphone; break;
         case OnboardingRow::Symbol::keyboard: icon = Icon::keyboard; break;
+        case OnboardingRow::Symbol::pointer: icon = Icon::cursor; break;
         }
         paintIcon(p, QRectF(7, 7, 20, 20), icon, ink);
     }
@@ -90,7 +95,7 @@ void fitWrapped(QLabel* label) {
     label->setFixedHeight(label->heightForWidth(textWidth));
 }
 
-QWidget* rowCard(const OnboardingRow& row, QWidget* parent) {
+QWidget* rowCard(const OnboardingRow& row, QWidget* parent, const std::function<void(QPushButton*)>& act) {
     auto* card = new QFrame(parent);
     card->setObjectName("onboardingRow");
     card->setStyleSheet(QString("QFrame#onboardingRow { background: %1; border-radius: 12px; }").arg(cardColour.name()));
@@ -128,6 +133,19 @@ QWidget* rowCard(const OnboardingRow& row, QWidget* parent) {
     line->addStretch(1);
     if (row.available) {
         line->addWidget(new CheckMark(card), 0, Qt::AlignVCenter);
+    } else if (!row.action.empty() && act) {
+        auto* ask = new QPushButton(qs(row.action), card);
+        ask->setObjectName("rowAction");
+        ask->setCursor(Qt::PointingHandCursor);
+        ask->setFont(small);
+        ask->setStyleSheet(QString("QPushButton { background: %1; color: %2; border: none; border-radius: 9px;"
+                                   " padding: 3px 12px; font-weight: 600; }"
+                                   "QPushButton:hover { background: %3; }"
+                                   "QPushButton:disabled { background: rgba(255, 255, 255, 30);"
+                                   " color: rgba(255, 255, 255, 90); }")
+                               .arg(Theme::accent.name(), Theme::onAccent.name(), Theme::accent.lighter(110).name()));
+        QObject::connect(ask, &QPushButton::clicked, card, [act, ask] { act(ask); });
+        line->addWidget(ask, 0, Qt::AlignVCenter);
     } else {
         auto* tag = new QLabel("Not found", card);
         tag->setStyleSheet(QString("color: %1; border: 1px solid %1; border-radius: 9px; padding: 1px 8px;").arg(amber.name()));
@@ -166,8 +184,11 @@ OnboardingWindow::OnboardingWindow(OnboardingProbes probes, QWidget* parent)
     big.setBold(true);
     welcome->setFont(big);
     header->addWidget(welcome);
-    auto* lead = new QLabel("Your recordings stay on this computer. Here is what Quillmere can use on it; nothing "
-                            "needs to be granted.",
+    // On Wayland one optional thing can be allowed here; elsewhere nothing needs to be.
+    auto* lead = new QLabel(checklist_.waylandInput()
+                                ? "Your recordings stay on this computer. Here is what Quillmere can use on it."
+                                : "Your recordings stay on this computer. Here is what Quillmere can use on it; "
+                                  "nothing needs to be granted.",
                             this);
     lead->setWordWrap(true);
     lead->setStyleSheet("color: rgba(255, 255, 255, 166);");
@@ -223,11 +244,39 @@ void OnboardingWindow::refresh() {
         delete item->widget();
         delete item;
     }
-    for (const OnboardingRow& row : rows_) rowsLayout_->addWidget(rowCard(row, this));
+    for (const OnboardingRow& row : rows_) {
+        QWidget* card = rowCard(row, this, [this, symbol = row.symbol](QPushButton* button) { act(symbol, button); });
+        rowsLayout_->addWidget(card);
+        // Shown now, not at the next turn of the event loop, so that the height below counts it.
+        if (isVisible()) card->show();
+    }
     const bool ready = OnboardingChecklist::canContinue(rows_);
     hint_->setVisible(!ready);
     continue_->setEnabled(ready);
+    layout()->activate();
     resize(width(), std::max(600, sizeHint().height()));
+}
+
+void OnboardingWindow::act(OnboardingRow::Symbol symbol, QPushButton* button) {
+    std::shared_ptr<WaylandInputConsent> consent =
+        symbol == OnboardingRow::Symbol::pointer ? checklist_.waylandInput() : nullptr;
+    if (!consent) return;
+    // The desktop's password dialog takes its time: the question runs on a worker, and the
+    // answer comes back here.
+    button->setEnabled(false);
+    QPointer<OnboardingWindow> self(this);
+    QThreadPool::globalInstance()->start([consent, self] {
+        const std::optional<std::string> refused = consent->ask();
+        QMetaObject::invokeMethod(qApp, [self, consent, refused] {
+            if (!self) return;
+            if (refused)
+                QMessageBox::information(self, WaylandInputConsent::title, qs(*refused));
+            else
+                consent->allow();
+            self->rows_.clear();
+            self->refresh();
+        }, Qt::QueuedConnection);
+    });
 }
 
 }  // namespace qm
