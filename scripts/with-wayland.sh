@@ -11,7 +11,8 @@
 # the desktop portal. Everything lives in a fresh 0700 runtime folder that also serves as HOME
 # and the XDG folders, so nothing touches the user's own files.
 #
-# The screen-cast chooser cannot be answered here, so a restore token for the virtual monitor
+# A stand-in mouse keeps the pointer on the screen. The screen-cast chooser cannot be answered
+# here, so a restore token for the virtual monitor
 # is seeded into the portal's permission store; the command finds it in QM_PORTAL_RESTORE_TOKEN
 # (the monitor's name in QM_WAYLAND_MONITOR). The portal hands back a token for the next
 # session (persist mode 2), so a command may chain sessions without a dialog; a session asked
@@ -148,6 +149,24 @@ gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore \
   "<('GNOME', uint32 1, <(int64 $now_us, int64 $now_us, [(uint32 0, uint32 1, <'$monitor'>)])>)>" \
   >/dev/null || fail "the restore token could not be stored"
 export QM_PORTAL_RESTORE_TOKEN=$token QM_WAYLAND_MONITOR=$monitor
+
+# A headless mutter shows a pointer only while a pointing device is there and once it has
+# moved, so the stream would carry no pointer place; a desktop with a mouse always has one. A
+# remote-desktop session of the compositor (which lives as long as the connection that made it)
+# stands in for the mouse while the command runs, after one small step.
+start pointer /usr/bin/python3 -c '
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+def call(path, interface, method, args=None):
+    return bus.call_sync("org.gnome.Mutter.RemoteDesktop", path, interface, method, args, None,
+                         Gio.DBusCallFlags.NONE, 10000, None)
+session = call("/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop", "CreateSession").unpack()[0]
+call(session, "org.gnome.Mutter.RemoteDesktop.Session", "Start")
+call(session, "org.gnome.Mutter.RemoteDesktop.Session", "NotifyPointerMotionRelative", GLib.Variant("(dd)", (1.0, 1.0)))
+print("pointer shown", flush=True)
+GLib.MainLoop().run()
+'
+wait_for 30 grep -q "pointer shown" "$runtime/pointer.log" || fail "the pointer could not be shown"
 
 "$@"
 rc=$?
