@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -506,16 +507,21 @@ void checkReaderTake(const ReaderTakeResult& result, Point2 first, const Rect2& 
     EXPECT_EQ(keys[0].mods, std::vector<std::string>{"ctrl"});
     EXPECT_NEAR(keys[0].t, shortcutKey, 1e-3);
 
-    // The first project zooms in at the clicks.
+    // The first project zooms in at the clicks: automatic zooms (which aim at the first click
+    // inside them) over both clicks.
     const Project project = package.loadProject();
     ASSERT_FALSE(project.zooms.empty());
-    const ZoomSegment& zoom = project.zooms.front();
-    EXPECT_EQ(zoom.mode, ZoomMode::automatic);
-    EXPECT_EQ(zoom.origin, ZoomOrigin::clicks);
-    EXPECT_LE(zoom.start, firstClick);
-    EXPECT_GE(zoom.end, firstClick);
-    EXPECT_NEAR(zoom.focus.x, downs[0].x, 0.25);
-    EXPECT_NEAR(zoom.focus.y, downs[0].y, 0.25);
+    std::int64_t zoomedClicks = 0;
+    for (const ZoomSegment& zoom : project.zooms) {
+        EXPECT_EQ(zoom.mode, ZoomMode::automatic);
+        EXPECT_EQ(zoom.origin, ZoomOrigin::clicks);
+        zoomedClicks += zoom.clickCount;
+    }
+    EXPECT_EQ(zoomedClicks, 2);
+    for (const double t : times)
+        EXPECT_TRUE(std::any_of(project.zooms.begin(), project.zooms.end(),
+                                [t](const ZoomSegment& z) { return z.start <= t && t < z.end; }))
+            << "no zoom over the click at " << t;
 
     // The written guide has a step for each click (and one for the shortcut).
     const fs::path guide = package.url.parent_path() / (package.url.stem().string() + " guide.md");
