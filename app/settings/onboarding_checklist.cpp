@@ -26,7 +26,7 @@ std::vector<OnboardingRow> OnboardingChecklist::rows() const {
     using Symbol = OnboardingRow::Symbol;
     const auto row = [&](Symbol symbol, const char* title, const char* explanation, PrivacyPane pane) {
         const PermissionState state = permissionState(pane, probes_.permissions);
-        return OnboardingRow{symbol, title, explanation, state.granted, state.missing};
+        return OnboardingRow{symbol, title, explanation, state.granted, state.missing, {}};
     };
     std::vector<OnboardingRow> rows;
     OnboardingRow screen = row(Symbol::display, "Screen Recording", "Required, to capture your screen.",

@@ -4,8 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPointer>
-#include <QThreadPool>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -86,6 +84,14 @@ protected:
     }
 };
 
+// A button in the accent colour, greyed while disabled; `shape` adds its corners and size.
+QString accentButtonStyle(const QString& shape) {
+    return QString("QPushButton { background: %1; color: %2; border: none; font-weight: 600; %4 }"
+                   "QPushButton:hover { background: %3; }"
+                   "QPushButton:disabled { background: rgba(255, 255, 255, 30); color: rgba(255, 255, 255, 90); }")
+        .arg(Theme::accent.name(), Theme::onAccent.name(), Theme::accent.lighter(110).name(), shape);
+}
+
 // The texts of a card wrap at a fixed width, so each card is as tall as its words need.
 constexpr int textWidth = 330;
 
@@ -138,12 +144,7 @@ QWidget* rowCard(const OnboardingRow& row, QWidget* parent, const std::function<
         ask->setObjectName("rowAction");
         ask->setCursor(Qt::PointingHandCursor);
         ask->setFont(small);
-        ask->setStyleSheet(QString("QPushButton { background: %1; color: %2; border: none; border-radius: 9px;"
-                                   " padding: 3px 12px; font-weight: 600; }"
-                                   "QPushButton:hover { background: %3; }"
-                                   "QPushButton:disabled { background: rgba(255, 255, 255, 30);"
-                                   " color: rgba(255, 255, 255, 90); }")
-                               .arg(Theme::accent.name(), Theme::onAccent.name(), Theme::accent.lighter(110).name()));
+        ask->setStyleSheet(accentButtonStyle("border-radius: 9px; padding: 3px 12px;"));
         QObject::connect(ask, &QPushButton::clicked, card, [act, ask] { act(ask); });
         line->addWidget(ask, 0, Qt::AlignVCenter);
     } else {
@@ -217,12 +218,7 @@ OnboardingWindow::OnboardingWindow(OnboardingProbes probes, QWidget* parent)
     continue_->setFixedWidth(130);
     continue_->setMinimumHeight(34);
     continue_->setCursor(Qt::PointingHandCursor);
-    continue_->setStyleSheet(QString("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
-                                     " font-weight: 600; font-size: 14px; }"
-                                     "QPushButton:hover { background: %3; }"
-                                     "QPushButton:disabled { background: rgba(255, 255, 255, 30);"
-                                     " color: rgba(255, 255, 255, 90); }")
-                                 .arg(Theme::accent.name(), Theme::onAccent.name(), Theme::accent.lighter(110).name()));
+    continue_->setStyleSheet(accentButtonStyle("border-radius: 8px; font-size: 14px;"));
     connect(continue_, &QPushButton::clicked, this, [this] {
         if (onDone) onDone();
     });
@@ -261,21 +257,11 @@ void OnboardingWindow::act(OnboardingRow::Symbol symbol, QPushButton* button) {
     std::shared_ptr<WaylandInputConsent> consent =
         symbol == OnboardingRow::Symbol::pointer ? checklist_.waylandInput() : nullptr;
     if (!consent) return;
-    // The desktop's password dialog takes its time: the question runs on a worker, and the
-    // answer comes back here.
     button->setEnabled(false);
-    QPointer<OnboardingWindow> self(this);
-    QThreadPool::globalInstance()->start([consent, self] {
-        const std::optional<std::string> refused = consent->ask();
-        QMetaObject::invokeMethod(qApp, [self, consent, refused] {
-            if (!self) return;
-            if (refused)
-                QMessageBox::information(self, WaylandInputConsent::title, qs(*refused));
-            else
-                consent->allow();
-            self->rows_.clear();
-            self->refresh();
-        }, Qt::QueuedConnection);
+    askInBackground(consent, this, [this](const std::optional<std::string>& refused) {
+        if (refused) QMessageBox::information(this, WaylandInputConsent::title, qs(*refused));
+        rows_.clear();
+        refresh();
     });
 }
 

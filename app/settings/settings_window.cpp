@@ -462,20 +462,11 @@ void SettingsWindow::actOnWaylandInput() {
         refreshWaylandInput();
         return;
     }
-    // The desktop's password dialog takes its time: the question runs on a worker.
     waylandInputButton_->setEnabled(false);
-    QPointer<SettingsWindow> self(this);
-    QThreadPool::globalInstance()->start([consent, self] {
-        const std::optional<std::string> refused = consent->ask();
-        QMetaObject::invokeMethod(qApp, [consent, self, refused] {
-            if (!self) return;
-            self->waylandInputButton_->setEnabled(true);
-            if (!refused)
-                consent->allow();
-            else if (self->services_.tell)
-                self->services_.tell(*refused);
-            self->refreshWaylandInput();
-        }, Qt::QueuedConnection);
+    askInBackground(consent, this, [this](const std::optional<std::string>& refused) {
+        waylandInputButton_->setEnabled(true);
+        if (refused && services_.tell) services_.tell(*refused);
+        refreshWaylandInput();
     });
 }
 

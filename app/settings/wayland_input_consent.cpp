@@ -1,5 +1,9 @@
 #include "app/settings/wayland_input_consent.hpp"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
 #include "core/settings/user_defaults.hpp"
 #include "platform/input/input_reader_client.hpp"
 
@@ -61,6 +65,19 @@ void WaylandInputConsent::allow() {
 
 void WaylandInputConsent::withdraw() {
     if (services_.setAllowed) services_.setAllowed(false);
+}
+
+void askInBackground(const std::shared_ptr<WaylandInputConsent>& consent, QObject* receiver,
+                     std::function<void(const std::optional<std::string>& refused)> answered) {
+    QPointer<QObject> alive(receiver);
+    QThreadPool::globalInstance()->start([consent, alive, answered = std::move(answered)] {
+        const std::optional<std::string> refused = consent->ask();
+        QMetaObject::invokeMethod(qApp, [consent, alive, answered, refused] {
+            if (!alive) return;
+            if (!refused) consent->allow();
+            answered(refused);
+        }, Qt::QueuedConnection);
+    });
 }
 
 }  // namespace qm

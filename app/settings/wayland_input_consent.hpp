@@ -5,10 +5,13 @@
 // otherwise the input reader can be started through polkit, which the user allows here once
 // (and can stop again). No widgets: the windows show what this says and call it.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/input/input_access.hpp"
+
+class QObject;
 
 namespace qm {
 
@@ -54,5 +57,11 @@ public:
 private:
     Services services_;
 };
+
+// Asks on a worker thread (the desktop's password dialog takes its time) and, back on the
+// thread of `receiver` while it lives, keeps an answer that allows and hands `answered` the
+// refusal's sentence, or none.
+void askInBackground(const std::shared_ptr<WaylandInputConsent>& consent, QObject* receiver,
+                     std::function<void(const std::optional<std::string>& refused)> answered);
 
 }  // namespace qm

@@ -575,40 +575,34 @@ protected:
         return stored["screenCastRestoreToken"].get<std::string>();
     }
 
+    // A take of `target` with clicks, a wheel turn and Ctrl+S replayed, the pointer at `first`
+    // for the first click and moved by `move` for the second; `region` is what the take records.
+    void recordAndCheck(const CaptureTarget& target, Point2 first, Point2 move, const Rect2& region) {
+        const fs::path records = scratch.path() / "records";
+        writeInputRecords(records, {firstClick, secondClick}, true);
+        const testing::ScopedEnvironment source("QM_INPUT_EVENT_SOURCE", records.c_str());
+        placePointer(desktop, first);
+        CaptureRequest request;
+        request.target = target;
+        request.frameRate = 30;
+        request.captureKeystrokes = true;
+        const auto result = readerTake(request, scratch.path(), token(), desktop, first, move);
+        ASSERT_TRUE(result);
+        checkReaderTake(*result, first, region);
+    }
+
     testing::ScratchFolder scratch;
     std::unique_ptr<Child> painter;
     RemoteDesktop desktop;
 };
 
 TEST_F(WaylandInput, ADisplayTakeLogsClicksTheWheelAndAShortcutAtThePointersPlace) {
-    const fs::path records = scratch.path() / "records";
-    writeInputRecords(records, {firstClick, secondClick}, true);
-    const testing::ScopedEnvironment source("QM_INPUT_EVENT_SOURCE", records.c_str());
-    const Point2 first{400, 300};
-    placePointer(desktop, first);
-    CaptureRequest request;
-    request.target = CaptureTarget::display(PortalScreen::streamDisplayID);
-    request.frameRate = 30;
-    request.captureKeystrokes = true;
-    const auto result = readerTake(request, scratch.path(), token(), desktop, first, {200, 100});
-    ASSERT_TRUE(result);
-    checkReaderTake(*result, first, {0, 0, 1280, 720});
+    recordAndCheck(CaptureTarget::display(PortalScreen::streamDisplayID), {400, 300}, {200, 100}, {0, 0, 1280, 720});
 }
 
 TEST_F(WaylandInput, AnAreaTakeLogsThemInTheAreasFractions) {
-    const fs::path records = scratch.path() / "records";
-    writeInputRecords(records, {firstClick, secondClick}, true);
-    const testing::ScopedEnvironment source("QM_INPUT_EVENT_SOURCE", records.c_str());
-    const Point2 first{300, 200};
-    placePointer(desktop, first);
     const Rect2 area{100, 50, 640, 360};
-    CaptureRequest request;
-    request.target = CaptureTarget::area(PortalScreen::streamDisplayID, area);
-    request.frameRate = 30;
-    request.captureKeystrokes = true;
-    const auto result = readerTake(request, scratch.path(), token(), desktop, first, {250, 150});
-    ASSERT_TRUE(result);
-    checkReaderTake(*result, first, area);
+    recordAndCheck(CaptureTarget::area(PortalScreen::streamDisplayID, area), {300, 200}, {250, 150}, area);
 }
 
 TEST_F(WaylandInput, TheProgramsOwnTakeGetsAnAutomaticZoomFromTwoClicks) {
