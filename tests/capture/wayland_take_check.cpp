@@ -88,6 +88,28 @@ int runCommand(const std::string& command, std::string& output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The program's own take of `seconds` (--auto-record), its settings naming `projects` and the
+// restore token, with `environment` before the command; the kept package, none when the program
+// named none (its words are in `output`).
+std::optional<ProjectPackage> programTake(const std::string& environment, int seconds, const fs::path& projects,
+                                          const std::string& token, std::string& output) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (!config) return std::nullopt;
+    const fs::path settings = fs::path(config) / "quillmere" / "settings.json";
+    fs::create_directories(settings.parent_path());
+    std::ofstream(settings) << "{\"projectsFolder\": \"" << projects.string() << "\", \"screenCastRestoreToken\": \""
+                            << token << "\"}\n";
+    output.clear();
+    if (runCommand(environment + " QT_QPA_PLATFORM=offscreen '" + binDir() + "/quillmere' --auto-record " +
+                       std::to_string(seconds) + " 2>&1",
+                   output) != 0)
+        return std::nullopt;
+    const auto tag = output.find("AUTO_RECORD_PROJECT: ");
+    if (tag == std::string::npos) return std::nullopt;
+    std::string path = output.substr(tag + 21);
+    return ProjectPackage{fs::path(path.substr(0, path.find('\n')))};
+}
+
 // The compositor's own remote-desktop session: relative pointer motion and keys, as a person
 // at the machine would give them.
 class RemoteDesktop {
@@ -318,26 +340,12 @@ TEST(WaylandTake, DisplayTakeThroughThePortalKeepsPictureCursorAndExports) {
     }
 
     // With the token the first take left in the settings, the program records at once.
-    const fs::path config = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
-    ASSERT_FALSE(config.empty());
-    fs::create_directories(config / "quillmere");
-    {
-        std::ofstream settings(config / "quillmere" / "settings.json");
-        settings << "{\"projectsFolder\": \"" << (scratch.path() / "app").string()
-                 << "\", \"screenCastRestoreToken\": \"" << take.restoreToken << "\"}\n";
-    }
-    output.clear();
-    ASSERT_EQ(runCommand("QT_QPA_PLATFORM=offscreen '" + binDir() + "/quillmere' --auto-record 3 2>&1", output), 0)
-        << output;
-    const auto tag = output.find("AUTO_RECORD_PROJECT: ");
-    ASSERT_NE(tag, std::string::npos) << output;
-    std::string path = output.substr(tag + 21);
-    path = path.substr(0, path.find('\n'));
-    const ProjectPackage recorded{fs::path(path)};
-    const RecordingManifest second = recorded.loadManifest();
+    const auto recorded = programTake("", 3, scratch.path() / "app", take.restoreToken, output);
+    ASSERT_TRUE(recorded) << output;
+    const RecordingManifest second = recorded->loadManifest();
     EXPECT_EQ(second.source.pixelSize, (Size2{1280, 720}));
     EXPECT_GE(second.duration, 2.5);
-    EXPECT_FALSE(recorded.loadCursorLog().events.empty());
+    EXPECT_FALSE(recorded->loadCursorLog().events.empty());
 }
 
 // ---- Clicks, scrolls and keys through the input reader ---------------------------------------
@@ -609,28 +617,14 @@ TEST_F(WaylandInput, TheProgramsOwnTakeGetsAnAutomaticZoomFromTwoClicks) {
     const fs::path records = scratch.path() / "records";
     writeInputRecords(records, {1.5, 2.5}, false);
     placePointer(desktop, {640, 360});
-    ASSERT_FALSE(settingsFile().empty());
-    fs::create_directories(settingsFile().parent_path());
-    {
-        std::ofstream settings(settingsFile());
-        settings << "{\"projectsFolder\": \"" << (scratch.path() / "app").string() << "\", \"screenCastRestoreToken\": \""
-                 << token() << "\"}\n";
-    }
     std::string output;
-    ASSERT_EQ(runCommand("QM_INPUT_EVENT_SOURCE='" + records.string() + "' QT_QPA_PLATFORM=offscreen '" + binDir() +
-                             "/quillmere' --auto-record 6 2>&1",
-                         output),
-              0)
-        << output;
-    const auto tag = output.find("AUTO_RECORD_PROJECT: ");
-    ASSERT_NE(tag, std::string::npos) << output;
-    std::string path = output.substr(tag + 21);
-    path = path.substr(0, path.find('\n'));
-    const ProjectPackage recorded{fs::path(path)};
+    const auto recorded =
+        programTake("QM_INPUT_EVENT_SOURCE='" + records.string() + "'", 6, scratch.path() / "app", token(), output);
+    ASSERT_TRUE(recorded) << output;
     std::size_t downs = 0;
-    for (const CursorEvent& e : recorded.loadCursorLog().events) downs += e.kind == CursorEvent::Kind::down ? 1 : 0;
+    for (const CursorEvent& e : recorded->loadCursorLog().events) downs += e.kind == CursorEvent::Kind::down ? 1 : 0;
     EXPECT_EQ(downs, 2u);
-    const Project project = recorded.loadProject();
+    const Project project = recorded->loadProject();
     ASSERT_GE(project.zooms.size(), 1u);
     EXPECT_EQ(project.zooms.front().mode, ZoomMode::automatic);
     // The program keeps the next token in its settings; later checks go on with it.
