@@ -216,7 +216,7 @@ TEST(InputReaderReplay, WhatItRefuses) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << arguments;
     }
     // A replay with no records on descriptor 3 reads nothing else.
-    const std::string command = "'" + inputReaderProgram().string() + "' --replay </dev/null >/dev/null 2>&1";
+    const std::string command = "'" + inputReaderProgram().string() + "' --replay </dev/null 3<&- >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
 }
