@@ -5,6 +5,7 @@
 #   scripts/with-wayland.sh [--size WxH] [--xwayland] -- COMMAND [ARGS...]
 #
 #   --xwayland   mutter also runs XWayland, as desktops do: DISPLAY and XAUTHORITY are set too
+#   --a11y       the accessibility bus launcher (AT-SPI) runs too, with Qt's bridge switched on
 # Started in order, each waited for: a D-Bus session bus, PipeWire, WirePlumber, PipeWire's
 # PulseAudio server (PULSE_SERVER; a null sink "rec_sink" is the default sink), mutter
 # (headless, one virtual monitor of --size, 1280x720 by default), the GNOME portal backend and
@@ -21,11 +22,12 @@
 # DBUS_SESSION_BUS_ADDRESS and PIPEWIRE_RUNTIME_DIR.
 set -uo pipefail
 
-size=1280x720 xwayland=0
+size=1280x720 xwayland=0 a11y=0
 while (($#)); do
   case "$1" in
     --size) size=$2; shift ;;
     --xwayland) xwayland=1 ;;
+    --a11y) a11y=1 ;;
     --) shift; break ;;
     *) echo "with-wayland: unknown option $1" >&2; exit 2 ;;
   esac
@@ -91,6 +93,13 @@ has_name() { # has_name NAME: the name has an owner on the session bus
 
 start dbus dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS"
 wait_for 20 has_name org.freedesktop.DBus || fail "D-Bus did not start"
+
+if ((a11y)); then
+  start a11y /usr/libexec/at-spi-bus-launcher --launch-immediately
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  wait_for 20 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress ||
+    fail "the accessibility bus did not start"
+fi
 
 start pipewire pipewire
 wait_for 20 test -S "$runtime/pipewire-0" || fail "PipeWire did not start"

@@ -631,5 +631,74 @@ TEST_F(WaylandInput, TheProgramsOwnTakeGetsAnAutomaticZoomFromTwoClicks) {
     if (const auto next = storedToken()) token() = *next;
 }
 
+// ---- Clicked controls on Wayland (run with --xwayland --a11y) -------------------------------
+
+// A small Qt window with a "Record Take" button at (40, 40) of its client area, on `platform`
+// ("xcb": through XWayland; "wayland": natively), its accessibility on.
+std::unique_ptr<Child> accessibleWindow(const std::string& platform) {
+    return std::make_unique<Child>(std::vector<std::string>{binDir() + "/capture_a11y_window"},
+                                   std::vector<std::string>{"QT_QPA_PLATFORM=" + platform, "QT_ACCESSIBILITY=1",
+                                                            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"});
+}
+
+TEST_F(WaylandInput, AClickedControlIsNamedInProgramsUnderXWaylandOnly) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-wayland.sh --xwayland --a11y";
+    const auto underXWayland = accessibleWindow("xcb");
+    std::string id;
+    ASSERT_TRUE(waitUntil([&] { return runCommand("xdotool search --name qm-a11y-window 2>/dev/null", id) == 0; }));
+    const auto frameOf = openX11WindowFrames();
+    ASSERT_TRUE(frameOf);
+    const auto placed = openAtspiAccessibility(x11ClientProcesses);
+    ASSERT_TRUE(placed) << "no accessibility bus";
+    // The button's centre on the screen, once the window manager has framed the window and the
+    // button is on the bus.
+    std::optional<Rect2> frame;
+    Point2 button;
+    ASSERT_TRUE(waitUntil([&] {
+        frame = frameOf(static_cast<std::uint32_t>(std::stoul(id)));
+        if (!frame) return false;
+        button = {frame->x + 120, frame->y + 60};
+        const auto element = placed->elementAtPoint(button);
+        return element && element->role() == "AXButton";
+    })) << "the window's button never showed on the accessibility bus";
+    // A point above the button, still inside the window.
+    const Point2 aboveButton{frame->x + 120, frame->y + 20};
+    // The same window running natively on Wayland tells its button's frame in its own window's
+    // coordinates: asked without regard to that, the point above the XWayland button would be
+    // taken for the native window's button.
+    const auto native = accessibleWindow("wayland");
+    const auto everyProgram = openAtspiAccessibility();
+    const auto isButton = [](const std::unique_ptr<AccessibleElement>& element) {
+        return element && element->role() == "AXButton";
+    };
+    ASSERT_TRUE(waitUntil([&] { return isButton(everyProgram->elementAtPoint(aboveButton)); }))
+        << "the native window's button never showed on the accessibility bus";
+    EXPECT_FALSE(isButton(placed->elementAtPoint(aboveButton)));
+
+    const fs::path records = scratch.path() / "records";
+    writeInputRecords(records, {firstClick, secondClick}, true);
+    const testing::ScopedEnvironment source("QM_INPUT_EVENT_SOURCE", records.c_str());
+    placePointer(desktop, button);
+    CaptureRequest request;
+    request.target = CaptureTarget::display(PortalScreen::streamDisplayID);
+    request.frameRate = 30;
+    request.captureElements = true;
+    const auto result = readerTake(request, scratch.path(), token(), desktop, button,
+                                   {aboveButton.x - button.x, aboveButton.y - button.y});
+    ASSERT_TRUE(result);
+    // The button; then, above it, the XWayland window's own plain area, whatever the native
+    // window says of that point.
+    const auto elements = result->package.loadElements();
+    ASSERT_EQ(elements.size(), 2u);
+    EXPECT_NEAR(elements[1].t, secondClick, 1e-3);
+    EXPECT_EQ(elements[1].role, "AXGroup");
+    EXPECT_NEAR(elements[1].rect.y, frame->y / 720.0, 0.01);
+    EXPECT_NEAR(elements[0].t, firstClick, 1e-3);
+    EXPECT_EQ(elements[0].role, "AXButton");
+    EXPECT_EQ(elements[0].label, std::optional<std::string>("Record Take"));
+    EXPECT_NEAR(elements[0].rect.x, (frame->x + 40) / 1280.0, 0.01);
+    EXPECT_NEAR(elements[0].rect.y, (frame->y + 40) / 720.0, 0.01);
+}
+
 }  // namespace
 }  // namespace qm
