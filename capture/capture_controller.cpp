@@ -164,7 +164,7 @@ void CaptureController::start() {
     addCameraTrack(request_.cameraID, tracks);
 
     if (env_.takeInput) {
-        TakeInput opened = env_.takeInput();
+        TakeInput opened = env_.takeInput(request_.captureKeystrokes);
         takeInput_ = std::move(opened.source);
         if (opened.notice && onWarning) onWarning(*opened.notice);
     }

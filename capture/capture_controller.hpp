@@ -50,9 +50,9 @@ struct CaptureEnvironment {
     std::function<std::shared_ptr<Accessibility>()> accessibility;  // null answer: no bus
     std::function<CursorInputs()> cursorInputs;
     std::function<bool()> keyInputAvailable;
-    // Opened when the take is set up, in place of the display's own buttons and keys; unset on
-    // X11.
-    std::function<TakeInput()> takeInput;
+    // Opened when the take is set up, in place of the display's own buttons and keys (keys only
+    // when asked for); unset on X11.
+    std::function<TakeInput(bool keys)> takeInput;
     std::function<WindowTracker::FrameReader()> windowFrames;  // for window takes
     // Free bytes for the package's volume; none when it cannot be read.
     std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> freeSpace;

@@ -18,10 +18,12 @@ namespace {
 constexpr std::chrono::seconds readerStartWait{30};
 constexpr std::chrono::seconds polkitAnswerWait{300};
 
-TakeInput openTakeInput(const std::shared_ptr<PortalScreen>& screen, bool polkitAllowed) {
+TakeInput openTakeInput(const std::shared_ptr<PortalScreen>& screen, bool polkitAllowed, bool keys) {
     TakeInput opened;
     InputReaderLaunch launch;
     launch.reader = inputReaderProgram();
+    // A take that logs no keys reads no keyboard.
+    launch.keys = keys;
     std::chrono::seconds wait = readerStartWait;
     if (const auto file = inputEventSourceFile()) {
         launch.way = InputReaderLaunch::Way::replay;
@@ -46,7 +48,7 @@ TakeInput openTakeInput(const std::shared_ptr<PortalScreen>& screen, bool polkit
         opened.notice = problem;
         return opened;
     }
-    if (session->header().keyboards == 0 && session->header().pointers == 0)
+    if (session->header().pointers == 0 && (!keys || session->header().keyboards == 0))
         opened.notice = "No keyboard or mouse was found, so this recording has no clicks, scrolls or keys.";
     opened.source = std::move(session);
     return opened;
@@ -72,8 +74,8 @@ CaptureEnvironment CaptureEnvironment::portal(TakeSettings settings, PortalOptio
     // Whether the focus is a password field, as on X11; the clicked control only in programs
     // under XWayland, the ones that know where their windows are.
     env.accessibility = [] { return openAtspiAccessibility(x11ClientProcesses); };
-    env.takeInput = [screen, allowed = settings.waylandInputAllowed] {
-        return openTakeInput(screen, allowed && allowed());
+    env.takeInput = [screen, allowed = settings.waylandInputAllowed](bool keys) {
+        return openTakeInput(screen, allowed && allowed(), keys);
     };
     env.settings = std::move(settings);
     env.screenNotice = [screen]() -> std::optional<std::string> {

@@ -115,8 +115,6 @@ std::string refusal(int status) {
 
 }  // namespace
 
-bool EvdevTranslator::isKey(std::uint16_t code) { return code < BTN_MISC || (code >= KEY_OK && code < BTN_TRIGGER_HAPPY); }
-
 std::optional<std::uint32_t> EvdevTranslator::xButton(std::uint16_t code) {
     for (const auto& [kernel, x] : buttonNumbers)
         if (kernel == code) return x;
@@ -152,7 +150,7 @@ std::vector<RawInput> EvdevTranslator::translate(const InputFrame& frame) const 
             input.detail = *button;
             input.position = position();
             inputs.push_back(input);
-        } else if (isKey(record.code)) {
+        } else if (isKeyboardKey(record.code)) {
             input.kind = record.value ? RawInput::Kind::keyDown : RawInput::Kind::keyUp;
             input.detail = static_cast<std::uint32_t>(record.code) + 8;
             input.keysym = names_ ? names_->unshiftedKeysym(input.detail) : 0;
@@ -186,6 +184,7 @@ std::shared_ptr<InputReaderSession> InputReaderSession::start(const InputReaderL
             return nullptr;
         }
     }
+    if (!launch.keys) argv.push_back("--buttons-only");
     const auto spawned = spawnReader(argv, replay, problem);
     closeQuietly(replay);
     if (!spawned) return nullptr;

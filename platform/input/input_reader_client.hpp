@@ -35,8 +35,6 @@ public:
     std::vector<RawInput> translate(const InputFrame& frame) const;
     // The X button of a kernel button code; none for codes that are no mouse button.
     static std::optional<std::uint32_t> xButton(std::uint16_t code);
-    // Whether a kernel key code is a key (not a button of any device).
-    static bool isKey(std::uint16_t code);
 
 private:
     std::shared_ptr<const KeyNames> names_;
@@ -48,6 +46,7 @@ struct InputReaderLaunch {
     Way way = Way::direct;
     std::filesystem::path reader;      // the reader program
     std::filesystem::path replayFile;  // replay: the records, opened with this program's rights
+    bool keys = true;                  // false: buttons and wheels only, no keyboard opened
 };
 
 class InputReaderSession final : public TakeInputSource, public std::enable_shared_from_this<InputReaderSession> {

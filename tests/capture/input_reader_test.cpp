@@ -31,9 +31,10 @@ input_event record(double seconds, std::uint16_t type, std::uint16_t code, std::
     return withStamp(input_event{{}, type, code, value}, static_cast<std::int64_t>(seconds * 1e9 + 0.5));
 }
 
-// A click, a wheel turn down and Ctrl+S, stamped as a device would have stamped them long ago.
-void writeRecords(const fs::path& file, double base) {
-    const std::vector<input_event> records = {
+// A click, a wheel turn down and Ctrl+S, stamped as a device would have stamped them long ago;
+// with `thenRightClick`, a right click after them.
+void writeRecords(const fs::path& file, double base, bool thenRightClick = false) {
+    std::vector<input_event> records = {
         record(base + 0.0, EV_REL, REL_X, 1),       record(base + 0.0, EV_SYN, SYN_REPORT, 0),
         record(base + 0.3, EV_KEY, BTN_LEFT, 1),    record(base + 0.3, EV_SYN, SYN_REPORT, 0),
         record(base + 0.4, EV_KEY, BTN_LEFT, 0),    record(base + 0.4, EV_SYN, SYN_REPORT, 0),
@@ -43,6 +44,9 @@ void writeRecords(const fs::path& file, double base) {
         record(base + 1.0, EV_KEY, KEY_S, 0),       record(base + 1.0, EV_KEY, KEY_LEFTCTRL, 0),
         record(base + 1.0, EV_SYN, SYN_REPORT, 0),
     };
+    if (thenRightClick)
+        records.insert(records.end(), {record(base + 1.2, EV_KEY, BTN_RIGHT, 1), record(base + 1.2, EV_SYN, SYN_REPORT, 0),
+                                       record(base + 1.3, EV_KEY, BTN_RIGHT, 0), record(base + 1.3, EV_SYN, SYN_REPORT, 0)});
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(records.data()), static_cast<std::streamsize>(records.size() * sizeof(input_event)));
 }
@@ -66,8 +70,9 @@ struct Received {
     }
 };
 
-std::shared_ptr<InputReaderSession> replaying(const fs::path& file, Point2 pointer, std::string& problem) {
-    InputReaderLaunch launch{InputReaderLaunch::Way::replay, inputReaderProgram(), file};
+std::shared_ptr<InputReaderSession> replaying(const fs::path& file, Point2 pointer, std::string& problem,
+                                              bool keys = true) {
+    InputReaderLaunch launch{InputReaderLaunch::Way::replay, inputReaderProgram(), file, keys};
     EvdevTranslator translator(KeyNames::makeOrUS({"us", ""}), [pointer] { return pointer; });
     return InputReaderSession::start(launch, std::move(translator), 60s, problem);
 }
@@ -171,6 +176,28 @@ TEST(InputReaderReplay, TheTakesRecordersLogItOnTheTakesClock) {
     EXPECT_EQ(keyEvents[0].key, "s");
     EXPECT_EQ(keyEvents[0].mods, std::vector<std::string>{"ctrl"});
     EXPECT_NEAR(keyEvents[0].t, 0.9, 2e-6);
+}
+
+TEST(InputReaderReplay, ATakeWithoutKeysGetsNoKeyFromTheReader) {
+    testing::ScratchFolder folder;
+    writeRecords(folder / "records", 20.0, true);
+    std::string problem;
+    auto session = replaying(folder / "records", {0, 0}, problem, false);
+    ASSERT_TRUE(session) << problem;
+    EXPECT_EQ(session->header(), (InputReaderHeader{0, 1}));
+    EXPECT_FALSE(session->readsKeys());
+    Received received;
+    const auto monitor = session->subscribe(received.handler());
+    session->begin(hostClockNow());
+    // The left click and the wheel step, then (with nothing of Ctrl+S between) the right click.
+    ASSERT_TRUE(received.waitFor(5));
+    EXPECT_EQ(session->stop(), 0);
+    std::lock_guard guard(received.lock);
+    ASSERT_EQ(received.inputs.size(), 5u);
+    for (const auto& [input, arrived] : received.inputs)
+        EXPECT_TRUE(input.kind == RawInput::Kind::buttonDown || input.kind == RawInput::Kind::buttonUp);
+    EXPECT_EQ(received.inputs[3].first.detail, 3u);
+    EXPECT_EQ(received.inputs[4].first.detail, 3u);
 }
 
 TEST(InputReaderReplay, EndsWhenTheProgramThatStartedItGoes) {

@@ -405,8 +405,8 @@ struct ReaderTake {
         settings.screenCastRestoreToken = [token] { return token; };
         settings.setScreenCastRestoreToken = [this](const std::string& next) { restoreToken = next; };
         CaptureEnvironment env = CaptureEnvironment::portal(std::move(settings));
-        env.takeInput = [this, open = env.takeInput] {
-            TakeInput opened = open();
+        env.takeInput = [this, open = env.takeInput](bool keys) {
+            TakeInput opened = open(keys);
             input = opened.source;
             return opened;
         };
@@ -453,14 +453,16 @@ std::optional<ReaderTakeResult> readerTake(const CaptureRequest& request, const 
         keepToken();
         return std::nullopt;
     }
-    EXPECT_TRUE(take.input->readsKeys());
+    EXPECT_EQ(take.input->readsKeys(), request.captureKeystrokes);
     EXPECT_TRUE(waitUntil([&] { return take.pointerAt(first); })) << "the stream never showed the pointer in place";
-    EXPECT_TRUE(waitUntil([&] { return take.delivered() >= inputsBeforeTheMove; }, 120s));
+    // Without keys, only the click and the wheel step come before the move.
+    const std::uint64_t before = request.captureKeystrokes ? inputsBeforeTheMove : inputsBeforeTheMove - 4;
+    EXPECT_TRUE(waitUntil([&] { return take.delivered() >= before; }, 120s));
     const Point2 second{first.x + move.x, first.y + move.y};
     EXPECT_TRUE(desktop.move(move.x, move.y));
     EXPECT_TRUE(waitUntil([&] { return take.pointerAt(second); }));
     const bool movedInTime = take.controller->clock().elapsed() < secondClick - 0.1;
-    EXPECT_TRUE(waitUntil([&] { return take.delivered() >= inputsBeforeTheMove + 2; }, 120s));
+    EXPECT_TRUE(waitUntil([&] { return take.delivered() >= before + 2; }, 120s));
     EXPECT_TRUE(waitUntil([&] { return take.controller->clock().elapsed() >= secondClick + 2.5; }));
     auto kept = take.controller->stop();
     keepToken();
@@ -697,6 +699,9 @@ TEST_F(WaylandInput, AClickedControlIsNamedInProgramsUnderXWaylandOnly) {
     EXPECT_EQ(elements[0].role, "AXButton");
     EXPECT_EQ(elements[0].label, std::optional<std::string>("Record Take"));
     EXPECT_NEAR(elements[0].rect.x, (frame->x + 40) / 1280.0, 0.01);
+    // Keys were not asked for: no keyboard was read, and there is no key log.
+    EXPECT_FALSE(result->package.loadManifest().input.keystrokesCaptured);
+    EXPECT_TRUE(result->package.loadKeyEvents().empty());
     EXPECT_NEAR(elements[0].rect.y, (frame->y + 40) / 720.0, 0.01);
 }
 

@@ -5,6 +5,8 @@
 //   qm-input-reader            read the keyboards and pointing devices of /dev/input
 //   qm-input-reader --check    open them, report how many there are, and end
 //   qm-input-reader --replay   replay the records of descriptor 3 instead (tests, demos)
+//   --buttons-only             (after the first or the third) buttons and wheels only: a take
+//                              that logs no keys opens no keyboard, and no key leaves the reader
 //
 // It opens the devices first (as root when started through pkexec), then gives up every right
 // it does not need (see input_reader_rights.hpp) before it reads a single record. It takes no
@@ -90,7 +92,18 @@ private:
     int received_ = 0;
 };
 
-bool writeFrame(const InputFrame& frame) { return writeAll(frame.data(), frame.size() * sizeof(input_event)); }
+// Buttons and wheels only, when the take logs no keys.
+bool buttonsOnly = false;
+
+// Writes a frame, without its keys when only buttons are asked for; a frame left with nothing
+// but its report is not written.
+bool writeFrame(InputFrame frame) {
+    if (buttonsOnly) {
+        std::erase_if(frame, [](const input_event& r) { return r.type == EV_KEY && isKeyboardKey(r.code); });
+        if (frame.size() < 2) return true;
+    }
+    return writeAll(frame.data(), frame.size() * sizeof(input_event));
+}
 
 int readDevices(std::vector<OpenedInputDevice> devices, Control& control) {
     std::vector<InputEventParser> parsers(devices.size());
@@ -187,9 +200,14 @@ int replay(Control& control) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string mode = argc == 2 ? argv[1] : argc == 1 ? "" : "?";
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    if ((arguments.empty() || arguments[0] != "--check") && !arguments.empty() && arguments.back() == "--buttons-only") {
+        buttonsOnly = true;
+        arguments.pop_back();
+    }
+    const std::string mode = arguments.size() == 1 ? arguments[0] : arguments.empty() ? "" : "?";
     if (mode != "" && mode != "--check" && mode != "--replay") {
-        std::fprintf(stderr, "usage: qm-input-reader [--check | --replay]\n"
+        std::fprintf(stderr, "usage: qm-input-reader [--check | --replay] [--buttons-only]\n"
                              "Reads the clicks, scrolls and keys of this computer's input devices for one\n"
                              "recording of Quillmere. Quillmere starts it; it is not meant to be run by hand.\n");
         return 2;
@@ -204,6 +222,13 @@ int main(int argc, char** argv) {
     // those rights given up; a replay opens nothing and gives them up at once.
     std::vector<OpenedInputDevice> devices;
     if (mode != "--replay") devices = openInputDevices("/dev/input");
+    if (buttonsOnly) {
+        std::erase_if(devices, [](const OpenedInputDevice& device) {
+            if (device.role.pointer) return false;
+            ::close(device.fd);
+            return true;
+        });
+    }
     const auto drop = plannedRightsDrop(::geteuid(), std::getenv("PKEXEC_UID"));
     if (!drop) return fail("PKEXEC_UID does not name a user");
     std::string error;
@@ -212,10 +237,13 @@ int main(int argc, char** argv) {
 
     InputReaderHeader header;
     for (const auto& device : devices) {
-        header.keyboards += device.role.keyboard ? 1 : 0;
+        header.keyboards += device.role.keyboard && !buttonsOnly ? 1 : 0;
         header.pointers += device.role.pointer ? 1 : 0;
     }
-    if (mode == "--replay") header.keyboards = header.pointers = 1;
+    if (mode == "--replay") {
+        header.keyboards = buttonsOnly ? 0 : 1;
+        header.pointers = 1;
+    }
     const auto bytes = header.encode();
     if (!writeAll(bytes.data(), bytes.size())) return 0;
     if (mode == "--check") return 0;
