@@ -5,8 +5,8 @@
 //   qm-input-reader            read the keyboards and pointing devices of /dev/input
 //   qm-input-reader --check    open them, report how many there are, and end
 //   qm-input-reader --replay   replay the records of descriptor 3 instead (tests, demos)
-//   --buttons-only             (after the first or the third) buttons and wheels only: a take
-//                              that logs no keys opens no keyboard, and no key leaves the reader
+//   ... --buttons-only         (reading or replaying) buttons and wheels only: a take that logs
+//                              no keys opens no keyboard, and no key leaves the reader
 //
 // It opens the devices first (as root when started through pkexec), then gives up every right
 // it does not need (see input_reader_rights.hpp) before it reads a single record. It takes no
