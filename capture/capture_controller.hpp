@@ -31,6 +31,7 @@
 #include "core/package/recording_lock.hpp"
 #include "platform/capture/portal_screen.hpp"
 #include "platform/capture/screen_source.hpp"
+#include "platform/input/input_access.hpp"
 
 namespace qm {
 
@@ -67,7 +68,10 @@ struct CaptureEnvironment {
     // desktop's screen-cast portal.
     static CaptureEnvironment standard();
     // The screen-cast portal, its restore token kept in `settings`; `options` give the rest.
-    static CaptureEnvironment portal(TakeSettings settings, PortalOptions options = {});
+    // `inputAccess` tells whether the input reader may read the input devices (this computer's
+    // account by default).
+    static CaptureEnvironment portal(TakeSettings settings, PortalOptions options = {},
+                                     InputAccessProbes inputAccess = InputAccessProbes::system());
 };
 
 // The free space for ordinary files on the volume holding `path`.

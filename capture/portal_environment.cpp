@@ -18,7 +18,8 @@ namespace {
 constexpr std::chrono::seconds readerStartWait{30};
 constexpr std::chrono::seconds polkitAnswerWait{300};
 
-TakeInput openTakeInput(const std::shared_ptr<PortalScreen>& screen, bool polkitAllowed, bool keys) {
+TakeInput openTakeInput(const std::shared_ptr<PortalScreen>& screen, const InputAccessProbes& access, bool polkitAllowed,
+                        bool keys) {
     TakeInput opened;
     InputReaderLaunch launch;
     launch.reader = inputReaderProgram();
@@ -29,7 +30,7 @@ TakeInput openTakeInput(const std::shared_ptr<PortalScreen>& screen, bool polkit
         launch.way = InputReaderLaunch::Way::replay;
         launch.replayFile = *file;
     } else {
-        switch (inputAccess(InputAccessProbes::system(), polkitAllowed)) {
+        switch (inputAccess(access, polkitAllowed)) {
         case InputAccess::readable: launch.way = InputReaderLaunch::Way::direct; break;
         case InputAccess::throughPolkit:
             launch.way = InputReaderLaunch::Way::polkit;
@@ -56,7 +57,8 @@ TakeInput openTakeInput(const std::shared_ptr<PortalScreen>& screen, bool polkit
 
 }  // namespace
 
-CaptureEnvironment CaptureEnvironment::portal(TakeSettings settings, PortalOptions options) {
+CaptureEnvironment CaptureEnvironment::portal(TakeSettings settings, PortalOptions options,
+                                              InputAccessProbes inputAccess) {
     if (settings.screenCastRestoreToken) options.restoreToken = settings.screenCastRestoreToken();
     options.restoreTokenChanged = settings.setScreenCastRestoreToken;
     auto screen = std::make_shared<PortalScreen>(std::move(options));
@@ -74,8 +76,8 @@ CaptureEnvironment CaptureEnvironment::portal(TakeSettings settings, PortalOptio
     // Whether the focus is a password field, as on X11; the clicked control only in programs
     // under XWayland, the ones that know where their windows are.
     env.accessibility = [] { return openAtspiAccessibility(x11ClientProcesses); };
-    env.takeInput = [screen, allowed = settings.waylandInputAllowed](bool keys) {
-        return openTakeInput(screen, allowed && allowed(), keys);
+    env.takeInput = [screen, inputAccess, allowed = settings.waylandInputAllowed](bool keys) {
+        return openTakeInput(screen, inputAccess, allowed && allowed(), keys);
     };
     env.settings = std::move(settings);
     env.screenNotice = [screen]() -> std::optional<std::string> {

@@ -398,13 +398,14 @@ struct ReaderTake {
     std::vector<std::string> warnings;
     std::string restoreToken;
 
-    ReaderTake(const CaptureRequest& request, const fs::path& folder, const std::string& token) {
+    ReaderTake(const CaptureRequest& request, const fs::path& folder, const std::string& token,
+               InputAccessProbes access = InputAccessProbes::system()) {
         TakeSettings settings;
         settings.projectsFolder = [folder] { return folder.string(); };
         settings.setActiveRecordingPath = [](const std::optional<std::string>&) {};
         settings.screenCastRestoreToken = [token] { return token; };
         settings.setScreenCastRestoreToken = [this](const std::string& next) { restoreToken = next; };
-        CaptureEnvironment env = CaptureEnvironment::portal(std::move(settings));
+        CaptureEnvironment env = CaptureEnvironment::portal(std::move(settings), {}, std::move(access));
         env.takeInput = [this, open = env.takeInput](bool keys) {
             TakeInput opened = open(keys);
             input = opened.source;
@@ -613,6 +614,33 @@ TEST_F(WaylandInput, ADisplayTakeLogsClicksTheWheelAndAShortcutAtThePointersPlac
 TEST_F(WaylandInput, AnAreaTakeLogsThemInTheAreasFractions) {
     const Rect2 area{100, 50, 640, 360};
     recordAndCheck(CaptureTarget::area(PortalScreen::streamDisplayID, area), {300, 200}, {250, 150}, area);
+}
+
+TEST_F(WaylandInput, WithoutConsentATakeRecordsAsBeforeAndSaysSo) {
+    // An account that may not read the input devices, which polkit could ask for but the user
+    // has not allowed; and one without polkit.
+    for (const bool polkit : {true, false}) {
+        InputAccessProbes access;
+        access.accountReadsDevices = [] { return false; };
+        access.polkitAvailable = [polkit] { return polkit; };
+        CaptureRequest request;
+        request.target = CaptureTarget::display(PortalScreen::streamDisplayID);
+        request.frameRate = 30;
+        request.captureKeystrokes = true;
+        ReaderTake take(request, scratch.path(), token(), access);
+        EXPECT_FALSE(take.input);
+        EXPECT_NE(std::find(take.warnings.begin(), take.warnings.end(), std::string(waylandInputMissingSentence)),
+                  take.warnings.end());
+        ASSERT_TRUE(waitUntil([&] { return take.controller->clock().elapsed() >= 1.0; }));
+        const auto kept = take.controller->stop();
+        if (!take.restoreToken.empty()) token() = take.restoreToken;
+        ASSERT_TRUE(kept);
+        EXPECT_FALSE(kept->loadManifest().input.keystrokesCaptured);
+        EXPECT_TRUE(kept->loadKeyEvents().empty());
+        // The picture and the pointer's path as before.
+        EXPECT_TRUE(fs::exists(kept->recordingURL() / "screen.mov"));
+        EXPECT_FALSE(kept->loadCursorLog().events.empty());
+    }
 }
 
 TEST_F(WaylandInput, TheProgramsOwnTakeGetsAnAutomaticZoomFromTwoClicks) {
