@@ -13,8 +13,8 @@
 # and the XDG folders, so nothing touches the user's own files.
 #
 # A stand-in mouse keeps the pointer on the screen. The screen-cast chooser cannot be answered
-# here, so a restore token for the virtual monitor
-# is seeded into the portal's permission store; the command finds it in QM_PORTAL_RESTORE_TOKEN
+# here, so a restore token for the virtual monitor is seeded into the portal's permission
+# store; the command finds it in QM_PORTAL_RESTORE_TOKEN
 # (the monitor's name in QM_WAYLAND_MONITOR). The portal hands back a token for the next
 # session (persist mode 2), so a command may chain sessions without a dialog; a session asked
 # for without a token the portal knows would wait on a dialog nobody answers. The command also
