@@ -15,7 +15,7 @@
 //
 // Standard output: a header (input_events.hpp), then the button, wheel and key records in
 // whole frames, stamped on the monotonic clock. Standard input: the start of the take, 8 bytes
-// (little-endian nanoseconds of the monotonic clock); nothing is written before it, and a
+// (little-endian nanoseconds of the monotonic clock); no record is written before it, and a
 // replay's first record falls on it. The reader ends when standard input closes, when its
 // output is no longer read, or when the program that started it goes.
 #include <fcntl.h>
@@ -25,6 +25,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
