@@ -163,8 +163,14 @@ void CaptureController::start() {
     }
     addCameraTrack(request_.cameraID, tracks);
 
+    if (env_.takeInput) {
+        TakeInput opened = env_.takeInput(request_.captureKeystrokes);
+        takeInput_ = std::move(opened.source);
+        if (opened.notice && onWarning) onWarning(*opened.notice);
+    }
     // Keys need raw key events; clicked elements need the accessibility bus.
-    const bool keystrokes = request_.captureKeystrokes && env_.keyInputAvailable && env_.keyInputAvailable();
+    const bool keyInput = takeInput_ ? takeInput_->readsKeys() : env_.keyInputAvailable && env_.keyInputAvailable();
+    const bool keystrokes = request_.captureKeystrokes && keyInput;
     std::shared_ptr<Accessibility> accessibility;
     if ((request_.captureElements || keystrokes) && env_.accessibility) accessibility = env_.accessibility();
     const bool elements = request_.captureElements && accessibility != nullptr;
@@ -202,9 +208,10 @@ void CaptureController::start() {
         tracker_->start();
         regionFunction = [tracker = tracker_] { return tracker->frame(); };
     }
+    CursorInputs cursorInputs = env_.cursorInputs ? env_.cursorInputs() : CursorInputs{};
+    if (takeInput_) cursorInputs.openButtons = inputOpener();
     cursor_ = std::make_unique<CursorRecorder>(package_, clock_, elements ? accessibility : nullptr,
-                                               std::move(regionFunction),
-                                               env_.cursorInputs ? env_.cursorInputs() : CursorInputs{});
+                                               std::move(regionFunction), std::move(cursorInputs));
     if (keystrokes) {
         keys_ = std::make_unique<KeyRecorder>(package_, clock_, request_.logOnlyShortcuts, accessibility);
         keysOnlyShortcuts_ = keys_->logsOnlyShortcuts();
@@ -226,6 +233,11 @@ void CaptureController::start() {
     startTimers();
 }
 
+RawInputOpener CaptureController::inputOpener() const {
+    if (!takeInput_) return {};
+    return [source = takeInput_](RawInputHandler handler) { return source->subscribe(std::move(handler)); };
+}
+
 void CaptureController::addCameraTrack(const std::optional<std::string>& cameraID, RecordingManifest::Tracks& tracks) {
     if (!cameraID || !camera_) return;
     // One open of the device serves the bubble's preview and the take.
@@ -240,10 +252,13 @@ void CaptureController::addCameraTrack(const std::optional<std::string>& cameraI
 
 void CaptureController::begin() {
     activity_ = holdX11ScreenSaver();
-    clock_->startAt(hostClockNow());
+    const HostTime start = hostClockNow();
+    clock_->startAt(start);
     if (screen_) screen_->begin();
     if (cursor_) cursor_->start();
-    if (keys_) keys_->start();
+    if (keys_) keys_->start(inputOpener());
+    // Once the recorders listen: a replay's first record falls on the start itself.
+    if (takeInput_) takeInput_->begin(start);
     diskTimer_ = true;
 }
 
@@ -354,6 +369,8 @@ void CaptureController::teardown() {
     cursor_.reset();
     if (keys_) keys_->stop();
     keys_.reset();
+    // The recorders let go of the take's input first; its reader ends here.
+    takeInput_.reset();
     if (tracker_) tracker_->stop();
     tracker_.reset();
     diskTimer_ = false;

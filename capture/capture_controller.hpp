@@ -31,8 +31,16 @@
 #include "core/package/recording_lock.hpp"
 #include "platform/capture/portal_screen.hpp"
 #include "platform/capture/screen_source.hpp"
+#include "platform/input/input_access.hpp"
 
 namespace qm {
+
+// The clicks, scrolls and keys of a take where the display server gives none (Wayland), and
+// what the user should know when there are none.
+struct TakeInput {
+    std::shared_ptr<TakeInputSource> source;  // null: this take has no clicks, scrolls or keys
+    std::optional<std::string> notice;
+};
 
 // What a take talks to; the defaults are this computer's X11 display, sound server,
 // accessibility bus and the shared settings.
@@ -43,6 +51,9 @@ struct CaptureEnvironment {
     std::function<std::shared_ptr<Accessibility>()> accessibility;  // null answer: no bus
     std::function<CursorInputs()> cursorInputs;
     std::function<bool()> keyInputAvailable;
+    // Opened when the take is set up, in place of the display's own buttons and keys (keys only
+    // when asked for); unset on X11.
+    std::function<TakeInput(bool keys)> takeInput;
     std::function<WindowTracker::FrameReader()> windowFrames;  // for window takes
     // Free bytes for the package's volume; none when it cannot be read.
     std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> freeSpace;
@@ -57,7 +68,10 @@ struct CaptureEnvironment {
     // desktop's screen-cast portal.
     static CaptureEnvironment standard();
     // The screen-cast portal, its restore token kept in `settings`; `options` give the rest.
-    static CaptureEnvironment portal(TakeSettings settings, PortalOptions options = {});
+    // `inputAccess` tells whether the input reader may read the input devices (this computer's
+    // account by default).
+    static CaptureEnvironment portal(TakeSettings settings, PortalOptions options = {},
+                                     InputAccessProbes inputAccess = InputAccessProbes::system());
 };
 
 // The free space for ordinary files on the volume holding `path`.
@@ -117,6 +131,8 @@ public:
     static std::string projectNameFor(std::time_t when);
 
 private:
+    // Where the recorders' buttons and keys come from: the take's input, else the display.
+    RawInputOpener inputOpener() const;
     void addCameraTrack(const std::optional<std::string>& cameraID, RecordingManifest::Tracks& tracks);
     void teardown();
     void startTimers();
@@ -149,6 +165,7 @@ private:
     std::unique_ptr<AppAudioCapturer> appAudio_;
     std::unique_ptr<CursorRecorder> cursor_;
     std::unique_ptr<KeyRecorder> keys_;
+    std::shared_ptr<TakeInputSource> takeInput_;
     std::shared_ptr<WindowTracker> tracker_;
     std::shared_ptr<TrackWriter> micWriter_;
     std::shared_ptr<TrackWriter> cameraWriter_;

@@ -2,6 +2,7 @@
 
 #include "core/settings/app_settings.hpp"
 #include "core/settings/user_defaults.hpp"
+#include "platform/input/input_access.hpp"
 
 namespace qm {
 
@@ -24,6 +25,9 @@ TakeSettings TakeSettings::shared() {
             defaults.remove("screenCastRestoreToken");
         else
             defaults.set("screenCastRestoreToken", Json(token));
+    };
+    settings.waylandInputAllowed = [] {
+        return AppSettings::shared().defaults().boolean(waylandInputConsentKey);
     };
     return settings;
 }

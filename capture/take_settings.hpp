@@ -18,6 +18,8 @@ struct TakeSettings {
     // the user last shared, so that the next take does not ask again. Empty when none.
     std::function<std::string()> screenCastRestoreToken;
     std::function<void(const std::string&)> setScreenCastRestoreToken;
+    // The user allowed the input reader through polkit ("waylandInputConsent").
+    std::function<bool()> waylandInputAllowed;
 
     // The shared settings store of the run.
     static TakeSettings shared();

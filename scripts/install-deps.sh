@@ -40,7 +40,11 @@ packages=(
   # headless GNOME desktop its tests run in (scripts/with-wayland.sh)
   libglib2.0-dev libglib2.0-bin libpipewire-0.3-dev libxcursor-dev pipewire pipewire-bin pipewire-pulse
   wireplumber mutter xwayland
-  xdg-desktop-portal xdg-desktop-portal-gnome qt6-wayland
+  xdg-desktop-portal xdg-desktop-portal-gnome qt6-wayland python3-gi
+  # clicks, scrolls and keys on Wayland: the input reader opens the kernel's input devices
+  # (libevdev), the program names keys by the desktop's layout (xkbcommon with its layout data),
+  # and the reader is started through polkit where the account may not read the devices
+  libevdev-dev xkb-data pkexec
   # the Qt platform plugin for real windows under Xvfb
   libxcb-cursor0 libxcb-icccm4 libxcb-keysyms1 libxcb-image0 libxcb-render-util0
   # secrets, network, logging

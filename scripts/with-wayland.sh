@@ -5,14 +5,16 @@
 #   scripts/with-wayland.sh [--size WxH] [--xwayland] -- COMMAND [ARGS...]
 #
 #   --xwayland   mutter also runs XWayland, as desktops do: DISPLAY and XAUTHORITY are set too
+#   --a11y       the accessibility bus launcher (AT-SPI) runs too, with Qt's bridge switched on
 # Started in order, each waited for: a D-Bus session bus, PipeWire, WirePlumber, PipeWire's
 # PulseAudio server (PULSE_SERVER; a null sink "rec_sink" is the default sink), mutter
 # (headless, one virtual monitor of --size, 1280x720 by default), the GNOME portal backend and
 # the desktop portal. Everything lives in a fresh 0700 runtime folder that also serves as HOME
 # and the XDG folders, so nothing touches the user's own files.
 #
-# The screen-cast chooser cannot be answered here, so a restore token for the virtual monitor
-# is seeded into the portal's permission store; the command finds it in QM_PORTAL_RESTORE_TOKEN
+# A stand-in mouse keeps the pointer on the screen. The screen-cast chooser cannot be answered
+# here, so a restore token for the virtual monitor is seeded into the portal's permission
+# store; the command finds it in QM_PORTAL_RESTORE_TOKEN
 # (the monitor's name in QM_WAYLAND_MONITOR). The portal hands back a token for the next
 # session (persist mode 2), so a command may chain sessions without a dialog; a session asked
 # for without a token the portal knows would wait on a dialog nobody answers. The command also
@@ -20,11 +22,12 @@
 # DBUS_SESSION_BUS_ADDRESS and PIPEWIRE_RUNTIME_DIR.
 set -uo pipefail
 
-size=1280x720 xwayland=0
+size=1280x720 xwayland=0 a11y=0
 while (($#)); do
   case "$1" in
     --size) size=$2; shift ;;
     --xwayland) xwayland=1 ;;
+    --a11y) a11y=1 ;;
     --) shift; break ;;
     *) echo "with-wayland: unknown option $1" >&2; exit 2 ;;
   esac
@@ -91,6 +94,13 @@ has_name() { # has_name NAME: the name has an owner on the session bus
 start dbus dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS"
 wait_for 20 has_name org.freedesktop.DBus || fail "D-Bus did not start"
 
+if ((a11y)); then
+  start a11y /usr/libexec/at-spi-bus-launcher --launch-immediately
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  wait_for 20 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress ||
+    fail "the accessibility bus did not start"
+fi
+
 start pipewire pipewire
 wait_for 20 test -S "$runtime/pipewire-0" || fail "PipeWire did not start"
 start wireplumber wireplumber
@@ -148,6 +158,24 @@ gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore \
   "<('GNOME', uint32 1, <(int64 $now_us, int64 $now_us, [(uint32 0, uint32 1, <'$monitor'>)])>)>" \
   >/dev/null || fail "the restore token could not be stored"
 export QM_PORTAL_RESTORE_TOKEN=$token QM_WAYLAND_MONITOR=$monitor
+
+# A headless mutter shows a pointer only while a pointing device is there and once it has
+# moved, so the stream would carry no pointer place; a desktop with a mouse always has one. A
+# remote-desktop session of the compositor (which lives as long as the connection that made it)
+# stands in for the mouse while the command runs, after one small step.
+start pointer /usr/bin/python3 -c '
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+def call(path, interface, method, args=None):
+    return bus.call_sync("org.gnome.Mutter.RemoteDesktop", path, interface, method, args, None,
+                         Gio.DBusCallFlags.NONE, 10000, None)
+session = call("/org/gnome/Mutter/RemoteDesktop", "org.gnome.Mutter.RemoteDesktop", "CreateSession").unpack()[0]
+call(session, "org.gnome.Mutter.RemoteDesktop.Session", "Start")
+call(session, "org.gnome.Mutter.RemoteDesktop.Session", "NotifyPointerMotionRelative", GLib.Variant("(dd)", (1.0, 1.0)))
+print("pointer shown", flush=True)
+GLib.MainLoop().run()
+'
+wait_for 30 grep -q "pointer shown" "$runtime/pointer.log" || fail "the pointer could not be shown"
 
 "$@"
 rc=$?

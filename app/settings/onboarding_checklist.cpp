@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/settings/user_defaults.hpp"
 #include "platform/capture/capture_backend.hpp"
 
 namespace qm {
@@ -10,6 +11,8 @@ OnboardingProbes OnboardingChecklist::systemProbes() {
     OnboardingProbes probes;
     probes.permissions = PermissionProbes::system();
     probes.wayland = [] { return sessionCaptureBackend() == CaptureBackend::portal; };
+    if (probes.wayland())
+        probes.waylandInput = std::make_shared<WaylandInputConsent>(WaylandInputConsent::Services::system(UserDefaults::standard()));
     probes.cameraPresent = [] {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator("/dev", error))
@@ -23,7 +26,7 @@ std::vector<OnboardingRow> OnboardingChecklist::rows() const {
     using Symbol = OnboardingRow::Symbol;
     const auto row = [&](Symbol symbol, const char* title, const char* explanation, PrivacyPane pane) {
         const PermissionState state = permissionState(pane, probes_.permissions);
-        return OnboardingRow{symbol, title, explanation, state.granted, state.missing};
+        return OnboardingRow{symbol, title, explanation, state.granted, state.missing, {}};
     };
     std::vector<OnboardingRow> rows;
     OnboardingRow screen = row(Symbol::display, "Screen Recording", "Required, to capture your screen.",
@@ -41,7 +44,18 @@ std::vector<OnboardingRow> OnboardingChecklist::rows() const {
     rows.push_back(row(Symbol::keyboard, "Accessibility",
                        "Optional, to name the controls you click and to tell password fields apart. Logged on this computer only.",
                        PrivacyPane::accessibility));
+    if (const auto consent = waylandInput()) {
+        const WaylandInputConsent::State state = consent->state();
+        OnboardingRow input{Symbol::pointer, WaylandInputConsent::title, WaylandInputConsent::explanation, state.available,
+                            state.available ? std::string() : state.status, state.available ? std::string() : state.action};
+        rows.push_back(input);
+    }
     return rows;
+}
+
+std::shared_ptr<WaylandInputConsent> OnboardingChecklist::waylandInput() const {
+    if (!probes_.wayland || !probes_.wayland()) return nullptr;
+    return probes_.waylandInput;
 }
 
 bool OnboardingChecklist::canContinue(const std::vector<OnboardingRow>& rows) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/controls/permission_requests.hpp"
+#include "app/settings/wayland_input_consent.hpp"
 #include "core/capture/capture_devices.hpp"
 
 namespace qm {
@@ -19,33 +20,38 @@ struct OnboardingProbes {
     std::function<bool()> cameraPresent;
     // The screen is recorded through the Wayland desktop's portal.
     std::function<bool()> wayland;
+    // Whether Wayland takes get clicks and keys; its row shows on Wayland only.
+    std::shared_ptr<WaylandInputConsent> waylandInput;
 };
 
 struct OnboardingRow {
-    enum class Symbol { display, camera, microphone, keyboard };
+    enum class Symbol { display, camera, microphone, keyboard, pointer };
     Symbol symbol = Symbol::display;
     std::string title;
     std::string explanation;
     bool available = false;
     // What is missing and what to do; empty when available.
     std::string missing;
+    // The title of the button that asks for what is missing; empty: nothing to ask.
+    std::string action;
     friend bool operator==(const OnboardingRow&, const OnboardingRow&) = default;
 };
 
 class OnboardingChecklist {
 public:
-    // The Screen Recording row on Wayland: what the desktop asks, and what it withholds.
+    // The Screen Recording row on Wayland: what the desktop asks.
     static constexpr const char* waylandScreenExplanation =
-        "Required, to capture your screen. The desktop asks once which screen or window to share. On Wayland "
-        "no program may see the clicks, scrolls or keys of others, so recordings have no click or key logs and "
-        "no zooms made from clicks.";
+        "Required, to capture your screen. The desktop asks once which screen or window to share.";
 
     explicit OnboardingChecklist(OnboardingProbes probes) : probes_(std::move(probes)) {}
 
     // This computer's probes.
     static OnboardingProbes systemProbes();
+    // The Wayland row's model; null off Wayland.
+    std::shared_ptr<WaylandInputConsent> waylandInput() const;
 
-    // The four rows, read now: Screen Recording, Camera, Microphone, Accessibility.
+    // The rows, read now: Screen Recording, Camera, Microphone, Accessibility, and on Wayland
+    // Clicks and keys on Wayland.
     std::vector<OnboardingRow> rows() const;
     // "Continue" is possible once the screen can be recorded; the optional rows never block it.
     static bool canContinue(const std::vector<OnboardingRow>& rows);

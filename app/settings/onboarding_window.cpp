@@ -1,7 +1,9 @@
 #include "app/settings/onboarding_window.hpp"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -42,6 +44,7 @@ protected:
         case OnboardingRow::Symbol::camera: icon = Icon::camera; break;
         case OnboardingRow::Symbol::microphone: icon = Icon::microphone; break;
         case OnboardingRow::Symbol::keyboard: icon = Icon::keyboard; break;
+        case OnboardingRow::Symbol::pointer: icon = Icon::cursor; break;
         }
         paintIcon(p, QRectF(7, 7, 20, 20), icon, ink);
     }
@@ -81,6 +84,14 @@ protected:
     }
 };
 
+// A button in the accent colour, greyed while disabled; `shape` adds its corners and size.
+QString accentButtonStyle(const QString& shape) {
+    return QString("QPushButton { background: %1; color: %2; border: none; font-weight: 600; %4 }"
+                   "QPushButton:hover { background: %3; }"
+                   "QPushButton:disabled { background: rgba(255, 255, 255, 30); color: rgba(255, 255, 255, 90); }")
+        .arg(Theme::accent.name(), Theme::onAccent.name(), Theme::accent.lighter(110).name(), shape);
+}
+
 // The texts of a card wrap at a fixed width, so each card is as tall as its words need.
 constexpr int textWidth = 330;
 
@@ -90,7 +101,7 @@ void fitWrapped(QLabel* label) {
     label->setFixedHeight(label->heightForWidth(textWidth));
 }
 
-QWidget* rowCard(const OnboardingRow& row, QWidget* parent) {
+QWidget* rowCard(const OnboardingRow& row, QWidget* parent, const std::function<void(QPushButton*)>& act) {
     auto* card = new QFrame(parent);
     card->setObjectName("onboardingRow");
     card->setStyleSheet(QString("QFrame#onboardingRow { background: %1; border-radius: 12px; }").arg(cardColour.name()));
@@ -128,6 +139,14 @@ QWidget* rowCard(const OnboardingRow& row, QWidget* parent) {
     line->addStretch(1);
     if (row.available) {
         line->addWidget(new CheckMark(card), 0, Qt::AlignVCenter);
+    } else if (!row.action.empty() && act) {
+        auto* ask = new QPushButton(qs(row.action), card);
+        ask->setObjectName("rowAction");
+        ask->setCursor(Qt::PointingHandCursor);
+        ask->setFont(small);
+        ask->setStyleSheet(accentButtonStyle("border-radius: 9px; padding: 3px 12px;"));
+        QObject::connect(ask, &QPushButton::clicked, card, [act, ask] { act(ask); });
+        line->addWidget(ask, 0, Qt::AlignVCenter);
     } else {
         auto* tag = new QLabel("Not found", card);
         tag->setStyleSheet(QString("color: %1; border: 1px solid %1; border-radius: 9px; padding: 1px 8px;").arg(amber.name()));
@@ -166,8 +185,11 @@ OnboardingWindow::OnboardingWindow(OnboardingProbes probes, QWidget* parent)
     big.setBold(true);
     welcome->setFont(big);
     header->addWidget(welcome);
-    auto* lead = new QLabel("Your recordings stay on this computer. Here is what Quillmere can use on it; nothing "
-                            "needs to be granted.",
+    // On Wayland one optional thing can be allowed here; elsewhere nothing needs to be.
+    auto* lead = new QLabel(checklist_.waylandInput()
+                                ? "Your recordings stay on this computer. Here is what Quillmere can use on it."
+                                : "Your recordings stay on this computer. Here is what Quillmere can use on it; "
+                                  "nothing needs to be granted.",
                             this);
     lead->setWordWrap(true);
     lead->setStyleSheet("color: rgba(255, 255, 255, 166);");
@@ -196,12 +218,7 @@ OnboardingWindow::OnboardingWindow(OnboardingProbes probes, QWidget* parent)
     continue_->setFixedWidth(130);
     continue_->setMinimumHeight(34);
     continue_->setCursor(Qt::PointingHandCursor);
-    continue_->setStyleSheet(QString("QPushButton { background: %1; color: %2; border: none; border-radius: 8px;"
-                                     " font-weight: 600; font-size: 14px; }"
-                                     "QPushButton:hover { background: %3; }"
-                                     "QPushButton:disabled { background: rgba(255, 255, 255, 30);"
-                                     " color: rgba(255, 255, 255, 90); }")
-                                 .arg(Theme::accent.name(), Theme::onAccent.name(), Theme::accent.lighter(110).name()));
+    continue_->setStyleSheet(accentButtonStyle("border-radius: 8px; font-size: 14px;"));
     connect(continue_, &QPushButton::clicked, this, [this] {
         if (onDone) onDone();
     });
@@ -223,11 +240,29 @@ void OnboardingWindow::refresh() {
         delete item->widget();
         delete item;
     }
-    for (const OnboardingRow& row : rows_) rowsLayout_->addWidget(rowCard(row, this));
+    for (const OnboardingRow& row : rows_) {
+        QWidget* card = rowCard(row, this, [this, symbol = row.symbol](QPushButton* button) { act(symbol, button); });
+        rowsLayout_->addWidget(card);
+        // Shown now, not at the next turn of the event loop, so that the height below counts it.
+        if (isVisible()) card->show();
+    }
     const bool ready = OnboardingChecklist::canContinue(rows_);
     hint_->setVisible(!ready);
     continue_->setEnabled(ready);
+    layout()->activate();
     resize(width(), std::max(600, sizeHint().height()));
+}
+
+void OnboardingWindow::act(OnboardingRow::Symbol symbol, QPushButton* button) {
+    std::shared_ptr<WaylandInputConsent> consent =
+        symbol == OnboardingRow::Symbol::pointer ? checklist_.waylandInput() : nullptr;
+    if (!consent) return;
+    button->setEnabled(false);
+    askInBackground(consent, this, [this](const std::optional<std::string>& refused) {
+        if (refused) QMessageBox::information(this, WaylandInputConsent::title, qs(*refused));
+        rows_.clear();
+        refresh();
+    });
 }
 
 }  // namespace qm

@@ -30,6 +30,9 @@ public:
     const std::vector<OnboardingRow>& rows() const { return rows_; }
 
 private:
+    // The button of a row that asks for what is missing.
+    void act(OnboardingRow::Symbol symbol, QPushButton* button);
+
     OnboardingChecklist checklist_;
     std::vector<OnboardingRow> rows_;
     QVBoxLayout* rowsLayout_ = nullptr;

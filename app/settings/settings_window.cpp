@@ -37,9 +37,8 @@ namespace {
 
 // What a Wayland desktop withholds, said once where the input logs are set.
 const QString waylandNote =
-    "On Wayland the desktop lets no program see the clicks, scrolls or keys of other programs, so recordings "
-    "have none of them and no zooms are made from clicks. Hot keys work only while a Quillmere window is in front: "
-    "start and stop recordings from the tray menu or the recording bar.";
+    "On Wayland hot keys work only while a Quillmere window is in front: start and stop recordings from the tray "
+    "menu or the recording bar.";
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -227,6 +226,7 @@ QWidget* SettingsWindow::makeRecording() {
         wayland->setObjectName("waylandNote");
         form->addWideRow(wayland);
     }
+    if (services_.waylandInput) form->addWideRow(makeWaylandInputRow());
     form->addRow("Capture keystrokes", toggle("captureKeystrokes", [&s] { return s.captureKeystrokes(); },
                                               [&s](bool on) { s.setCaptureKeystrokes(on); }));
     form->addRow("Only shortcuts, never ordinary typing",
@@ -415,6 +415,7 @@ void SettingsWindow::refresh() {
     folderLabel_->setText(folderLabel_->fontMetrics().elidedText(path, Qt::ElideMiddle, folderLabel_->width()));
     folderLabel_->setToolTip(path);
     refreshAccessibility();
+    refreshWaylandInput();
     shortcuts_->refresh();
 }
 
@@ -422,6 +423,51 @@ void SettingsWindow::refreshAccessibility() {
     const bool on = permissionState(PrivacyPane::accessibility, services_.probes).granted;
     accessibilityText_->setText(on ? "Accessibility is on." : "The accessibility bus is not running.");
     accessibilityButton_->setVisible(!on);
+}
+
+QWidget* SettingsWindow::makeWaylandInputRow() {
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 6, 0, 6);
+    line->setSpacing(10);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* title = new QLabel(WaylandInputConsent::title, row);
+    title->setStyleSheet(QString("color: %1;").arg(Theme::textPrimary.name(QColor::HexArgb)));
+    texts->addWidget(title);
+    waylandInputText_ = secondaryText({}, row);
+    waylandInputText_->setObjectName("waylandInputState");
+    texts->addWidget(waylandInputText_);
+    line->addLayout(texts, 1);
+    waylandInputButton_ = plainButton({}, row);
+    waylandInputButton_->setObjectName("waylandInputAction");
+    connect(waylandInputButton_, &QPushButton::clicked, this, [this] { actOnWaylandInput(); });
+    line->addWidget(waylandInputButton_, 0, Qt::AlignVCenter);
+    return row;
+}
+
+void SettingsWindow::refreshWaylandInput() {
+    if (!services_.waylandInput || !waylandInputText_) return;
+    const WaylandInputConsent::State state = services_.waylandInput->state();
+    waylandInputText_->setText(qs(state.status));
+    waylandInputButton_->setText(qs(state.action));
+    waylandInputButton_->setVisible(!state.action.empty());
+}
+
+void SettingsWindow::actOnWaylandInput() {
+    const std::shared_ptr<WaylandInputConsent> consent = services_.waylandInput;
+    if (!consent) return;
+    if (consent->state().access == InputAccess::throughPolkit) {
+        consent->withdraw();
+        refreshWaylandInput();
+        return;
+    }
+    waylandInputButton_->setEnabled(false);
+    askInBackground(consent, this, [this](const std::optional<std::string>& refused) {
+        waylandInputButton_->setEnabled(true);
+        if (refused && services_.tell) services_.tell(*refused);
+        refreshWaylandInput();
+    });
 }
 
 void SettingsWindow::showEvent(QShowEvent* event) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/controls/permission_requests.hpp"
+#include "app/settings/wayland_input_consent.hpp"
 #include "app/settings/shortcuts_pane.hpp"
 
 class QComboBox;
@@ -32,6 +33,8 @@ struct SettingsWindowServices {
     PermissionProbes probes;
     // The screen is recorded through the Wayland desktop's portal (null: it is not).
     std::function<bool()> wayland;
+    // Whether Wayland takes get clicks and keys (null: the row is not shown).
+    std::shared_ptr<WaylandInputConsent> waylandInput;
     // Puts the program's main menu into the window's menu bar; none: the window has no menu.
     std::function<void(QMenuBar*)> addMainMenu;
 };
@@ -64,6 +67,9 @@ private:
     QWidget* makeAI();
     ToggleSwitch* toggle(const std::string& key, std::function<bool()> get, std::function<void(bool)> set);
     void refreshAccessibility();
+    QWidget* makeWaylandInputRow();
+    void refreshWaylandInput();
+    void actOnWaylandInput();
 
     AppSettings& settings_;
     SettingsWindowServices services_;
@@ -77,6 +83,8 @@ private:
     QLabel* accessibilityText_ = nullptr;
     QPushButton* accessibilityButton_ = nullptr;
     QLabel* zoomValue_ = nullptr;
+    QLabel* waylandInputText_ = nullptr;
+    QPushButton* waylandInputButton_ = nullptr;
 };
 
 }  // namespace qm

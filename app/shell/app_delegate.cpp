@@ -62,6 +62,9 @@ SettingsWindowServices programSettingsServices() {
     };
     services.tell = [](const std::string& message) { QtEditorDialogs(QApplication::activeWindow()).showError(message); };
     services.probes = PermissionProbes::system();
+    if (services.wayland())
+        services.waylandInput =
+            std::make_shared<WaylandInputConsent>(WaylandInputConsent::Services::system(AppSettings::shared().defaults()));
     services.addMainMenu = [](QMenuBar* bar) {
         new MainMenu(bar, [] {
             AppDelegate* delegate = AppDelegate::current();

@@ -176,12 +176,14 @@ bool containsPoint(AtspiAccessible* object, int x, int y) {
 
 class AtspiAccessibility final : public Accessibility {
 public:
+    explicit AtspiAccessibility(std::function<std::set<std::int64_t>()> placed) : placed_(std::move(placed)) {}
     ~AtspiAccessibility() override {
         std::lock_guard guard(atspiLock());
         if (lastFocus_) g_object_unref(lastFocus_);
     }
 
     std::unique_ptr<AccessibleElement> elementAtPoint(Point2 point) override {
+        const std::optional<std::set<std::int64_t>> placed = placed_ ? std::optional(placed_()) : std::nullopt;
         std::lock_guard guard(atspiLock());
         const int x = static_cast<int>(point.x), y = static_cast<int>(point.y);
         AtspiAccessible* desktop = atspi_get_desktop(0);
@@ -196,6 +198,14 @@ public:
                 AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, a, &error);
                 if (error) g_clear_error(&error);
                 if (!app) continue;
+                if (placed) {
+                    const std::int64_t pid = atspi_accessible_get_process_id(app, &error);
+                    if (error) g_clear_error(&error);
+                    if (!placed->count(pid)) {
+                        g_object_unref(app);
+                        continue;
+                    }
+                }
                 const int windows = atspi_accessible_get_child_count(app, &error);
                 if (error) g_clear_error(&error);
                 for (int w = 0; w < windows && !found; ++w) {
@@ -298,12 +308,13 @@ private:
         return nullptr;
     }
 
+    std::function<std::set<std::int64_t>()> placed_;
     AtspiAccessible* lastFocus_ = nullptr;
 };
 
 }  // namespace
 
-std::shared_ptr<Accessibility> openAtspiAccessibility() {
+std::shared_ptr<Accessibility> openAtspiAccessibility(std::function<std::set<std::int64_t>()> placedApplications) {
     std::lock_guard guard(atspiLock());
     // libatspi connects once per process. When no accessibility bus could be reached its
     // first initialisation fails and every later one reports "already initialised", yet any
@@ -330,7 +341,7 @@ std::shared_ptr<Accessibility> openAtspiAccessibility() {
         g_error_free(error);
         return nullptr;
     }
-    return std::make_shared<AtspiAccessibility>();
+    return std::make_shared<AtspiAccessibility>(std::move(placedApplications));
 }
 
 }  // namespace qm

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace qm {
@@ -268,6 +269,36 @@ std::unique_ptr<RawInputMonitor> openX11RawInput(RawInputHandler handler) {
 bool x11RawInputAvailable() {
     Connection conn;
     return conn && queryXInput22(conn.c);
+}
+
+std::set<std::int64_t> x11ClientProcesses() {
+    std::set<std::int64_t> processes;
+    Connection conn;
+    if (!conn) return processes;
+    const auto atom = [&conn](const char* name) -> xcb_atom_t {
+        auto* reply = xcb_intern_atom_reply(conn.c, xcb_intern_atom(conn.c, 1, std::strlen(name), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return value;
+    };
+    const xcb_atom_t clients = atom("_NET_CLIENT_LIST"), pid = atom("_NET_WM_PID");
+    if (clients == XCB_ATOM_NONE || pid == XCB_ATOM_NONE) return processes;
+    auto* list = xcb_get_property_reply(
+        conn.c, xcb_get_property(conn.c, 0, conn.root, clients, XCB_ATOM_WINDOW, 0, 4096), nullptr);
+    if (!list) return processes;
+    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(list));
+    const int count = xcb_get_property_value_length(list) / static_cast<int>(sizeof(xcb_window_t));
+    std::vector<xcb_get_property_cookie_t> cookies;
+    for (int i = 0; i < count; ++i)
+        cookies.push_back(xcb_get_property(conn.c, 0, windows[i], pid, XCB_ATOM_CARDINAL, 0, 1));
+    for (const auto cookie : cookies) {
+        auto* reply = xcb_get_property_reply(conn.c, cookie, nullptr);
+        if (reply && xcb_get_property_value_length(reply) == 4)
+            processes.insert(*static_cast<const std::uint32_t*>(xcb_get_property_value(reply)));
+        std::free(reply);
+    }
+    std::free(list);
+    return processes;
 }
 
 std::unique_ptr<ScreenSaverHold> holdX11ScreenSaver() {

@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/model/geometry.hpp"
+#include "platform/input/raw_input.hpp"
 
 namespace qm {
 
@@ -41,23 +43,8 @@ public:
 };
 std::unique_ptr<CursorImageReader> openX11CursorImages();
 
-// A mouse button or key going down or up anywhere on the display, seen as XInput 2 raw
-// events (synthetic XTEST input included), stamped on the monotonic host clock on arrival.
-struct RawInput {
-    enum class Kind { buttonDown, buttonUp, keyDown, keyUp };
-    Kind kind = Kind::buttonDown;
-    std::int64_t host = 0;       // CLOCK_MONOTONIC nanoseconds
-    std::uint32_t detail = 0;    // X button number (1 left, 2 middle, 3 right, 4-7 wheel) or keycode
-    std::uint32_t keysym = 0;    // keys: the unshifted keysym of the keycode (0 when none)
-    std::optional<Point2> position;  // buttons: the pointer position when the event arrived
-};
-using RawInputHandler = std::function<void(const RawInput&)>;
-
-// Delivers raw input to the handler on its own thread until destroyed.
-class RawInputMonitor {
-public:
-    virtual ~RawInputMonitor() = default;
-};
+// XInput 2 raw events of the whole display (synthetic XTEST input included), stamped on
+// arrival; null without XInput 2.2.
 std::unique_ptr<RawInputMonitor> openX11RawInput(RawInputHandler handler);
 
 // Whether the display offers XInput 2.2 raw events (what key logging needs).
@@ -66,6 +53,10 @@ bool x11RawInputAvailable();
 // A window's frame in global screen coordinates (its position on the root window and its
 // size), on a connection of its own; none when the window is gone.
 std::function<std::optional<Rect2>(std::uint32_t windowID)> openX11WindowFrames();
+
+// The processes whose windows the window manager lists (_NET_CLIENT_LIST, each window's
+// _NET_WM_PID), on a connection of its own; empty without a display.
+std::set<std::int64_t> x11ClientProcesses();
 
 // Keeps the screen saver from starting while held; released when destroyed.
 class ScreenSaverHold {

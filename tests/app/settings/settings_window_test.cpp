@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QKeyEvent>
+#include <QThread>
 
 #include <filesystem>
 
@@ -249,12 +250,69 @@ TEST_F(SettingsWindowTest, WaylandSaysOnceWhatTheDesktopWithholds) {
         const auto notes = window->findChildren<QLabel*>("waylandNote");
         ASSERT_EQ(notes.size(), wayland ? 1 : 0);
         if (!wayland) continue;
-        EXPECT_TRUE(notes.front()->text().contains("clicks, scrolls or keys"));
         EXPECT_TRUE(notes.front()->text().contains("tray menu"));
         window->tabs()->setCurrentIndex(1);
         pump();
         save(window.get(), "settings-recording-wayland.png");
     }
+}
+
+TEST_F(SettingsWindowTest, ClicksAndKeysOnWaylandAskThroughPolkitAndStop) {
+    bool allowed = false, polkit = true;
+    std::optional<std::string> answer;
+    int asked = 0;
+    WaylandInputConsent::Services consent;
+    consent.probes.accountReadsDevices = [] { return false; };
+    consent.probes.polkitAvailable = [&polkit] { return polkit; };
+    consent.allowed = [&allowed] { return allowed; };
+    consent.setAllowed = [&allowed](bool on) { allowed = on; };
+    consent.askPolkit = [&answer, &asked] {
+        ++asked;
+        return answer;
+    };
+    services.wayland = [] { return true; };
+    services.waylandInput = std::make_shared<WaylandInputConsent>(consent);
+    auto window = open();
+    window->tabs()->setCurrentIndex(1);
+    pump();
+    auto* state = window->findChild<QLabel*>("waylandInputState");
+    auto* button = window->findChild<QPushButton*>("waylandInputAction");
+    ASSERT_TRUE(state && button);
+    EXPECT_TRUE(state->text().contains("may not read the keyboards and mice"));
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->text(), QString::fromUtf8("Allow…"));
+    save(window.get(), "settings-recording-wayland-ask.png");
+    // Refused: nothing is kept, and the person is told why.
+    answer = "Reading clicks and keys was not allowed: the password was not given.";
+    button->click();
+    const auto waitFor = [](auto done) {
+        for (int i = 0; i < 6000 && !done(); ++i) {
+            QApplication::processEvents();
+            QThread::msleep(5);
+        }
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] { return !told.empty() && button->isEnabled(); }));
+    EXPECT_EQ(told.back(), *answer);
+    EXPECT_FALSE(allowed);
+    // Allowed: kept, and the button takes it back.
+    answer.reset();
+    button->click();
+    ASSERT_TRUE(waitFor([&] { return allowed && button->isEnabled(); }));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(state->text().contains("Allowed through polkit"));
+    EXPECT_EQ(button->text(), "Stop");
+    save(window.get(), "settings-recording-wayland-allowed.png");
+    button->click();
+    pump();
+    EXPECT_FALSE(allowed);
+    EXPECT_EQ(asked, 2);
+    // Without polkit the row says how to join the group, and has no button.
+    polkit = false;
+    window->refresh();
+    pump();
+    EXPECT_TRUE(state->text().contains("usermod -aG input"));
+    EXPECT_FALSE(button->isVisible());
 }
 
 // ---- The shortcut recorder ----------------------------------------------------------------------
@@ -366,7 +424,6 @@ TEST(OnboardingChecklistTest, RowsSayWhatThisComputerOffers) {
     onWayland.wayland = [] { return true; };
     const std::string said = OnboardingChecklist(onWayland).rows()[0].explanation;
     EXPECT_NE(said.find("which screen or window to share"), std::string::npos);
-    EXPECT_NE(said.find("clicks, scrolls or keys"), std::string::npos);
     EXPECT_EQ(all.rows()[0].explanation, "Required, to capture your screen.");
 }
 
@@ -406,11 +463,32 @@ TEST(OnboardingWindowTest, WaylandDesktopIsExplainedInTheScreenRow) {
     fs::create_directories(shots);
     OnboardingProbes probes = probesWith(true, true, false, false, false);
     probes.wayland = [] { return true; };
+    bool allowed = false;
+    WaylandInputConsent::Services consent;
+    consent.probes.accountReadsDevices = [] { return false; };
+    consent.probes.polkitAvailable = [] { return true; };
+    consent.allowed = [&allowed] { return allowed; };
+    consent.setAllowed = [&allowed](bool on) { allowed = on; };
+    consent.askPolkit = [] { return std::optional<std::string>(); };
+    probes.waylandInput = std::make_shared<WaylandInputConsent>(consent);
     OnboardingWindow window(probes);
     window.show();
     pump();
     EXPECT_TRUE(window.continueButton()->isEnabled());
     window.grab().save(QString::fromStdString((shots / "onboarding-wayland.png").string()));
+    // The row's button asks through polkit; once allowed, the row has its check.
+    auto* ask = window.findChild<QPushButton*>("rowAction");
+    ASSERT_NE(ask, nullptr);
+    ask->click();
+    for (int i = 0; i < 6000 && !(allowed && window.rows().back().available); ++i) {
+        QApplication::processEvents();
+        QThread::msleep(5);
+    }
+    EXPECT_TRUE(allowed);
+    EXPECT_TRUE(window.rows().back().available);
+    EXPECT_EQ(window.findChild<QPushButton*>("rowAction"), nullptr);
+    pump();
+    window.grab().save(QString::fromStdString((shots / "onboarding-wayland-allowed.png").string()));
 }
 
 }  // namespace

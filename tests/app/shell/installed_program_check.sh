@@ -20,6 +20,15 @@ for file in "$prefix/bin/quillmere" "$desktop" "$mime" "$icon" "$prefix/share/qu
   [[ -f $file ]] || fail "not installed: ${file#"$prefix"/}"
 done
 ls "$prefix"/lib*/quillmere/libqmcore.so >/dev/null 2>&1 || fail "the private libraries are not installed"
+# The input reader of Wayland takes beside the program's private files, with its polkit action
+# naming the reader where it is installed; it runs from there and says what it read.
+reader=$prefix/libexec/quillmere/qm-input-reader
+policy=$prefix/share/polkit-1/actions/org.quillmere.Quillmere.input-reader.policy
+[[ -x $reader ]] || fail "not installed: libexec/quillmere/qm-input-reader"
+xmllint --noout "$policy" || fail "the input reader's polkit action is not well-formed XML"
+grep -q '<annotate key="org.freedesktop.policykit.exec.path">/.*/libexec/quillmere/qm-input-reader</annotate>' "$policy" ||
+  fail "the polkit action does not name the installed reader"
+[[ "$("$reader" --check </dev/null | head -c 4)" == QMIR ]] || fail "the installed input reader does not run"
 
 desktop-file-validate "$desktop" || fail "the desktop entry does not validate"
 xmllint --noout "$mime" "$icon" || fail "the project type or the icon is not well-formed XML"
