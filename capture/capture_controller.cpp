@@ -62,6 +62,8 @@ CaptureEnvironment CaptureEnvironment::standard() {
     env.freeSpace = availableBytes;
     env.trash = [](const std::filesystem::path& path) { moveToTrash(path); };
     env.controlWindows = recordingControlWindows;
+    env.watchControlWindows = watchRecordingControlWindows;
+    env.ownInput = processOwnInput();
     return env;
 }
 
@@ -212,8 +214,10 @@ void CaptureController::start() {
     if (takeInput_) cursorInputs.openButtons = inputOpener();
     cursor_ = std::make_unique<CursorRecorder>(package_, clock_, elements ? accessibility : nullptr,
                                                std::move(regionFunction), std::move(cursorInputs));
+    cursor_->setOwnInput(env_.ownInput);
     if (keystrokes) {
         keys_ = std::make_unique<KeyRecorder>(package_, clock_, request_.logOnlyShortcuts, accessibility);
+        keys_->setOwnInput(env_.ownInput);
         keysOnlyShortcuts_ = keys_->logsOnlyShortcuts();
     }
 
@@ -229,6 +233,20 @@ void CaptureController::start() {
     if (ownWindowTimer_) {
         ownWindows_ = env_.screen->ownOnScreenWindowNumbers(getpid());
         controlWindows_ = ownProcess().controlWindows;
+        {
+            std::lock_guard guard(filterLock_);
+            filter_ = resolved_->filter;
+        }
+        // A recording control shown later is left out before it reaches the screen, not at the
+        // next look at the program's windows.
+        if (env_.watchControlWindows)
+            unwatchControlWindows_ = env_.watchControlWindows([this](const std::set<std::uint32_t>& windows) {
+                std::lock_guard guard(filterLock_);
+                if (!filter_ || !screen_) return;
+                const std::size_t before = filter_->excluded.size();
+                filter_->excluded.insert(windows.begin(), windows.end());
+                if (filter_->excluded.size() != before) screen_->setFilter(*filter_);
+            });
     }
     startTimers();
 }
@@ -328,8 +346,13 @@ void CaptureController::refreshOwnWindows() {
     ownWindows_ = current;
     controlWindows_ = own.controlWindows;
     try {
-        const ContentFilter filter = displayFilter(env_.screen->loadShareableContent(), *resolved_->displayID,
-                                                   request_.hideDesktopIcons, request_.showOwnWindows, own);
+        ContentFilter filter = displayFilter(env_.screen->loadShareableContent(), *resolved_->displayID,
+                                             request_.hideDesktopIcons, request_.showOwnWindows, own);
+        std::lock_guard guard(filterLock_);
+        // A control published since `own` was read is left out all the same.
+        const OwnProcess now = ownProcess();
+        filter.excluded.insert(now.controlWindows.begin(), now.controlWindows.end());
+        filter_ = filter;
         screen_->setFilter(filter);
     } catch (const std::exception& error) {
         logError("capture", std::string("Couldn't refresh the capture filter: ") + error.what());
@@ -363,6 +386,8 @@ void CaptureController::clearActiveRecordingPath() {
 
 void CaptureController::teardown() {
     ending_ = true;
+    if (unwatchControlWindows_) unwatchControlWindows_();
+    unwatchControlWindows_ = nullptr;
     stopTimers();
     ownWindowTimer_ = false;
     if (cursor_) cursor_->stop();

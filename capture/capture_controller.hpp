@@ -21,6 +21,7 @@
 #include "capture/capture_sessions.hpp"
 #include "capture/cursor_recorder.hpp"
 #include "capture/key_recorder.hpp"
+#include "capture/own_input.hpp"
 #include "capture/screen_capturer.hpp"
 #include "capture/take_settings.hpp"
 #include "capture/track_writer.hpp"
@@ -60,6 +61,12 @@ struct CaptureEnvironment {
     std::function<void(const std::filesystem::path&)> trash;  // moves a package away
     // The program's recording-control windows, always left out; called from any thread.
     std::function<std::set<std::uint32_t>()> controlWindows;
+    // Hears of every change of the control windows as it is published (on the publishing
+    // thread); the answer stops listening. Null: only the regular look finds new ones.
+    std::function<std::function<void()>(std::function<void(const std::set<std::uint32_t>&)>)> watchControlWindows;
+    // The presses the program's own windows received and its hot keys, left out of the logs;
+    // null: every press is the user's work.
+    std::shared_ptr<OwnInput> ownInput;
     // Something the user should know about this take's picture once its stream runs (a
     // desktop that draws the cursor into the frames); none when all is as usual.
     std::function<std::optional<std::string>()> screenNotice;
@@ -179,6 +186,9 @@ private:
     std::shared_ptr<CameraSession> camera_;
     std::set<std::uint32_t> ownWindows_;
     std::set<std::uint32_t> controlWindows_;  // as the filter last left them out
+    std::mutex filterLock_;
+    std::optional<ContentFilter> filter_;     // the display filter last given to the screen
+    std::function<void()> unwatchControlWindows_;
     bool ownWindowTimer_ = false;
     bool diskTimer_ = false;
     bool keysOnlyShortcuts_ = false;

@@ -21,16 +21,43 @@ std::uint32_t& statusItem() {
     return window;
 }
 
+struct Listener {
+    std::uint64_t number = 0;
+    std::function<void(const std::set<std::uint32_t>&)> heard;
+};
+
+// Called outside the registry's lock (the listener may read the registry), one call at a time.
+std::mutex& listenerLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+Listener& listener() {
+    static Listener current;
+    return current;
+}
+
+void tellListener() {
+    std::lock_guard guard(listenerLock());
+    if (listener().heard) listener().heard(recordingControlWindows());
+}
+
 }  // namespace
 
 void publishRecordingControlWindows(std::set<std::uint32_t> windows) {
-    std::lock_guard guard(registryLock());
-    registry() = std::move(windows);
+    {
+        std::lock_guard guard(registryLock());
+        registry() = std::move(windows);
+    }
+    tellListener();
 }
 
 void publishStatusItemWindow(std::uint32_t window) {
-    std::lock_guard guard(registryLock());
-    statusItem() = window;
+    {
+        std::lock_guard guard(registryLock());
+        statusItem() = window;
+    }
+    tellListener();
 }
 
 std::set<std::uint32_t> recordingControlWindows() {
@@ -38,6 +65,21 @@ std::set<std::uint32_t> recordingControlWindows() {
     std::set<std::uint32_t> windows = registry();
     if (statusItem() != 0) windows.insert(statusItem());
     return windows;
+}
+
+}  // namespace qm
+
+namespace qm {
+
+std::function<void()> watchRecordingControlWindows(std::function<void(const std::set<std::uint32_t>&)> heard) {
+    static std::uint64_t lastNumber = 0;
+    std::lock_guard guard(listenerLock());
+    const std::uint64_t number = ++lastNumber;
+    listener() = Listener{number, std::move(heard)};
+    return [number] {
+        std::lock_guard stop(listenerLock());
+        if (listener().number == number) listener() = Listener{};
+    };
 }
 
 }  // namespace qm

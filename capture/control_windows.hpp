@@ -4,6 +4,7 @@
 // publishes them from its own thread whenever one shows or hides; captures read them from
 // any thread.
 #include <cstdint>
+#include <functional>
 #include <set>
 
 namespace qm {
@@ -13,5 +14,10 @@ void publishRecordingControlWindows(std::set<std::uint32_t> windows);
 void publishStatusItemWindow(std::uint32_t window);
 // The panels and the tray icon.
 std::set<std::uint32_t> recordingControlWindows();
+
+// Hears of every change on the publishing thread, as it is published: a panel is published as
+// it is about to be shown, so a take that leaves it out at once never has it in a frame. One
+// listener at a time; the returned function stops it.
+std::function<void()> watchRecordingControlWindows(std::function<void(const std::set<std::uint32_t>&)> listener);
 
 }  // namespace qm

@@ -72,6 +72,10 @@ void CursorRecorder::stop() {
     buttons_.reset();
     if (poller_.joinable()) poller_.join();
     if (imager_.joinable()) imager_.join();
+    {
+        std::lock_guard guard(heldLock_);
+        settleHeld(true);
+    }
     writer_->close();
     cache_.waitForWrites();
     // Saved again so that the catalog on disk is complete even if an earlier save failed.
@@ -138,8 +142,23 @@ void CursorRecorder::handleButton(const RawInput& input) {
         event.kind = down ? CursorEvent::Kind::down : CursorEvent::Kind::up;
         event.button = storedButton(input.detail);
     }
-    writer_->append(event);
-    if (down && !wheel && input.detail == 1 && elements_) elements_->record(*input.position, event.t, region_());
+    HeldClick held{event, std::nullopt};
+    if (down && !wheel && input.detail == 1 && elements_) held.element = elements_->hold(*input.position, event.t, region);
+    std::lock_guard guard(heldLock_);
+    held_.hold(input, held);
+    settleHeld(false);
+}
+
+void CursorRecorder::settleHeld(bool all) {
+    held_.settle(
+        own_.get(), hostClockNow(), all,
+        [this](const HeldClick& click) {
+            writer_->append(click.event);
+            if (click.element) elements_->decide(*click.element, true);
+        },
+        [this](const HeldClick& click) {
+            if (click.element) elements_->decide(*click.element, false);
+        });
 }
 
 void CursorRecorder::pollLoop() {
@@ -168,6 +187,10 @@ void CursorRecorder::imageLoop() {
         next += period;
         if (!running_) break;
         sampleCursorImage();
+        {
+            std::lock_guard guard(heldLock_);
+            settleHeld(false);
+        }
         if (++ticks % 15 == 0) writer_->flush(false);
     }
 }

@@ -18,6 +18,7 @@
 
 #include "capture/cursor_image_cache.hpp"
 #include "capture/element_recorder.hpp"
+#include "capture/own_input.hpp"
 #include "core/capture/recording_clock.hpp"
 #include "core/package/cursor_log.hpp"
 #include "platform/input/x11_input.hpp"
@@ -51,6 +52,8 @@ public:
     void stop();
 
     bool recordsElements() const { return elements_ != nullptr; }
+    // Leaves out the clicks and scrolls the program's own windows received; set before start().
+    void setOwnInput(std::shared_ptr<OwnInput> own) { own_ = std::move(own); }
 
     // One raw button event (also what tests feed in).
     void handleButton(const RawInput& input);
@@ -70,6 +73,8 @@ public:
 private:
     void pollLoop();
     void imageLoop();
+    // Writes the held clicks that can be decided (all of them when `all`); under heldLock_.
+    void settleHeld(bool all);
     std::uint16_t currentID() const;
 
     ProjectPackage package_;
@@ -80,6 +85,13 @@ private:
     CursorInputs inputs_;
     std::unique_ptr<ElementRecorder> elements_;
     std::unique_ptr<RawInputMonitor> buttons_;
+    std::shared_ptr<OwnInput> own_;
+    struct HeldClick {
+        CursorEvent event;
+        std::optional<std::uint64_t> element;  // the element lookup waiting with it
+    };
+    std::mutex heldLock_;
+    HeldPresses<HeldClick> held_;
     std::atomic<bool> running_{false};
     std::thread poller_;
     std::thread imager_;

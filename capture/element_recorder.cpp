@@ -116,9 +116,32 @@ void ElementRecorder::record(Point2 point, double t, Rect2 region) {
     });
 }
 
+std::uint64_t ElementRecorder::hold(Point2 point, double t, Rect2 region) {
+    const std::uint64_t id = ++lastHeld_;
+    queue_.post([this, id, point, t, region] {
+        if (closed_ || !accessibility_) return;
+        auto hit = lookupElement(accessibility_->elementAtPoint(point), t, region);
+        if (!hit) return;
+        if (auto line = ElementLogCodec::encodeLine(*hit)) held_[id] = std::move(*line);
+    });
+    return id;
+}
+
+void ElementRecorder::decide(std::uint64_t id, bool keep) {
+    queue_.post([this, id, keep] {
+        const auto line = held_.find(id);
+        if (line == held_.end()) return;
+        if (keep && !closed_) [[maybe_unused]] auto written = ::write(fd_, line->second.data(), line->second.size());
+        held_.erase(line);
+    });
+}
+
 void ElementRecorder::close() {
     queue_.sync([this] {
         if (closed_) return;
+        // A lookup never decided on is kept, as a plain record() would have been.
+        for (const auto& [id, line] : held_) [[maybe_unused]] auto written = ::write(fd_, line.data(), line.size());
+        held_.clear();
         closed_ = true;
         ::fsync(fd_);
         ::close(fd_);

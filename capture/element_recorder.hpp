@@ -2,7 +2,10 @@
 // Logs the control under each left press of a take into recording/elements.ndjson: its role,
 // a short label and its frame in fractions of the captured area. Lookups talk to other
 // applications, so they run in click order on the recorder's own queue.
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +34,11 @@ public:
 
     // Queues the lookup of a left press at a global point.
     void record(Point2 point, double t, Rect2 region);
+    // Queues the lookup of a left press whose record waits for decide(): written when kept,
+    // never when not (a press on the program's own controls). Lookups run at once all the same,
+    // while the control is still under the pointer.
+    std::uint64_t hold(Point2 point, double t, Rect2 region);
+    void decide(std::uint64_t id, bool keep);
     // Waits for every queued lookup, then closes the file; later lookups write nothing.
     void close();
 
@@ -38,6 +46,8 @@ private:
     std::shared_ptr<Accessibility> accessibility_;
     int fd_ = -1;
     bool closed_ = false;  // only on queue_
+    std::map<std::uint64_t, std::string> held_;  // only on queue_: held lines by number
+    std::atomic<std::uint64_t> lastHeld_{0};
     SerialQueue queue_{"elements.lookup"};
 };
 

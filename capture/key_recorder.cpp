@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "core/package/file_io.hpp"
 #include "core/settings/hotkey.hpp"
@@ -96,11 +97,19 @@ void KeyRecorder::start(std::function<std::unique_ptr<RawInputMonitor>(RawInputH
     if (monitor_ || fd_ < 0) return;
     if (!open) open = [](RawInputHandler handler) { return openX11RawInput(std::move(handler)); };
     monitor_ = open([this](const RawInput& input) { handleKey(input); });
+    if (own_ && !settler_.joinable()) settler_ = std::thread([this] { settleLoop(); });
 }
 
 void KeyRecorder::stop() {
     monitor_.reset();
+    {
+        std::lock_guard guard(lock_);
+        settleStop_ = true;
+    }
+    settleWake_.notify_all();
+    if (settler_.joinable()) settler_.join();
     std::lock_guard guard(lock_);
+    settleHeld(true);
     if (fd_ < 0) return;
     ::fsync(fd_);
     ::close(fd_);
@@ -128,9 +137,29 @@ void KeyRecorder::handleKey(const RawInput& input) {
     if (!media) return;
     const KeyEvent event = keyEvent(secondsFromNanos(*media), input.keysym, input.detail, heldModifiers_, repeat);
     if ((onlyShortcuts_ || !secure) && !event.hasCommandModifier()) return;
-    const auto line = KeyLogCodec::encodeLine(event);
+    // The program's own hot keys went to the program, whatever window had the focus.
+    if (own_ && own_->isHotkey(event)) return;
+    auto line = KeyLogCodec::encodeLine(event);
     if (!line) return;
-    [[maybe_unused]] auto written = ::write(fd_, line->data(), line->size());
+    held_.hold(input, std::move(*line));
+    settleHeld(false);
+}
+
+void KeyRecorder::settleHeld(bool all) {
+    held_.settle(
+        own_.get(), hostClockNow(), all,
+        [this](const std::string& line) {
+            if (fd_ >= 0) [[maybe_unused]] auto written = ::write(fd_, line.data(), line.size());
+        },
+        [](const std::string&) {});
+}
+
+void KeyRecorder::settleLoop() {
+    std::unique_lock guard(lock_);
+    while (!settleStop_) {
+        settleWake_.wait_for(guard, std::chrono::milliseconds(100), [this] { return settleStop_; });
+        settleHeld(false);
+    }
 }
 
 }  // namespace qm

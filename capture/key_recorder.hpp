@@ -6,13 +6,16 @@
 // Nothing is logged while the focused element is a password field. X11 has no secure-input
 // state of its own, so the accessibility bus is asked; when it cannot answer (no bus), only
 // shortcuts are logged, whatever was chosen, so that typed secrets never reach the file.
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <thread>
 #include <vector>
 
+#include "capture/own_input.hpp"
 #include "core/capture/recording_clock.hpp"
 #include "core/package/key_log.hpp"
 #include "core/package/project_package.hpp"
@@ -34,6 +37,10 @@ public:
     // Starts listening through `open` (the X11 raw input when not given).
     void start(std::function<std::unique_ptr<RawInputMonitor>(RawInputHandler)> open = {});
     void stop();
+
+    // Leaves out the keys the program's own windows received and its own hot keys; set before
+    // start().
+    void setOwnInput(std::shared_ptr<OwnInput> own) { own_ = std::move(own); }
 
     // Whether only shortcuts are logged (chosen, or forced without an accessibility bus).
     bool logsOnlyShortcuts() const { return onlyShortcuts_; }
@@ -58,6 +65,14 @@ private:
     std::set<std::uint32_t> heldModifiers_;  // keysyms
     std::set<std::uint32_t> heldKeys_;       // X keycodes
     std::unique_ptr<RawInputMonitor> monitor_;
+    std::shared_ptr<OwnInput> own_;
+    HeldPresses<std::string> held_;  // lines waiting for the interface's word; under lock_
+    bool settleStop_ = false;        // under lock_
+    std::condition_variable settleWake_;
+    std::thread settler_;            // writes held lines once they can be decided
+
+    void settleHeld(bool all);  // under lock_
+    void settleLoop();
 };
 
 }  // namespace qm

@@ -87,6 +87,7 @@ CaptureEnvironment CaptureEnvironment::portal(TakeSettings settings, PortalOptio
     };
     env.freeSpace = availableBytes;
     env.trash = [](const std::filesystem::path& path) { moveToTrash(path); };
+    env.ownInput = processOwnInput();
     return env;
 }
 

@@ -233,11 +233,9 @@ PickerBar::PickerBar(RecordingFlow& flow, AppSettings& settings, InputSessions& 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 10);
     column->setSpacing(6);
-    hint_ = new QLabel(this);
+    hint_ = new DockLabel(this);
     hint_->setObjectName("pickerHint");
-    hint_->setAlignment(Qt::AlignCenter);
-    hint_->setStyleSheet("color: rgba(255,255,255,0.6); font-size: 12px;");
-    column->addWidget(hint_);
+    column->addWidget(hint_, 0, Qt::AlignHCenter);
     auto* row = new QHBoxLayout;
     row->setSpacing(4);
     column->addLayout(row);

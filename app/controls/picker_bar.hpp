@@ -15,6 +15,8 @@ class QMenu;
 
 namespace qm {
 
+class DockLabel;
+
 class RecordingFlow;
 class InputSessions;
 
@@ -67,7 +69,7 @@ private:
     std::optional<std::string> hovered_;
     std::optional<QString> hoveredInput_;  // the camera, mic or audio button under the pointer
     std::string inputHoverText(const QString& name) const;
-    QLabel* hint_ = nullptr;
+    DockLabel* hint_ = nullptr;
     std::vector<std::pair<QString, QToolButton*>> buttons_;
     std::vector<std::pair<QString, QMenu*>> menus_;
 };

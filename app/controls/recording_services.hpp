@@ -54,6 +54,9 @@ public:
     // Makes the overlay confirm its selected area (reported through overlaySelected); false
     // when no area is selected.
     virtual bool confirmOverlayArea() = 0;
+    // The overlay's dragged areas come back in the next overlay (the picker steps aside for a
+    // window and returns); nothing where there is no overlay.
+    virtual void keepOverlayAreas() {}
 
     virtual void showCountdown(const std::optional<ScreenInfo>& screen) = 0;
     virtual void hideCountdown() = 0;

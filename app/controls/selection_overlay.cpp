@@ -79,6 +79,25 @@ void SelectionOverlay::dismiss() {
     views_.clear();
 }
 
+std::map<std::uint32_t, Rect2> SelectionOverlay::areas() const {
+    std::map<std::uint32_t, Rect2> shown;
+    for (OverlayView* view : views())
+        if (view->selection().area() && view->info().displayID) shown[*view->info().displayID] = *view->selection().area();
+    return shown;
+}
+
+void SelectionOverlay::showAreas(const std::map<std::uint32_t, Rect2>& areas) {
+    if (mode_ != RecordingMode::area) return;
+    for (OverlayView* view : views()) {
+        if (!view->info().displayID) continue;
+        const auto area = areas.find(*view->info().displayID);
+        if (area == areas.end()) continue;
+        view->selection().setArea(area->second);
+        view->showAreaControls();
+        view->update();
+    }
+}
+
 bool SelectionOverlay::saveLastArea() {
     for (OverlayView* view : views())
         if (view->selection().area() && view->info().displayID) return view->recordArea();
@@ -250,6 +269,8 @@ void OverlayView::mouseMoveEvent(QMouseEvent* event) {
 
 void OverlayView::mousePressEvent(QMouseEvent* event) {
     if (!controller_) return;
+    // A take starts, and an area is drawn, with the left button only.
+    if (event->button() != Qt::LeftButton) return;
     const auto& onSelect = controller_->callbacks().onSelect;
     switch (controller_->mode()) {
     case RecordingMode::display:
@@ -262,7 +283,6 @@ void OverlayView::mousePressEvent(QMouseEvent* event) {
     case RecordingMode::device: return;
     case RecordingMode::area: break;
     }
-    if (event->button() != Qt::LeftButton) return;
     controller_->clearAreas(this);
     selection_.mouseDown(viewPoint(event->position()));
     if (selection_.gesture() == AreaSelection::Gesture::moving) setCursor(Qt::ClosedHandCursor);

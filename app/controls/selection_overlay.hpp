@@ -8,7 +8,9 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -41,6 +43,9 @@ public:
     void dismiss();
     // The picker's Record in area mode: records the first area shown. False without one.
     bool saveLastArea();
+    // The areas shown, by display number, and the same shown again (in area mode).
+    std::map<std::uint32_t, Rect2> areas() const;
+    void showAreas(const std::map<std::uint32_t, Rect2>& areas);
     void escapePressed();
     void clearAreas(const OverlayView* except);
 

@@ -352,10 +352,8 @@ void AppCoordinator::completeTake(const std::optional<ProjectPackage>& package) 
 
 void AppCoordinator::restartRecording() {
     if ((state_ != State::recording && state_ != State::paused) || !capture_ || !lastRequest_) return;
-    // A take of some length is not thrown away on one click, as with Delete.
-    if (!confirmDiscardingTake({"Restart this recording?", "What was recorded so far moves to the Trash.",
-                                {"Restart", "Keep Recording"}, true}))
-        return;
+    // Restart asks nothing: what was recorded moves to the Trash, where it can be put back
+    // (and stays where it was when no Trash takes it), so nothing is lost on one click.
     tearDownRecordingControls();
     setState(State::finalizing);
     std::shared_ptr<CaptureTake> take = std::move(capture_);

@@ -127,6 +127,8 @@ public:
     // ---- Picking and inputs ----------------------------------------------------------------
     void showPicker(bool force);
     void dismissPicker() override;
+    // The areas dragged on the overlay come back when the picker shows again.
+    void keepPickerAreas() { s_.panels.keepOverlayAreas(); }
     // The first-run window is done: onboarding counts as done, and the picker follows only
     // when the screen can be recorded (else it would bring the first-run window back).
     void onboardingFinished();

@@ -42,6 +42,9 @@ void AppCoordinator::beginSelection(RecordingMode mode) {
 void AppCoordinator::overlaySelected(const CaptureTarget& target, const ScreenInfo& screen) {
     targetScreen_ = screen;
     startRecording(target, std::nullopt);
+    // The chosen window comes forward as the countdown begins, so the user sees what is recorded.
+    if (const auto* window = std::get_if<CaptureTarget::Window>(&target.value); window && state_ == State::countdown)
+        s_.panels.activateOwnerOfWindow(window->windowID);
 }
 
 void AppCoordinator::selectDevice(const std::string& deviceID) {

@@ -2,31 +2,36 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <QUrl>
 
 #include <utility>
 
+#include "app/controls/floating_panel.hpp"
 #include "app/editor/editor_dialogs.hpp"
 #include "app/editor/editor_window.hpp"
 #include "app/editor/project_opener.hpp"
+#include "app/look/alerts.hpp"
 #include "app/look/file_dialogs.hpp"
+#include "app/look/icons.hpp"
 #include "app/settings/onboarding_window.hpp"
 #include "app/settings/settings_window.hpp"
 #include "app/sheets/export_sheet.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/editor_mode.hpp"
 #include "app/shell/main_menu.hpp"
+#include "app/shell/project_listing.hpp"
+#include "app/shell/projects_window.hpp"
 #include "app/shell/recent_projects.hpp"
 #include "core/model/log.hpp"
 #include "core/settings/app_settings.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/file_commands.hpp"
+#include "editor/qt_editor_services.hpp"
 #include "export/termination_signals.hpp"
 #include "platform/capture/capture_backend.hpp"
 #include "platform/input/hotkey_manager.hpp"
@@ -189,6 +194,33 @@ void AppDelegate::quit() {
     if (onQuit) onQuit();
 }
 
+void AppDelegate::quitWithWayBack() {
+    if (farewellShowing_) return;
+    farewellShowing_ = true;
+    QMessageBox box;
+    box.setWindowTitle("Quillmere Is Quitting");
+    box.setText("Quillmere is quitting.");
+    box.setInformativeText("This desktop has no tray to keep it in: to record again or to open a project, start "
+                           "Quillmere again from the applications menu.");
+    QPushButton* leave = box.addButton("Quit", QMessageBox::AcceptRole);
+    QPushButton* projects = box.addButton("Previous Projects\u2026", QMessageBox::ActionRole);
+    QPushButton* record = box.addButton("New Recording", QMessageBox::ActionRole);
+    box.setDefaultButton(leave);
+    box.setEscapeButton(leave);
+    styleAlert(box, Icon::info);
+    box.exec();
+    farewellShowing_ = false;
+    if (box.clickedButton() == projects) {
+        showPreviousProjects();
+        return;
+    }
+    if (box.clickedButton() == record) {
+        coordinator_.showPicker(false);
+        return;
+    }
+    quit();
+}
+
 void AppDelegate::endForSignal(int signal) {
     if (ending_ == Ending::done) return;
     if (ending_ == Ending::underWay) {
@@ -252,6 +284,7 @@ void AppDelegate::reopen() {
 
 bool AppDelegate::stepPickerAside() {
     if (coordinator_.state() != AppCoordinator::State::picking) return false;
+    coordinator_.keepPickerAreas();
     coordinator_.dismissPicker();
     return true;
 }
@@ -282,21 +315,40 @@ void AppDelegate::showOnboarding() {
                     settings_.setMicID(*mic);
             }
             onboardingWindow_->close();
-            coordinator_.onboardingFinished();
+            // Without a compositing manager the picker's overlay shows a still of the screen:
+            // taken once the window has left it and what lay beneath has been drawn again.
+            QTimer::singleShot(compositingAvailable() ? 0 : 300, qApp, [this] { coordinator_.onboardingFinished(); });
         };
     }
     presentCentred(onboardingWindow_, firstTime);
 }
 
-void AppDelegate::showPreviousProjects(QWidget* window) {
-    stepPickerAside();
-    const std::filesystem::path folder = settings_.projectsFolderPath();
+void AppDelegate::showPreviousProjects(QWidget*) {
+    if (stepPickerAside()) pickerAwayForProjects_ = true;
+    const bool firstTime = !projectsWindow_;
+    if (firstTime) {
+        projectsWindow_ = new ProjectsWindow;
+        projectsWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
+        projectsWindow_->onOpen = [this](const std::filesystem::path& package) {
+            pickerAwayForProjects_ = false;
+            editors_.openProject(package);
+        };
+        projectsWindow_->onShowInFiles = [this](const std::filesystem::path& package) {
+            if (QtEditorDesktop().showInFiles(package)) return;
+            const std::string text = noFileManagerText(package);
+            logWarning("shell", text);
+            QtEditorDialogs(projectsWindow_).showError(text);
+        };
+        // Closed without opening one, the list hands back the picker it was opened from.
+        new HideWatch(projectsWindow_, [this] {
+            if (!std::exchange(pickerAwayForProjects_, false)) return;
+            if (coordinator_.state() == AppCoordinator::State::idle) coordinator_.showPicker(false);
+        });
+    }
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(qs(folder.string())))) return;
-    const std::string text = noFileManagerText(folder);
-    logWarning("shell", text);
-    QtEditorDialogs(window).showError(text);
+    std::filesystem::create_directories(settings_.projectsFolderPath(), error);
+    projectsWindow_->setProjects(listPreviousProjects(recent_.existing(), settings_.projectsFolderPath()));
+    presentCentred(projectsWindow_, firstTime);
 }
 
 }  // namespace qm

@@ -17,6 +17,7 @@
 #include "app/settings/onboarding_window.hpp"
 #include "app/settings/settings_window.hpp"
 #include "app/shell/menu_commands.hpp"
+#include "app/shell/projects_window.hpp"
 
 class QWidget;
 
@@ -60,6 +61,10 @@ public:
     void quit();
     // What quitting does once allowed; by default closes the editor windows and ends the loop.
     std::function<void()> onQuit;
+    // With nothing of the program left on a desktop without a tray: says in one sentence how to
+    // come back (the applications menu) and quits, unless the user goes to the previous projects
+    // or a new recording from there.
+    void quitWithWayBack();
 
     // A termination signal (logging out, a closed terminal, Ctrl+C): does what Quit does,
     // without a question. Open questions and menus close unanswered, every open document is
@@ -85,9 +90,11 @@ public:
     SettingsWindow* settingsWindow() const { return settingsWindow_; }
     OnboardingWindow* onboardingWindow() const { return onboardingWindow_; }
 
-    // Creates the projects folder when missing and opens it in the file manager; says so, over
-    // `window`, when no file manager takes it. A picker that is up is put away first.
+    // The program's own list of previous projects, read anew each time (recent ones first,
+    // then the rest of the projects folder). A picker that is up is put away first and comes
+    // back when the list closes without opening a project.
     void showPreviousProjects(QWidget* window = nullptr);
+    ProjectsWindow* projectsWindow() const { return projectsWindow_; }
 
 private:
     // The picker's overlay covers the screen above every ordinary window: a window asked for
@@ -106,7 +113,10 @@ private:
     RecentProjects& recent_;
     QPointer<SettingsWindow> settingsWindow_;
     QPointer<OnboardingWindow> onboardingWindow_;
+    QPointer<ProjectsWindow> projectsWindow_;
     bool pickerAwayForSettings_ = false;  // the open settings window put the picker away
+    bool pickerAwayForProjects_ = false;  // the open list of projects put the picker away
+    bool farewellShowing_ = false;
     enum class Ending { no, underWay, done } ending_ = Ending::no;
     std::optional<int> endedWith_;
 };

@@ -109,6 +109,8 @@ bool openSampleProject(ProjectOpening& opener) {
     making = true;
     QProgressDialog progress("Making the sample project\u2026", QString(), 0, 0);
     progress.setWindowTitle("Sample Project");
+    // Wide enough that a window manager shows the whole title, not an elided one.
+    progress.setMinimumWidth(380);
     progress.setMinimumDuration(400);
     QEventLoop wait;
     std::exception_ptr failure;

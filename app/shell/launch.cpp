@@ -30,6 +30,7 @@
 #include "app/shell/console_line.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "app/shell/live_input_sessions.hpp"
+#include "app/shell/own_input_watch.hpp"
 #include "app/shell/picker_panels.hpp"
 #include "app/shell/qt_shell_services.hpp"
 #include "app/shell/recent_projects.hpp"
@@ -218,6 +219,10 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
         QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
     });
     HotkeyManager& hotkeys = HotkeyManager::shared();
+    // The takes leave out what the program's own windows and hot keys received.
+    OwnInputWatch ownInput(processOwnInput());
+    hotkeys.setOnRegistered([](std::vector<KeyCombo> combos) { processOwnInput()->setHotkeys(std::move(combos)); });
+    processOwnInput()->setHotkeys(hotkeys.registeredCombos());
     AppCoordinator coordinator({panels, scheduler, inputs, AppSettings::shared(),
                                 [&hotkeys](bool all) { hotkeys.registerHotkeys(all); }, captureTakeFactory(),
                                 nullptr});
@@ -258,18 +263,22 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
         QApplication::setQuitOnLastWindowClosed(false);
     } else {
         logWarning("shell", "The desktop shows no tray: Quillmere has no tray item. New Recording in the File menu of "
-                            "its windows shows the picker, and Quillmere quits when its last window closes.");
+                            "its windows shows the picker; when its last window closes, Quillmere says how to come back "
+                            "and quits.");
         // Qt counts only main windows, not the picker bar or the recording controls: the program
         // looks itself whether anything of it is still shown once a window closes or the picker
         // goes, and quits when nothing is and no take runs.
         QApplication::setQuitOnLastWindowClosed(false);
-        const auto quitIfNothingShown = [&coordinator, &editors, &delegate] {
-            QTimer::singleShot(0, qApp, [&coordinator, &editors, &delegate] {
-                if (coordinator.state() != AppCoordinator::State::idle || !editors->editors().empty()) return;
+        // An editor that has closed may still be in the list until its closing event is over:
+        // what counts is what is shown.
+        const auto quitIfNothingShown = [&coordinator, &delegate] {
+            QTimer::singleShot(0, qApp, [&coordinator, &delegate] {
+                if (coordinator.state() != AppCoordinator::State::idle) return;
                 for (const QWidget* window : QApplication::topLevelWidgets())
                     if (window->isVisible() && !(window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip))
                         return;
-                delegate.quit();
+                if (delegate.ending()) return;
+                delegate.quitWithWayBack();
             });
         };
         panels.onPickerHidden = quitIfNothingShown;
@@ -287,6 +296,7 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
         // A termination signal during the launch may have ended the program already.
         const int status = delegate.endedWith() ? *delegate.endedWith() : QApplication::exec();
         hotkeys.setOnAction(nullptr);
+        hotkeys.setOnRegistered(nullptr);
         panels.setCoordinator(nullptr);
         return status;
     };
@@ -311,9 +321,11 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     }
     // A plain start: the picker (or the onboarding checklist first) when the settings ask for
     // it, else only the tray item. Without a tray there would be nothing to reach, so the
-    // picker shows.
+    // picker shows. A take recovered at launch is open in its editor: the picker's overlay
+    // would cover it (and its next click start a take), so it waits for New Recording.
     const AppSettings& settings = AppSettings::shared();
-    if (settings.showPickerAtLaunch() || !settings.onboardingDone() || !tray) coordinator.showPicker(false);
+    const bool recovered = !editors->editors().empty();
+    if (!recovered && (settings.showPickerAtLaunch() || !settings.onboardingDone() || !tray)) coordinator.showPicker(false);
     return runResident();
 }
 

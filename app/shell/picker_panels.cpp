@@ -1,6 +1,7 @@
 #include "app/shell/picker_panels.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -87,7 +88,7 @@ WindowListCache& PickerPanels::windowList() const {
     return *windowList_;
 }
 
-std::vector<std::pair<WindowEntry, Rect2>> PickerPanels::recordableWindows() const {
+std::vector<std::pair<WindowEntry, Rect2>> PickerPanels::recordableWindows(bool current) const {
     if (sessionCaptureBackend() == CaptureBackend::portal) {
         // Wayland lists no program's windows: the one entry records the window (or screen)
         // the user picks in the desktop's dialog.
@@ -99,7 +100,7 @@ std::vector<std::pair<WindowEntry, Rect2>> PickerPanels::recordableWindows() con
         }
         return {{chosen, frame}};
     }
-    const std::vector<ShareableWindow> windows = windowList().windows();
+    const std::vector<ShareableWindow> windows = current ? windowList().currentWindows() : windowList().windows();
     const std::vector<WindowEntry> entries = windowEntries(windows, QCoreApplication::applicationPid(),
                                                            settings_.showSelfInRecordings(), controlWindows());
     std::vector<std::pair<WindowEntry, Rect2>> list;
@@ -115,7 +116,8 @@ void PickerPanels::showPickerBar() {
         bar_ = std::make_unique<PickerBar>(*coordinator_, settings_, inputs_);
         bar_->windowList = [this] {
             std::vector<WindowEntry> entries;
-            for (const auto& [entry, frame] : recordableWindows()) entries.push_back(entry);
+            // The menu is about to show: a window opened a moment ago is in it.
+            for (const auto& [entry, frame] : recordableWindows(true)) entries.push_back(entry);
             return entries;
         };
         bar_->runningApps = [this] {
@@ -183,6 +185,7 @@ void PickerPanels::beginSelectionOverlay(RecordingMode mode) {
     };
     overlay_ = std::make_unique<SelectionOverlay>(mode, settings_, screens(), std::move(callbacks));
     overlay_->begin();
+    overlay_->showAreas(std::exchange(keptAreas_, {}));
     // The bar, the camera bubble and the notes stay above the overlay.
     const auto views = overlay_->views();
     FloatingPanel::stayAbove({views.begin(), views.end()});
@@ -196,6 +199,10 @@ void PickerPanels::closeSelectionOverlay() {
 }
 
 bool PickerPanels::confirmOverlayArea() { return overlay_ && overlay_->saveLastArea(); }
+
+void PickerPanels::keepOverlayAreas() {
+    if (overlay_) keptAreas_ = overlay_->areas();
+}
 
 void PickerPanels::showCountdown(const std::optional<ScreenInfo>& screen) {
     if (!coordinator_) return;

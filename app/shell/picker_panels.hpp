@@ -32,6 +32,7 @@ public:
     void beginSelectionOverlay(RecordingMode mode) override;
     void closeSelectionOverlay() override;
     bool confirmOverlayArea() override;
+    void keepOverlayAreas() override;
 
     void showCountdown(const std::optional<ScreenInfo>& screen) override;
     void hideCountdown() override;
@@ -65,7 +66,8 @@ public:
     // The recording controls' windows, which never appear in a list or a recording.
     std::set<std::uint32_t> controlWindows() const;
     // On-screen windows that can be recorded, front to back, with their frames.
-    std::vector<std::pair<WindowEntry, Rect2>> recordableWindows() const;
+    // `current`: read anew when the list is older than 0.1 s (for a menu about to show).
+    std::vector<std::pair<WindowEntry, Rect2>> recordableWindows(bool current = false) const;
 
 private:
     WindowListCache& windowList() const;
@@ -93,6 +95,7 @@ private:
     // Stills of the screens taken as picking begins, before any of the picker's windows show,
     // shared by every overlay until the picker goes away.
     std::map<QScreen*, QImage> stills_;
+    std::map<std::uint32_t, Rect2> keptAreas_;  // for the next overlay
     // The display's windows, read off the UI thread while the picker asks on every pointer move.
     mutable std::unique_ptr<WindowListCache> windowList_;
 };

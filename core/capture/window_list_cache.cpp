@@ -27,6 +27,20 @@ std::vector<ShareableWindow> WindowListCache::windows() {
     return list_ ? *list_ : std::vector<ShareableWindow>{};
 }
 
+std::vector<ShareableWindow> WindowListCache::currentWindows() {
+    std::unique_lock guard(lock_);
+    // A read that runs began before this ask: it ends first, and counts only while it is young.
+    done_.wait(guard, [this] { return !reading_; });
+    const auto readAgain = [&] {
+        const std::uint64_t before = reads_;
+        startLocked(guard);
+        done_.wait(guard, [&] { return reads_ > before && !reading_; });
+    };
+    if (!list_ || now_() - readAt_ >= maxAge) readAgain();
+    if (!list_ || list_->empty()) readAgain();
+    return list_ ? *list_ : std::vector<ShareableWindow>{};
+}
+
 void WindowListCache::refresh() {
     std::unique_lock guard(lock_);
     startLocked(guard);
@@ -64,6 +78,7 @@ void WindowListCache::read() {
         readAt_ = began;
         reading_ = false;
         ended_ = true;
+        ++reads_;
     }
     done_.notify_all();
     if (stored && fresh_) fresh_();

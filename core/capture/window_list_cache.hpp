@@ -4,6 +4,7 @@
 // reads run on a thread of the cache's own, and a list younger than maxAge is served as it is.
 // An older one is served too while a fresh read runs.
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,10 @@ public:
     // The list as last read; starts a fresh read when it is older than maxAge and none runs.
     // Before the first read has ended, waits for it: an empty answer would be wrong, not old.
     std::vector<ShareableWindow> windows();
+    // The list as it is now, for a list the user is about to see: waits for a read when the
+    // stored one is older than maxAge, and reads once more when it holds no window (a window
+    // that has just opened may not be listed yet).
+    std::vector<ShareableWindow> currentWindows();
     // Starts a read now unless one runs (when the picker opens, before anyone asks).
     void refresh();
     // Whether a read runs now.
@@ -47,6 +52,7 @@ private:
     double readAt_ = 0;   // when the stored list's read began
     bool reading_ = false;
     bool ended_ = false;  // a read ended since the cache was made, whatever it found
+    std::uint64_t reads_ = 0;  // reads ended so far
     std::thread thread_;
 };
 

@@ -73,6 +73,14 @@ void HotkeyManager::registerHotkeys(bool all) {
             conflicts_.insert(action);
         }
     }
+    if (onRegistered_) onRegistered_(registeredCombos());
+}
+
+std::vector<KeyCombo> HotkeyManager::registeredCombos() const {
+    std::vector<KeyCombo> combos;
+    for (const auto& [number, action] : actionsByID())
+        if (const auto combo = storedHotkey(defaults_, action)) combos.push_back(*combo);
+    return combos;
 }
 
 void HotkeyManager::handleHotkeyEvent(std::uint32_t number) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "core/settings/hotkey.hpp"
 #include "platform/input/hotkey_grabber.hpp"
@@ -49,6 +50,12 @@ public:
     bool available() const { return grabber_->available(); }
     // The registered actions by identifier number.
     std::map<std::uint32_t, HotkeyAction> actionsByID() const;
+    // The combinations claimed in the last pass.
+    std::vector<KeyCombo> registeredCombos() const;
+    // Told the claimed combinations after every registration pass. Main thread only.
+    void setOnRegistered(std::function<void(std::vector<KeyCombo>)> onRegistered) {
+        onRegistered_ = std::move(onRegistered);
+    }
 
     // A press of the combination registered under `number`, from the grabber's thread.
     // Unknown numbers are ignored; the callback runs later, as its own work on the main queue.
@@ -64,6 +71,7 @@ private:
     mutable std::mutex mutex_;  // actionsByID_ is read by the grabber's thread
     std::map<std::uint32_t, HotkeyAction> actionsByID_;
     std::set<HotkeyAction> conflicts_;
+    std::function<void(std::vector<KeyCombo>)> onRegistered_;
 };
 
 }  // namespace qm

@@ -20,6 +20,9 @@ struct RawInput {
     std::uint32_t detail = 0;    // X button number (1 left, 2 middle, 3 right, 4-7 wheel) or keycode
     std::uint32_t keysym = 0;    // keys: the unshifted keysym of the keycode (0 when none)
     std::optional<Point2> position;  // buttons: the pointer position when the event arrived
+    // The display server's own stamp of the event in milliseconds, the one the program's
+    // windows see on the same press; none when the backend has no such stamp.
+    std::optional<std::uint32_t> windowTime;
 };
 using RawInputHandler = std::function<void(const RawInput&)>;
 

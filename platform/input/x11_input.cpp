@@ -175,6 +175,7 @@ private:
             input.kind = ge->event_type == XCB_INPUT_RAW_KEY_PRESS ? RawInput::Kind::keyDown : RawInput::Kind::keyUp;
             input.detail = key->detail;
             input.keysym = keysymOf(key->detail);
+            input.windowTime = key->time;
             break;
         }
         case XCB_INPUT_RAW_BUTTON_PRESS:
@@ -183,6 +184,7 @@ private:
             input.kind =
                 ge->event_type == XCB_INPUT_RAW_BUTTON_PRESS ? RawInput::Kind::buttonDown : RawInput::Kind::buttonUp;
             input.detail = button->detail;
+            input.windowTime = button->time;
             input.position = queryPointer(conn_.c, conn_.root);
             break;
         }

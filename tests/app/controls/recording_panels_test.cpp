@@ -308,7 +308,7 @@ TEST_F(RecordingPanels, ThePickerForgetsWhatWasHoveredWhenItHides) {
     live->showPickerBar();
     PickerBar* bar = live->pickerBar();
     ASSERT_NE(bar, nullptr);
-    const auto* hint = bar->findChild<QLabel*>("pickerHint");
+    const auto* hint = bar->findChild<DockLabel*>("pickerHint");
     ASSERT_NE(hint, nullptr);
     const QString resting = hint->text();
     QToolButton* mic = bar->buttonFor("mic");

@@ -120,19 +120,13 @@ TEST_F(CoordinatorTest, DeletingAsksOnlyAfterTenSecondsAndKeepRecordingKeepsTheT
     EXPECT_EQ(c.state(), State::picking);
 }
 
-TEST_F(CoordinatorTest, RestartingAsksAfterTenSecondsAndKeepRecordingKeepsTheTake) {
+// The take moves to the Trash, where it can be put back: Restart asks nothing, however long.
+TEST_F(CoordinatorTest, RestartingAsksNothingAndMovesTheTakeToTheTrash) {
     auto& c = make();
     c.startRecording(CaptureTarget::display(1), 0);
-    scheduler.advanceTo(10.5);
-    panels.answers = {1};
+    scheduler.advanceTo(30.5);
     c.restartRecording();
-    ASSERT_EQ(panels.alerts.size(), 1u);
-    EXPECT_EQ(panels.alerts[0], (AlertContent{"Restart this recording?", "What was recorded so far moves to the Trash.",
-                                           {"Restart", "Keep Recording"}, true}));
-    EXPECT_EQ(c.state(), State::recording);
-    EXPECT_EQ(takes.cancelled, 0);
-    panels.answers = {0};
-    c.restartRecording();
+    EXPECT_TRUE(panels.alerts.empty());
     EXPECT_EQ(takes.cancelled, 1);
 }
 

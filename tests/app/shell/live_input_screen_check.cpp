@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 
+#include "app/controls/dock_style.hpp"
 #include "app/shell/live_input_sessions.hpp"
 #include "app/shell/picker_panels.hpp"
 #include "capture/capture_sessions.hpp"
@@ -187,7 +188,7 @@ TEST_F(LiveInputScreen, TheHintFollowsAChoiceMadeWhileThePointerRestsOnTheButton
     ASSERT_NE(picker->pickerBar(), nullptr);
     pump(300);
     const QWidget* mic = picker->pickerBar()->buttonFor("mic");
-    auto* hint = picker->pickerBar()->findChild<QLabel*>("pickerHint");
+    auto* hint = picker->pickerBar()->findChild<DockLabel*>("pickerHint");
     ASSERT_NE(hint, nullptr);
     std::system(("xdotool mousemove " + at(mic->mapToGlobal(mic->rect().center()))).c_str());
     ASSERT_TRUE(waitFor([&] { return hint->text() == "No microphone"; }, 60000)) << hint->text().toStdString();

@@ -25,6 +25,7 @@ struct HeldReader {
     int allowed = 0;
     int freshCalls = 0;
     bool failNext = false;
+    int emptyUpTo = 0;  // reads up to this number find no window
 
     std::vector<ShareableWindow> read() {
         std::unique_lock guard(lock);
@@ -35,6 +36,7 @@ struct HeldReader {
             failNext = false;
             throw std::runtime_error("no display");
         }
+        if (number <= emptyUpTo) return {};
         return {ShareableWindow{static_cast<std::uint32_t>(number), "window", "app", "app", 1, {}, false}};
     }
     void allowOne() {
@@ -113,6 +115,30 @@ TEST(WindowListCache, ServesTheLastListAndRereadsItOffTheAskingThreadWhenOld) {
     EXPECT_EQ(f.reader.freshCalls, 2);
 }
 
+// A list the user is about to see (the Window menu): read anew when older than a tenth of a
+// second, waited for, and read once more when it holds no window.
+TEST(WindowListCache, AListAboutToShowIsCurrentAndReadOnceMoreWhenEmpty) {
+    CacheFixture f;
+    f.reader.allowed = 100;
+    const auto current = [&f] {
+        const auto list = f.cache.currentWindows();
+        return list.empty() ? 0u : list.front().windowID;
+    };
+    EXPECT_EQ(current(), 1u);
+    f.now = 100.05;
+    EXPECT_EQ(current(), 1u);
+    EXPECT_EQ(f.reader.reads(), 1);
+    f.now = 100.2;
+    EXPECT_EQ(current(), 2u) << "an old list is read anew before it shows";
+    f.now = 100.5;
+    f.reader.emptyUpTo = 3;
+    EXPECT_EQ(current(), 4u) << "a list without windows is read once more";
+    EXPECT_EQ(f.reader.reads(), 4);
+    f.now = 101.0;
+    f.reader.emptyUpTo = 6;
+    EXPECT_EQ(current(), 0u) << "twice empty: no windows";
+    EXPECT_EQ(f.reader.reads(), 6);
+}
 
 }  // namespace
 }  // namespace qm

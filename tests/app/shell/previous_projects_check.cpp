@@ -1,0 +1,174 @@
+// A way back to earlier projects on a desktop without a tray, through the real program under a
+// window manager: the picker's Options › "Previous projects…" shows the program's own list
+// (recent first, names and pictures), Open opens the chosen project in an editor, and closing
+// that last window says how to come back before the program quits. A second thread drives it
+// with xdotool; screenshots go to build/screenshots/previous-projects-<manager>/.
+// Runs under scripts/with-services.sh --x11 --pulse --wm NAME.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/controls/picker_bar.hpp"
+#include "app/editor/editor_window.hpp"
+#include "app/shell/launch.hpp"
+#include "app/shell/projects_window.hpp"
+#include "generated/sample_project.hpp"
+#include "support/screen_check.hpp"
+
+namespace qm {
+namespace {
+
+std::filesystem::path home;
+
+template <class F>
+auto onMain(F f) {
+    decltype(f()) result{};
+    QMetaObject::invokeMethod(qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+bool waitUntil(const std::function<bool()>& done, int seconds = 60) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (onMain([&] { return done(); })) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+void pace(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+template <class T>
+T* shown() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = dynamic_cast<T*>(w); t && t->isVisible()) return t;
+    return nullptr;
+}
+
+void screenshot(const std::string& name) {
+    const auto folder = test::screenshotFolder() / ("previous-projects-" + std::string(std::getenv("QM_WM")));
+    std::filesystem::create_directories(folder);
+    const QImage image = onMain([] {
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    });
+    image.save(QString::fromStdString((folder / (name + ".png")).string()));
+}
+
+void click(const QPoint& p) { ASSERT_EQ(std::system(("xdotool mousemove " + test::at(p) + " click 1").c_str()), 0); }
+
+QPoint centre(const QWidget* widget) {
+    return onMain([&] { return widget->mapToGlobal(widget->rect().center()); });
+}
+
+void drive() {
+    ASSERT_TRUE(waitUntil([] { return shown<PickerBar>() != nullptr; })) << "no picker";
+    PickerBar* bar = onMain([] { return shown<PickerBar>(); });
+    pace(1000);
+    click(centre(onMain([&] { return static_cast<QWidget*>(bar->buttonFor("options")); })));
+    QMenu* options = onMain([&] { return bar->menuFor("options"); });
+    ASSERT_TRUE(waitUntil([&] { return options->isVisible(); })) << "the Options menu did not open";
+    pace(500);
+    screenshot("1-options");
+    const QPoint item = onMain([&] {
+        for (QAction* action : options->actions())
+            if (action->text().startsWith("Previous projects"))
+                return options->mapToGlobal(options->actionGeometry(action).center());
+        return QPoint(-1, -1);
+    });
+    ASSERT_NE(item, QPoint(-1, -1));
+    click(item);
+
+    ASSERT_TRUE(waitUntil([] { return shown<ProjectsWindow>() != nullptr; })) << "no list of projects";
+    pace(1500);
+    screenshot("2-previous-projects");
+    ProjectsWindow* list = onMain([] { return shown<ProjectsWindow>(); });
+    const std::vector<std::string> names = onMain([&] {
+        std::vector<std::string> out;
+        for (const ListedProject& project : list->projects()) out.push_back(project.name);
+        return out;
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"Product Tour", "Older Take"}));
+    EXPECT_FALSE(onMain([] { return shown<PickerBar>() != nullptr; })) << "the picker stayed over the list";
+
+    click(centre(onMain([&] { return static_cast<QWidget*>(list->openButton()); })));
+    ASSERT_TRUE(waitUntil([] { return shown<EditorWindow>() != nullptr; }, 120)) << "Open opened no editor";
+    EXPECT_EQ(onMain([] { return shown<EditorWindow>()->packagePath().stem().string(); }), "Product Tour");
+    pace(2000);
+    screenshot("3-editor");
+
+    // The last window closes on a desktop without a tray: the program says how to come back.
+    onMain([] { return shown<EditorWindow>()->close(); });
+    ASSERT_TRUE(waitUntil([] { return shown<QMessageBox>() != nullptr; })) << "the program quit without a word";
+    pace(1000);
+    screenshot("4-quitting");
+    const QString text = onMain([] { return shown<QMessageBox>()->informativeText(); });
+    EXPECT_TRUE(text.contains("applications menu")) << text.toStdString();
+    QAbstractButton* quit = onMain([] {
+        for (QAbstractButton* button : shown<QMessageBox>()->buttons())
+            if (button->text() == "Quit") return button;
+        return static_cast<QAbstractButton*>(nullptr);
+    });
+    ASSERT_NE(quit, nullptr);
+    click(centre(quit));
+}
+
+TEST(PreviousProjects, WithoutATrayThePickerReachesTheProgramsOwnListOfProjects) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-services.sh --x11 --pulse";
+    std::atomic<bool> driven = false;
+    std::thread driver([&] {
+        while (!QCoreApplication::instance()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        drive();
+        driven = true;
+        // The Quit of the program's last question ends it; a failed step ends it here.
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+    static int argc = 1;
+    static char name[] = "quillmere";
+    static char* argv[] = {name, nullptr};
+    const int status = runLaunchSequence(argc, argv, {"quillmere"}, std::nullopt);
+    driver.join();
+    EXPECT_TRUE(driven);
+    EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace qm
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    qm::home = std::filesystem::temp_directory_path() / ("qm-previous-projects-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(qm::home);
+    const auto projects = qm::home / "Quillmere Projects";
+    std::filesystem::create_directories(projects);
+    std::filesystem::create_directories(qm::home / ".config" / "quillmere");
+    std::ofstream(qm::home / ".config" / "quillmere" / "settings.json")
+        << R"({"onboardingDone": true, "mode": "display", "showPickerAtLaunch": true})";
+    qm::DemoProjectOptions options;
+    options.duration = 4;
+    options.width = 640;
+    options.height = 400;
+    qm::DemoProjectFactory::create(projects / "Older Take.qmproj", options);
+    qm::DemoProjectFactory::create(projects / "Product Tour.qmproj", options);
+    setenv("HOME", qm::home.c_str(), 1);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) unsetenv(name);
+    setenv("XDG_VIDEOS_DIR", qm::home.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const int status = RUN_ALL_TESTS();
+    std::filesystem::remove_all(qm::home);
+    return status;
+}
