@@ -1,5 +1,7 @@
 #include "app/controls/dock_style.hpp"
 
+#include <algorithm>
+
 #include <QPainter>
 
 #include "app/look/theme.hpp"
@@ -101,7 +103,10 @@ void DockLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QFontMetrics m(font());
-    const double w = m.horizontalAdvance(text_) + 26;
+    // The capsule fits the text within the room the widget leaves beside the shadow; the text
+    // is cut short only where that room is too small for it.
+    const double room = std::max(0, width() - 24);
+    const double w = std::min<double>(m.horizontalAdvance(text_) + 26, room);
     const QRectF capsule((width() - w) / 2, (height() - 28) / 2.0 - 2, w, 28);
     QPainterPath shape;
     shape.addRoundedRect(capsule, 14, 14);
@@ -110,8 +115,9 @@ void DockLabel::paintEvent(QPaintEvent*) {
     const auto drawText = [&](const QString& text, double alpha) {
         if (alpha <= 0 || text.isEmpty()) return;
         p.setPen(QColor::fromRgbF(1, 1, 1, static_cast<float>(0.92 * alpha)));
-        p.drawText(capsule.adjusted(13, 0, -13, 0), Qt::AlignCenter | Qt::TextSingleLine,
-                   m.elidedText(text, Qt::ElideRight, static_cast<int>(capsule.width() - 26)));
+        const QString shown = m.horizontalAdvance(text) + 26 <= room ? text
+                                                                      : m.elidedText(text, Qt::ElideRight, static_cast<int>(room - 26));
+        p.drawText(QRectF(0, capsule.y(), width(), capsule.height()), Qt::AlignCenter | Qt::TextSingleLine, shown);
     };
     drawText(previous_, 1 - t);
     drawText(text_, t);

@@ -1,15 +1,12 @@
 #include "app/editor/preview_stage.hpp"
 
 #include <QBoxLayout>
-#include <QElapsedTimer>
 #include <QGraphicsDropShadowEffect>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QWindow>
-
-#include <algorithm>
 
 #include "app/look/icon_button.hpp"
 #include "app/look/theme.hpp"
@@ -49,24 +46,12 @@ QWidget* pillDivider(QWidget* parent) {
 PreviewView::PreviewView(PreviewEngine& engine, QWidget* parent) : QWidget(parent), engine_(engine) {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setSingleShot(true);
-    timer_.setInterval(frameInterval);
+    timer_.setInterval(16);
     connect(&timer_, &QTimer::timeout, this, [this] { step(); });
 }
 
-int PreviewView::pause(std::int64_t renderMillis) {
-    // A frame every 16 ms while frames are quick to draw; a frame that takes longer leaves the
-    // thread as long again to everything else (another window's first paint, the keys), so a
-    // busy machine slows the preview, never the windows over it.
-    const std::int64_t rest = std::max<std::int64_t>(frameInterval - renderMillis, renderMillis);
-    return static_cast<int>(std::clamp<std::int64_t>(rest, 1, 1000));
-}
-
 void PreviewView::step() {
-    QElapsedTimer took;
-    took.start();
     if (engine_.renderFrame()) update();
-    if (isVisible()) timer_.start(pause(took.elapsed()));
 }
 
 void PreviewView::relayout() {
@@ -82,7 +67,7 @@ void PreviewView::relayout() {
 void PreviewView::resizeEvent(QResizeEvent*) { relayout(); }
 void PreviewView::showEvent(QShowEvent*) {
     relayout();
-    timer_.start(frameInterval);
+    timer_.start();
 }
 void PreviewView::hideEvent(QHideEvent*) { timer_.stop(); }
 

@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <cstdint>
 #include <functional>
 
 namespace qm {
@@ -18,9 +17,6 @@ class PreviewEngine;
 class PreviewView : public QWidget {
 public:
     PreviewView(PreviewEngine& engine, QWidget* parent = nullptr);
-    static constexpr int frameInterval = 16;  // ms between frames while drawing is quick
-    // The wait before the next frame after one that took `renderMillis` to draw.
-    static int pause(std::int64_t renderMillis);
     // The refresh of one display frame (also called by tests to step the loop).
     void step();
 

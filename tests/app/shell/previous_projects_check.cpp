@@ -75,7 +75,19 @@ QPoint centre(const QWidget* widget) {
     return onMain([&] { return widget->mapToGlobal(widget->rect().center()); });
 }
 
+// Two earlier projects in the projects folder, the newer one made last (made once the
+// application runs: the sample's texts need its fonts; the list is read when it opens).
+void makeProjects() {
+    DemoProjectOptions options;
+    options.duration = 4;
+    options.width = 640;
+    options.height = 400;
+    DemoProjectFactory::create(home / "Quillmere Projects" / "Older Take.qmproj", options);
+    DemoProjectFactory::create(home / "Quillmere Projects" / "Product Tour.qmproj", options);
+}
+
 void drive() {
+    makeProjects();
     ASSERT_TRUE(waitUntil([] { return shown<PickerBar>() != nullptr; })) << "no picker";
     PickerBar* bar = onMain([] { return shown<PickerBar>(); });
     pace(1000);
@@ -111,18 +123,34 @@ void drive() {
     pace(2000);
     screenshot("3-editor");
 
-    // The last window closes on a desktop without a tray: the program says how to come back.
-    onMain([] { return shown<EditorWindow>()->close(); });
-    ASSERT_TRUE(waitUntil([] { return shown<QMessageBox>() != nullptr; })) << "the program quit without a word";
+    // The last window closes on a desktop without a tray (the sample asks whether to keep it
+    // first): the program says how to come back.
+    QMetaObject::invokeMethod(qApp, [] { shown<EditorWindow>()->close(); }, Qt::QueuedConnection);
+    const auto question = [](const QString& title) {
+        return [title] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->windowTitle() == title)
+                    return box;
+            return static_cast<QMessageBox*>(nullptr);
+        };
+    };
+    const auto buttonOf = [](QMessageBox* box, const QString& text) {
+        return onMain([&] {
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == text) return static_cast<QWidget*>(button);
+            return static_cast<QWidget*>(nullptr);
+        });
+    };
+    ASSERT_TRUE(waitUntil([&] { return question("Keep Recording?")() != nullptr; })) << "no Keep question";
+    pace(500);
+    click(centre(buttonOf(onMain(question("Keep Recording?")), "Keep")));
+    ASSERT_TRUE(waitUntil([&] { return question("Quillmere Is Quitting")() != nullptr; })) << "the program quit without a word";
     pace(1000);
     screenshot("4-quitting");
-    const QString text = onMain([] { return shown<QMessageBox>()->informativeText(); });
+    QMessageBox* farewell = onMain(question("Quillmere Is Quitting"));
+    const QString text = onMain([&] { return farewell->informativeText(); });
     EXPECT_TRUE(text.contains("applications menu")) << text.toStdString();
-    QAbstractButton* quit = onMain([] {
-        for (QAbstractButton* button : shown<QMessageBox>()->buttons())
-            if (button->text() == "Quit") return button;
-        return static_cast<QAbstractButton*>(nullptr);
-    });
+    QWidget* quit = buttonOf(farewell, "Quit");
     ASSERT_NE(quit, nullptr);
     click(centre(quit));
 }
@@ -158,12 +186,6 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(qm::home / ".config" / "quillmere");
     std::ofstream(qm::home / ".config" / "quillmere" / "settings.json")
         << R"({"onboardingDone": true, "mode": "display", "showPickerAtLaunch": true})";
-    qm::DemoProjectOptions options;
-    options.duration = 4;
-    options.width = 640;
-    options.height = 400;
-    qm::DemoProjectFactory::create(projects / "Older Take.qmproj", options);
-    qm::DemoProjectFactory::create(projects / "Product Tour.qmproj", options);
     setenv("HOME", qm::home.c_str(), 1);
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) unsetenv(name);
     setenv("XDG_VIDEOS_DIR", qm::home.c_str(), 1);
