@@ -76,7 +76,7 @@ QPoint centre(const QWidget* widget) {
 }
 
 // Two earlier projects in the projects folder, the newer one made last (made once the
-// application runs: the sample's texts need its fonts; the list is read when it opens).
+// application is up: the sample's texts need its fonts; the list is read when it opens).
 void makeProjects() {
     DemoProjectOptions options;
     options.duration = 4;
@@ -87,8 +87,8 @@ void makeProjects() {
 }
 
 void drive() {
-    makeProjects();
     ASSERT_TRUE(waitUntil([] { return shown<PickerBar>() != nullptr; })) << "no picker";
+    makeProjects();
     PickerBar* bar = onMain([] { return shown<PickerBar>(); });
     pace(1000);
     click(centre(onMain([&] { return static_cast<QWidget*>(bar->buttonFor("options")); })));

@@ -4,7 +4,6 @@
 
 #include <QListWidget>
 #include <QPushButton>
-#include <QTest>
 
 #include <chrono>
 #include <filesystem>
