@@ -261,6 +261,48 @@ TEST_F(PickerScreen, EscapeClearsTheAreaThenCancelsPicking) {
     EXPECT_FALSE(live->pickerBar()->isVisible());
 }
 
+// A take starts with the left button only: a right-click on the display overlay starts none.
+TEST_F(PickerScreen, ARightClickOnTheDisplayOverlayStartsNoTake) {
+    settings->setMode(RecordingMode::display);
+    coordinator->showPicker(true);
+    ASSERT_TRUE(waitFor([&] { return live->overlay() && !live->overlay()->views().empty() && live->overlay()->views().front()->isVisible(); }));
+    pump(800);
+    xdotool("mousemove 640 300 click 3");
+    pump(600);
+    EXPECT_TRUE(takes.requests.empty()) << "the right button started a take";
+    EXPECT_EQ(coordinator->state(), AppCoordinator::State::picking);
+    xdotool("mousemove 640 300 click 1");
+    ASSERT_TRUE(waitFor([&] { return !takes.requests.empty(); }));
+}
+
+// The picker steps aside for a window (Settings, the list of projects) and comes back with the
+// area that was dragged, not with the last recorded one.
+TEST_F(PickerScreen, ADraggedAreaSurvivesThePickerSteppingAside) {
+    settings->setMode(RecordingMode::area);
+    coordinator->showPicker(true);
+    ASSERT_TRUE(waitFor([&] { return live->overlay() && !live->overlay()->views().empty() && live->overlay()->views().front()->isVisible(); }));
+    pump(800);
+    xdotool("mousemove 220 180 mousedown 1 mousemove 300 300 mousemove 520 400 mouseup 1");
+    ASSERT_TRUE(waitFor([&] { return live->overlay()->views().front()->selection().area().has_value(); }));
+    const Rect2 dragged = *live->overlay()->views().front()->selection().area();
+    coordinator->keepPickerAreas();
+    coordinator->dismissPicker();
+    pump(300);
+    coordinator->showPicker(true);
+    ASSERT_TRUE(waitFor([&] { return live->overlay() && !live->overlay()->views().empty() && live->overlay()->views().front()->isVisible(); }));
+    OverlayView* view = live->overlay()->views().front();
+    ASSERT_TRUE(view->selection().area());
+    EXPECT_EQ(*view->selection().area(), dragged);
+    ASSERT_NE(view->areaControls(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return view->areaControls()->isVisible(); }));
+    // Cancelled, the picker forgets it again: the next one starts without it.
+    coordinator->dismissPicker();
+    pump(300);
+    coordinator->showPicker(true);
+    ASSERT_TRUE(waitFor([&] { return live->overlay() && !live->overlay()->views().empty(); }));
+    EXPECT_FALSE(live->overlay()->views().front()->selection().area());
+}
+
 TEST_F(PickerScreen, TheBarOutlivesAWindowManagerThatAnswersLate) {
     // The bar is shown anew above each new overlay. A window manager on busy cores may answer
     // seconds late; here it is stopped while the picker changes to Area, and the bar must be
