@@ -62,6 +62,11 @@ void OwnInput::attach() {
     attached_ = true;
 }
 
+void OwnInput::detach() {
+    std::lock_guard guard(lock_);
+    attached_ = false;
+}
+
 bool OwnInput::attached() const {
     std::lock_guard guard(lock_);
     return attached_;

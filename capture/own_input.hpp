@@ -43,6 +43,8 @@ public:
 
     // From now on the interface claims its presses: recorders hold presses back for its word.
     void attach();
+    // The interface has gone: presses are decided at once again.
+    void detach();
     bool attached() const;
     // The interface has handled its events up to host time `host`.
     void noteAlive(std::int64_t host);

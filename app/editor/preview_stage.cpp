@@ -1,12 +1,18 @@
 #include "app/editor/preview_stage.hpp"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QElapsedTimer>
 #include <QGraphicsDropShadowEffect>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScreen>
 #include <QWindow>
+
+#include <utility>
+#include <vector>
 
 #include "app/look/icon_button.hpp"
 #include "app/look/theme.hpp"
@@ -39,6 +45,50 @@ QWidget* pillDivider(QWidget* parent) {
     return d;
 }
 
+// The program's windows that have been shown and not yet painted. Drawing a preview frame holds
+// the UI thread for a while on a busy machine; a window opened over the editor (an alert, a
+// question, Settings, a sheet) paints first, and the preview waits for it, never longer than
+// two seconds for one window.
+class FirstPaints : public QObject {
+public:
+    static FirstPaints& shared() {
+        static auto* watch = new FirstPaints;  // lives as long as the application
+        return *watch;
+    }
+    bool waiting() {
+        const qint64 now = clock_.elapsed();
+        std::erase_if(shownAt_, [&](const auto& entry) { return !entry.first || now - entry.second > 2000; });
+        return !shownAt_.empty();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (!widget->isWindow()) return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            if (!widget->windowFlags().testFlag(Qt::ToolTip) && widget->windowType() != Qt::Popup)
+                shownAt_.emplace_back(widget, clock_.elapsed());
+            break;
+        case QEvent::Paint:
+        case QEvent::Hide:
+            std::erase_if(shownAt_, [&](const auto& entry) { return entry.first == widget; });
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    FirstPaints() {
+        clock_.start();
+        qApp->installEventFilter(this);
+    }
+    QElapsedTimer clock_;
+    std::vector<std::pair<QPointer<QWidget>, qint64>> shownAt_;
+};
+
 }  // namespace
 
 // ---- Preview view --------------------------------------------------------------------------
@@ -51,6 +101,7 @@ PreviewView::PreviewView(PreviewEngine& engine, QWidget* parent) : QWidget(paren
 }
 
 void PreviewView::step() {
+    if (FirstPaints::shared().waiting()) return;
     if (engine_.renderFrame()) update();
 }
 

@@ -37,6 +37,7 @@ OwnInputWatch::OwnInputWatch(std::shared_ptr<OwnInput> own, QObject* parent) : Q
 
 OwnInputWatch::~OwnInputWatch() {
     if (qApp) qApp->removeEventFilter(this);
+    own_->detach();
 }
 
 std::optional<OwnPress> OwnInputWatch::pressOf(const QEvent& event, std::int64_t host) {

@@ -89,6 +89,9 @@ TEST(OwnInput, APressIsDecidedOnceTheInterfaceIsHeardFromAfterIt) {
     // An interface that stalls holds nothing back for ever.
     EXPECT_FALSE(input.decidable(at + 5000 * ms, at + 6000 * ms));
     EXPECT_TRUE(input.decidable(at + 5000 * ms, at + 5000 * ms + OwnInput::longestWaitNanos));
+    // The interface gone, nothing waits for it.
+    input.detach();
+    EXPECT_TRUE(input.decidable(at + 9000 * ms, at + 9000 * ms));
 }
 
 TEST(OwnInput, TheProgramsHotKeysByTheirCombination) {
@@ -129,6 +132,19 @@ struct TempPackage {
     ~TempPackage() { fs::remove_all(folder); }
 };
 
+// A take in a fresh package whose clock has run for ten seconds, and an interface that claims
+// its presses (and is never heard from, so every press waits for the end of the take).
+struct TakeFixture {
+    TempPackage temp;
+    std::shared_ptr<RecordingClock> clock = std::make_shared<RecordingClock>();
+    std::int64_t t0 = hostClockNow();
+    std::shared_ptr<OwnInput> input = std::make_shared<OwnInput>();
+    TakeFixture() {
+        clock->startAt(t0 - 10'000 * ms);
+        input->attach();
+    }
+};
+
 struct ButtonElement final : AccessibleElement {
     std::string role() const override { return "AXButton"; }
     std::optional<std::string> stringAttribute(std::string_view name) const override {
@@ -146,12 +162,11 @@ struct ButtonsEverywhere final : Accessibility {
 
 // A take's clicks, half of them on the program's own controls: the logs keep the user's.
 TEST(OwnInput, ATakeLogsOnlyTheUsersClicksScrollsAndElements) {
-    TempPackage temp;
-    auto clock = std::make_shared<RecordingClock>();
-    const std::int64_t t0 = hostClockNow();
-    clock->startAt(t0 - 10'000 * ms);
-    auto input = std::make_shared<OwnInput>();
-    input->attach();
+    TakeFixture take;
+    TempPackage& temp = take.temp;
+    const std::shared_ptr<RecordingClock>& clock = take.clock;
+    const std::int64_t t0 = take.t0;
+    const std::shared_ptr<OwnInput>& input = take.input;
     CursorRecorder recorder(temp.package, clock, std::make_shared<ButtonsEverywhere>(), [] { return Rect2{0, 0, 1280, 800}; },
                             CursorInputs{});
     recorder.setOwnInput(input);
@@ -197,12 +212,11 @@ TEST(OwnInput, ATakeLogsOnlyTheUsersClicksScrollsAndElements) {
 // Keys typed into the program's windows and its hot keys stay out of the key log; the user's
 // shortcuts and typing stay in.
 TEST(OwnInput, ATakeLogsOnlyTheUsersKeys) {
-    TempPackage temp;
-    auto clock = std::make_shared<RecordingClock>();
-    const std::int64_t t0 = hostClockNow();
-    clock->startAt(t0 - 10'000 * ms);
-    auto input = std::make_shared<OwnInput>();
-    input->attach();
+    TakeFixture take;
+    TempPackage& temp = take.temp;
+    const std::shared_ptr<RecordingClock>& clock = take.clock;
+    const std::int64_t t0 = take.t0;
+    const std::shared_ptr<OwnInput>& input = take.input;
     input->setHotkeys({KeyCombo{35, CarbonModifier::command | CarbonModifier::control}});  // Ctrl+Super+P
     KeyRecorder recorder(temp.package, clock, false, std::make_shared<ButtonsEverywhere>());
     recorder.setOwnInput(input);

@@ -29,6 +29,7 @@
 #include "app/editor/editor_window.hpp"
 #include "app/settings/onboarding_window.hpp"
 #include "app/shell/launch.hpp"
+#include "support/program_drive.hpp"
 #include "support/screen_check.hpp"
 
 namespace qm {
@@ -36,48 +37,20 @@ namespace {
 
 std::filesystem::path home;
 
-// Runs `f` on the program's main thread and hands back its result.
-template <class F>
-auto onMain(F f) {
-    decltype(f()) result{};
-    QMetaObject::invokeMethod(qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
-    return result;
-}
+using test::centre;
+using test::click;
+using test::onMain;
+using test::shown;
+using test::waitUntil;
 
-// Asks the main thread until `done` holds; false after `seconds` (generous: the machine is busy).
-bool waitUntil(const std::function<bool()>& done, int seconds = 60) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (onMain([&] { return done(); })) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
+void settle(int ms = 600) { test::pace(ms); }
 
-void settle(int ms = 600) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-template <class T>
-T* shown() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = dynamic_cast<T*>(w); t && t->isVisible()) return t;
-    return nullptr;
-}
-
-RecordingHUDView* shownRecordingPanel() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible()) continue;
-        for (QWidget* child : w->findChildren<QWidget*>())
-            if (auto* view = dynamic_cast<RecordingHUDView*>(child)) return view;
-    }
-    return nullptr;
-}
+RecordingHUDView* shownRecordingPanel() { return test::shownInside<RecordingHUDView>(); }
 
 QImage step(int number, const std::string& name) {
     const std::filesystem::path folder = test::screenshotFolder() / ("flow-" + std::string(std::getenv("QM_WM")));
     std::filesystem::create_directories(folder);
-    const QImage image = onMain([] {
-        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    });
+    const QImage image = test::screenNow();
     const std::string file = (number < 10 ? "0" : "") + std::to_string(number) + "-" + name + ".png";
     image.save(QString::fromStdString((folder / file).string()));
     return image;
@@ -95,14 +68,6 @@ bool stepShows(int number, const std::string& name, const std::function<bool(con
         (folder / ((number < 10 ? "0" : "") + std::to_string(number) + "-" + name + "-failed.png")).string()));
     test::printWindowStack();
     return false;
-}
-
-void click(const QPoint& p) {
-    ASSERT_EQ(std::system(("xdotool mousemove " + test::at(p) + " click 1").c_str()), 0);
-}
-
-QPoint centre(const QWidget* widget) {
-    return onMain([&] { return widget->mapToGlobal(widget->rect().center()); });
 }
 
 bool isRecordRed(const QColor& c) { return c.red() > 200 && c.green() < 130 && c.blue() < 130; }
@@ -215,20 +180,7 @@ void driveFirstTake() {
 
 TEST(FirstTakeFlow, ANewUserRecordsAnAreaWithTheMicrophoneAndGetsTheEditor) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-services.sh --x11 --pulse";
-    std::atomic<bool> driven = false;
-    std::thread driver([&] {
-        while (!QCoreApplication::instance()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        driveFirstTake();
-        driven = true;
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    });
-    static int argc = 1;
-    static char name[] = "quillmere";
-    static char* argv[] = {name, nullptr};
-    const int status = runLaunchSequence(argc, argv, {"quillmere"}, std::nullopt);
-    driver.join();
-    EXPECT_TRUE(driven);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(test::runDrivenProgram(driveFirstTake), 0);
 }
 
 }  // namespace
@@ -240,10 +192,7 @@ int main(int argc, char** argv) {
     qm::home = std::filesystem::temp_directory_path() / ("qm-first-take-" + std::to_string(::getpid()));
     std::filesystem::remove_all(qm::home);
     std::filesystem::create_directories(qm::home);
-    setenv("HOME", qm::home.c_str(), 1);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) unsetenv(name);
-    setenv("XDG_VIDEOS_DIR", qm::home.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    qm::test::useOwnHome(qm::home);
     const int status = RUN_ALL_TESTS();
     std::filesystem::remove_all(qm::home);
     return status;

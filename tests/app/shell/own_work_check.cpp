@@ -32,6 +32,7 @@
 #include "core/story/guide_steps.hpp"
 #include "editor/editor_document.hpp"
 #include "platform/media/video_reader.hpp"
+#include "support/program_drive.hpp"
 #include "support/screen_check.hpp"
 
 namespace qm {
@@ -39,41 +40,13 @@ namespace {
 
 std::filesystem::path home;
 
-template <class F>
-auto onMain(F f) {
-    decltype(f()) result{};
-    QMetaObject::invokeMethod(qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
-    return result;
-}
+using test::centre;
+using test::onMain;
+using test::pace;
+using test::shown;
+using test::waitUntil;
 
-// Asks the main thread until `done` holds; false after `seconds` (generous: the cores may be busy).
-bool waitUntil(const std::function<bool()>& done, int seconds = 60) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (onMain([&] { return done(); })) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
-// A pause between a person's actions (not a wait for the program: those are waitUntil).
-void pace(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-template <class T>
-T* shown() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = dynamic_cast<T*>(w); t && t->isVisible()) return t;
-    return nullptr;
-}
-
-RecordingHUDView* shownRecordingPanel() {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible()) continue;
-        for (QWidget* child : w->findChildren<QWidget*>())
-            if (auto* view = dynamic_cast<RecordingHUDView*>(child)) return view;
-    }
-    return nullptr;
-}
+RecordingHUDView* shownRecordingPanel() { return test::shownInside<RecordingHUDView>(); }
 
 std::filesystem::path folder() {
     const auto path = test::screenshotFolder() / ("own-work-" + std::string(std::getenv("QM_WM")));
@@ -82,17 +55,11 @@ std::filesystem::path folder() {
 }
 
 void screenshot(const std::string& name) {
-    const QImage image = onMain([] {
-        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    });
+    const QImage image = test::screenNow();
     image.save(QString::fromStdString((folder() / (name + ".png")).string()));
 }
 
 void xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
-
-QPoint centre(const QWidget* widget) {
-    return onMain([&] { return widget->mapToGlobal(widget->rect().center()); });
-}
 
 // Another program's window, white, where the user does the work: started and waited for.
 class RealWindow {
@@ -228,31 +195,14 @@ void driveFirstFrames() {
     }
 }
 
-int runProgram(const std::function<void()>& drive) {
-    std::atomic<bool> driven = false;
-    std::thread driver([&] {
-        while (!QCoreApplication::instance()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        drive();
-        driven = true;
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    });
-    static int argc = 1;
-    static char name[] = "quillmere";
-    static char* argv[] = {name, nullptr};
-    const int status = runLaunchSequence(argc, argv, {"quillmere"}, std::nullopt);
-    driver.join();
-    EXPECT_TRUE(driven);
-    return status;
-}
-
 TEST(OwnWork, ATakeKeepsTheClicksOnARealWindowAndNotThoseOnTheProgramsControls) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-services.sh --x11 --pulse";
-    EXPECT_EQ(runProgram(driveWorkAndControls), 0);
+    EXPECT_EQ(test::runDrivenProgram(driveWorkAndControls), 0);
 }
 
 TEST(OwnWork, TheFirstFramesOfADisplayTakeShowNoRecordingPanel) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-services.sh --x11 --pulse";
-    EXPECT_EQ(runProgram(driveFirstFrames), 0);
+    EXPECT_EQ(test::runDrivenProgram(driveFirstFrames), 0);
 }
 
 }  // namespace
@@ -266,10 +216,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(qm::home / ".config" / "quillmere");
     std::ofstream(qm::home / ".config" / "quillmere" / "settings.json")
         << R"({"onboardingDone": true, "mode": "display", "countdown": 0, "showPickerAtLaunch": true})";
-    setenv("HOME", qm::home.c_str(), 1);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) unsetenv(name);
-    setenv("XDG_VIDEOS_DIR", qm::home.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    qm::test::useOwnHome(qm::home);
     const int status = RUN_ALL_TESTS();
     std::filesystem::remove_all(qm::home);
     return status;

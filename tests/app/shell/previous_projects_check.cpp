@@ -28,6 +28,7 @@
 #include "app/shell/launch.hpp"
 #include "app/shell/projects_window.hpp"
 #include "generated/sample_project.hpp"
+#include "support/program_drive.hpp"
 #include "support/screen_check.hpp"
 
 namespace qm {
@@ -35,44 +36,18 @@ namespace {
 
 std::filesystem::path home;
 
-template <class F>
-auto onMain(F f) {
-    decltype(f()) result{};
-    QMetaObject::invokeMethod(qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
-    return result;
-}
-
-bool waitUntil(const std::function<bool()>& done, int seconds = 60) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (onMain([&] { return done(); })) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
-void pace(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-template <class T>
-T* shown() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* t = dynamic_cast<T*>(w); t && t->isVisible()) return t;
-    return nullptr;
-}
+using test::centre;
+using test::click;
+using test::onMain;
+using test::pace;
+using test::shown;
+using test::waitUntil;
 
 void screenshot(const std::string& name) {
     const auto folder = test::screenshotFolder() / ("previous-projects-" + std::string(std::getenv("QM_WM")));
     std::filesystem::create_directories(folder);
-    const QImage image = onMain([] {
-        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    });
+    const QImage image = test::screenNow();
     image.save(QString::fromStdString((folder / (name + ".png")).string()));
-}
-
-void click(const QPoint& p) { ASSERT_EQ(std::system(("xdotool mousemove " + test::at(p) + " click 1").c_str()), 0); }
-
-QPoint centre(const QWidget* widget) {
-    return onMain([&] { return widget->mapToGlobal(widget->rect().center()); });
 }
 
 // Two earlier projects in the projects folder, the newer one made last (made once the
@@ -155,23 +130,10 @@ void drive() {
     click(centre(quit));
 }
 
+// The Quit of the program's last question ends it; a failed step ends it after the driver.
 TEST(PreviousProjects, WithoutATrayThePickerReachesTheProgramsOwnListOfProjects) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-services.sh --x11 --pulse";
-    std::atomic<bool> driven = false;
-    std::thread driver([&] {
-        while (!QCoreApplication::instance()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        drive();
-        driven = true;
-        // The Quit of the program's last question ends it; a failed step ends it here.
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    });
-    static int argc = 1;
-    static char name[] = "quillmere";
-    static char* argv[] = {name, nullptr};
-    const int status = runLaunchSequence(argc, argv, {"quillmere"}, std::nullopt);
-    driver.join();
-    EXPECT_TRUE(driven);
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(test::runDrivenProgram(drive), 0);
 }
 
 }  // namespace
@@ -186,10 +148,7 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(qm::home / ".config" / "quillmere");
     std::ofstream(qm::home / ".config" / "quillmere" / "settings.json")
         << R"({"onboardingDone": true, "mode": "display", "showPickerAtLaunch": true})";
-    setenv("HOME", qm::home.c_str(), 1);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) unsetenv(name);
-    setenv("XDG_VIDEOS_DIR", qm::home.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    qm::test::useOwnHome(qm::home);
     const int status = RUN_ALL_TESTS();
     std::filesystem::remove_all(qm::home);
     return status;

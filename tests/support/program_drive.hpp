@@ -1,0 +1,107 @@
+#pragma once
+// Driving the real program from a second thread, as a person would: the program runs its own
+// launch sequence on the main thread; the driver asks the main thread what is shown, waits
+// for it (generously: the machine may be busy) and acts with xdotool.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "app/shell/launch.hpp"
+#include "support/screen_check.hpp"
+
+namespace qm::test {
+
+// Runs `f` on the program's main thread and hands back its result.
+template <class F>
+auto onMain(F f) {
+    decltype(f()) result{};
+    QMetaObject::invokeMethod(qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+// Asks the main thread until `done` holds; false after `seconds`.
+inline bool waitUntil(const std::function<bool()>& done, int seconds = 60) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (onMain([&] { return done(); })) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// A pause between a person's actions (never a wait for the program: that is waitUntil).
+inline void pace(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The visible top-level window of type T, or null. Main thread.
+template <class T>
+T* shown() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = dynamic_cast<T*>(w); t && t->isVisible()) return t;
+    return nullptr;
+}
+
+// The visible widget of type T inside any top-level window, or null. Main thread.
+template <class T>
+T* shownInside() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible()) continue;
+        for (QWidget* child : w->findChildren<QWidget*>())
+            if (auto* t = dynamic_cast<T*>(child)) return t;
+    }
+    return nullptr;
+}
+
+inline QPoint centre(const QWidget* widget) {
+    return onMain([&] { return widget->mapToGlobal(widget->rect().center()); });
+}
+
+inline void click(const QPoint& p) {
+    ASSERT_EQ(std::system(("xdotool mousemove " + at(p) + " click 1").c_str()), 0);
+}
+
+// The whole screen, through the program's own connection.
+inline QImage screenNow() {
+    return onMain([] {
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    });
+}
+
+// Runs the program's launch sequence with `drive` on a second thread and ends the program when
+// the driver is done; answers the program's exit status.
+inline int runDrivenProgram(const std::function<void()>& drive) {
+    std::atomic<bool> driven = false;
+    std::thread driver([&] {
+        while (!QCoreApplication::instance()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        drive();
+        driven = true;
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+    static int argc = 1;
+    static char name[] = "quillmere";
+    static char* argv[] = {name, nullptr};
+    const int status = runLaunchSequence(argc, argv, {"quillmere"}, std::nullopt);
+    driver.join();
+    EXPECT_TRUE(driven);
+    return status;
+}
+
+// A home of this run's own for the program: HOME there, the XDG folders under it, the videos
+// folder (and so the projects folder) in it, the program on the X display.
+inline void useOwnHome(const std::filesystem::path& home) {
+    setenv("HOME", home.c_str(), 1);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) unsetenv(name);
+    setenv("XDG_VIDEOS_DIR", home.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+}  // namespace qm::test
