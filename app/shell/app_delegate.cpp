@@ -195,7 +195,8 @@ void AppDelegate::quit() {
 }
 
 void AppDelegate::quitWithWayBack() {
-    if (farewellShowing_) return;
+    // Between the first-run window and the picker that follows it nothing is shown for a moment.
+    if (farewellShowing_ || pickerFollows_) return;
     farewellShowing_ = true;
     QMessageBox box;
     box.setWindowTitle("Quillmere Is Quitting");
@@ -317,7 +318,11 @@ void AppDelegate::showOnboarding() {
             onboardingWindow_->close();
             // Without a compositing manager the picker's overlay shows a still of the screen:
             // taken once the window has left it and what lay beneath has been drawn again.
-            QTimer::singleShot(compositingAvailable() ? 0 : 300, qApp, [this] { coordinator_.onboardingFinished(); });
+            pickerFollows_ = true;
+            QTimer::singleShot(compositingAvailable() ? 0 : 300, qApp, [this] {
+                pickerFollows_ = false;
+                coordinator_.onboardingFinished();
+            });
         };
     }
     presentCentred(onboardingWindow_, firstTime);

@@ -117,6 +117,7 @@ private:
     bool pickerAwayForSettings_ = false;  // the open settings window put the picker away
     bool pickerAwayForProjects_ = false;  // the open list of projects put the picker away
     bool farewellShowing_ = false;
+    bool pickerFollows_ = false;  // the first-run window closed; the picker shows in a moment
     enum class Ending { no, underWay, done } ending_ = Ending::no;
     std::optional<int> endedWith_;
 };

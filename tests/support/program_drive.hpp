@@ -12,9 +12,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "app/shell/launch.hpp"
 #include "support/screen_check.hpp"
@@ -95,13 +98,19 @@ inline int runDrivenProgram(const std::function<void()>& drive) {
     return status;
 }
 
-// A home of this run's own for the program: HOME there, the XDG folders under it, the videos
-// folder (and so the projects folder) in it, the program on the X display.
-inline void useOwnHome(const std::filesystem::path& home) {
+// A fresh home of this run's own for the program ("<prefix>-<pid>" in the temporary folder):
+// HOME there, the XDG folders under it, the videos folder (and so the projects folder) in it,
+// the program on the X display; `settings`, when given, is its settings file.
+inline std::filesystem::path freshHome(const std::string& prefix, const std::string& settings = {}) {
+    const std::filesystem::path home = std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home / ".config" / "quillmere");
+    if (!settings.empty()) std::ofstream(home / ".config" / "quillmere" / "settings.json") << settings;
     setenv("HOME", home.c_str(), 1);
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) unsetenv(name);
     setenv("XDG_VIDEOS_DIR", home.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return home;
 }
 
 }  // namespace qm::test

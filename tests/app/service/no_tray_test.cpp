@@ -26,8 +26,9 @@ TEST(NoTray, CancellingThePickerWithNothingElseOpenSaysHowToComeBackAndQuits) {
         "/log' 2>&1 & pid=$!; "
         "timeout 60 xdotool search --sync --onlyvisible --classname quillmere >/dev/null || exit 3; sleep 1; "
         "xdotool key Escape; "
-        "timeout 60 xdotool search --sync --onlyvisible --name '^Quillmere Is Quitting$' windowfocus --sync >/dev/null "
-        "|| exit 5; sleep 1; xdotool key Return; "
+        "for i in $(seq 60); do id=$(xdotool search --onlyvisible --name '^Quillmere Is Quitting$' 2>/dev/null | head -1); "
+        "[ -n \"$id\" ] && break; sleep 1; done; [ -n \"$id\" ] || exit 5; sleep 1; "
+        "xdotool windowfocus --sync $id key Return; "
         "for i in $(seq 600); do kill -0 $pid 2>/dev/null || { wait $pid; exit $?; }; sleep 0.1; done; "
         "kill $pid; exit 4";
     std::ofstream(home / "run.sh") << script;

@@ -189,10 +189,7 @@ TEST(FirstTakeFlow, ANewUserRecordsAnAreaWithTheMicrophoneAndGetsTheEditor) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // A first launch: a home of this run's own with nothing in it.
-    qm::home = std::filesystem::temp_directory_path() / ("qm-first-take-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(qm::home);
-    std::filesystem::create_directories(qm::home);
-    qm::test::useOwnHome(qm::home);
+    qm::home = qm::test::freshHome("qm-first-take");
     const int status = RUN_ALL_TESTS();
     std::filesystem::remove_all(qm::home);
     return status;

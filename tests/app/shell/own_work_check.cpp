@@ -211,12 +211,8 @@ TEST(OwnWork, TheFirstFramesOfADisplayTakeShowNoRecordingPanel) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // A user who has been through the first run: display mode, no countdown, no microphone.
-    qm::home = std::filesystem::temp_directory_path() / ("qm-own-work-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(qm::home);
-    std::filesystem::create_directories(qm::home / ".config" / "quillmere");
-    std::ofstream(qm::home / ".config" / "quillmere" / "settings.json")
-        << R"({"onboardingDone": true, "mode": "display", "countdown": 0, "showPickerAtLaunch": true})";
-    qm::test::useOwnHome(qm::home);
+    qm::home = qm::test::freshHome(
+        "qm-own-work", R"({"onboardingDone": true, "mode": "display", "countdown": 0, "showPickerAtLaunch": true})");
     const int status = RUN_ALL_TESTS();
     std::filesystem::remove_all(qm::home);
     return status;

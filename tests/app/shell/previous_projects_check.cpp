@@ -141,14 +141,9 @@ TEST(PreviousProjects, WithoutATrayThePickerReachesTheProgramsOwnListOfProjects)
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    qm::home = std::filesystem::temp_directory_path() / ("qm-previous-projects-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(qm::home);
-    const auto projects = qm::home / "Quillmere Projects";
-    std::filesystem::create_directories(projects);
-    std::filesystem::create_directories(qm::home / ".config" / "quillmere");
-    std::ofstream(qm::home / ".config" / "quillmere" / "settings.json")
-        << R"({"onboardingDone": true, "mode": "display", "showPickerAtLaunch": true})";
-    qm::test::useOwnHome(qm::home);
+    qm::home = qm::test::freshHome("qm-previous-projects",
+                                   R"({"onboardingDone": true, "mode": "display", "showPickerAtLaunch": true})");
+    std::filesystem::create_directories(qm::home / "Quillmere Projects");
     const int status = RUN_ALL_TESTS();
     std::filesystem::remove_all(qm::home);
     return status;
