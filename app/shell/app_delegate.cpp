@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 
@@ -44,6 +45,7 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 SettingsWindowServices programSettingsServices() {
     SettingsWindowServices services;
     services.wayland = [] { return sessionCaptureBackend() == CaptureBackend::portal; };
+    services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     services.hotkeys.registerHotkeys = [](bool all) { HotkeyManager::shared().registerHotkeys(all); };
     services.hotkeys.conflicts = [] { return HotkeyManager::shared().conflicts(); };
     services.hotkeys.takeInProgress = [] {

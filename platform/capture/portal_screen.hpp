@@ -15,19 +15,24 @@
 #include <memory>
 #include <string>
 
+#include "core/capture/screen_share.hpp"
 #include "platform/capture/screen_source.hpp"
 #include "platform/input/x11_input.hpp"
 
 namespace qm {
 
 struct PortalOptions {
-    // A token from an earlier session; the portal then skips its dialog. Empty: always ask.
-    std::string restoreToken;
+    // The tokens of earlier sessions, one per kind of source; with a token the portal still
+    // knows it skips its dialog. Unset or empty: the desktop asks.
+    std::function<std::string(ScreenShareKind)> restoreToken;
     // Called with the token that restores this session's choice next time (persisted until
-    // revoked).
-    std::function<void(const std::string&)> restoreTokenChanged;
+    // revoked), and with an empty one when the stored token is one the portal refuses.
+    std::function<void(ScreenShareKind, const std::string&)> restoreTokenChanged;
     // How long the user may take in the desktop's dialog.
     int dialogTimeoutSeconds = 600;
+    // How long a start may take that shows no dialog (a token the desktop still knows): a
+    // desktop that does not answer by then has lost its screen sharing.
+    int restoreTimeoutSeconds = 15;
     // Asks the desktop to draw the pointer into the frames even where it could send it apart
     // (what a desktop without cursor metadata does anyway).
     bool embedCursor = false;
@@ -42,6 +47,10 @@ public:
 
     explicit PortalScreen(PortalOptions options);
     ~PortalScreen() override;
+
+    // A window take asks the desktop for a window (and restores only a window's token), any
+    // other take for a screen. Before the first loadShareableContent(); a screen by default.
+    void prepareFor(const CaptureTarget& target) override;
 
     // The chosen stream. Throws CaptureError noContent without a portal (portalMissingSentence),
     // and when the user declines the dialog.
@@ -69,9 +78,17 @@ private:
 // Whether the session bus has a desktop portal offering screen casts.
 bool portalScreenCastAvailable();
 
+// Whether PipeWire, which carries every shared screen, takes a connection now. Asks nothing of
+// the user and answers at once.
+bool pipeWireRunning();
+
 // What to do when it has none.
 inline constexpr const char* portalMissingSentence =
     "This desktop offers no screen sharing: install xdg-desktop-portal and your desktop's portal "
     "(xdg-desktop-portal-gnome on GNOME, xdg-desktop-portal-kde on KDE), then log in again.";
+// What to do when PipeWire does not run.
+inline constexpr const char* pipeWireMissingSentence =
+    "Screen sharing needs PipeWire, which is not running: start it (systemctl --user start pipewire "
+    "wireplumber) or log in again.";
 
 }  // namespace qm

@@ -244,16 +244,25 @@ TEST_F(SettingsWindowTest, EachPaneLooksRight) {
 }
 
 TEST_F(SettingsWindowTest, WaylandSaysOnceWhatTheDesktopWithholds) {
-    for (const bool wayland : {false, true}) {
-        services.wayland = [wayland] { return wayland; };
+    struct Case {
+        bool wayland, tray;
+    };
+    for (const Case c : {Case{false, true}, Case{true, true}, Case{true, false}}) {
+        services.wayland = [c] { return c.wayland; };
+        services.trayAvailable = [c] { return c.tray; };
         auto window = open();
         const auto notes = window->findChildren<QLabel*>("waylandNote");
-        ASSERT_EQ(notes.size(), wayland ? 1 : 0);
-        if (!wayland) continue;
-        EXPECT_TRUE(notes.front()->text().contains("tray menu"));
+        ASSERT_EQ(notes.size(), c.wayland ? 1 : 0);
+        // Quillmere's own windows are in every Wayland recording: no toggle pretends otherwise.
+        EXPECT_EQ(window->findChildren<QLabel*>("showSelfOnWayland").size(), c.wayland ? 1 : 0);
+        EXPECT_EQ(window->findChildren<QWidget*>("showSelfInRecordings").size(), c.wayland ? 0 : 1);
+        if (!c.wayland) continue;
+        // The tray is named only where the desktop shows one.
+        EXPECT_EQ(notes.front()->text().contains("tray menu"), c.tray);
+        EXPECT_TRUE(notes.front()->text().contains("keyboard focus"));
         window->tabs()->setCurrentIndex(1);
         pump();
-        save(window.get(), "settings-recording-wayland.png");
+        save(window.get(), c.tray ? "settings-recording-wayland.png" : "settings-recording-wayland-no-tray.png");
     }
 }
 
