@@ -9,8 +9,10 @@
 // One PortalScreen is one screen-cast session: the first loadShareableContent() shows the
 // desktop's dialog (or, with a restore token the portal still knows, nothing at all) and the
 // content is then the one chosen stream, both as display `streamDisplayID` and as window
-// `streamWindowID` (whichever the user picked in the dialog, a screen or a window), as large
-// as the stream. An area is a crop of the stream. Other programs' windows, clicks, scrolls and keys are not available on Wayland.
+// `streamWindowID`, as large as the stream. The desktop is asked for a screen, or for a window
+// when the take records a window (prepareFor), and a restore token is offered only to the kind
+// of source it was granted for. An area is a crop of the stream. The session watches its
+// stream: when the desktop ends the sharing or PipeWire goes away, the frames say so. Other programs' windows, clicks, scrolls and keys are not available on Wayland.
 #include <functional>
 #include <memory>
 #include <string>

@@ -24,6 +24,8 @@
 #include "core/settings/app_settings.hpp"
 #include "core/settings/settings_paths.hpp"
 #include "core/settings/user_defaults.hpp"
+#include "platform/capture/portal_screen.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace qm {
@@ -466,6 +468,47 @@ TEST(OnboardingWindowTest, ContinueWaitsForTheScreenAndTheChecklistIsReadAgain) 
     window.grab().save(QString::fromStdString((shots / "onboarding.png").string()));
     window.continueButton()->click();
     EXPECT_EQ(done, 1);
+}
+
+// A Wayland desktop without screen sharing (no portal, or no PipeWire): the row says what to
+// install or start, the hint below fits a Wayland session, and no text lies over another.
+TEST(OnboardingWindowTest, WaylandWithoutScreenSharingSaysWhatToInstallInTextsApart) {
+    fs::create_directories(shots);
+    const testing::ScopedEnvironment portal("QM_CAPTURE", "portal");
+    struct Case {
+        bool portalAnswers, pipeWire;
+        const char* missing;
+        const char* shot;
+    };
+    for (const Case& c : {Case{false, true, portalMissingSentence, "onboarding-wayland-no-portal.png"},
+                          Case{true, false, pipeWireMissingSentence, "onboarding-wayland-no-pipewire.png"}}) {
+        OnboardingProbes probes = probesWith(c.portalAnswers, true, false, false, false);
+        probes.permissions.pipeWire = [c] { return c.pipeWire; };
+        probes.wayland = [] { return true; };
+        OnboardingWindow window(probes);
+        window.show();
+        pump();
+        EXPECT_FALSE(window.continueButton()->isEnabled());
+        EXPECT_EQ(window.rows().front().missing, c.missing);
+        ASSERT_TRUE(window.hint()->isVisible());
+        EXPECT_TRUE(window.hint()->text().contains("screen sharing")) << window.hint()->text().toStdString();
+        EXPECT_FALSE(window.hint()->text().contains("X session"));
+        const QLabel* missing = window.findChild<QLabel*>("missing");
+        ASSERT_NE(missing, nullptr);
+        // Every text of the row's card stands apart from the others, each whole inside the card.
+        const QWidget* card = missing->parentWidget();
+        std::vector<QRect> texts;
+        for (const QLabel* label : card->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (!label->text().isEmpty()) texts.push_back(label->geometry());
+        ASSERT_GE(texts.size(), 3u);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_TRUE(card->rect().contains(texts[i])) << c.shot << ": text " << i;
+            for (std::size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(texts[i].intersects(texts[j])) << c.shot << ": texts " << i << " and " << j;
+        }
+        EXPECT_GE(window.hint()->geometry().top(), card->geometry().bottom()) << c.shot;
+        window.grab().save(QString::fromStdString((shots / c.shot).string()));
+    }
 }
 
 TEST(OnboardingWindowTest, WaylandDesktopIsExplainedInTheScreenRow) {
