@@ -227,7 +227,8 @@ QWidget* SettingsWindow::makeRecording() {
         // Not a choice here: the desktop decides what its screen sharing shows.
         QLabel* always = secondaryText("Always, on Wayland", nullptr);
         always->setObjectName("showSelfOnWayland");
-        form->addRow("Show Quillmere in recordings", always, waylandOwnWindowsNote);
+        form->addRow("Show Quillmere in recordings", always);
+        form->addNote(waylandOwnWindowsNote)->setObjectName("showSelfOnWaylandNote");
     } else {
         form->addRow("Show Quillmere in recordings",
                      toggle("showSelfInRecordings", [&s] { return s.showSelfInRecordings(); },
