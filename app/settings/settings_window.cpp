@@ -36,7 +36,10 @@ namespace qm {
 namespace {
 
 // What a Wayland desktop withholds, said once where the input logs are set.
-QString waylandNote(bool tray) {
+QString waylandNote(bool tray, bool portalShortcuts) {
+    if (portalShortcuts)
+        return "On Wayland the hot keys are the desktop's global shortcuts: it may ask you to confirm them, and its "
+               "keyboard settings can change their keys.";
     return QString("On Wayland hot keys work only while a Quillmere window has the keyboard focus: elsewhere, start "
                    "and stop recordings from %1.")
         .arg(tray ? "the tray menu or the recording bar" : "the recording bar");
@@ -238,7 +241,9 @@ QWidget* SettingsWindow::makeRecording() {
     }
     form->beginSection("Keystrokes and clicks");
     if (wayland) {
-        QLabel* note = secondaryText(waylandNote(services_.trayAvailable && services_.trayAvailable()), nullptr);
+        QLabel* note = secondaryText(waylandNote(services_.trayAvailable && services_.trayAvailable(),
+                                                 services_.portalShortcuts && services_.portalShortcuts()),
+                                     nullptr);
         note->setObjectName("waylandNote");
         form->addWideRow(note);
     }

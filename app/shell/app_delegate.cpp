@@ -31,6 +31,7 @@
 #include "export/termination_signals.hpp"
 #include "platform/capture/capture_backend.hpp"
 #include "platform/input/hotkey_manager.hpp"
+#include "platform/input/portal_shortcuts.hpp"
 
 namespace qm {
 
@@ -46,6 +47,9 @@ SettingsWindowServices programSettingsServices() {
     SettingsWindowServices services;
     services.wayland = [] { return sessionCaptureBackend() == CaptureBackend::portal; };
     services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    services.portalShortcuts = [] {
+        return QGuiApplication::platformName() != "xcb" && globalShortcutsPortalAvailable();
+    };
     services.hotkeys.registerHotkeys = [](bool all) { HotkeyManager::shared().registerHotkeys(all); };
     services.hotkeys.conflicts = [] { return HotkeyManager::shared().conflicts(); };
     services.hotkeys.takeInProgress = [] {

@@ -48,6 +48,7 @@
 #include "platform/capture/capture_backend.hpp"
 #include "platform/capture/screen_source.hpp"
 #include "platform/input/hotkey_manager.hpp"
+#include "platform/input/portal_shortcuts.hpp"
 
 namespace qm {
 
@@ -221,9 +222,12 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     HotkeyManager::setSharedMainQueue([](std::function<void()> work) {
         QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
     });
-    // A native Wayland client can claim no key for the whole desktop: its hot keys work while
-    // one of its windows has the focus.
-    if (QGuiApplication::platformName() != "xcb") HotkeyManager::setSharedGrabber(makeWindowShortcutGrabber);
+    // A native Wayland client can claim no key for the whole desktop itself: the desktop's
+    // global-shortcuts portal binds them where it has one; otherwise they work while one of
+    // the program's windows has the focus.
+    if (QGuiApplication::platformName() != "xcb")
+        HotkeyManager::setSharedGrabber(globalShortcutsPortalAvailable() ? makePortalShortcutGrabber
+                                                                         : makeWindowShortcutGrabber);
     HotkeyManager& hotkeys = HotkeyManager::shared();
     AppCoordinator coordinator({panels, scheduler, inputs, AppSettings::shared(),
                                 [&hotkeys](bool all) { hotkeys.registerHotkeys(all); }, captureTakeFactory(),

@@ -247,11 +247,12 @@ TEST_F(SettingsWindowTest, EachPaneLooksRight) {
 
 TEST_F(SettingsWindowTest, WaylandSaysOnceWhatTheDesktopWithholds) {
     struct Case {
-        bool wayland, tray;
+        bool wayland, tray, portalShortcuts = false;
     };
-    for (const Case c : {Case{false, true}, Case{true, true}, Case{true, false}}) {
+    for (const Case c : {Case{false, true}, Case{true, true}, Case{true, false}, Case{true, true, true}}) {
         services.wayland = [c] { return c.wayland; };
         services.trayAvailable = [c] { return c.tray; };
+        services.portalShortcuts = [c] { return c.portalShortcuts; };
         auto window = open();
         const auto notes = window->findChildren<QLabel*>("waylandNote");
         ASSERT_EQ(notes.size(), c.wayland ? 1 : 0);
@@ -259,6 +260,12 @@ TEST_F(SettingsWindowTest, WaylandSaysOnceWhatTheDesktopWithholds) {
         EXPECT_EQ(window->findChildren<QLabel*>("showSelfOnWayland").size(), c.wayland ? 1 : 0);
         EXPECT_EQ(window->findChildren<QWidget*>("showSelfInRecordings").size(), c.wayland ? 0 : 1);
         if (!c.wayland) continue;
+        if (c.portalShortcuts) {
+            // The desktop's portal binds the hot keys: they work everywhere.
+            EXPECT_TRUE(notes.front()->text().contains("global shortcuts"));
+            EXPECT_FALSE(notes.front()->text().contains("keyboard focus"));
+            continue;
+        }
         // The tray is named only where the desktop shows one.
         EXPECT_EQ(notes.front()->text().contains("tray menu"), c.tray);
         EXPECT_TRUE(notes.front()->text().contains("keyboard focus"));
