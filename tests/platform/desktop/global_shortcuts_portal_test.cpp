@@ -215,28 +215,26 @@ TEST(GlobalShortcutsPortal, HotKeysAreBoundInOneSessionAndTheirPressesComeBack) 
     EXPECT_EQ(bound[0], (std::pair<std::string, std::string>{"startStop", "CTRL+SHIFT+R"}));
     EXPECT_EQ(bound[1], (std::pair<std::string, std::string>{"showPicker", "CTRL+LOGO+P"}));
 
+    // The presses heard once `count` have come (or after a generous deadline).
+    const auto heard = [&](std::size_t count) {
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard guard(lock);
+                if (pressed.size() >= count) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::lock_guard guard(lock);
+        return pressed;
+    };
     portal.press("showPicker");
     portal.press("startStop");
-    const auto heard = [&] {
-        std::lock_guard guard(lock);
-        return pressed.size() >= 2;
-    };
-    for (int i = 0; i < 500 && !heard(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    {
-        std::lock_guard guard(lock);
-        EXPECT_EQ(pressed, (std::vector<std::uint32_t>{2, 1}));
-    }
+    EXPECT_EQ(heard(2), (std::vector<std::uint32_t>{2, 1}));
     // A released hot key's press is dropped.
     grabber->release(2);
     portal.press("showPicker");
     portal.press("startStop");
-    const auto third = [&] {
-        std::lock_guard guard(lock);
-        return pressed.size() >= 3;
-    };
-    for (int i = 0; i < 500 && !third(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::lock_guard guard(lock);
-    EXPECT_EQ(pressed, (std::vector<std::uint32_t>{2, 1, 1}));
+    EXPECT_EQ(heard(3), (std::vector<std::uint32_t>{2, 1, 1}));
 }
 
 TEST(GlobalShortcutsPortal, WithoutAPortalTheGrabberIsNotAvailable) {
