@@ -672,7 +672,7 @@ private:
         pointer_ = Point2{static_cast<double>(cursor->position.x), static_cast<double>(cursor->position.y)};
         if (cursor->bitmap_offset < sizeof(spa_meta_cursor) ||
             std::size_t(cursor->bitmap_offset) + sizeof(spa_meta_bitmap) > meta->size)
-            return;
+            return;  // the place alone (its hot spot is not filled in then)
         auto* bitmap = SPA_PTROFF(cursor, cursor->bitmap_offset, spa_meta_bitmap);
         if (bitmap->size.width == 0 || bitmap->size.height == 0 || bitmap->offset < sizeof(spa_meta_bitmap)) return;
         // The picture must lie inside the metadata the buffer carries.
@@ -689,8 +689,12 @@ private:
         const auto format = streamPixelFormat(bitmap->format);
         if (!format) return;
         image.argb = cursorPixels(pixels, static_cast<int>(rowBytes), image.width, image.height, *format);
-        // A picture the stream sent before (the same pointer shape again) keeps its serial, so
-        // the take's catalog holds each picture once.
+        rememberCursor(std::move(image));
+    }
+
+    // Makes `image` the current pointer. A picture the stream sent before (the same pointer
+    // shape again) keeps its serial, so the take's catalog holds each picture once.
+    void rememberCursor(CursorImage image) {
         const auto same = [&](const CursorImage& seen) {
             return seen.width == image.width && seen.height == image.height && seen.hotspotX == image.hotspotX &&
                    seen.hotspotY == image.hotspotY && seen.argb == image.argb;
