@@ -334,5 +334,22 @@ TEST(WaylandDesktop, WithPipeWireGoneATakeStopsWithTheSentenceAndAStartFailsWith
     }
 }
 
+// Needs XWayland beside the desktop (scripts/with-wayland.sh --xwayland).
+TEST(WaylandDesktop, ForcedX11CaptureOnXWaylandRefusesWithASentence) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-wayland.sh --xwayland";
+    testing::ScratchFolder scratch;
+    const fs::path projects = scratch.path() / "projects";
+    fs::create_directories(projects);
+    const fs::path output = scratch.path() / "qm-record.txt";
+    Child record({binDir() + "/qm-record", "--display", "1", "--seconds", "2", projects.string()}, {"QM_CAPTURE=x11"},
+                 output.string());
+    const auto status = record.exitStatus(60s);
+    ASSERT_TRUE(status);
+    const std::string said = readWholeFile(output);
+    EXPECT_EQ(*status, 1) << said;
+    EXPECT_NE(said.find(xwaylandCaptureSentence), std::string::npos) << said;
+    EXPECT_TRUE(fs::is_empty(projects)) << "no black take is kept";
+}
+
 }  // namespace
 }  // namespace qm
