@@ -627,7 +627,7 @@ int main(int argc, char** argv) {
     aloneSettings.fastStart = true;
     aloneSettings.replaceAtomically = true;
     aloneSettings.video = qm::ExportEngine::videoEncoding(plan, settings);
-    std::printf("x264 alone: the export's own pictures (its file decoded and converted to the encoder's colours "
+    if (!exportOnly) std::printf("x264 alone: the export's own pictures (its file decoded and converted to the encoder's colours "
                 "beforehand, held in memory), encoded with the export's settings and %d threads (%d planning), the MP4 "
                 "written; no decoding, compositing, colour conversion or sound\n",
                 aloneSettings.video->threads, aloneSettings.video->lookaheadThreads);
