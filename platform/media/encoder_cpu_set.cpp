@@ -3,8 +3,6 @@
 #include <dlfcn.h>
 #include <sched.h>
 
-#include <algorithm>
-
 #include "core/motion/parts.hpp"
 
 struct bitmask;  // the NUMA library's set of nodes; only passed through here
@@ -58,9 +56,6 @@ bool encoderThreadsKeepCpuSet() {
     return reached != nullptr && reached != libraryPlacementSymbol(RTLD_DEFAULT);
 }
 
-int hevcPoolThreads(int requested) {
-    const int cores = usableCores();
-    return requested > 0 ? std::min(requested, cores) : cores;
-}
+int hevcPoolThreads() { return usableCores(); }
 
 }  // namespace qm

@@ -10,8 +10,8 @@ namespace qm {
 // program was linked without exporting it, and the library's own placement applies).
 bool encoderThreadsKeepCpuSet();
 
-// How many threads the HEVC encoder's pool is given for `requested` encoder threads (0: as
-// many as the process has processors).
-int hevcPoolThreads(int requested);
+// How many threads the HEVC encoder's pool is given: one per processor the process may use
+// (left to itself it counts the machine's).
+int hevcPoolThreads();
 
 }  // namespace qm

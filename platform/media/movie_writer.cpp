@@ -176,9 +176,10 @@ void MovieWriter::State::openVideo(const VideoEncoding& e) {
             setOption(video->priv_data, "x264-params", params);
         }
     } else {
-        // Its pool counts the machine's processors, not the process's: it is told how many
-        // threads to make, and each stays on the process's processors.
-        std::string params = "log-level=error:pools=" + std::to_string(hevcPoolThreads(e.threads));
+        // Its pool would count the machine's processors, not the process's: it is told how
+        // many threads to make, and each stays on the process's processors. It takes no
+        // other thread count.
+        std::string params = "log-level=error:pools=" + std::to_string(hevcPoolThreads());
         if (!e.allowFrameReordering) params += ":bframes=0";
         setOption(video->priv_data, "x265-params", params);
     }
