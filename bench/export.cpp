@@ -30,6 +30,7 @@
 #include <QPainterPath>
 
 #include <dirent.h>
+#include <malloc.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -681,6 +682,9 @@ int main(int argc, char** argv) {
             const double cpu = cpuSeconds();
             aloneSeconds = encoderAlone(std::move(pictures), folder / "alone.mp4", aloneSettings);
             aloneCPU = cpuSeconds() - cpu;
+            // The pictures (some 1.2 GB at 1080p) go back to the system, so an export after
+            // this run starts from what it would hold without it.
+            malloc_trim(0);
         };
         auto reportAlone = [&] {
             aloneRatios.push_back(exportSeconds / aloneSeconds);
