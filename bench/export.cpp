@@ -22,7 +22,8 @@
 // threads, given the export's own pictures from memory (decoded from the export's file and
 // converted to the encoder's colours before the timing, freed after it), flushed and its MP4
 // written. Nothing can make the export faster than that on a machine without a GPU, so its
-// ratio says how far the export is from the limit. `--against-encoder` runs only the export
+// ratio says how far the export is from the limit. The pictures are held whole while it
+// runs: some 1 GB for the sample at 720p, 2.4 GB at 1080p. `--against-encoder` runs only the export
 // and x264 alone each round, in turns.
 #include <QGuiApplication>
 #include <QImage>
@@ -682,8 +683,8 @@ int main(int argc, char** argv) {
             const double cpu = cpuSeconds();
             aloneSeconds = encoderAlone(std::move(pictures), folder / "alone.mp4", aloneSettings);
             aloneCPU = cpuSeconds() - cpu;
-            // The pictures (some 1.2 GB at 1080p) go back to the system, so an export after
-            // this run starts from what it would hold without it.
+            // The pictures (some 1 GB at 720p, 2.4 GB at 1080p) go back to the system, so an
+            // export after this run starts from what it would hold without it.
             malloc_trim(0);
         };
         auto reportAlone = [&] {
