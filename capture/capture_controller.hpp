@@ -70,6 +70,9 @@ struct CaptureEnvironment {
     // Something the user should know about this take's picture once its stream runs (a
     // desktop that draws the cursor into the frames); none when all is as usual.
     std::function<std::optional<std::string>()> screenNotice;
+    // The program's own windows are in the picture (the desktop's screen sharing shows every
+    // window): the take's first frame waits for one drawn after the countdown closed.
+    bool ownWindowsInPicture = false;
 
     // This session's screen: X11, or on a Wayland desktop (or with QM_CAPTURE=portal) the
     // desktop's screen-cast portal.
@@ -125,6 +128,8 @@ public:
     const std::vector<double>& flags() const { return flags_; }
     // Why the screen writer failed during the take, when it did.
     std::optional<std::string> screenFailure() const;
+    // Whether the screen stream ended by itself during the take (the take then stopped early).
+    bool streamLost() const { return streamLost_; }
     // Whether the key log holds only shortcuts (chosen, or because the focus cannot be known).
     bool keysOnlyShortcuts() const { return keysOnlyShortcuts_; }
 
@@ -149,7 +154,7 @@ private:
     void refreshOwnWindows();
     // This process, with its recording-control windows as they are now.
     OwnProcess ownProcess() const;
-    void streamEnded(const std::string& reason);
+    void streamEnded(const std::string& reason, bool sharingStopped);
     void mustFinish(const std::string& message);
     void clearActiveRecordingPath();
     // Whether a writer's failure came from a full disk or an exhausted quota.
@@ -200,6 +205,7 @@ private:
     bool timersStop_ = false;
     std::thread timer_;
     std::atomic<bool> ending_{false};   // stop or cancel began: lost streams are ignored
+    std::atomic<bool> streamLost_{false};
     std::atomic<bool> mustFinishSent_{false};
     mutable std::mutex failureLock_;
     std::optional<std::string> screenFailure_;

@@ -2,7 +2,8 @@
 //           [--system-audio off|all|APP...] [--keys|--shortcuts] [--elements] FOLDER
 // Records one take of the X11 screen into a new package in FOLDER, as the application does
 // after its countdown, and prints the package's path. One error line and exit status 1 on
-// failure. SIGINT, SIGTERM or SIGHUP ends the take early (it is kept when long enough). A
+// failure; a take that had to stop early (its screen stream ended, the disk filled) is kept, its
+// path printed, with the reason and status 1. SIGINT, SIGTERM or SIGHUP ends the take early (it is kept when long enough). A
 // take whose package folder is deleted while it records stops with an error.
 #include <sys/stat.h>
 
@@ -189,8 +190,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qm-record: the take was too short to keep and went to the Trash.\n");
             return 1;
         }
-        if (!mustFinish.empty()) printConsoleLine("qm-record: ", mustFinish, stderr);
         printConsoleLine("", package->url.string());
+        // A take that had to stop early (its screen stream ended, the disk filled) is kept, but
+        // it is not the take asked for.
+        if (!mustFinish.empty()) {
+            printConsoleLine("qm-record: ", mustFinish, stderr);
+            return 1;
+        }
         return 0;
     } catch (const std::exception& error) {
         printConsoleLine("qm-record: ", error.what(), stderr);

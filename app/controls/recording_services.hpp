@@ -43,6 +43,8 @@ public:
 
     // Whether the screen can be captured in this session (an X display is reachable).
     virtual bool screenCaptureAccess() = 0;
+    // What the user has to do when the screen cannot be captured; empty when nothing is known.
+    virtual std::string screenCaptureMissing() { return {}; }
     virtual void showOnboarding() = 0;
 
     virtual void showPickerBar() = 0;

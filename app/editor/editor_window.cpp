@@ -82,6 +82,9 @@ private:
 
 // The user defaults key of the last editor window's size and place.
 constexpr const char* frameKey = "editorWindowFrame";
+// The window's usual smallest size, and the title bar assumed before its frame is known.
+const QSize designMinimum(1100, 700);
+constexpr int assumedTitleBar = 40;
 
 bool isTextInput(QWidget* widget) {
     return qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget) ||
@@ -140,7 +143,7 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     preview_ = dynamic_cast<PreviewEngine*>(&document_->preview());
 
     setWindowTitle(qs(document_->project().name));
-    setMinimumSize(1100, 700);
+    setMinimumSize(designMinimum);
     resize(1440, 900);
     setAttribute(Qt::WA_DeleteOnClose, false);
     QPalette pal = palette();
@@ -235,6 +238,11 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     const QScreen* screen = QGuiApplication::screenAt(geometry().center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (screen) {
+        // A screen smaller than the window's usual minimum (720 pixels high, say) lowers it:
+        // the window never opens taller than its screen. Before the window shows its frame is
+        // not known; an open editor's frame, or a title bar's worth, stands in.
+        const QMargins assumed = frameMargins.isNull() ? QMargins(0, assumedTitleBar, 0, 0) : frameMargins;
+        setMinimumSize(minimumOnScreen(designMinimum, assumed, screen->availableGeometry()));
         const QRect fitted = fittedOnScreen(geometry(), frameMargins, screen->availableGeometry(), minimumSize());
         const QRect place = cascadedGeometry(fitted, open, screen->availableGeometry() - frameMargins, minimumSize());
         if (place != geometry()) setGeometry(place);
@@ -517,6 +525,7 @@ void EditorWindow::fitOnScreenWhenFramed(int tries) {
     }
     const QScreen* here = screen();
     if (!here) return;
+    setMinimumSize(minimumOnScreen(designMinimum, frame, here->availableGeometry()));
     const QRect fitted = fittedOnScreen(geometry(), frame, here->availableGeometry(), minimumSize());
     if (fitted != geometry()) setGeometry(fitted);
 }

@@ -99,6 +99,8 @@ void AppCoordinator::startRecording(const CaptureTarget& target, std::optional<i
     if (!s_.panels.screenCaptureAccess()) {
         if (autoQuit_) {
             s_.panels.printLine(autoRecordErrorTag, "Screen Recording not granted");
+            if (const std::string missing = s_.panels.screenCaptureMissing(); !missing.empty())
+                s_.panels.printReason(missing);
             autoRecordFinished(std::nullopt);
         } else {
             s_.panels.showOnboarding();
@@ -309,6 +311,7 @@ void AppCoordinator::finishRecording() {
 }
 
 void AppCoordinator::completeTake(const std::optional<ProjectPackage>& package) {
+    bool stoppedEarly = false;
     capture_.reset();
     s_.panels.hideCameraBubble();
     s_.inputs.stopCamera();
@@ -344,9 +347,14 @@ void AppCoordinator::completeTake(const std::optional<ProjectPackage>& package) 
             warning_.reset();
             publish(Published::warning);
             if (s_.panels.hasOpenEditor()) s_.panels.setLastEditorNotice(notice);
+            // An unattended take that had to stop early is kept, and the run says why and fails.
+            if (autoQuit_) {
+                s_.panels.printReason(notice);
+                stoppedEarly = true;
+            }
         }
     }
-    autoRecordFinished(package);
+    autoRecordFinished(package, stoppedEarly);
     quitIfPending();
 }
 

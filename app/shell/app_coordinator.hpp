@@ -162,7 +162,9 @@ public:
     // Whether the run can wait `seconds` + 1 s: a finite count above -1 whose wait in
     // nanoseconds stays below 2^64.
     static bool isUsableWait(double seconds);
-    void autoRecordFinished(const std::optional<ProjectPackage>& package);
+    // `stoppedEarly`: the take had to stop before its time (a lost stream, a full disk); the
+    // run then fails although the package is kept.
+    void autoRecordFinished(const std::optional<ProjectPackage>& package, bool stoppedEarly = false);
 
     // ---- Interrupted recordings ------------------------------------------------------------
     // Offers each interrupted package (one modal question each), then forgets the leftover

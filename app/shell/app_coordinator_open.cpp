@@ -38,6 +38,7 @@ void AppCoordinator::autoRecord(double seconds, const std::string& target) {
     }
     if (!s_.panels.screenCaptureAccess()) {
         s_.panels.printLine(autoRecordErrorTag, "Screen Recording not granted");
+        if (const std::string missing = s_.panels.screenCaptureMissing(); !missing.empty()) s_.panels.printReason(missing);
         s_.panels.terminate(1);
         return;
     }
@@ -57,10 +58,10 @@ void AppCoordinator::autoRecord(double seconds, const std::string& target) {
     startRecording(chosen, 0);
 }
 
-void AppCoordinator::autoRecordFinished(const std::optional<ProjectPackage>& package) {
+void AppCoordinator::autoRecordFinished(const std::optional<ProjectPackage>& package, bool stoppedEarly) {
     if (!autoQuit_) return;
     s_.panels.printLine(autoRecordProjectTag, package ? package->url.string() : std::string("none"));
-    const int status = package ? 0 : 1;
+    const int status = package && !stoppedEarly ? 0 : 1;
     s_.scheduler.after(0.5, guarded([this, status] { s_.panels.terminate(status); }));
 }
 

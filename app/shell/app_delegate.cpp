@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <utility>
@@ -35,6 +36,7 @@
 #include "export/termination_signals.hpp"
 #include "platform/capture/capture_backend.hpp"
 #include "platform/input/hotkey_manager.hpp"
+#include "platform/input/portal_shortcuts.hpp"
 
 namespace qm {
 
@@ -49,6 +51,10 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 SettingsWindowServices programSettingsServices() {
     SettingsWindowServices services;
     services.wayland = [] { return sessionCaptureBackend() == CaptureBackend::portal; };
+    services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    services.portalShortcuts = [] {
+        return QGuiApplication::platformName() != "xcb" && globalShortcutsPortalAvailable();
+    };
     services.hotkeys.registerHotkeys = [](bool all) { HotkeyManager::shared().registerHotkeys(all); };
     services.hotkeys.conflicts = [] { return HotkeyManager::shared().conflicts(); };
     services.hotkeys.takeInProgress = [] {

@@ -27,6 +27,7 @@
 
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/app_delegate.hpp"
+#include "app/controls/permission_requests.hpp"
 #include "app/shell/console_line.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "app/shell/live_input_sessions.hpp"
@@ -37,6 +38,7 @@
 #include "app/shell/single_instance.hpp"
 #include "app/shell/status_item.hpp"
 #include "app/shell/termination_requests.hpp"
+#include "app/shell/window_shortcuts.hpp"
 #include "core/model/log.hpp"
 #include "core/package/file_io.hpp"
 #include "core/package/project_package.hpp"
@@ -47,6 +49,7 @@
 #include "platform/capture/capture_backend.hpp"
 #include "platform/capture/screen_source.hpp"
 #include "platform/input/hotkey_manager.hpp"
+#include "platform/input/portal_shortcuts.hpp"
 
 namespace qm {
 
@@ -93,6 +96,8 @@ int runAutoRecord(int& argc, char** argv, const AutoRecordRequest& request) {
     if (!factory) {
         if (!screenCaptureAccess()) {
             printConsoleLine("AUTO_RECORD_ERROR: ", "Screen Recording not granted");
+            const std::string missing = permissionState(PrivacyPane::screenCapture, PermissionProbes::system()).missing;
+            if (!missing.empty()) printConsoleLine("quillmere: ", missing, stderr);
         } else {
             printConsoleLine("AUTO_RECORD_ERROR: ", "Recording is not available yet.");
         }
@@ -218,6 +223,12 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     HotkeyManager::setSharedMainQueue([](std::function<void()> work) {
         QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
     });
+    // A native Wayland client can claim no key for the whole desktop itself: the desktop's
+    // global-shortcuts portal binds them where it has one; otherwise they work while one of
+    // the program's windows has the focus.
+    if (QGuiApplication::platformName() != "xcb")
+        HotkeyManager::setSharedGrabber(globalShortcutsPortalAvailable() ? makePortalShortcutGrabber
+                                                                         : makeWindowShortcutGrabber);
     HotkeyManager& hotkeys = HotkeyManager::shared();
     // The takes leave out what the program's own windows and hot keys received.
     OwnInputWatch ownInput(processOwnInput());

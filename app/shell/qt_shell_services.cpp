@@ -15,6 +15,7 @@
 
 #include "app/look/alerts.hpp"
 #include "app/shell/console_line.hpp"
+#include "app/controls/permission_requests.hpp"
 #include "app/shell/desktop_windows.hpp"
 #include "platform/capture/portal_screen.hpp"
 #include "platform/capture/screen_source.hpp"
@@ -78,6 +79,10 @@ bool QtShellPanels::screenCaptureAccess() {
     // The screen can be recorded when an X display answers, or on Wayland the screen-cast portal.
     if (!access_) access_ = screenCaptureAvailable();
     return *access_;
+}
+
+std::string QtShellPanels::screenCaptureMissing() {
+    return permissionState(PrivacyPane::screenCapture, PermissionProbes::system()).missing;
 }
 
 int QtShellPanels::runAlert(const AlertContent& alert) {
