@@ -157,9 +157,12 @@ public:
     // package and quits. Never shows an alert: why a take failed goes to standard error, and
     // standard output gets one line a run.
     void autoRecord(double seconds, const std::string& target);
-    // Whether the run can wait `seconds` + 1 s: a finite count above -1 whose wait in
-    // nanoseconds stays below 2^64.
+    // Whether the run can record for `seconds`: a finite count above 0, at most 10^9.
     static bool isUsableWait(double seconds);
+    // What the unattended run says when the screen cannot be recorded in this session.
+    static constexpr const char* noScreenAccessText =
+        "There is no screen to record: --auto-record needs an X11 session (DISPLAY) or a Wayland desktop with "
+        "its screen-cast portal.";
     void autoRecordFinished(const std::optional<ProjectPackage>& package);
 
     // ---- Interrupted recordings ------------------------------------------------------------
@@ -227,6 +230,7 @@ private:
     std::optional<std::string> retakeStatus_;
     bool countdownCancelled_ = false;
     bool autoQuit_ = false;
+    std::optional<double> autoRecordLength_;  // the unattended take's seconds, until it begins
     bool selectionOverlayUp_ = false;
     bool pickerCreated_ = false;
     bool cameraBubbleCreated_ = false;

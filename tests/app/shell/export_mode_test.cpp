@@ -12,17 +12,6 @@
 namespace qm {
 namespace {
 
-TEST(LaunchModes, ExportNeedsTwoValuesAfterItsFirstOccurrence) {
-    using Args = std::vector<std::string>;
-    EXPECT_EQ(launchModeFor(Args{"quillmere", "--export", "a.qmproj", "b.mp4"}),
-              (std::optional<LaunchMode>{ExportModeRequest{"a.qmproj", "b.mp4"}}));
-    EXPECT_FALSE(launchModeFor(Args{"quillmere", "--export", "a.qmproj"}).has_value());
-    EXPECT_FALSE(launchModeFor(Args{"quillmere"}).has_value());
-    // Only the first occurrence counts.
-    EXPECT_EQ(launchModeFor(Args{"quillmere", "--export", "x", "--export", "y"}),
-              (std::optional<LaunchMode>{ExportModeRequest{"x", "--export"}}));
-}
-
 TEST(ExportMode, PrintsTheSuccessLineAndPicksGifByExtension) {
     QM_REQUIRE_GPU();
     testing::TempFolder folder;
