@@ -291,8 +291,11 @@ struct Reader {
             if (option.value && !option.optionalValue) qtOption.setValueName(QString::fromStdString(option.valueName));
             parser.addOption(qtOption);
         }
-        for (const char* name : toolkitOptionsWithValue) parser.addOption(QCommandLineOption(name, {}, "value"));
-        for (const char* name : toolkitSwitches) parser.addOption(QCommandLineOption(name));
+        // The program's own options win over the toolkit's of the same name (qm-record's --display).
+        for (const char* name : toolkitOptionsWithValue)
+            if (!findOption(program, name)) parser.addOption(QCommandLineOption(name, {}, "value"));
+        for (const char* name : toolkitSwitches)
+            if (!findOption(program, name)) parser.addOption(QCommandLineOption(name));
 
         if (!parser.parse(list)) {
             const QStringList unknown = parser.unknownOptionNames();

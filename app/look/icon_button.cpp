@@ -12,7 +12,9 @@ IconButton::IconButton(EditorIcon icon, const QString& title, QWidget* parent)
     : QAbstractButton(parent), icon_(icon), iconColor_(Theme::textSecondary), textColor_(Theme::textPrimary) {
     setText(title);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab (and pressed with Space) like every other control; a click leaves the
+    // focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -153,7 +153,7 @@ public:
 
     // ---- The unattended recording run -------------------------------------------------------
     // Records the first screen whole, or its area (100, 100, 800 x 500) when `target` is
-    // "area", without a countdown, finishes (seconds + 1) s later, prints one line with the
+    // "area", without a countdown, finishes `seconds` after the take's first frame, prints one line with the
     // package and quits. Never shows an alert: why a take failed goes to standard error, and
     // standard output gets one line a run.
     void autoRecord(double seconds, const std::string& target);

@@ -43,6 +43,7 @@
 #include "core/settings/app_settings.hpp"
 #include "core/settings/legacy_migration.hpp"
 #include "core/settings/settings_paths.hpp"
+#include "core/settings/user_defaults.hpp"
 #include "export/termination_signals.hpp"
 #include "platform/capture/capture_backend.hpp"
 #include "platform/capture/screen_source.hpp"
@@ -265,8 +266,13 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
         // The program stays in the tray when its last window closes.
         QApplication::setQuitOnLastWindowClosed(false);
     } else {
-        logWarning("shell", "The desktop shows no tray: Quillmere has no tray item. New Recording in the File menu of "
-                            "its windows shows the picker, and Quillmere quits when its last window closes.");
+        // Said once for this account, not at every start.
+        UserDefaults& defaults = AppSettings::shared().defaults();
+        if (!defaults.boolean("noTrayNoticeShown")) {
+            logWarning("shell", "The desktop shows no tray: Quillmere has no tray item. New Recording in the File menu "
+                                "of its windows shows the picker, and Quillmere quits when its last window closes.");
+            defaults.set("noTrayNoticeShown", true);
+        }
         // Qt counts only main windows, not the picker bar or the recording controls: the program
         // looks itself whether anything of it is still shown once a window closes or the picker
         // goes, and quits when nothing is and no take runs.
