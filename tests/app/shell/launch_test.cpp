@@ -256,9 +256,9 @@ TEST_F(CoordinatorFixture, AnUnattendedRunInTheEventLoopPrintsItsPackageAndEndsW
     };
     QElapsedTimer timer;
     timer.start();
-    const int status = runAutoRecordWith(AutoRecordRequest{0, "area"}, factory, quitting, *settings);
+    const int status = runAutoRecordWith(AutoRecordRequest{1, "area"}, factory, quitting, *settings);
     EXPECT_EQ(status, 0);
-    EXPECT_GE(timer.elapsed(), 1400);  // (0 + 1) s of recording, then half a second to quit
+    EXPECT_GE(timer.elapsed(), 1400);  // 1 s of recording, then half a second to quit
     EXPECT_EQ(takes.begun, 1);
     EXPECT_EQ(takes.stopped, 1);
     ASSERT_EQ(takes.requests.size(), 1u);
