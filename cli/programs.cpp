@@ -1,5 +1,7 @@
 #include "cli/programs.hpp"
 
+#include "editor/editor_types.hpp"
+
 #include <cstdio>
 #include <filesystem>
 
@@ -248,8 +250,11 @@ ProgramOptions makeRecord() {
 }  // namespace
 
 const std::vector<std::string>& inspectorTabNames() {
-    static const std::vector<std::string> names{"background", "cursor",    "camera", "captions", "audio",
-                                                "keystrokes", "animation", "brand",  "publish"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (const auto& [tab, name] : EnumStrings<InspectorTab>::names) out.emplace_back(name);
+        return out;
+    }();
     return names;
 }
 

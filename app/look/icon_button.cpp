@@ -1,5 +1,6 @@
 #include "app/look/icon_button.hpp"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -16,6 +17,11 @@ IconButton::IconButton(EditorIcon icon, const QString& title, QWidget* parent)
     // focus where it was.
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+bool IconButton::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTipChange && text().isEmpty()) setAccessibleName(toolTip());
+    return QAbstractButton::event(event);
 }
 
 void IconButton::setIcon(EditorIcon icon) {
