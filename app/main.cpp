@@ -11,6 +11,7 @@
 #include "app/shell/export_mode.hpp"
 #include "app/shell/launch.hpp"
 #include "app/shell/launch_modes.hpp"
+#include "app/shell/log_categories.hpp"
 #include "export/termination_signals.hpp"
 
 int main(int argc, char** argv) {
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
         std::fputs(read.reply->text.c_str(), read.reply->toStandardError ? stderr : stdout);
         return read.reply->status;
     }
+    qm::installLogCategories(read.line->has("verbose"));
     const auto mode = qm::launchModeFor(*read.line);
     // Every mode but the export and the AI modes is the launch sequence's.
     if (!mode || !(std::holds_alternative<qm::ExportModeRequest>(*mode) || qm::isAILaunchMode(*mode))) {

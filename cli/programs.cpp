@@ -119,6 +119,9 @@ ProgramOptions makeQuillmere() {
         option("background", "", std::nullopt, "open projects behind other windows, without taking the focus",
                {"", "open", "demo", "show-picker", "projects", "auto-record"}),
         option("capturable-ui", "", std::nullopt, "let other screen-capture programs see the recording controls"),
+        option("verbose", "", std::nullopt,
+               "also write the program's debug messages to standard error (QT_LOGGING_RULES chooses areas: "
+               "quillmere.capture.debug=true)"),
         option("tab", typeWords(inspectorTabNames()), ValueKind::oneOf(inspectorTabNames()),
                "open the editor's inspector on this tab", editorModes),
         option("sheet", typeWords(sheetNames()), ValueKind::oneOf(sheetNames()), "open the editor with this sheet",

@@ -44,7 +44,14 @@ constexpr double columnLeft = 94;
 constexpr double columnWidth = pageWidth - 108 - 40;  // 464
 constexpr double pageLimit = pageHeight - margin;     // 738
 
-QFont pdfFont(double points, QFont::Weight weight) { return designFont(FontDesign::regular, points, weight); }
+QFont pdfFont(double points, QFont::Weight weight) {
+    QFont font = designFont(FontDesign::regular, points, weight);
+    // Any letter spacing turns the font's ligatures off: a reader searching the PDF for
+    // "field" then finds it, where the one "fi" glyph would be read as U+FB01. A fiftieth of
+    // a point is not seen.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.02);
+    return font;
+}
 
 double wrappedHeight(const QFont& font, const QString& text) {
     const QFontMetricsF metrics(font);

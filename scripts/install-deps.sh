@@ -13,6 +13,8 @@ packages=(
   # media
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libsndfile1-dev ffmpeg
+  # the GIF container and its LZW coding
+  libgif-dev
   # GPU (EGL on Mesa, llvmpipe when there is no GPU)
   libegl-dev libepoxy-dev libegl-mesa0 libgl1-mesa-dri
   # the CPU compositor's inner loops: portable SIMD chosen at run time

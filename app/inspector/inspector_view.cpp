@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
 #include <QPointer>
@@ -96,9 +95,7 @@ std::optional<Icon> cornerIcon(const std::string& value) {
 namespace {
 // The menus' down chevron as a picture file the style sheet can name, drawn once per run.
 QString chevronFile() {
-    static QTemporaryDir folder;
     static const QString path = [] {
-        const QString file = folder.filePath("menu-chevron.png");
         QPixmap pixmap(QSize(10, 6) * 2);
         pixmap.setDevicePixelRatio(2);
         pixmap.fill(Qt::transparent);
@@ -107,7 +104,7 @@ QString chevronFile() {
         p.setPen(QPen(Theme::textSecondary, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygonF({QPointF(1.5, 1.5), QPointF(5, 4.5), QPointF(8.5, 1.5)}));
         p.end();
-        return pixmap.save(file) ? file : QString();
+        return styleSheetPicture("menu-chevron.png", pixmap);
     }();
     return path;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QtEndian>
+
 #include <QImage>
 #include <QPainter>
 
@@ -260,6 +263,39 @@ TEST_F(GuideExportTest, NoStepsWritesTitleOnlyAndReportsOnce) {
     const auto pdf = folder.path() / "g.pdf";
     GuideExporter::exportGuide(project, package, {}, GuideExporter::Format::pdf, pdf);
     EXPECT_EQ(pdfPageCount(pdf), 1);
+}
+
+// The text as a PDF reader extracts it: every character of the font's ToUnicode maps.
+std::string pdfTextMaps(const std::filesystem::path& pdf) {
+    const std::string bytes = readWholeFile(pdf);
+    std::string maps;
+    const std::regex stream(R"(stream\r?\n)");
+    for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), stream); it != std::sregex_iterator(); ++it) {
+        const std::size_t begin = static_cast<std::size_t>(it->position() + it->length());
+        const std::size_t end = bytes.find("endstream", begin);
+        if (end == std::string::npos) break;
+        const QByteArray packed = QByteArray::fromRawData(bytes.data() + begin, static_cast<qsizetype>(end - begin));
+        // zlib data: qUncompress wants its length first.
+        QByteArray sized(4, '\0');
+        qToBigEndian<quint32>(1u << 22, sized.data());
+        const QByteArray plain = qUncompress(sized + packed);
+        if (plain.contains("beginbfrange") || plain.contains("beginbfchar")) maps += plain.toStdString();
+    }
+    return maps;
+}
+
+// A reader finds "field" and "office" in the PDF as typed: no ligature glyph stands for "fi"
+// or "ffi", which searches and copied text would read as U+FB01 and U+FB03.
+TEST_F(GuideExportTest, ThePdfsTextCanBeSearched) {
+    project.name = "Fill the office field";
+    const auto pdf = folder.path() / "search.pdf";
+    GuideExporter::exportGuide(project, package, {step(1, 0.3, "Click the text field", "Type an office name")},
+                               GuideExporter::Format::pdf, pdf);
+    const std::string maps = pdfTextMaps(pdf);
+    ASSERT_FALSE(maps.empty()) << "no text maps in the PDF";
+    for (const char* ligature : {"<FB00>", "<FB01>", "<FB02>", "<FB03>", "<FB04>"})
+        EXPECT_EQ(maps.find(ligature), std::string::npos) << ligature;
+    EXPECT_NE(maps.find("<0066>"), std::string::npos) << "an f of its own";
 }
 
 TEST_F(GuideExportTest, ReadsTheRecordedScreenAndPaginatesThePdf) {
