@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         const auto result = qm::GuideExporter::exportGuide(project, package, steps, *format, argv[3]);
-        std::printf("GUIDE_OK %s (%lld steps)\n", qm::consoleText(result.url.string()).c_str(),
-                    static_cast<long long>(result.steps));
+        std::printf("GUIDE_OK %s (%lld %s)\n", qm::consoleText(result.url.string()).c_str(),
+                    static_cast<long long>(result.steps), result.steps == 1 ? "step" : "steps");
         return 0;
     } catch (const std::exception& error) {
         std::printf("GUIDE_ERROR %s\n", qm::consoleText(error.what()).c_str());

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-#include <QtEndian>
+#include <zlib.h>
 
 #include <QImage>
 #include <QPainter>
@@ -265,21 +264,26 @@ TEST_F(GuideExportTest, NoStepsWritesTitleOnlyAndReportsOnce) {
     EXPECT_EQ(pdfPageCount(pdf), 1);
 }
 
-// The text as a PDF reader extracts it: every character of the font's ToUnicode maps.
+// The text as a PDF reader extracts it: every character of the fonts' ToUnicode maps.
 std::string pdfTextMaps(const std::filesystem::path& pdf) {
     const std::string bytes = readWholeFile(pdf);
     std::string maps;
-    const std::regex stream(R"(stream\r?\n)");
-    for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), stream); it != std::sregex_iterator(); ++it) {
-        const std::size_t begin = static_cast<std::size_t>(it->position() + it->length());
+    for (std::size_t at = bytes.find("stream"); at != std::string::npos; at = bytes.find("stream", at + 6)) {
+        if (at > 0 && bytes[at - 1] == 'd') continue;  // "endstream"
+        std::size_t begin = at + 6;
+        if (begin < bytes.size() && bytes[begin] == '\r') ++begin;
+        if (begin < bytes.size() && bytes[begin] == '\n') ++begin;
         const std::size_t end = bytes.find("endstream", begin);
         if (end == std::string::npos) break;
-        const QByteArray packed = QByteArray::fromRawData(bytes.data() + begin, static_cast<qsizetype>(end - begin));
-        // zlib data: qUncompress wants its length first.
-        QByteArray sized(4, '\0');
-        qToBigEndian<quint32>(1u << 22, sized.data());
-        const QByteArray plain = qUncompress(sized + packed);
-        if (plain.contains("beginbfrange") || plain.contains("beginbfchar")) maps += plain.toStdString();
+        // Compressed or stored as it is.
+        std::string plain(1u << 20, '\0');
+        uLongf size = plain.size();
+        if (::uncompress(reinterpret_cast<Bytef*>(plain.data()), &size, reinterpret_cast<const Bytef*>(bytes.data() + begin),
+                         end - begin) == Z_OK)
+            plain.resize(size);
+        else
+            plain = bytes.substr(begin, end - begin);
+        if (plain.find("beginbfrange") != std::string::npos || plain.find("beginbfchar") != std::string::npos) maps += plain;
     }
     return maps;
 }

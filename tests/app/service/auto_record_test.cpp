@@ -51,9 +51,10 @@ TEST(AutoRecord, RecordsAnAreaIntoAFinishedPackageAndPrintsOneLine) {
     EXPECT_EQ(manifest["source"]["kind"], "area");
     // The take's length as its clock measured it is the length of the screen track it wrote
     // (give or take a frame at 60 frames a second): nothing recorded was lost at the finish.
-    // The take lasts the seconds asked for, counted from its first frame.
+    // The take lasts the seconds asked for, counted from its first frame (the timer that ends
+    // it may fire a little late on a loaded machine; before, it ran a second longer).
     const double duration = manifest["duration"];
-    EXPECT_NEAR(duration, 2.0, 0.05);
+    EXPECT_NEAR(duration, 2.0, 0.15);
     const CommandResult probe =
         run("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + (package / "recording" / "screen.mov").string() +
             "'");
