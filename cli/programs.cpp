@@ -51,6 +51,17 @@ Option option(std::string name, std::string valueName, std::optional<ValueKind> 
     return option;
 }
 
+// A program's table with its name, one-line summary, synopsis and description.
+ProgramOptions program(std::string name, std::string summary, std::string synopsis, std::vector<std::string> description) {
+    ProgramOptions p;
+    p.name = std::move(name);
+    p.version = QM_VERSION;
+    p.summary = std::move(summary);
+    p.synopsis = std::move(synopsis);
+    p.description = std::move(description);
+    return p;
+}
+
 std::string typeWords(const std::vector<std::string>& words) {
     std::string text;
     for (const std::string& word : words) text += (text.empty() ? "" : "|") + word;
@@ -62,17 +73,13 @@ const std::vector<std::string> editorModes{"", "open", "demo", "show-picker", "p
                                            "check-own-capture"};
 
 ProgramOptions makeQuillmere() {
-    ProgramOptions p;
-    p.name = "quillmere";
-    p.version = QM_VERSION;
-    p.summary = "record the screen and edit the recordings";
-    p.synopsis = "[OPTION]... [PACKAGE.qmproj]...";
-    p.description = {
-        "Records a display or an area of it with the camera, the microphone, the sound of other programs and logs "
-        "of the clicks and keys, and edits the recording into a finished MP4 or GIF.",
-        "Started without a mode, it shows the recording picker (or opens the given projects) and keeps running "
-        "until Quit; a second start hands its projects to the program already running. A mode runs instead, "
-        "prints its outcome on standard output and exits."};
+    ProgramOptions p = program(
+        "quillmere", "record the screen and edit the recordings", "[OPTION]... [PACKAGE.qmproj]...",
+        {"Records a display or an area of it with the camera, the microphone, the sound of other programs and logs "
+         "of the clicks and keys, and edits the recording into a finished MP4 or GIF.",
+         "Started without a mode, it shows the recording picker (or opens the given projects) and keeps running "
+         "until Quit; a second start hands its projects to the program already running. A mode runs instead, "
+         "prints its outcome on standard output and exits."});
     p.options = {
         mode("auto-record", "SECONDS", seconds(),
              "record the first screen (or with --target area a fixed 800x500 area of it) for SECONDS without a "
@@ -145,15 +152,12 @@ ProgramOptions makeQuillmere() {
 }
 
 ProgramOptions makeSample() {
-    ProgramOptions p;
-    p.name = "qm-sample";
-    p.version = QM_VERSION;
-    p.summary = "write Quillmere's sample project package";
-    p.synopsis = "[OPTION]... PATH";
-    p.description = {"Writes the built-in sample project package to PATH (a folder ending in .qmproj): a drawn "
-                     "screen recording with camera, microphone, system sound and keystrokes. An existing package "
-                     "there is replaced; anything else there is left alone and reported. Prints the package's "
-                     "path."};
+    ProgramOptions p = program(
+        "qm-sample", "write Quillmere's sample project package", "[OPTION]... PATH",
+        {"Writes the built-in sample project package to PATH (a folder ending in .qmproj): a drawn "
+         "screen recording with camera, microphone, system sound and keystrokes. An existing package "
+         "there is replaced; anything else there is left alone and reported. Prints the package's "
+         "path."});
     p.options = {
         option("duration", "SECONDS", ValueKind::number("a number of seconds from 0 to 3600", std::nullopt, 0.0, 3600.0),
                "the recording's length (14 s unless given)"),
@@ -177,14 +181,11 @@ ProgramOptions makeSample() {
 }
 
 ProgramOptions makeGuide() {
-    ProgramOptions p;
-    p.name = "qm-guide";
-    p.version = QM_VERSION;
-    p.summary = "write the step-by-step guide of a Quillmere project";
-    p.synopsis = "PACKAGE FORMAT OUT";
-    p.description = {"Writes the step-by-step guide of a project package, one step per click and shortcut, with a "
-                     "picture of each. Prints GUIDE_OK PATH (N steps) or GUIDE_ERROR and a reason; a project "
-                     "without a single step is an error."};
+    ProgramOptions p = program(
+        "qm-guide", "write the step-by-step guide of a Quillmere project", "PACKAGE FORMAT OUT",
+        {"Writes the step-by-step guide of a project package, one step per click and shortcut, with a "
+         "picture of each. Prints GUIDE_OK PATH (N steps) or GUIDE_ERROR and a reason; a project "
+         "without a single step is an error."});
     p.arguments = {
         Argument{"PACKAGE", package(), "the project package", false, false},
         Argument{"FORMAT", ValueKind::oneOf({"markdown", "html", "pdf"}),
@@ -195,13 +196,10 @@ ProgramOptions makeGuide() {
 }
 
 ProgramOptions makeFrame() {
-    ProgramOptions p;
-    p.name = "qm-frame";
-    p.version = QM_VERSION;
-    p.summary = "draw one output frame of a Quillmere project into a PNG file";
-    p.synopsis = "PACKAGE TIME OUT.png [WIDTH]";
-    p.description = {"Renders the output frame at TIME seconds of a project package as the export draws it and "
-                     "writes it to OUT.png. A time past the end of the project is refused."};
+    ProgramOptions p = program(
+        "qm-frame", "draw one output frame of a Quillmere project into a PNG file", "PACKAGE TIME OUT.png [WIDTH]",
+        {"Renders the output frame at TIME seconds of a project package as the export draws it and "
+         "writes it to OUT.png. A time past the end of the project is refused."});
     p.arguments = {
         Argument{"PACKAGE", package(), "the project package", false, false},
         Argument{"TIME", ValueKind::number("a time in seconds from 0", std::nullopt, 0.0, 1e9),
@@ -215,15 +213,12 @@ ProgramOptions makeFrame() {
 }
 
 ProgramOptions makeRecord() {
-    ProgramOptions p;
-    p.name = "qm-record";
-    p.version = QM_VERSION;
-    p.summary = "record one take of the X11 screen into a Quillmere project package";
-    p.synopsis = "--display ID | --window ID | --area X,Y,W,H [OPTION]... FOLDER";
-    p.description = {"Records one take of an X11 display, window or area into a new package in FOLDER (which must "
-                     "exist), as the program does after its countdown, and prints the package's path. SIGINT, "
-                     "SIGTERM or SIGHUP ends the take early; it is kept when long enough. Needs an X11 session "
-                     "(DISPLAY)."};
+    ProgramOptions p = program(
+        "qm-record", "record one take of the X11 screen into a Quillmere project package", "--display ID | --window ID | --area X,Y,W,H [OPTION]... FOLDER",
+        {"Records one take of an X11 display, window or area into a new package in FOLDER (which must "
+         "exist), as the program does after its countdown, and prints the package's path. SIGINT, "
+         "SIGTERM or SIGHUP ends the take early; it is kept when long enough. Needs an X11 session "
+         "(DISPLAY)."});
     const ValueKind id = ValueKind::wholeNumber("a number", 0, 4294967295LL);
     p.options = {
         option("display", "ID", id, "record the X11 screen with this number"),
@@ -266,26 +261,22 @@ const std::vector<std::string>& sheetNames() {
     return names;
 }
 
-const ProgramOptions& quillmereProgram() {
-    static const ProgramOptions program = makeQuillmere();
+namespace {
+
+// Each table is made once, on first use.
+template <ProgramOptions (*make)()>
+const ProgramOptions& table() {
+    static const ProgramOptions program = make();
     return program;
 }
-const ProgramOptions& sampleProgram() {
-    static const ProgramOptions program = makeSample();
-    return program;
-}
-const ProgramOptions& guideProgram() {
-    static const ProgramOptions program = makeGuide();
-    return program;
-}
-const ProgramOptions& frameProgram() {
-    static const ProgramOptions program = makeFrame();
-    return program;
-}
-const ProgramOptions& recordProgram() {
-    static const ProgramOptions program = makeRecord();
-    return program;
-}
+
+}  // namespace
+
+const ProgramOptions& quillmereProgram() { return table<makeQuillmere>(); }
+const ProgramOptions& sampleProgram() { return table<makeSample>(); }
+const ProgramOptions& guideProgram() { return table<makeGuide>(); }
+const ProgramOptions& frameProgram() { return table<makeFrame>(); }
+const ProgramOptions& recordProgram() { return table<makeRecord>(); }
 
 std::vector<const ProgramOptions*> allPrograms() {
     return {&quillmereProgram(), &sampleProgram(), &guideProgram(), &frameProgram(), &recordProgram()};

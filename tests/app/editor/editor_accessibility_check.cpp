@@ -69,13 +69,15 @@ Element describe(AtspiAccessible* object) {
     return e;
 }
 
-bool showing(AtspiAccessible* object) {
+bool hasState(AtspiAccessible* object, AtspiStateType state) {
     AtspiStateSet* states = atspi_accessible_get_state_set(object);
     if (!states) return false;
-    const bool on = atspi_state_set_contains(states, ATSPI_STATE_SHOWING);
+    const bool on = atspi_state_set_contains(states, state);
     g_object_unref(states);
     return on;
 }
+
+bool showing(AtspiAccessible* object) { return hasState(object, ATSPI_STATE_SHOWING); }
 
 // Every showing element under `object`, depth first.
 void collect(AtspiAccessible* object, std::vector<Element>& out) {
@@ -211,13 +213,7 @@ std::vector<std::pair<std::string, AtspiAccessible*>> pageTabsOf(AtspiAccessible
     return out;
 }
 
-bool selected(AtspiAccessible* object) {
-    AtspiStateSet* states = atspi_accessible_get_state_set(object);
-    if (!states) return false;
-    const bool on = atspi_state_set_contains(states, ATSPI_STATE_SELECTED);
-    g_object_unref(states);
-    return on;
-}
+bool selected(AtspiAccessible* object) { return hasState(object, ATSPI_STATE_SELECTED); }
 
 // Every page of the inspector in turn, pressed as a screen reader presses a tab.
 TEST_F(EditorAccessibility, EveryControlOfEveryPageHasANameAndItsRole) {
