@@ -14,6 +14,7 @@
 
 #include "editor/local_analyses.hpp"
 #include "platform/desktop/file_manager.hpp"
+#include "platform/desktop/trash.hpp"
 
 namespace qm {
 
@@ -130,7 +131,7 @@ void QtEditorDesktop::setClipboardImage(const QImage& image) {
 }
 
 bool QtEditorDesktop::moveToTrash(const std::filesystem::path& path) {
-    return QFile::moveToTrash(QString::fromStdString(path.string()));
+    return qm::moveToTrash(path);
 }
 
 bool QtEditorDesktop::showInFiles(const std::filesystem::path& path) {

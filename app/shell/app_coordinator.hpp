@@ -153,13 +153,16 @@ public:
 
     // ---- The unattended recording run -------------------------------------------------------
     // Records the first screen whole, or its area (100, 100, 800 x 500) when `target` is
-    // "area", without a countdown, finishes (seconds + 1) s later, prints one line with the
+    // "area", without a countdown, finishes `seconds` after the take's first frame, prints one line with the
     // package and quits. Never shows an alert: why a take failed goes to standard error, and
     // standard output gets one line a run.
     void autoRecord(double seconds, const std::string& target);
-    // Whether the run can wait `seconds` + 1 s: a finite count above -1 whose wait in
-    // nanoseconds stays below 2^64.
+    // Whether the run can record for `seconds`: a finite count above 0, at most 10^9.
     static bool isUsableWait(double seconds);
+    // What the unattended run says when the screen cannot be recorded in this session.
+    static constexpr const char* noScreenAccessText =
+        "There is no screen to record: --auto-record needs an X11 session (DISPLAY) or a Wayland desktop with "
+        "its screen-cast portal.";
     // `stoppedEarly`: the take had to stop before its time (a lost stream, a full disk); the
     // run then fails although the package is kept.
     void autoRecordFinished(const std::optional<ProjectPackage>& package, bool stoppedEarly = false);
@@ -229,6 +232,7 @@ private:
     std::optional<std::string> retakeStatus_;
     bool countdownCancelled_ = false;
     bool autoQuit_ = false;
+    std::optional<double> autoRecordLength_;  // the unattended take's seconds, until it begins
     bool selectionOverlayUp_ = false;
     bool pickerCreated_ = false;
     bool cameraBubbleCreated_ = false;

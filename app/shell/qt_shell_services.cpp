@@ -20,6 +20,7 @@
 #include "platform/capture/portal_screen.hpp"
 #include "platform/capture/screen_source.hpp"
 #include "platform/capture/capture_backend.hpp"
+#include "platform/desktop/trash.hpp"
 
 namespace qm {
 
@@ -154,7 +155,7 @@ std::optional<ScreenInfo> QtShellPanels::mainScreen() {
 }
 
 bool QtShellPanels::moveToTrash(const std::filesystem::path& path) {
-    return QFile::moveToTrash(QString::fromStdString(path.string()));
+    return qm::moveToTrash(path);
 }
 
 void QtShellPanels::activateOwnerOfWindow(std::uint32_t windowID) { activateForeignWindow(windowID); }
