@@ -317,6 +317,46 @@ TEST(ExportSheetRun, CancelReturnsToTheSettingsAndKeepsThePreviousFile) {
     EXPECT_EQ(s.dialogs->proposedNames, std::vector<std::string>{"Sample Project.mp4"});
 }
 
+// Escape or the window's close button during an export asks first, and the default answer
+// (as dismissing the question) keeps it running; only "Stop Export" stops it and closes the
+// sheet. Quitting counts the exports still under way, not those already stopping.
+TEST(ExportSheetRun, EscapeDuringAnExportAsksBeforeStoppingIt) {
+    SampleDocument s(4.0, 640, 400);
+    s.dialogs->saveAnswer = s.folder.path() / "Talk.mp4";
+    ExportSheet sheet(s.doc, false, nullptr);
+    sheet.show();
+    ExportSettings settings;
+    settings.resolution = ExportResolution::p720;
+    settings.fps = 30;
+    sheet.setSettings(settings);
+    buttonTitled(&sheet, QString::fromUtf8("Export to File\u2026"))->click();
+    ASSERT_TRUE(sheet.progress().has_value());
+    EXPECT_EQ(ExportSheet::exportsUnderWay(), 1);
+    for (const int answer : {0, -1}) {  // "Keep Exporting", or the question dismissed
+        s.dialogs->askAnswer = answer;
+        key(&sheet, Qt::Key_Escape);
+        EXPECT_EQ(s.dialogs->questions.back(), "Stop the export?");
+        EXPECT_TRUE(sheet.isVisible()) << answer;
+        EXPECT_TRUE(sheet.progress().has_value()) << answer;
+        EXPECT_EQ(ExportSheet::exportsUnderWay(), 1) << answer;
+    }
+    EXPECT_FALSE(sheet.close()) << "the close button asks too";
+    EXPECT_EQ(s.dialogs->questions.size(), 3u);
+    s.dialogs->askAnswer = 1;
+    key(&sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_FALSE(sheet.progress().has_value());
+    EXPECT_EQ(ExportSheet::exportsUnderWay(), 0) << "a stopping export is not under way";
+    ASSERT_TRUE(waitFor([&] { return !sheet.engineRunning(); }));
+    EXPECT_FALSE(fs::exists(s.folder.path() / "Talk.mp4"));
+    // With no export running, Escape closes the sheet without a question.
+    ExportSheet idle(s.doc, false, nullptr);
+    idle.show();
+    key(&idle, Qt::Key_Escape);
+    EXPECT_FALSE(idle.isVisible());
+    EXPECT_EQ(s.dialogs->questions.size(), 4u);
+}
+
 // A program that must end (a termination signal) stops every running export without a
 // question, also one whose sheet was closed: each ends as cancelled, leaves the earlier file
 // and nothing beside it, and says when it has stopped.
@@ -333,6 +373,7 @@ TEST(ExportSheetRun, EveryExportStopsWhenTheProgramMustEnd) {
     sheet->setSettings(settings);
     buttonTitled(sheet.get(), QString::fromUtf8("Export to File\u2026"))->click();
     ASSERT_TRUE(sheet->progress().has_value());
+    s.dialogs->askAnswer = 1;  // "Stop Export"
     sheet->close();
     EXPECT_EQ(ExportSheet::stopEveryExport(), 1);
     ASSERT_TRUE(waitFor([] { return ExportSheet::stopEveryExport() == 0; }));
