@@ -39,6 +39,9 @@ public:
     // A provider for the export engine that keeps this object alive.
     static PersonMaskProvider provider(std::shared_ptr<PersonMaskGate> masks);
     bool foundNobody() const { return gaveUp_; }
+    // No frame looked at showed a person (also when fewer than `probe` were looked at, as in
+    // a short export). Read once the frames have been looked at.
+    bool sawNobody() const { return gaveUp_ || (looked_ > 0 && !found_); }
 
 private:
     Segment segment_;

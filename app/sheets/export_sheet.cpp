@@ -435,7 +435,7 @@ void ExportSheet::buildResult(QVBoxLayout* column) {
     path->setFont(mono);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(path);
-    if (personMasks_ && personMasks_->foundNobody()) {
+    if (personMasks_ && personMasks_->sawNobody()) {
         auto* cutout = sheetLine("No person was found in the camera picture, so the background was not removed.", 12,
                                  warningYellow, host, innerWidth);
         cutout->setObjectName("cutoutNotApplied");
@@ -593,7 +593,7 @@ void ExportSheet::finishExport(std::uint64_t run) {
     result_ = running_.target;
     progress_.reset();
     rebuild();
-    if (personMasks_ && personMasks_->foundNobody()) document_->setCameraShowsNobody();
+    if (personMasks_ && personMasks_->sawNobody()) document_->setCameraShowsNobody();
     // A picture of the look that could not be read is named, as the video was made without it.
     if (engine_ && !engine_->notes().empty()) {
         std::string notice;

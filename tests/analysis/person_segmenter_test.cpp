@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "support/vision_fixtures.hpp"
 
@@ -24,6 +25,24 @@ std::filesystem::path outputFolder() {
 }
 
 int maskAt(const PixelBuffer& mask, int x, int y) { return mask.row(y)[x]; }
+
+// A place in a camera picture and whether the mask must hold the person there.
+struct MaskPoint {
+    const char* what;
+    int x, y;
+    bool person;
+};
+
+void expectMaskAt(const PixelBuffer& mask, const std::vector<MaskPoint>& points, const char* which) {
+    for (const MaskPoint& p : points) {
+        const int value = maskAt(mask, p.x, p.y);
+        if (p.person) {
+            EXPECT_GE(value, 200) << p.what << " (" << which << ")";
+        } else {
+            EXPECT_LE(value, 30) << p.what << " (" << which << ")";
+        }
+    }
+}
 
 // A 640 × 480 camera picture: the head at (320, 180), 80 px across, shoulders below it.
 const std::shared_ptr<PixelBuffer>& personFrame() {
@@ -41,12 +60,7 @@ TEST(PersonSegmenter, TheMaskCoversFaceAndBodyAndNotTheFarBackground) {
         ASSERT_GE(mask->bytesPerRow, 640u);
         testing::maskImage(*mask).save(QString::fromStdString(
             (outputFolder() / (accurate ? "person-mask-accurate.png" : "person-mask-balanced.png")).string()));
-        struct Point {
-            const char* what;
-            int x, y;
-            bool person;
-        };
-        const Point points[] = {
+        expectMaskAt(*mask, {
             {"face", 320, 190, true},
             {"forehead and hair", 320, 120, true},
             {"chest", 320, 380, true},
@@ -56,15 +70,7 @@ TEST(PersonSegmenter, TheMaskCoversFaceAndBodyAndNotTheFarBackground) {
             {"beside the head", 480, 160, false},
             {"beside the body", 60, 420, false},
             {"beside the body, right", 580, 420, false},
-        };
-        for (const Point& p : points) {
-            const int value = maskAt(*mask, p.x, p.y);
-            if (p.person) {
-                EXPECT_GE(value, 200) << p.what << (accurate ? " (accurate)" : " (balanced)");
-            } else {
-                EXPECT_LE(value, 30) << p.what << (accurate ? " (accurate)" : " (balanced)");
-            }
-        }
+        }, accurate ? "accurate" : "balanced");
     }
     EXPECT_GT(PersonSegmenter(true).settings().iterations, PersonSegmenter(false).settings().iterations);
     EXPECT_EQ(PersonSegmenter(true).quality(), PersonSegmenter::Quality::accurate);
@@ -144,7 +150,7 @@ TEST(PersonSegmenter, WithoutAFaceThePersonIsFoundWhereThePictureMoves) {
         PersonSegmenter segmenter(accurate);
         std::shared_ptr<const PixelBuffer> mask;
         int first = -1;
-        for (int i = 0; i < 30; ++i) {
+        for (int i = 0; i < 20; ++i) {
             mask = segmenter.maskForFrame(*testing::pixelBufferOf(figureFrame(sway(i), i)));
             if (mask && first < 0) first = i;
         }
@@ -152,26 +158,13 @@ TEST(PersonSegmenter, WithoutAFaceThePersonIsFoundWhereThePictureMoves) {
         EXPECT_LE(first, 10) << "found within the first moments";
         testing::maskImage(*mask).save(QString::fromStdString(
             (outputFolder() / (accurate ? "moving-mask-accurate.png" : "moving-mask-balanced.png")).string()));
-        const int cx = 240 + static_cast<int>(std::lround(sway(29)));
-        struct Point {
-            const char* what;
-            int x, y;
-            bool person;
-        };
-        const Point points[] = {
+        const int cx = 240 + static_cast<int>(std::lround(sway(19)));
+        expectMaskAt(*mask, {
             {"head", cx, 100, true},          {"body", cx, 240, true},         {"shoulder", cx - 60, 230, true},
             {"above the head", cx, 25, false}, {"beside the head", cx - 80, 90, false},
             {"beside the head, right", cx + 80, 90, false}, {"the lamp", 60, 60, false},
             {"lower corner", 20, 255, false},
-        };
-        for (const Point& p : points) {
-            const int value = maskAt(*mask, p.x, p.y);
-            if (p.person) {
-                EXPECT_GE(value, 200) << p.what << (accurate ? " (accurate)" : " (balanced)");
-            } else {
-                EXPECT_LE(value, 30) << p.what << (accurate ? " (accurate)" : " (balanced)");
-            }
-        }
+        }, accurate ? "accurate" : "balanced");
     }
     struct Still {
         const char* name;

@@ -85,6 +85,18 @@ ProjectPackage makePackage(const std::filesystem::path& folder, int width, int h
     return package;
 }
 
+// Shows the package's camera as a large, unmirrored bubble, following the face or not; the
+// project as saved.
+Project showLargeCamera(const ProjectPackage& package, bool faceTracking) {
+    Project project = package.loadProject();
+    project.look.camera.hidden = false;
+    project.look.camera.size = 0.5;
+    project.look.camera.mirror = false;
+    project.look.camera.faceTracking = faceTracking;
+    package.saveProject(project);
+    return project;
+}
+
 TEST(ExportAnalysis, PersonMasksStopBeingSoughtWhenTheFirstFramesShowNobody) {
     // Which frames (0-based) show a person, and what the masks must then do over 100 frames.
     struct Case {
@@ -114,8 +126,15 @@ TEST(ExportAnalysis, PersonMasksStopBeingSoughtWhenTheFirstFramesShowNobody) {
         }
         EXPECT_EQ(segmented, c.expectedSegmented) << c.name;
         EXPECT_EQ(masks->foundNobody(), c.expectedNobody) << c.name;
+        EXPECT_EQ(masks->sawNobody(), c.expectedNobody) << c.name;
     }
     EXPECT_FALSE(PersonMaskGate::provider(nullptr)) << "no cut-out: no provider";
+    // A short export that never showed a person has not given up looking, yet saw nobody.
+    PersonMaskGate shortOne([](const PixelBuffer&) -> std::shared_ptr<const PixelBuffer> { return nullptr; });
+    EXPECT_FALSE(shortOne.sawNobody()) << "nothing looked at yet";
+    for (int i = 0; i < 5; ++i) shortOne.maskFor(*frame);
+    EXPECT_FALSE(shortOne.foundNobody());
+    EXPECT_TRUE(shortOne.sawNobody());
 }
 
 // The preview's worker looks at only some of the camera frames it shows; the frames shown
@@ -210,12 +229,7 @@ TEST(ExportAnalysis, TheCameraBubbleCutsThePersonOutOfItsBackground) {
         TempFolder folder;
         const ProjectPackage package = makePackage(folder.path(), 320, 180);
         if (c.camera) testing::writeMovie(package.url / "recording" / "camera.mov", CW, CH, 10, 10, c.camera);
-        Project project = package.loadProject();
-        project.look.camera.hidden = false;
-        project.look.camera.size = 0.5;
-        project.look.camera.mirror = false;
-        project.look.camera.faceTracking = false;
-        package.saveProject(project);
+        Project project = showLargeCamera(package, false);
 
         const auto plain = folder.path() / "plain.mp4";
         exportWithAnalysis(package, plain);
@@ -229,7 +243,7 @@ TEST(ExportAnalysis, TheCameraBubbleCutsThePersonOutOfItsBackground) {
             engine.cameraMaskProvider = PersonMaskGate::provider(masks);
             engine.run(cut, {});
         }
-        EXPECT_EQ(masks->foundNobody(), c.nobody) << c.name;
+        EXPECT_EQ(masks->sawNobody(), c.nobody) << c.name;
 
         const std::string stem = std::string("camera-bubble-") + (c.camera ? "" : "sample-");
         const QImage before = exportedFrame(plain, 0.5, stem + (c.nobody ? "empty-plain.png" : "plain.png"));
@@ -267,12 +281,7 @@ TEST(ExportAnalysis, TheBubbleFollowsTheFaceTrackCachedInThePackage) {
     // The person stands well to the left of the camera picture.
     const QImage camera = testing::faceFrame(CW, CH, 0.3 * CW, 0.4 * CH, 0.1 * CH);
     testing::writeMovie(package.url / "recording" / "camera.mov", CW, CH, 10, 10, [&](int) { return camera; });
-    Project project = package.loadProject();
-    project.look.camera.hidden = false;
-    project.look.camera.size = 0.5;
-    project.look.camera.mirror = false;
-    project.look.camera.faceTracking = true;
-    package.saveProject(project);
+    const Project project = showLargeCamera(package, true);
     const auto out = folder.path() / "out.mp4";
     exportWithAnalysis(package, out);
 

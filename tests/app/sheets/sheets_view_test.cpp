@@ -140,6 +140,16 @@ struct SampleDocument {
     }
 };
 
+// Starts a 720p, 30-fps movie export from the sheet's button, as a person would.
+void startQuickExport(ExportSheet& sheet) {
+    sheet.show();
+    ExportSettings settings;
+    settings.resolution = ExportResolution::p720;
+    settings.fps = 30;
+    sheet.setSettings(settings);
+    buttonTitled(&sheet, QString::fromUtf8("Export to File\u2026"))->click();
+}
+
 }  // namespace
 
 // ---- Export sheet: settings and plan ------------------------------------------------------
@@ -243,6 +253,43 @@ TEST(ExportSheetView, TheClipboardVariantAlwaysShowsTheGridAndNoPicker) {
 
 // ---- Export sheet: run and result ---------------------------------------------------------
 
+// The sheet keeps one size through its choices and its states, and its choices stay in view
+// (and cannot be changed) while it exports and after: no empty half, no buttons that move.
+TEST(ExportSheetRun, TheSheetKeepsItsSizeThroughEveryState) {
+    SampleDocument s(2.0, 640, 400);
+    s.dialogs->saveAnswer = s.folder.path() / "Talk.mp4";
+    ExportSheet sheet(s.doc, false, nullptr);
+    sheet.show();
+    QApplication::processEvents();
+    const int height = sheet.height();
+    const auto settled = [&] {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        return sheet.height();
+    };
+    ExportSettings quick;
+    quick.resolution = ExportResolution::p720;
+    quick.fps = 30;
+    ExportSettings gif = quick, huge = quick, preset = quick;
+    gif.format = ExportFormat::gif;
+    huge.resolution = ExportResolution::p2160;
+    preset.destination = Destination::slack;
+    for (const ExportSettings& settings : {gif, huge, preset, quick}) {
+        sheet.setSettings(settings);
+        EXPECT_EQ(settled(), height) << static_cast<int>(settings.format) << " " << static_cast<int>(settings.resolution);
+    }
+    buttonTitled(&sheet, QString::fromUtf8("Export to File\u2026"))->click();
+    ASSERT_TRUE(sheet.progress().has_value());
+    EXPECT_EQ(settled(), height) << "running";
+    EXPECT_TRUE(visibleTexts(&sheet).contains("Format")) << "the choices stay in view";
+    EXPECT_FALSE(sheet.findChild<QWidget*>("exportChoices")->isEnabled());
+    sheet.grab().save(QString::fromStdString((outputFolder() / "export-sheet-running.png").string()));
+    ASSERT_TRUE(waitFor([&] { return sheet.result().has_value(); }));
+    EXPECT_EQ(settled(), height) << "done";
+    EXPECT_TRUE(visibleTexts(&sheet).contains("Exported."));
+    EXPECT_TRUE(visibleTexts(&sheet).contains("Format"));
+    sheet.grab().save(QString::fromStdString((outputFolder() / "export-sheet-done.png").string()));
+}
+
 TEST(ExportSheetRun, ClipboardExportLeavesOnlyTheLatestFileInsideTheClipboardFolder) {
     SampleDocument s(1.0, 320, 200);
     const fs::path cache = s.folder.path() / "cache";
@@ -295,12 +342,7 @@ TEST(ExportSheetRun, CancelReturnsToTheSettingsAndKeepsThePreviousFile) {
     writeFileAtomically(target, "the earlier export");
     s.dialogs->saveAnswer = target;
     ExportSheet sheet(s.doc, false, nullptr);
-    sheet.show();
-    ExportSettings settings;
-    settings.resolution = ExportResolution::p720;
-    settings.fps = 30;
-    sheet.setSettings(settings);
-    buttonTitled(&sheet, QString::fromUtf8("Export to File\u2026"))->click();
+    startQuickExport(sheet);
     ASSERT_TRUE(sheet.progress().has_value());
     EXPECT_TRUE(visibleTexts(&sheet).contains("0%"));
     EXPECT_TRUE(visibleTexts(&sheet).contains(QString::fromUtf8("Estimating\u2026")))
@@ -324,12 +366,7 @@ TEST(ExportSheetRun, EscapeDuringAnExportAsksBeforeStoppingIt) {
     SampleDocument s(4.0, 640, 400);
     s.dialogs->saveAnswer = s.folder.path() / "Talk.mp4";
     ExportSheet sheet(s.doc, false, nullptr);
-    sheet.show();
-    ExportSettings settings;
-    settings.resolution = ExportResolution::p720;
-    settings.fps = 30;
-    sheet.setSettings(settings);
-    buttonTitled(&sheet, QString::fromUtf8("Export to File\u2026"))->click();
+    startQuickExport(sheet);
     ASSERT_TRUE(sheet.progress().has_value());
     EXPECT_EQ(ExportSheet::exportsUnderWay(), 1);
     for (const int answer : {0, -1}) {  // "Keep Exporting", or the question dismissed
@@ -366,12 +403,7 @@ TEST(ExportSheetRun, EveryExportStopsWhenTheProgramMustEnd) {
     writeFileAtomically(target, "the earlier export");
     s.dialogs->saveAnswer = target;
     auto sheet = std::make_unique<ExportSheet>(s.doc, false, nullptr);
-    sheet->show();
-    ExportSettings settings;
-    settings.resolution = ExportResolution::p720;
-    settings.fps = 30;
-    sheet->setSettings(settings);
-    buttonTitled(sheet.get(), QString::fromUtf8("Export to File\u2026"))->click();
+    startQuickExport(*sheet);
     ASSERT_TRUE(sheet->progress().has_value());
     s.dialogs->askAnswer = 1;  // "Stop Export"
     sheet->close();
