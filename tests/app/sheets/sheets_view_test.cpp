@@ -359,6 +359,25 @@ TEST(ExportSheetRun, CancelReturnsToTheSettingsAndKeepsThePreviousFile) {
     EXPECT_EQ(s.dialogs->proposedNames, std::vector<std::string>{"Sample Project.mp4"});
 }
 
+// A failed export's line stays under the settings it failed with, and goes when the format
+// changes: it spoke of the other format's export.
+TEST(ExportSheetRun, AFailuresLineGoesWhenTheFormatChanges) {
+    SampleDocument s(1.0, 320, 200);
+    s.dialogs->saveAnswer = s.folder.path() / "no such folder" / "Talk.mp4";
+    ExportSheet sheet(s.doc, false, nullptr);
+    startQuickExport(sheet);
+    ASSERT_TRUE(waitFor([&] { return sheet.error().has_value(); }));
+    EXPECT_NE(labelNamed(&sheet, "exportError"), nullptr);
+    ExportSettings settings = sheet.settings();
+    settings.fps = 24;
+    sheet.setSettings(settings);
+    EXPECT_TRUE(sheet.error().has_value()) << "the same format: the failure still stands";
+    settings.format = ExportFormat::gif;
+    sheet.setSettings(settings);
+    EXPECT_FALSE(sheet.error().has_value());
+    EXPECT_EQ(labelNamed(&sheet, "exportError"), nullptr);
+}
+
 // Escape or the window's close button during an export asks first, and the default answer
 // (as dismissing the question) keeps it running; only "Stop Export" stops it and closes the
 // sheet. Quitting counts the exports still under way, not those already stopping.
