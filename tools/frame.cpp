@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
 
         std::unique_ptr<qm::GpuContext> context = qm::GpuContext::make();
         qm::Compositor compositor(*context, qm::RenderQuality::quality, package.url);
-        const auto masks = qm::personMasksForExport(project);
+        const auto masks = qm::personMasksForExport(project, assets);
         const qm::PixelBufferRef mask = masks ? masks->maskFor(camera) : nullptr;
         std::optional<QImage> image = compositor.renderImage(*scene, time, w, h, screen, camera, mask);
         if (!image) throw std::runtime_error("The frame could not be rendered.");

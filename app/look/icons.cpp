@@ -687,8 +687,10 @@ QString checkBoxStyle() {
                " border: 1px solid rgba(255,255,255,110); background: rgba(255,255,255,18); }"
                "QCheckBox::indicator:hover { border-color: rgba(255,255,255,170); }"
                "QCheckBox::indicator:checked { border-color: %1; background: %1; image: url(%2); }"
-               "QCheckBox::indicator:disabled { border-color: rgba(255,255,255,50); background: transparent; }")
-        .arg(Theme::accent.name(), tick);
+               "QCheckBox::indicator:disabled { border-color: rgba(255,255,255,50); background: transparent; }"
+               // A choice that cannot change now still shows which way it is set.
+               "QCheckBox::indicator:checked:disabled { border-color: %3; background: %3; image: url(%2); }")
+        .arg(Theme::accent.name(), tick, Theme::accent.darker(160).name());
 }
 
 QIcon menuIcon(Icon icon) { return QIcon(iconPixmap(icon, 16, Theme::textPrimary)); }

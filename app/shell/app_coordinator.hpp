@@ -98,6 +98,9 @@ public:
         std::function<void(const ProjectPackage&)> pauseAndCloseEditor;
         // Shows a notice in the editor of the package that was just reopened.
         std::function<void(const ProjectPackage&, const std::string&)> setEditorNotice;
+        // Has the editor of the package that was just reopened transcribe the new take's part
+        // of the recording (source seconds), whose words the splice could not keep.
+        std::function<void(const ProjectPackage&, const TimeRange&)> transcribeNewPart;
         // Keeps the program running while its editor is closed for a retake or an undo (true),
         // until the project has reopened (false).
         std::function<void(bool hold)> holdApplication;
@@ -204,7 +207,8 @@ private:
     void reopenRetakeOrShowPicker();
     // Opens the retaken project again once the current event is over (with a notice), and
     // lets the program end with its last window again.
-    void reopenAfterRetake(const ProjectPackage& package, const std::optional<std::string>& notice = std::nullopt);
+    void reopenAfterRetake(const ProjectPackage& package, const std::optional<std::string>& notice = std::nullopt,
+                           const std::optional<TimeRange>& newPart = std::nullopt);
     void refreshElapsed();
     void quitIfPending();
     void finalize(const ProjectPackage& package, const RecordingManifest& manifest, const std::string& name);

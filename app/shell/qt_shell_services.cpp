@@ -89,7 +89,7 @@ std::string QtShellPanels::screenCaptureMissing() {
 int QtShellPanels::runAlert(const AlertContent& alert) {
     QMessageBox box;
     // The window's own title says what the alert is about, not the program's name.
-    box.setWindowTitle(QString::fromStdString(alert.title));
+    box.setWindowTitle(QString::fromStdString(alert.windowTitle.empty() ? alert.title : alert.windowTitle));
     box.setText(QString::fromStdString(alert.title));
     if (!alert.text.empty()) box.setInformativeText(QString::fromStdString(alert.text));
     styleAlert(box, alert.firstIsDestructive ? Icon::warning : Icon::info);
