@@ -14,7 +14,7 @@
 
 #include "capture/control_windows.hpp"
 #include "capture/encoder_probe.hpp"
-#include "capture/trash.hpp"
+#include "platform/desktop/trash.hpp"
 #include "capture/written_take.hpp"
 #include "core/capture/capture_error.hpp"
 #include "core/model/log.hpp"

@@ -5,7 +5,7 @@
 // layout, clicked controls from the accessibility bus for the programs under XWayland. Other
 // programs' windows cannot be told apart.
 #include "capture/capture_controller.hpp"
-#include "capture/trash.hpp"
+#include "platform/desktop/trash.hpp"
 #include "platform/capture/portal_screen.hpp"
 #include "platform/input/input_access.hpp"
 #include "platform/input/input_reader_client.hpp"

@@ -439,9 +439,9 @@ bool PreviewEngine::renderFrame() {
     if (camera && scene_->project.look.camera.cutout) {
         if (!masks_) {
             // The balanced segmenter, off this thread: the person is cut out as in the export.
-            auto segmenter = std::make_shared<PersonSegmenter>(false);
+            segmenter_ = cameraPersonSegmenter(false, assets_);
             maskGate_ = std::make_shared<PersonMaskGate>(
-                [segmenter](const PixelBuffer& frame) { return segmenter->maskForFrame(frame); });
+                [segmenter = segmenter_](const PixelBuffer& frame) { return segmenter->maskForFrame(frame); });
             std::weak_ptr<bool> alive = alive_;
             masks_ = std::make_unique<PreviewCameraMasks>(
                 [gate = maskGate_](const PixelBuffer& frame) { return gate->maskFor(frame); }, services_.maskQueue,
@@ -482,7 +482,11 @@ std::optional<QImage> PreviewEngine::snapshot(std::optional<double> time, std::o
     Compositor drawer(*context, quality, assets_->package().url);
     const PixelBufferRef camera = frames.camera(t);
     PixelBufferRef mask;
-    if (camera && scene_->project.look.camera.cutout) mask = PersonSegmenter(false).maskForFrame(*camera);
+    if (camera && scene_->project.look.camera.cutout) {
+        // The preview's own segmenter knows where the picture moves; a new one learns it first.
+        const auto segmenter = segmenter_ ? segmenter_ : cameraPersonSegmenter(false, assets_);
+        mask = segmenter->maskForFrame(*camera);
+    }
     return drawer.renderImage(*scene_, t, size.width, size.height, frames.screen(source), camera, mask);
 }
 

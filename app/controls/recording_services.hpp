@@ -31,6 +31,9 @@ struct AlertContent {
     std::string text;
     std::vector<std::string> buttons;
     bool firstIsDestructive = false;
+    // The alert window's title bar; empty: the title. A title that is a whole sentence gets
+    // a short one, so the bar does not cut it off.
+    std::string windowTitle;
     friend bool operator==(const AlertContent&, const AlertContent&) = default;
 };
 

@@ -98,7 +98,7 @@ void AppCoordinator::startRecording(const CaptureTarget& target, std::optional<i
     if (state_ != State::idle && state_ != State::picking) return;
     if (!s_.panels.screenCaptureAccess()) {
         if (autoQuit_) {
-            s_.panels.printLine(autoRecordErrorTag, "Screen Recording not granted");
+            s_.panels.printLine(autoRecordErrorTag, noScreenAccessText);
             if (const std::string missing = s_.panels.screenCaptureMissing(); !missing.empty())
                 s_.panels.printReason(missing);
             autoRecordFinished(std::nullopt);
@@ -266,6 +266,9 @@ void AppCoordinator::beginRecording(const std::shared_ptr<CaptureTake>& take) {
     s_.panels.startPrompterIfVisible();
     ticker_ = s_.scheduler.every(0.2, guarded([this] { refreshElapsed(); }));
     s_.panels.refreshStatusItem();
+    if (autoQuit_ && autoRecordLength_) {
+        s_.scheduler.after(*std::exchange(autoRecordLength_, std::nullopt), guarded([this] { finishRecording(); }));
+    }
 }
 
 void AppCoordinator::refreshElapsed() {

@@ -20,6 +20,7 @@
 #include "platform/capture/portal_screen.hpp"
 #include "platform/capture/screen_source.hpp"
 #include "platform/capture/capture_backend.hpp"
+#include "platform/desktop/trash.hpp"
 
 namespace qm {
 
@@ -88,7 +89,7 @@ std::string QtShellPanels::screenCaptureMissing() {
 int QtShellPanels::runAlert(const AlertContent& alert) {
     QMessageBox box;
     // The window's own title says what the alert is about, not the program's name.
-    box.setWindowTitle(QString::fromStdString(alert.title));
+    box.setWindowTitle(QString::fromStdString(alert.windowTitle.empty() ? alert.title : alert.windowTitle));
     box.setText(QString::fromStdString(alert.title));
     if (!alert.text.empty()) box.setInformativeText(QString::fromStdString(alert.text));
     styleAlert(box, alert.firstIsDestructive ? Icon::warning : Icon::info);
@@ -154,7 +155,7 @@ std::optional<ScreenInfo> QtShellPanels::mainScreen() {
 }
 
 bool QtShellPanels::moveToTrash(const std::filesystem::path& path) {
-    return QFile::moveToTrash(QString::fromStdString(path.string()));
+    return qm::moveToTrash(path);
 }
 
 void QtShellPanels::activateOwnerOfWindow(std::uint32_t windowID) { activateForeignWindow(windowID); }
