@@ -63,6 +63,9 @@ struct CaptureEnvironment {
     // Something the user should know about this take's picture once its stream runs (a
     // desktop that draws the cursor into the frames); none when all is as usual.
     std::function<std::optional<std::string>()> screenNotice;
+    // Paces and stamps the screen's grabs and times a still screen's repeats; the host clock
+    // when null.
+    std::shared_ptr<CaptureClock> frameClock;
 
     // This session's screen: X11, or on a Wayland desktop (or with QM_CAPTURE=portal) the
     // desktop's screen-cast portal.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/capture/project_finalizer.hpp"
 #include "core/package/asset_paths.hpp"
 #include "core/package/file_io.hpp"
 #include "core/package/staging_folder.hpp"
@@ -131,9 +132,9 @@ void EditorDocument::openProject() {
         }
     }
     const auto& settings = *env_.settings;
-    project_ = ProjectPackage::makeInitialProject(packageStem(package_.url), assets_->manifest(), assets_->cursorLog(),
-                                                  settings.lookForNewRecording(), settings.createZooms(),
-                                                  package_.loadElements());
+    project_ = makeFirstProject(package_, assets_->manifest(), assets_->cursorLog(), package_.loadElements(),
+                                packageStem(package_.url), settings.lookForNewRecording(), settings.createZooms(),
+                                settings.defaultBrand());
 }
 
 // ---- Publishing and background work --------------------------------------------------------

@@ -97,6 +97,8 @@ public:
     virtual ~EditorSettings() = default;
     virtual LookSettings lookForNewRecording() const = 0;
     virtual bool createZooms() const = 0;
+    // The brand of the default brand kit; none when no kit is the default.
+    virtual std::optional<BrandSettings> defaultBrand() const = 0;
     virtual void saveLastLook(const LookSettings& look) = 0;
     virtual bool aiChaptersConsent() const = 0;
     virtual void setAiChaptersConsent(bool agreed) = 0;
@@ -110,6 +112,7 @@ class MemoryEditorSettings : public EditorSettings {
 public:
     LookSettings look;
     bool zooms = true;
+    std::optional<BrandSettings> brand;
     std::optional<LookSettings> lastLook;
     bool consent = false;
     std::filesystem::path projectsFolder;
@@ -117,6 +120,7 @@ public:
 
     LookSettings lookForNewRecording() const override { return look; }
     bool createZooms() const override { return zooms; }
+    std::optional<BrandSettings> defaultBrand() const override { return brand; }
     void saveLastLook(const LookSettings& l) override { lastLook = l; }
     bool aiChaptersConsent() const override { return consent; }
     void setAiChaptersConsent(bool agreed) override { consent = agreed; }

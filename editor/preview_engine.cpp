@@ -17,6 +17,7 @@
 #include "render/composed_frames.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu_context.hpp"
+#include "render/render_error.hpp"
 #include "render/scene_builder.hpp"
 #include "render/sequential_frame_reader.hpp"
 #include "platform/media/media_error.hpp"
@@ -458,7 +459,13 @@ bool PreviewEngine::renderFrame() {
         }
     }
     auto image = drawer->renderImage(*scene_, t, drawableWidth_, drawableHeight_, screen, camera, mask);
-    if (!image) return false;
+    if (!image) {
+        if (gpu::Device::outOfMemory() && !toldOutOfMemory_) {
+            toldOutOfMemory_ = true;
+            publish(Change::gpuOutOfMemory);
+        }
+        return false;
+    }
     frame_ = std::move(*image);
     drawnSource_ = source;
     dirty = false;

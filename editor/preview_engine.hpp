@@ -100,8 +100,19 @@ struct PreviewEngineServices {
 class PreviewEngine : public DocumentPreview {
 public:
     // noPersonFound: the camera cut-out found nobody in the first camera frames and stopped
-    // looking (published once).
-    enum class Change { currentTime, isPlaying, duration, playbackRate, canvasAspect, isReady, frame, noPersonFound };
+    // looking (published once). gpuOutOfMemory: a frame could not be drawn because the GPU ran
+    // out of memory; nothing more is drawn in this run (published once).
+    enum class Change {
+        currentTime,
+        isPlaying,
+        duration,
+        playbackRate,
+        canvasAspect,
+        isReady,
+        frame,
+        noPersonFound,
+        gpuOutOfMemory
+    };
     using Observer = std::function<void(Change)>;
 
     PreviewEngine(std::shared_ptr<const RecordingAssets> assets, PreviewEngineServices services);
@@ -183,6 +194,7 @@ private:
     std::shared_ptr<PersonMaskGate> maskGate_;
     std::shared_ptr<const PixelBuffer> shownCamera_;  // the camera frame last drawn with the cut-out
     bool toldNoPerson_ = false;
+    bool toldOutOfMemory_ = false;
     bool compositorTried_ = false;
 
     double currentTime_ = 0;

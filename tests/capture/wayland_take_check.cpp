@@ -29,6 +29,7 @@
 #include "platform/input/input_reader_client.hpp"
 #include "platform/media/media_probe.hpp"
 #include "support/scoped_environment.hpp"
+#include "support/wait.hpp"
 
 namespace qm {
 namespace {
@@ -39,12 +40,7 @@ using namespace std::chrono_literals;
 // Polls until `done` holds; false after a generous deadline.
 template <typename Condition>
 bool waitUntil(Condition done, std::chrono::seconds deadline = 60s) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
+    return test::waitFor(done, deadline);
 }
 
 std::string binDir() {

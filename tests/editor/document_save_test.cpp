@@ -1,6 +1,7 @@
 // Opening a package, saving, keeping and the autosave of the editor document.
 #include <gtest/gtest.h>
 
+#include "core/capture/project_finalizer.hpp"
 #include "core/model/json_coding.hpp"
 #include "core/package/staging_folder.hpp"
 #include "editor_fixture.hpp"
@@ -97,6 +98,51 @@ TEST(DocumentOpen, AnUnreadableProjectFileIsMovedAsideNeverOverwritten) {
     doc.keep();
     EXPECT_EQ(readWholeFile(package.url / "project.unreadable.json"), garbage);
     EXPECT_TRUE(readProject(package).isKept);
+}
+
+// A package reopened without a readable project.json gets the same first project as a
+// finished recording does: the look and zooms of the settings and the default brand kit, its
+// logo copied into the package.
+TEST(DocumentOpen, AProjectMadeAgainFromTheRecordingKeepsTheDefaultBrandKit) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> projectFile;  // none: no project.json at all
+    };
+    for (const Case& c : {Case{"missing", std::nullopt}, Case{"unreadable", std::string("{ not a project")}}) {
+        SCOPED_TRACE(c.name);
+        EditorTempFolder folder;
+        PackageSpec spec;
+        spec.cursor = {clickAt(4.0, 0.3f, 0.4f)};
+        const auto package = writePackage(folder.path(), spec);
+        std::filesystem::remove(package.projectURL());
+        if (c.projectFile) writeFileAtomically(package.projectURL(), *c.projectFile);
+        const auto logo = folder.path() / "kit-logo.png";
+        writeFileAtomically(logo, "logo bytes");
+        BrandSettings brand;
+        brand.color = {0.2, 0.4, 0.6, 1};
+        brand.font = BrandFont::serif;
+        brand.watermarkEnabled = true;
+        brand.watermarkPath = logo.string();
+
+        DocumentRig rig;
+        rig.settings->brand = brand;
+        rig.settings->look.padding = 0.07;
+        auto& doc = rig.open(package);
+        const Project& project = doc.project();
+        EXPECT_EQ(project.brand.color, brand.color);
+        EXPECT_EQ(project.brand.font, BrandFont::serif);
+        EXPECT_TRUE(project.brand.watermarkEnabled);
+        EXPECT_EQ(project.brand.watermarkPath, "brand-logo.png") << "the logo is the package's own copy";
+        EXPECT_EQ(readWholeFile(package.url / "brand-logo.png"), "logo bytes");
+        EXPECT_EQ(project.look.padding, 0.07);
+        EXPECT_FALSE(project.zooms.empty()) << "the click became an automatic zoom";
+
+        // The same first project a finished recording gets.
+        const Project finished = makeFirstProject(package, package.loadManifest(), package.loadCursorLog(),
+                                                  package.loadElements(), project.name, rig.settings->look, true, brand);
+        EXPECT_EQ(project.brand, finished.brand);
+        EXPECT_EQ(project.zooms.size(), finished.zooms.size());
+    }
 }
 
 TEST(DocumentSave, TenCommitsHalfASecondApartWriteOnceTwoSecondsAfterTheLast) {

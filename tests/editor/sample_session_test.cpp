@@ -9,23 +9,20 @@
 #include <QImage>
 #include <QPainter>
 
+#include "support/wait.hpp"
 #include "editor/qt_editor_services.hpp"
 #include "editor/still_preview.hpp"
 #include "editor_fixture.hpp"
 #include "generated/sample_project.hpp"
 #include "render/gpu_context.hpp"
+#include "support/render_test_support.hpp"
 
 namespace qm {
 namespace {
 
 using namespace qm::testing;
 
-bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using qm::test::waitFor;
 
 TEST(SampleSession, WaveformFilmstripEditAndThumbnailFromARealRecording) {
     EditorTempFolder folder;
@@ -70,7 +67,7 @@ TEST(SampleSession, WaveformFilmstripEditAndThumbnailFromARealRecording) {
     doc->keep();
     EXPECT_FALSE(doc->isDirty());
     EXPECT_TRUE(package.loadProject().isKept);
-    if (GpuContext::shared() == nullptr) GTEST_SKIP() << "no GPU context: no thumbnail";
+    QM_REQUIRE_GPU();  // the thumbnail is drawn by the compositor
     QImage thumbnail(QString::fromStdString(package.thumbnailURL().string()));
     ASSERT_FALSE(thumbnail.isNull());
     EXPECT_EQ(thumbnail.width(), 640);
