@@ -40,6 +40,12 @@ TEST(SampleSession, WaveformFilmstripEditAndThumbnailFromARealRecording) {
     };
     std::shared_ptr<EditorDocument> doc = EditorDocument::open(package, env);
     EXPECT_EQ(doc->project().name, "Sample");
+    // Opening fills the filmstrip too: each run ends by publishing the whole strip.
+    int wholeStrips = 0;
+    const std::size_t stripLength = EditorDocument::filmstripTimes(package.loadManifest().duration).size();
+    doc->observe([&](EditorDocument::Field field) {
+        if (field == EditorDocument::Field::thumbnails && doc->thumbnails().size() == stripLength) ++wholeStrips;
+    });
 
     bool filmstripDone = false;
     doc->loadThumbnails([&] { filmstripDone = true; });
@@ -59,8 +65,8 @@ TEST(SampleSession, WaveformFilmstripEditAndThumbnailFromARealRecording) {
     painter.end();
     EXPECT_TRUE(sheet.save(QString::fromStdString((out / "filmstrip.png").string())));
 
-    // Let the opening task's own filmstrip finish too, so nothing is left running.
-    waitFor([] { return false; }, 300);
+    // The opening's own filmstrip finished too, so nothing is left running.
+    EXPECT_TRUE(waitFor([&] { return wholeStrips >= 2; }));
 
     doc->addZoom(ZoomStyle::classic, 1.0);
     EXPECT_EQ(doc->undoManager().undoActionName(), "Add Zoom");

@@ -1178,10 +1178,8 @@ TEST_F(EditorWindowChecks, TheDemoLaunchOpensTheSampleProjectInAWindow) {
     // pictures of it in a row alike), moves on after Space.
     QProcess::execute("xdotool", {"search", "--name", "^Sample Project$", "windowactivate", "--sync"});
     const auto shot = [] {
-        QProcess import;
-        import.start("import", {"-window", "root", "png:-"});
-        import.waitForFinished(30000);
-        return QImage::fromData(import.readAllStandardOutput(), "PNG");
+        QApplication::processEvents();
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
     };
     QImage rest = shot();
     EXPECT_TRUE(waitUntil(

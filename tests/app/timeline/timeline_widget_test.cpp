@@ -211,9 +211,16 @@ TEST(TimelineWidget, SampleProjectWithEveryRowFilled) {
     auto env = qtEditorEnvironment(std::make_shared<MemoryEditorSettings>());
     env.makePreview = [](std::shared_ptr<const RecordingAssets> assets) { return std::make_unique<StillPreview>(assets); };
     std::shared_ptr<EditorDocument> doc = EditorDocument::open(package, env);
+    // Opening fills the filmstrip too: each run ends by publishing the whole strip. Both are
+    // done before the pictures, which are compared with each other.
+    int wholeStrips = 0;
+    const std::size_t stripLength = EditorDocument::filmstripTimes(package.loadManifest().duration).size();
+    doc->observe([&](EditorDocument::Field field) {
+        if (field == EditorDocument::Field::thumbnails && doc->thumbnails().size() == stripLength) ++wholeStrips;
+    });
     bool filmstrip = false;
     doc->loadThumbnails([&] { filmstrip = true; });
-    ASSERT_TRUE(waitFor([&] { return filmstrip && !doc->waveform().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return filmstrip && wholeStrips >= 2 && !doc->waveform().empty(); }));
 
     doc->edit("Fill", std::nullopt, [](Project& p) {
         p.clips.clear();
@@ -318,13 +325,13 @@ TEST(TimelineWidget, SampleProjectWithEveryRowFilled) {
 
     // Zoomed in at the playhead, scrolled: the playhead stays in view, the seconds spread.
     widget.controller().mouseExited();
-    const double wholeSpan = widget.controller().geometry.visibleSpan();
+    const double wholeScale = widget.controller().geometry.pointsPerSecond();
     widget.zoomToLevel(0.55);
     settle();
     save(widget, "sample-zoomed.png");
     const TimelineGeometry& zoomed = widget.controller().geometry;
     EXPECT_DOUBLE_EQ(zoomed.zoomLevel, 0.55);
-    EXPECT_LT(zoomed.visibleSpan(), wholeSpan / 4);
+    EXPECT_GT(zoomed.pointsPerSecond(), wholeScale * 4);
     EXPECT_GT(zoomed.scrollX, 0.0) << "scrolled to the playhead";
     EXPECT_GE(zoomed.x(3.2), TimelineGeometry::timeZeroX);
     EXPECT_LE(zoomed.x(3.2), zoomed.width);
