@@ -126,7 +126,7 @@ struct SampleDocument {
             return std::make_unique<StillPreview>(assets);
         };
         doc = EditorDocument::open(package, env);
-        waitFor([] { return false; }, 50);
+        QCoreApplication::sendPostedEvents();  // what the opening handed to the main thread
     }
     void rename(const std::string& name) {
         doc->edit("Rename", std::nullopt, [&](Project& p) { p.name = name; });
