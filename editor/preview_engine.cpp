@@ -430,8 +430,17 @@ bool PreviewEngine::renderFrame() {
     const double source = scene_->mapper.sourceAtOutput(t).time;
     const bool newFrame = std::abs(source - drawnSource_) > 1e-6;
     if (!newFrame && !isPlaying_ && !dirty) return false;
+    // Once the GPU ran out of memory nothing more is drawn; the person is told once.
+    const auto outOfMemory = [this] {
+        if (!gpu::Device::outOfMemory() || toldOutOfMemory_) return;
+        toldOutOfMemory_ = true;
+        publish(Change::gpuOutOfMemory);
+    };
     Compositor* drawer = compositor();
-    if (drawer == nullptr) return false;
+    if (drawer == nullptr) {
+        outOfMemory();
+        return false;
+    }
     drawer->setQuality(quality);
     drawer->setForceRestCamera(forceRestCamera);
     const PixelBufferRef screen = player_->hasItem() ? frames_->screen(source) : nullptr;
@@ -460,10 +469,7 @@ bool PreviewEngine::renderFrame() {
     }
     auto image = drawer->renderImage(*scene_, t, drawableWidth_, drawableHeight_, screen, camera, mask);
     if (!image) {
-        if (gpu::Device::outOfMemory() && !toldOutOfMemory_) {
-            toldOutOfMemory_ = true;
-            publish(Change::gpuOutOfMemory);
-        }
+        outOfMemory();
         return false;
     }
     frame_ = std::move(*image);

@@ -1,11 +1,7 @@
 // The export's GPU context, opened only when a stage first asks for it.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <fstream>
 #include <iostream>
 #include <stdexcept>
 #include <thread>
@@ -13,7 +9,7 @@
 
 #include "core/export/export_error.hpp"
 #include "export/gpu_on_demand.hpp"
-#include "platform/gpu/gpu_texture.hpp"
+#include "support/gpu_exhaustion.hpp"
 #include "support/render_test_support.hpp"
 
 namespace qm {
@@ -80,24 +76,6 @@ TEST(GpuOnDemand, MakesTheContextOnceWhenFirstAskedAndGivesEveryStageTheSameAnsw
 namespace qm {
 namespace {
 
-// Textures as large as the GPU takes, kept, until it runs out of memory: the address space
-// is held a little above what the process uses, so the driver's allocations fail soon.
-void exhaustGpuMemory() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    statm >> pages;
-    const rlim_t used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
-    rlimit limit{};
-    ::getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = used + (rlim_t{512} << 20);
-    ::setrlimit(RLIMIT_AS, &limit);
-    std::vector<gpu::Texture> kept;
-    try {
-        for (int i = 0; i < 64; ++i) kept.emplace_back(8192, 8192, gpu::PixelFormat::bgra8);
-    } catch (const gpu::GpuError&) {
-    }
-}
-
 // When the GPU runs out of memory, an export's GPU step says so in a sentence that tells what
 // to do, not the driver's words; in a copy of this program, as the driver stays exhausted.
 TEST(GpuOutOfMemory, AnExportsGpuStepSaysWhatHappenedAndWhatToDo) {
@@ -108,7 +86,7 @@ TEST(GpuOutOfMemory, AnExportsGpuStepSaysWhatHappenedAndWhatToDo) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            exhaustGpuMemory();
+            testing::exhaustGpuMemory();
             std::cerr << (gpu::Device::outOfMemory() ? "exhausted; " : "still has memory; ")
                       << gpuStepFailed("Could not create a frame buffer.").what() << std::endl;
             std::_Exit(gpu::Device::outOfMemory() ? 0 : 1);
