@@ -143,6 +143,13 @@ public:
     // pixels wide (the canvas width when absent, never wider); absent while nothing can be
     // drawn yet.
     virtual std::optional<QImage> snapshot(std::optional<double> time, std::optional<int> width) = 0;
+    // The same still as work for any thread: what it needs is taken now, on the calling thread;
+    // the frames are read and the picture drawn when the work runs. A preview that can only
+    // draw on its own thread draws now.
+    using SnapshotWork = std::function<std::optional<QImage>()>;
+    virtual SnapshotWork snapshotLater(std::optional<double> time, std::optional<int> width) {
+        return [image = snapshot(time, width)] { return image; };
+    }
     // Why the recording cannot be shown (missing, not a file, unreadable), in a sentence for
     // the user; none when it can.
     virtual std::optional<std::string> recordingProblem() const { return std::nullopt; }

@@ -481,22 +481,29 @@ bool PreviewEngine::renderFrame() {
 }
 
 std::optional<QImage> PreviewEngine::snapshot(std::optional<double> time, std::optional<int> width) {
-    if (!scene_ || !services_.useGpu) return std::nullopt;
-    GpuContext* context = GpuContext::shared();
-    if (context == nullptr) return std::nullopt;
+    return snapshotLater(time, width)();
+}
+
+DocumentPreview::SnapshotWork PreviewEngine::snapshotLater(std::optional<double> time, std::optional<int> width) {
+    if (!scene_ || !services_.useGpu) return [] { return std::optional<QImage>(); };
     const auto size = PreviewLayout::stillSize(scene_->project, scene_->cropAspect, assets_->manifest().source.pixelSize,
                                                width);
-    if (size.width < 2 || size.height < 2) return std::nullopt;
-    const double t = time.value_or(currentTime_);
-    // The still shows the asked time: its frames are decoded for it, not taken from the screen.
-    const double source = scene_->mapper.sourceAtOutput(t).time;
-    PreviewFrameSource frames(*assets_);
-    frames.setCamera(cameraLayout_);
-    Compositor drawer(*context, quality, assets_->package().url);
-    const PixelBufferRef camera = frames.camera(t);
-    PixelBufferRef mask;
-    if (camera && scene_->project.look.camera.cutout) mask = PersonSegmenter(false).maskForFrame(*camera);
-    return drawer.renderImage(*scene_, t, size.width, size.height, frames.screen(source), camera, mask);
+    if (size.width < 2 || size.height < 2) return [] { return std::optional<QImage>(); };
+    // Shared, unchanging values only: the work may outlive this engine and run on any thread.
+    return [scene = scene_, assets = assets_, layout = cameraLayout_, quality = quality, t = time.value_or(currentTime_),
+            size]() -> std::optional<QImage> {
+        GpuContext* context = GpuContext::shared();
+        if (context == nullptr) return std::nullopt;
+        // The still shows the asked time: its frames are decoded for it, not taken from the screen.
+        const double source = scene->mapper.sourceAtOutput(t).time;
+        PreviewFrameSource frames(*assets);
+        frames.setCamera(layout);
+        Compositor drawer(*context, quality, assets->package().url);
+        const PixelBufferRef camera = frames.camera(t);
+        PixelBufferRef mask;
+        if (camera && scene->project.look.camera.cutout) mask = PersonSegmenter(false).maskForFrame(*camera);
+        return drawer.renderImage(*scene, t, size.width, size.height, frames.screen(source), camera, mask);
+    };
 }
 
 }  // namespace qm

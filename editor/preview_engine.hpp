@@ -127,6 +127,7 @@ public:
     double currentTime() const override { return currentTime_; }
     // A still decoded and drawn at the asked time (the playhead when absent).
     std::optional<QImage> snapshot(std::optional<double> time, std::optional<int> width) override;
+    SnapshotWork snapshotLater(std::optional<double> time, std::optional<int> width) override;
     std::optional<std::string> recordingProblem() const override;
 
     // ---- Scene and composition ------------------------------------------------------------

@@ -251,12 +251,47 @@ TEST(DocumentSave, TheThumbnailIsTakenAtHalfTheLengthUpToOneSecond) {
         const auto package = writePackage(folder.path(), spec);
         DocumentRig rig;
         auto& doc = rig.open(package);
+        rig.settle();
         doc.save();
         ASSERT_EQ(rig.preview->snapshotTimes.size(), 1u);
         EXPECT_DOUBLE_EQ(rig.preview->snapshotTimes[0], c.t) << c.duration;
+        rig.settle();
         QImage written(QString::fromStdString(package.thumbnailURL().string()));
         EXPECT_EQ(written.width(), 640);
     }
+}
+
+// What a save costs the main thread: project.json is written before it returns; the still is
+// only asked for there, and read, drawn, encoded and written by the background worker. Of
+// two saves whose work runs the other way round, the later one's picture stays.
+TEST(DocumentSave, ASaveLeavesTheThumbnailsDrawingToTheBackgroundAndTheLatestPictureStays) {
+    EditorTempFolder folder;
+    const auto package = writePackage(folder.path(), {});
+    DocumentRig rig;
+    auto& doc = rig.open(package);
+    rig.settle();
+    rig.preview->drawLater = true;
+    doc.edit("Padding", std::nullopt, [](Project& p) { p.look.padding = 0.1; });
+    EXPECT_TRUE(doc.save());
+    EXPECT_EQ(readProject(package).look.padding, 0.1) << "the project is on disk when save() returns";
+    EXPECT_EQ(rig.preview->drawn, 0) << "nothing was drawn on the main thread";
+    EXPECT_FALSE(std::filesystem::exists(package.thumbnailURL()));
+    ASSERT_EQ(rig.work->jobs.size(), 1u);
+
+    rig.preview->colour = Qt::darkRed;
+    doc.edit("Padding", std::nullopt, [](Project& p) { p.look.padding = 0.2; });
+    EXPECT_TRUE(doc.save());
+    ASSERT_EQ(rig.work->jobs.size(), 2u);
+    // The second save's work first, then the first's.
+    auto second = std::move(rig.work->jobs.back());
+    rig.work->jobs.pop_back();
+    second();
+    rig.settle();
+    EXPECT_EQ(rig.preview->drawn, 2);
+    const QImage written(QString::fromStdString(package.thumbnailURL().string()));
+    ASSERT_FALSE(written.isNull());
+    EXPECT_GT(qRed(written.pixel(10, 10)), 100) << "the earlier save's picture replaced the later one";
+    EXPECT_LT(qBlue(written.pixel(10, 10)), 60);
 }
 
 TEST(DocumentSave, WithoutAPreviewFrameThereIsNoThumbnailButTheProjectIsSaved) {

@@ -73,7 +73,8 @@ TEST(SampleSession, WaveformFilmstripEditAndThumbnailFromARealRecording) {
     doc->keep();
     EXPECT_FALSE(doc->isDirty());
     EXPECT_TRUE(package.loadProject().isKept);
-    QM_REQUIRE_GPU();  // the thumbnail is drawn by the compositor
+    QM_REQUIRE_GPU();  // the thumbnail is drawn by the compositor, on a worker
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(package.thumbnailURL()); }));
     QImage thumbnail(QString::fromStdString(package.thumbnailURL().string()));
     ASSERT_FALSE(thumbnail.isNull());
     EXPECT_EQ(thumbnail.width(), 640);

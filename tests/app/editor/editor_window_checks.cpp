@@ -727,7 +727,8 @@ TEST_F(EditorWindowChecks, KeepingWritesAThumbnailOfTheEditedVideo) {
     window->document().edit("Aspect Ratio", std::nullopt, [](Project& p) { p.look.aspect = AspectMode::wide; });
     ASSERT_TRUE(waitUntil([&] { return window->preview().scene()->project.look.aspect == AspectMode::wide; }, 20));
     window->document().keep();
-    pump(0.5);
+    // Drawn and written on a worker after the save.
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(package / "thumbnail.jpg"); }, 60));
     QImage thumbnail(QString::fromStdString((package / "thumbnail.jpg").string()));
     ASSERT_FALSE(thumbnail.isNull());
     EXPECT_EQ(thumbnail.size(), QSize(640, 360));
