@@ -12,6 +12,7 @@
 #include "analysis/frame_sampler.hpp"
 #include "analysis/grey_thumbnail.hpp"
 #include "analysis/screen_activity.hpp"
+#include "core/motion/parts.hpp"
 
 namespace qm {
 
@@ -220,7 +221,8 @@ std::vector<SensitiveDetection> SensitiveTextScanner::scan(const std::filesystem
     const std::vector<double> times = sampleTimes(duration, ranges, options.rate);
     if (times.empty()) return {};
     const LineReaderFactory factory = readers ? readers : defaultReaders();
-    if (workers == 0) workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    // As many as the processors the process may use (not the machine's), up to eight.
+    if (workers == 0) workers = static_cast<unsigned>(std::clamp(usableCores(), 1, 8));
 
     struct Entry {
         double t;

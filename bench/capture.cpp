@@ -3,7 +3,8 @@
 // software HEVC falls behind) and in H.264. Reports the frames the
 // stream delivered, the frames written, the share dropped (before the writer or by it), and
 // the CPU seconds this process spent per recorded second; once on all cores and once held to
-// two (the X server and the drawing client are not held).
+// two (the X server and the drawing client are not held), with the number of this process's
+// threads that could run outside the cores it was held to (0 when the hold holds).
 //
 //   QM_XVFB_SCREEN=1920x1080x24 scripts/with-services.sh --x11 -- build/bin/bench_capture
 #include <benchmark/benchmark.h>
@@ -13,8 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <dirent.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <vector>
 #include <filesystem>
@@ -82,6 +85,25 @@ private:
     std::thread thread_;
 };
 
+// How many of this process's threads may run on a processor outside `pin`.
+int threadsOutside(const cpu_set_t& pin) {
+    int outside = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return 0;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(std::atoi(entry->d_name), sizeof allowed, &allowed) != 0) continue;
+        cpu_set_t beyond;
+        CPU_XOR(&beyond, &allowed, &pin);
+        CPU_AND(&beyond, &beyond, &allowed);
+        if (CPU_COUNT(&beyond) > 0) ++outside;
+    }
+    closedir(tasks);
+    return outside;
+}
+
 // Records `seconds` of a resolved display through the screen capturer and its writer and sets
 // the counters: frames delivered, written, the share dropped and processor seconds per second.
 void measureTake(benchmark::State& state, ScreenSource& screen, const ResolvedTarget& resolved, int fps, double seconds,
@@ -99,6 +121,11 @@ void measureTake(benchmark::State& state, ScreenSource& screen, const ResolvedTa
     clock->startAt(hostClockNow());
     capturer.begin();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    // The encoder's threads, while they run: none may leave the processors this thread holds.
+    cpu_set_t pin;
+    CPU_ZERO(&pin);
+    sched_getaffinity(0, sizeof pin, &pin);
+    state.counters["threads_off_pin"] = threadsOutside(pin);
     const double elapsed = clock->elapsed();
     clock->stop();
     const auto before = capturer.statistics();

@@ -18,12 +18,20 @@
 // other modes open it first and print what that took.
 // `--1080p` exports at 1080p (by default the sample's own setting, the largest size its
 // recording fills: 720p).
+// Every round also times x264 alone: the encoder opened with the export's exact settings and
+// threads, given the export's own pictures from memory (decoded from the export's file and
+// converted to the encoder's colours before the timing, freed after it), flushed and its MP4
+// written. Nothing can make the export faster than that on a machine without a GPU, so its
+// ratio says how far the export is from the limit. The pictures are held whole while it
+// runs: some 1 GB for the sample at 720p, 2.4 GB at 1080p. `--against-encoder` runs only the export
+// and x264 alone each round, in turns.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <dirent.h>
+#include <malloc.h>
 #include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -110,6 +118,30 @@ double barePipeline(const std::filesystem::path& movie, const std::filesystem::p
         writer.appendVideoFrame(canvas, i++);
     }
     decoder.join();
+    writer.finish();
+    return secondsSince(start);
+}
+
+// The export's own pictures, decoded from its file and converted to the encoder's colours by
+// the conversion the export uses: what x264 alone is given from memory.
+std::vector<qm::VideoPicture> encoderPictures(const std::filesystem::path& movie, const qm::MovieWriterSettings& settings,
+                                              const std::filesystem::path& scratch) {
+    qm::MovieWriter converter(scratch, settings);
+    std::vector<qm::VideoPicture> pictures;
+    qm::VideoReader reader(movie);
+    while (auto frame = reader.nextFrame()) pictures.push_back(converter.convertVideoFrame(*frame->pixels));
+    converter.cancel();
+    return pictures;
+}
+
+// x264 alone: opened with the export's settings, fed the pictures in order, flushed, its MP4
+// written (the index moved in front, the file renamed into place, as the export's is).
+double encoderAlone(std::vector<qm::VideoPicture> pictures, const std::filesystem::path& out,
+                    const qm::MovieWriterSettings& settings) {
+    const auto start = std::chrono::steady_clock::now();
+    qm::MovieWriter writer(out, settings);
+    std::int64_t i = 0;
+    for (auto& picture : pictures) writer.appendVideoFrame(std::move(picture), i++);
     writer.finish();
     return secondsSince(start);
 }
@@ -505,10 +537,12 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     std::vector<const char*> numbers;
-    bool mp4Only = false, exportOnly = false, fullHD = false;
+    bool mp4Only = false, exportOnly = false, fullHD = false, againstEncoder = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--mp4-only") == 0) {
             mp4Only = true;
+        } else if (std::strcmp(argv[i], "--against-encoder") == 0) {
+            mp4Only = againstEncoder = true;
         } else if (std::strcmp(argv[i], "--export-only") == 0) {
             mp4Only = exportOnly = true;
         } else if (std::strcmp(argv[i], "--1080p") == 0) {
@@ -589,15 +623,31 @@ int main(int argc, char** argv) {
                     qm::GpuContext::shared()->device().renderer().c_str(), static_cast<long long>(onCpu),
                     static_cast<long long>(plan.frameCount), std::getenv("QM_COMPOSITOR") ? std::getenv("QM_COMPOSITOR") : "");
     }
+    // The encoder alone, as the export's writer sets it up (no sound).
+    qm::MovieWriterSettings aloneSettings;
+    aloneSettings.container = qm::MovieContainer::mpeg4;
+    aloneSettings.fastStart = true;
+    aloneSettings.replaceAtomically = true;
+    aloneSettings.video = qm::ExportEngine::videoEncoding(plan, settings);
+    if (!exportOnly) std::printf("x264 alone: the export's own pictures (its file decoded and converted to the encoder's colours "
+                "beforehand, held in memory), encoded with the export's settings and %d threads (%d planning), the MP4 "
+                "written; no decoding, compositing, colour conversion or sound\n",
+                aloneSettings.video->threads, aloneSettings.video->lookaheadThreads);
+    if (!exportOnly && !againstEncoder) {
+        std::printf("bare decode + encode: the screen movie decoded and converted to BGRA, copied into a blank canvas, "
+                    "converted and encoded (the encoder's own thread count)\n"
+                    "own pictures bare: the export's file decoded and converted to BGRA, converted and encoded the same "
+                    "way\n");
+    }
     const ReferenceGraph graph = referenceGraph(*scene, *assets, video, plan.frameCount, folder, folder / "reference.mp4");
-    std::vector<double> ratios, cpuRatios, exportTimes, referenceRatios, peaks, ownRatios;
+    std::vector<double> ratios, cpuRatios, exportTimes, referenceRatios, peaks, ownRatios, aloneRatios, aloneCpuRatios;
     std::map<std::string, std::vector<double>> stages;
     for (int round = 0; round < rounds; ++round) {
         // The three runs go in turns, each round starting with another, so a change of load
         // favours none of them.
         std::int64_t withoutGpu = 0;
         double exportSeconds = 0, bareSeconds = 0, exportCPU = 0, bareCPU = 0, peak = 0, ownSeconds = 0, ownCPUSeconds = 0,
-               resident = 0, barePeak = 0;
+               resident = 0, barePeak = 0, aloneSeconds = 0, aloneCPU = 0;
         ReferenceRun reference;
         auto runExport = [&] {
             resetPeakMemory();
@@ -612,7 +662,7 @@ int main(int argc, char** argv) {
             exportCPU = cpuSeconds() - cpu;
             peak = peakMemoryMB();
             for (const auto& [stage, seconds] : sampler.stop()) stages[stage].push_back(seconds);
-            if (exportOnly) return;
+            if (exportOnly || againstEncoder) return;
             // The same pictures decoded and encoded bare: what encoding this content costs.
             const double ownCPU = cpuSeconds();
             ownSeconds = barePipeline(folder / "export.mp4", folder / "own.mp4", video, plan.frameCount);
@@ -627,6 +677,42 @@ int main(int argc, char** argv) {
             barePeak = peakMemoryMB() - before;
         };
         auto runGraph = [&] { reference = runReference(graph); };
+        auto runAlone = [&] {
+            std::vector<qm::VideoPicture> pictures =
+                encoderPictures(folder / "export.mp4", aloneSettings, folder / "converter.mp4");
+            const double cpu = cpuSeconds();
+            aloneSeconds = encoderAlone(std::move(pictures), folder / "alone.mp4", aloneSettings);
+            aloneCPU = cpuSeconds() - cpu;
+            // The pictures (some 1 GB at 720p, 2.4 GB at 1080p) go back to the system, so an
+            // export after this run starts from what it would hold without it.
+            malloc_trim(0);
+        };
+        auto reportAlone = [&] {
+            aloneRatios.push_back(exportSeconds / aloneSeconds);
+            aloneCpuRatios.push_back(exportCPU / aloneCPU);
+            std::printf("         x264 alone on the export's own pictures %.2f s (%.1f frames/s, %.1f s CPU): ratio %.2f, "
+                        "CPU ratio %.2f\n",
+                        aloneSeconds, static_cast<double>(plan.frameCount) / aloneSeconds, aloneCPU, aloneRatios.back(),
+                        aloneCpuRatios.back());
+        };
+        if (againstEncoder) {
+            // The export first in odd rounds, x264 alone first in even ones (after the first,
+            // which needs the export's file).
+            if (round % 2 == 0) {
+                runExport();
+                runAlone();
+            } else {
+                runAlone();
+                runExport();
+            }
+            exportTimes.push_back(exportSeconds);
+            peaks.push_back(peak);
+            std::printf("round %d: export %.2f s (%.1f frames/s, %.1f s CPU, peak %.0f MB from %.0f MB)\n", round + 1,
+                        exportSeconds, static_cast<double>(plan.frameCount) / exportSeconds, exportCPU, peak, resident);
+            reportAlone();
+            std::fflush(stdout);
+            continue;
+        }
         if (exportOnly) {
             runExport();
             exportTimes.push_back(exportSeconds);
@@ -645,8 +731,9 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             continue;
         }
-        const std::function<void()> runs[3] = {runExport, runBare, runGraph};
-        for (int k = 0; k < 3; ++k) runs[(round + k) % 3]();
+        // x264 alone needs the export's file, so the first round starts with the export.
+        const std::function<void()> runs[4] = {runExport, runBare, runGraph, runAlone};
+        for (int k = 0; k < 4; ++k) runs[(round + k) % 4]();
         exportTimes.push_back(exportSeconds);
         ratios.push_back(exportSeconds / bareSeconds);
         cpuRatios.push_back(exportCPU / bareCPU);
@@ -661,6 +748,7 @@ int main(int argc, char** argv) {
         ownRatios.push_back(exportSeconds / ownSeconds);
         std::printf("         the export's own pictures decoded and encoded bare %.2f s (%.1f s CPU): ratio %.2f\n",
                     ownSeconds, ownCPUSeconds, ownRatios.back());
+        reportAlone();
         if (reference.ok) {
             referenceRatios.push_back(reference.seconds / exportSeconds);
             std::printf("         ffmpeg filter graph %.2f s (%.1f s CPU, peak %.0f MB): the export is %.2f x as fast\n",
@@ -677,6 +765,10 @@ int main(int argc, char** argv) {
         return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
     };
     if (!exportOnly) {
+        std::printf("ratio against x264 alone on the export's own pictures %.2f, CPU ratio %.2f (medians of %d)\n",
+                    median(aloneRatios), median(aloneCpuRatios), rounds);
+    }
+    if (!exportOnly && !againstEncoder) {
         std::printf("ratio %.2f, CPU ratio %.2f, %.2f x as fast as the filter graph, peak memory %.0f MB (medians of %d)\n",
                     median(ratios), median(cpuRatios), median(referenceRatios), median(peaks), rounds);
         std::printf("ratio against the export's own pictures decoded and encoded bare %.2f\n", median(ownRatios));

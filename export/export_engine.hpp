@@ -18,6 +18,7 @@
 #include "core/model/export_settings.hpp"
 #include "core/model/project.hpp"
 #include "export/gpu_on_demand.hpp"
+#include "platform/media/movie_writer.hpp"
 #include "platform/media/pixel_buffer.hpp"
 #include "render/composed_frames.hpp"
 #include "render/recording_assets.hpp"
@@ -70,6 +71,10 @@ public:
 
     // The video encoder's speed preset for an export quality.
     static const char* speedPreset(ExportQuality quality);
+
+    // The video encoder's settings for an MPEG-4 export of this plan: codec, size, rate, bit
+    // rate, key frames, preset and threads (those of the processors the process may use).
+    static VideoEncoding videoEncoding(const ExportPlan& plan, const ExportSettings& settings);
 
 private:
     struct Prepared {

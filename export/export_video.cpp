@@ -204,6 +204,29 @@ bool softwareGpu(const GpuOnDemand& context) {
 
 }  // namespace
 
+VideoEncoding ExportEngine::videoEncoding(const ExportPlan& plan, const ExportSettings& settings) {
+    const auto fps = static_cast<int>(plan.fps);
+    VideoEncoding video;
+    video.codec = plan.codec == ExportCodec::hevc ? VideoCodec::hevc : VideoCodec::h264;
+    video.width = static_cast<int>(plan.canvas.width);
+    video.height = static_cast<int>(plan.canvas.height);
+    video.frameRate = fps;
+    video.timeScale = fps;
+    video.averageBitRate = plan.bitrate;
+    video.maxKeyFrameInterval = 2 * fps;
+    video.allowFrameReordering = true;
+    video.speedPreset = speedPreset(settings.quality);
+    // Left to itself the encoder runs about one and a half threads per core, each holding
+    // whole pictures; the compositor needs the cores too, and four threads keep well ahead
+    // of it while holding a hundred megabytes less at 1080p on 8 cores.
+    video.threads = std::min(usableCores(), 4);
+    // Ahead of them one thread of the encoder plans the frame types and bit budgets, and on
+    // its own it was the export's slowest stage (busy for three quarters of a 1080p export on
+    // 8 cores); split in bands of picture rows across the encoder's threads it keeps up.
+    if (video.threads >= 4) video.lookaheadThreads = video.threads;
+    return video;
+}
+
 void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressCallback& progress) {
     const ExportPlan plan = ExportEngine::plan(project_, *assets_, settings_);
     const Prepared prepared = prepareRender();
@@ -220,25 +243,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
     ws.container = MovieContainer::mpeg4;
     ws.fastStart = true;
     ws.replaceAtomically = true;
-    VideoEncoding video;
-    video.codec = plan.codec == ExportCodec::hevc ? VideoCodec::hevc : VideoCodec::h264;
-    video.width = width;
-    video.height = height;
-    video.frameRate = fps;
-    video.timeScale = fps;
-    video.averageBitRate = plan.bitrate;
-    video.maxKeyFrameInterval = 2 * fps;
-    video.allowFrameReordering = true;
-    video.speedPreset = speedPreset(settings_.quality);
-    // Left to itself the encoder runs about one and a half threads per core, each holding
-    // whole pictures; the compositor needs the cores too, and four threads keep well ahead
-    // of it while holding a hundred megabytes less at 1080p on 8 cores.
-    video.threads = std::min(usableCores(), 4);
-    // Ahead of them one thread of the encoder plans the frame types and bit budgets, and on
-    // its own it was the export's slowest stage (busy for three quarters of a 1080p export on
-    // 8 cores); split in bands of picture rows across the encoder's threads it keeps up.
-    if (video.threads >= 4) video.lookaheadThreads = video.threads;
-    ws.video = video;
+    ws.video = videoEncoding(plan, settings_);
 
     // The sound: the main composition without video, mixed on its own thread.
     std::unique_ptr<AudioMixer> mixer;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/model/uuid.hpp"
+#include "platform/media/encoder_cpu_set.hpp"
 #include "platform/media/ffmpeg_support.hpp"
 #include "platform/media/yuv_conversion.hpp"
 
@@ -175,7 +176,10 @@ void MovieWriter::State::openVideo(const VideoEncoding& e) {
             setOption(video->priv_data, "x264-params", params);
         }
     } else {
-        std::string params = "log-level=error";
+        // Its pool would count the machine's processors, not the process's: it is told how
+        // many threads to make, and each stays on the process's processors. It takes no
+        // other thread count.
+        std::string params = "log-level=error:pools=" + std::to_string(hevcPoolThreads());
         if (!e.allowFrameReordering) params += ":bframes=0";
         setOption(video->priv_data, "x265-params", params);
     }

@@ -30,7 +30,8 @@ struct VideoEncoding {
     bool allowFrameReordering = false;
     bool realTime = false;       // lowest latency, for live capture
     std::string speedPreset;     // the encoder's speed/quality preset; empty means "veryfast"
-    int threads = 0;             // the encoder's own threads; 0 lets it choose (about 1.5 per core)
+    int threads = 0;             // the H.264 encoder's own threads; 0 lets it choose (about 1.5 per
+                                 // core). HEVC runs one pool thread per usable core.
     int lookaheadThreads = 0;    // of those, how many share the planning of frame types and
                                  // bit budgets (H.264, not real time); 0 lets it choose
 

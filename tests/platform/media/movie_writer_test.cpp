@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sched.h>
+
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <iterator>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "media_test_support.hpp"
+#include "platform/media/encoder_cpu_set.hpp"
 #include "platform/media/media_error.hpp"
 #include "platform/media/media_probe.hpp"
 #include "platform/media/audio_reader.hpp"
@@ -75,6 +80,76 @@ TEST_P(MovieWriterCodecTest, OneTrackMovieProbesAndReadsBackFrameByFrame) {
         EXPECT_EQ(p[3], 255);
     }
     EXPECT_FALSE(reader.nextFrame());
+}
+
+std::set<int> threadsOfThisProcess() {
+    std::set<int> tids;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return tids;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] != '.') tids.insert(std::atoi(entry->d_name));
+    }
+    closedir(tasks);
+    return tids;
+}
+
+std::string allowedList(int tid) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Cpus_allowed_list:", 0) == 0) return line.substr(line.find_first_not_of(" \t", 18));
+    }
+    return {};
+}
+
+// As `taskset` runs a program: the writer is made on a thread given fewer processors than the
+// process had, and every thread the encoder starts stays on those.
+TEST_P(MovieWriterCodecTest, EncoderThreadsStayOnTheProcessorsTheyAreGiven) {
+    EXPECT_TRUE(encoderThreadsKeepCpuSet());
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    // The first processor alone (the first two where there are more than three), so a thread
+    // placed on all of them shows.
+    cpu_set_t given;
+    CPU_ZERO(&given);
+    const int wanted = CPU_COUNT(&all) > 3 ? 2 : 1;
+    for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&given) < wanted; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) CPU_SET(cpu, &given);
+    }
+    const std::set<int> before = threadsOfThisProcess();
+    ASSERT_EQ(sched_setaffinity(0, sizeof given, &given), 0);
+    struct Restore {
+        cpu_set_t set;
+        ~Restore() { sched_setaffinity(0, sizeof set, &set); }
+    } restore{all};
+
+    ScratchFolder folder;
+    MovieWriterSettings settings = testing::videoSettings(320, 180);
+    settings.video->codec = GetParam().codec;
+    settings.video->allowFrameReordering = true;
+    MovieWriter writer(folder / "clip.mp4", settings);
+    PixelBuffer picture(320, 180);
+    for (int i = 0; i < 20; ++i) {
+        testing::fill(picture, testing::greyOfFrame(i), 90, 200);
+        writer.appendVideoFrame(picture, i);
+    }
+    // The encoder's threads, while it still has them.
+    int started = 0;
+    for (const int tid : threadsOfThisProcess()) {
+        if (before.count(tid) != 0) continue;
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(tid, sizeof allowed, &allowed) != 0) continue;  // ended meanwhile
+        ++started;
+        cpu_set_t outside;
+        CPU_XOR(&outside, &allowed, &given);
+        CPU_AND(&outside, &outside, &allowed);
+        EXPECT_EQ(CPU_COUNT(&outside), 0) << "thread " << tid << " may run on " << allowedList(tid);
+    }
+    if (GetParam().codec == VideoCodec::hevc) EXPECT_GT(started, 0);
+    writer.finish();
+    EXPECT_EQ(probeMedia(folder / "clip.mp4").video->frameCount, 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, MovieWriterCodecTest,
