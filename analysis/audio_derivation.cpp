@@ -8,6 +8,7 @@
 #include "core/package/asset_paths.hpp"
 #include "generated/builtin_music.hpp"
 #include "generated/click_track_builder.hpp"
+#include "core/settings/settings_paths.hpp"
 
 namespace qm {
 
@@ -19,16 +20,7 @@ void tell(const std::function<void(const std::string&)>& notice, const std::stri
 
 }  // namespace
 
-std::filesystem::path builtinMusicFolder() {
-    std::filesystem::path data;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && std::filesystem::path(xdg).is_absolute())
-        data = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        data = std::filesystem::path(home) / ".local" / "share";
-    else
-        data = std::filesystem::temp_directory_path();
-    return data / "Quillmere" / "Music";
-}
+std::filesystem::path builtinMusicFolder() { return SettingsPaths::fromEnvironment().applicationData() / "Music"; }
 
 AudioDerivatives deriveAudio(const RecordingAssets& assets, const Project& project, const std::filesystem::path& musicFolder,
                              const std::function<void(const std::string&)>& notice) {

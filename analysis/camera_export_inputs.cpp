@@ -1,7 +1,10 @@
 #include "analysis/camera_export_inputs.hpp"
 
+#include <algorithm>
+
 #include "analysis/face_track.hpp"
 #include "analysis/person_segmenter.hpp"
+#include "render/sequential_frame_reader.hpp"
 
 namespace qm {
 
@@ -35,9 +38,47 @@ PersonMaskProvider PersonMaskGate::provider(std::shared_ptr<PersonMaskGate> mask
     return [masks](const std::shared_ptr<const PixelBuffer>& frame) { return masks->maskFor(frame); };
 }
 
-std::shared_ptr<PersonMaskGate> personMasksForExport(const Project& project) {
+namespace {
+
+// The lesson: a frame every quarter second of the movie's first ten seconds.
+constexpr double lessonSeconds = 10;
+constexpr double lessonStep = 0.25;
+
+}  // namespace
+
+std::function<void(const std::function<void(const PixelBuffer&)>&)> cameraMovieLesson(
+    std::shared_ptr<const RecordingAssets> assets) {
+    if (!assets || !assets->hasCamera()) return {};
+    const auto camera = assets->urlForVideo(assets->manifest().tracks.camera);
+    if (!camera) return {};
+    return [url = *camera](const std::function<void(const PixelBuffer&)>& show) {
+        try {
+            SequentialFrameReader reader(url);
+            const double end = std::min(reader.duration(), lessonSeconds);
+            std::shared_ptr<const PixelBuffer> last;
+            for (double t = 0; t < end; t += lessonStep) {
+                const auto frame = reader.frameAtOrBefore(t);
+                if (!frame || !frame->pixels || frame->pixels == last) continue;
+                last = frame->pixels;
+                show(*frame->pixels);
+            }
+            reader.cancel();
+        } catch (const std::exception&) {
+            // A movie that cannot be read teaches nothing; the frames themselves still do.
+        }
+    };
+}
+
+std::shared_ptr<PersonSegmenter> cameraPersonSegmenter(bool accurate, std::shared_ptr<const RecordingAssets> assets) {
+    auto segmenter = std::make_shared<PersonSegmenter>(accurate);
+    if (auto lesson = cameraMovieLesson(std::move(assets))) segmenter->learnFirst(std::move(lesson));
+    return segmenter;
+}
+
+std::shared_ptr<PersonMaskGate> personMasksForExport(const Project& project,
+                                                     std::shared_ptr<const RecordingAssets> assets) {
     if (!project.look.camera.cutout) return nullptr;
-    auto segmenter = std::make_shared<PersonSegmenter>(true);
+    auto segmenter = cameraPersonSegmenter(true, std::move(assets));
     return std::make_shared<PersonMaskGate>([segmenter](const PixelBuffer& frame) { return segmenter->maskForFrame(frame); });
 }
 

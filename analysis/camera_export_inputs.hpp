@@ -39,6 +39,9 @@ public:
     // A provider for the export engine that keeps this object alive.
     static PersonMaskProvider provider(std::shared_ptr<PersonMaskGate> masks);
     bool foundNobody() const { return gaveUp_; }
+    // No frame looked at showed a person (also when fewer than `probe` were looked at, as in
+    // a short export). Read once the frames have been looked at.
+    bool sawNobody() const { return gaveUp_ || (looked_ > 0 && !found_); }
 
 private:
     Segment segment_;
@@ -49,8 +52,18 @@ private:
     std::atomic<bool> gaveUp_{false};
 };
 
+class PersonSegmenter;
+
+// Frames from the first seconds of the package's camera movie, for a segmenter to learn where
+// the picture moves (read when the lesson runs, on the caller's thread); none without a camera.
+std::function<void(const std::function<void(const PixelBuffer&)>&)> cameraMovieLesson(
+    std::shared_ptr<const RecordingAssets> assets);
+// A segmenter that learns from the package's camera movie before its first mask.
+std::shared_ptr<PersonSegmenter> cameraPersonSegmenter(bool accurate, std::shared_ptr<const RecordingAssets> assets);
+
 // Masks from one accurate segmenter, for the length of one export; none when the project
 // does not cut the person out.
-std::shared_ptr<PersonMaskGate> personMasksForExport(const Project& project);
+std::shared_ptr<PersonMaskGate> personMasksForExport(const Project& project,
+                                                     std::shared_ptr<const RecordingAssets> assets);
 
 }  // namespace qm

@@ -1,5 +1,7 @@
 #include "analysis/person_segmenter.hpp"
 
+#include <utility>
+
 #include "platform/vision/face_detector.hpp"
 #include "platform/vision/vision_error.hpp"
 
@@ -25,16 +27,19 @@ PersonSegmenter::~PersonSegmenter() = default;
 
 std::shared_ptr<const PixelBuffer> PersonSegmenter::maskForFrame(const PixelBuffer& frame) {
     std::lock_guard lock(lock_);
-    if (!detector_ || frame.width < 8 || frame.height < 8 ||
-        frame.bytesPerRow < static_cast<std::size_t>(frame.width) * 4 ||
+    if (frame.width < 8 || frame.height < 8 || frame.bytesPerRow < static_cast<std::size_t>(frame.width) * 4 ||
         frame.bytes.size() < frame.bytesPerRow * static_cast<std::size_t>(frame.height)) {
         return nullptr;
     }
+    if (Lesson lesson = std::exchange(lesson_, {}))
+        lesson([this](const PixelBuffer& shown) { motion_.observe(shown); });
+    motion_.observe(frame);
     std::optional<ImageRect> face;
     std::optional<ImageRect> widest;
-    for (const ImageRect& f : detector_->detect(frame)) {
-        if (!widest || f.width > widest->width) widest = f;
-    }
+    if (detector_)
+        for (const ImageRect& f : detector_->detect(frame)) {
+            if (!widest || f.width > widest->width) widest = f;
+        }
     if (widest) {
         face = widest;
         lastFace_ = widest;
@@ -44,8 +49,19 @@ std::shared_ptr<const PixelBuffer> PersonSegmenter::maskForFrame(const PixelBuff
     } else {
         lastFace_.reset();
     }
-    if (!face) return nullptr;
-    return cutOutPerson(frame, *face, settings_);
+    if (face) return cutOutPerson(frame, *face, settings_);
+    if (const auto region = motion_.personRegion()) return cutOutPersonWithin(frame, *region, settings_);
+    return nullptr;
+}
+
+void PersonSegmenter::learnFirst(Lesson lesson) {
+    std::lock_guard lock(lock_);
+    lesson_ = std::move(lesson);
+}
+
+void PersonSegmenter::learn(const PixelBuffer& frame) {
+    std::lock_guard lock(lock_);
+    motion_.observe(frame);
 }
 
 }  // namespace qm

@@ -2,11 +2,16 @@
 // Turns camera frames into masks of the person in them, for cutting the person out of the
 // camera picture. The live preview keeps one at balanced quality; an export makes its own at
 // accurate quality. One segmenter serves one video's frames in order, one call at a time.
+// The person is found by their face or, without a face to find (turned away, too small, a
+// drawn one), by where the camera's picture moves against its still background: a segmenter
+// learns that from every frame it is given, and from frames shown to it with learn().
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 #include "platform/media/pixel_buffer.hpp"
+#include "platform/vision/camera_motion.hpp"
 #include "platform/vision/person_cutout.hpp"
 #include "platform/vision/vision_rect.hpp"
 
@@ -18,7 +23,7 @@ class PersonSegmenter {
 public:
     enum class Quality { accurate = 0, balanced = 1 };
 
-    // Never fails: without face detection installed every mask is none.
+    // Never fails: without face detection installed only movement finds the person.
     explicit PersonSegmenter(bool accurate);
     ~PersonSegmenter();
     PersonSegmenter(const PersonSegmenter&) = delete;
@@ -32,6 +37,12 @@ public:
     // caller then draws the frame without a mask. Callable from any thread; calls on one
     // segmenter run one at a time.
     std::shared_ptr<const PixelBuffer> maskForFrame(const PixelBuffer& frame);
+    // Learns where the picture moves from a frame of the same camera, making no mask.
+    void learn(const PixelBuffer& frame);
+    // Frames of the camera shown to the segmenter before its first mask (each through the
+    // function it is handed), so that the first masks already know where the picture moves.
+    using Lesson = std::function<void(const std::function<void(const PixelBuffer&)>& show)>;
+    void learnFirst(Lesson lesson);
 
 private:
     std::mutex lock_;
@@ -42,6 +53,8 @@ private:
     // cut-out does not flicker along one video.
     std::optional<ImageRect> lastFace_;
     int missedFrames_ = 0;
+    CameraMotion motion_;
+    Lesson lesson_;
 };
 
 }  // namespace qm

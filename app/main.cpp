@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "app/shell/ai_modes.hpp"
-#include "app/shell/command_line.hpp"
+#include "cli/programs.hpp"
 #include "app/shell/export_mode.hpp"
 #include "app/shell/launch.hpp"
 #include "app/shell/launch_modes.hpp"
+#include "app/shell/log_categories.hpp"
 #include "export/termination_signals.hpp"
 
 int main(int argc, char** argv) {
@@ -19,12 +20,14 @@ int main(int argc, char** argv) {
     // program halfway through its work.
     qm::TerminationSignals::install();
     const std::vector<std::string> arguments(argv, argv + argc);
-    // Help, version and unknown options are answered before anything starts.
-    if (const auto reply = qm::commandLineReply(arguments)) {
-        std::fputs(reply->text.c_str(), reply->toStandardError ? stderr : stdout);
-        return reply->status;
+    // Help, version and a command line that cannot be used are answered before anything starts.
+    const qm::cli::Outcome read = qm::cli::read(qm::cli::quillmereProgram(), arguments);
+    if (read.reply) {
+        std::fputs(read.reply->text.c_str(), read.reply->toStandardError ? stderr : stdout);
+        return read.reply->status;
     }
-    const auto mode = qm::launchModeFor(arguments);
+    qm::installLogCategories(read.line->has("verbose"));
+    const auto mode = qm::launchModeFor(*read.line);
     // Every mode but the export and the AI modes is the launch sequence's.
     if (!mode || !(std::holds_alternative<qm::ExportModeRequest>(*mode) || qm::isAILaunchMode(*mode))) {
         return qm::runLaunchSequence(argc, argv, arguments, mode);

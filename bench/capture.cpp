@@ -259,8 +259,10 @@ void PortalScreenTake(benchmark::State& state) {
         for (int i = 0; i < 600 && !std::filesystem::exists(folder / "painter-ready"); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         PortalOptions options;
-        options.restoreToken = token;
-        options.restoreTokenChanged = [](const std::string& next) { token = next; };
+        options.restoreToken = [](ScreenShareKind) { return token; };
+        options.restoreTokenChanged = [](ScreenShareKind, const std::string& next) {
+            if (!next.empty()) token = next;
+        };
         options.dialogTimeoutSeconds = 30;
         PortalScreen screen(std::move(options));
         try {

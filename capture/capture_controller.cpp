@@ -14,7 +14,7 @@
 
 #include "capture/control_windows.hpp"
 #include "capture/encoder_probe.hpp"
-#include "capture/trash.hpp"
+#include "platform/desktop/trash.hpp"
 #include "capture/written_take.hpp"
 #include "core/capture/capture_error.hpp"
 #include "core/model/log.hpp"
@@ -114,6 +114,7 @@ void CaptureController::start() {
         if (auto free = env_.freeSpace(package_.url); free && *free < lowDiskWarningBytes && onWarning)
             onWarning("Disk space is low. Less than 2 GB is free.");
     }
+    env_.screen->prepareFor(request_.target);
     const ShareableContent content = env_.screen->loadShareableContent();
     resolved_ = resolveCaptureTarget(content, request_.target, request_.hideDesktopIcons, request_.showOwnWindows,
                                      ownProcess());
@@ -147,7 +148,8 @@ void CaptureController::start() {
     screen_ = std::make_unique<ScreenCapturer>(
         env_.screen->openFrames(*resolved_), request_.frameRate, choice, screenWriter_,
         audioKind == SystemAudioChoice::Kind::allApps ? systemWriter_ : nullptr, clock_,
-        [this](const std::string& reason) { streamEnded(reason); }, opener, env_.frameClock);
+        [this](const std::string& reason, bool sharing) { streamEnded(reason, sharing); }, opener,
+        env_.frameClock);
     if (env_.screenNotice && onWarning)
         if (auto notice = env_.screenNotice()) onWarning(*notice);
     if (audioKind == SystemAudioChoice::Kind::apps && env_.sound)
@@ -252,6 +254,9 @@ void CaptureController::addCameraTrack(const std::optional<std::string>& cameraI
 
 void CaptureController::begin() {
     activity_ = holdX11ScreenSaver();
+    // Where the program's own windows cannot be left out of the picture, the first frame is
+    // one the desktop drew after the countdown went away.
+    if (screen_ && env_.ownWindowsInPicture) screen_->waitForFrameSince(hostClockNow(), std::chrono::milliseconds(250));
     const HostTime start = hostClockNow();
     clock_->startAt(start);
     if (screen_) screen_->begin();
@@ -343,12 +348,19 @@ void CaptureController::checkDiskSpace() {
     if (free && *free < mustFinishBytes) mustFinish("The disk is nearly full, so recording stopped.");
 }
 
-void CaptureController::streamEnded(const std::string& reason) {
+void CaptureController::streamEnded(const std::string& reason, bool sharingStopped) {
     if (ending_) return;
-    if (std::holds_alternative<CaptureTarget::Window>(request_.target.value))
+    streamLost_ = true;
+    if (sharingStopped) {
+        // The desktop's screen sharing went away: its sentence says so, whatever was recorded.
+        mustFinish(reason);
+    } else if (std::holds_alternative<CaptureTarget::Window>(request_.target.value)) {
         mustFinish("The recorded window was closed.");
-    else
-        mustFinish("The screen stream ended: " + (reason.empty() ? std::string("unknown error") : reason) + ".");
+    } else {
+        std::string description = reason.empty() ? std::string("unknown error") : reason;
+        while (!description.empty() && description.back() == '.') description.pop_back();
+        mustFinish("The screen stream ended: " + description + ".");
+    }
 }
 
 void CaptureController::mustFinish(const std::string& message) {

@@ -66,6 +66,9 @@ struct CaptureEnvironment {
     // Paces and stamps the screen's grabs and times a still screen's repeats; the host clock
     // when null.
     std::shared_ptr<CaptureClock> frameClock;
+    // The program's own windows are in the picture (the desktop's screen sharing shows every
+    // window): the take's first frame waits for one drawn after the countdown closed.
+    bool ownWindowsInPicture = false;
 
     // This session's screen: X11, or on a Wayland desktop (or with QM_CAPTURE=portal) the
     // desktop's screen-cast portal.
@@ -121,6 +124,8 @@ public:
     const std::vector<double>& flags() const { return flags_; }
     // Why the screen writer failed during the take, when it did.
     std::optional<std::string> screenFailure() const;
+    // Whether the screen stream ended by itself during the take (the take then stopped early).
+    bool streamLost() const { return streamLost_; }
     // Whether the key log holds only shortcuts (chosen, or because the focus cannot be known).
     bool keysOnlyShortcuts() const { return keysOnlyShortcuts_; }
 
@@ -145,7 +150,7 @@ private:
     void refreshOwnWindows();
     // This process, with its recording-control windows as they are now.
     OwnProcess ownProcess() const;
-    void streamEnded(const std::string& reason);
+    void streamEnded(const std::string& reason, bool sharingStopped);
     void mustFinish(const std::string& message);
     void clearActiveRecordingPath();
     // Whether a writer's failure came from a full disk or an exhausted quota.
@@ -193,6 +198,7 @@ private:
     bool timersStop_ = false;
     std::thread timer_;
     std::atomic<bool> ending_{false};   // stop or cancel began: lost streams are ignored
+    std::atomic<bool> streamLost_{false};
     std::atomic<bool> mustFinishSent_{false};
     mutable std::mutex failureLock_;
     std::optional<std::string> screenFailure_;

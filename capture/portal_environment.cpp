@@ -5,7 +5,7 @@
 // layout, clicked controls from the accessibility bus for the programs under XWayland. Other
 // programs' windows cannot be told apart.
 #include "capture/capture_controller.hpp"
-#include "capture/trash.hpp"
+#include "platform/desktop/trash.hpp"
 #include "platform/capture/portal_screen.hpp"
 #include "platform/input/input_access.hpp"
 #include "platform/input/input_reader_client.hpp"
@@ -59,8 +59,8 @@ TakeInput openTakeInput(const std::shared_ptr<PortalScreen>& screen, const Input
 
 CaptureEnvironment CaptureEnvironment::portal(TakeSettings settings, PortalOptions options,
                                               InputAccessProbes inputAccess) {
-    if (settings.screenCastRestoreToken) options.restoreToken = settings.screenCastRestoreToken();
-    options.restoreTokenChanged = settings.setScreenCastRestoreToken;
+    if (!options.restoreToken) options.restoreToken = settings.screenCastRestoreToken;
+    if (!options.restoreTokenChanged) options.restoreTokenChanged = settings.setScreenCastRestoreToken;
     auto screen = std::make_shared<PortalScreen>(std::move(options));
     CaptureEnvironment env;
     env.screen = screen;
@@ -85,6 +85,7 @@ CaptureEnvironment CaptureEnvironment::portal(TakeSettings settings, PortalOptio
         return "This desktop draws the pointer into the picture, so this recording's cursor cannot be restyled "
                "or hidden.";
     };
+    env.ownWindowsInPicture = true;
     env.freeSpace = availableBytes;
     env.trash = [](const std::filesystem::path& path) { moveToTrash(path); };
     return env;

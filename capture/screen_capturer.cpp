@@ -1,5 +1,9 @@
 #include "capture/screen_capturer.hpp"
 
+#include <chrono>
+#include <thread>
+
+#include "core/capture/capture_error.hpp"
 #include "core/model/log.hpp"
 
 namespace qm {
@@ -44,8 +48,13 @@ void ScreenCapturer::streamLoop(std::stop_token stop) {
             frame = frames_->grabIfChanged();
         } catch (const std::exception& e) {
             logMessage(LogLevel::error, "capture", std::string("Stream stopped: ") + e.what());
+            // Nothing is written after this, not even a repeat of the last picture: the end of
+            // the take is the end of the stream.
+            heartbeatOn_ = false;
             streaming_ = false;
-            if (lostHandler_) lostHandler_(e.what());
+            const auto* capture = dynamic_cast<const CaptureError*>(&e);
+            const bool sharing = capture && capture->kind() == CaptureError::Kind::sharingStopped;
+            if (lostHandler_) lostHandler_(e.what(), sharing);
             return;
         }
         if (frame) {
@@ -79,6 +88,7 @@ bool ScreenCapturer::appendFrame(const std::shared_ptr<const PixelBuffer>& frame
 
 void ScreenCapturer::handleFrame(std::shared_ptr<const PixelBuffer> frame, HostTime host) {
     latestFrame_ = std::move(frame);
+    latestHost_ = host;
     if (!began_) return;
     const auto t = clock_->mediaTimeForHostTime(host);
     if (!t) return;
@@ -115,6 +125,18 @@ void ScreenCapturer::begin() {
         }
     });
     heartbeatOn_ = true;
+}
+
+bool ScreenCapturer::waitForFrameSince(HostTime since, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (streaming_.load()) {
+        bool fresh = false;
+        queue_.sync([&] { fresh = latestFrame_ && latestHost_ >= since; });
+        if (fresh) return true;
+        if (std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 void ScreenCapturer::appendLatestFrame(MediaTime t) {

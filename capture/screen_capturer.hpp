@@ -4,6 +4,7 @@
 // changed; the newest one is kept and written at its media time. The video never has a
 // hole: the newest frame is written at zero when recording begins, again 0.9 s of recording
 // after the last one written while the screen stays still, at every resume point and at the end.
+#include <chrono>
 #include <atomic>
 #include <limits>
 #include <cstdint>
@@ -26,8 +27,10 @@ namespace qm {
 class ScreenCapturer {
 public:
     // Called once, on the capture thread, when the stream stops by itself (the window
-    // closed, the display went away); the argument is the reason.
-    using LostHandler = std::function<void(const std::string& reason)>;
+    // closed, the display went away, screen sharing ended): the stream's reason, and whether
+    // screen sharing itself ended (the sentence is then the whole message) rather than the
+    // recorded source going away.
+    using LostHandler = std::function<void(const std::string& reason, bool sharingStopped)>;
     // Opens the system's sound for the audio writer; called when the stream starts.
     using SystemSoundOpener = std::function<std::unique_ptr<AudioStream>(AudioBlockHandler)>;
 
@@ -53,6 +56,9 @@ public:
     void startStream();
     // Recording begins: the newest frame is written at zero and the heartbeat starts.
     void begin();
+    // Waits, at most `limit`, until the stream delivered a frame grabbed at `since` or later
+    // (a picture without the windows that closed just before); false when none came.
+    bool waitForFrameSince(HostTime since, std::chrono::milliseconds limit);
     // Writes the newest frame again at `t` (after a resume).
     void appendLatestFrame(MediaTime t);
     // Writes the last frame at `end`, stops the stream and finishes both writers.
@@ -104,6 +110,7 @@ private:
 
     // Touched only on queue_.
     std::shared_ptr<const PixelBuffer> latestFrame_;
+    HostTime latestHost_ = 0;
     std::optional<MediaTime> lastAppendedMedia_;
     bool began_ = false;
 

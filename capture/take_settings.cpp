@@ -16,15 +16,15 @@ TakeSettings TakeSettings::shared() {
         else
             defaults.remove("activeRecordingPath");
     };
-    settings.screenCastRestoreToken = [] {
-        return AppSettings::shared().defaults().text("screenCastRestoreToken").value_or("");
+    settings.screenCastRestoreToken = [](ScreenShareKind kind) {
+        return AppSettings::shared().defaults().text(restoreTokenKey(kind)).value_or("");
     };
-    settings.setScreenCastRestoreToken = [](const std::string& token) {
+    settings.setScreenCastRestoreToken = [](ScreenShareKind kind, const std::string& token) {
         UserDefaults& defaults = AppSettings::shared().defaults();
         if (token.empty())
-            defaults.remove("screenCastRestoreToken");
+            defaults.remove(restoreTokenKey(kind));
         else
-            defaults.set("screenCastRestoreToken", Json(token));
+            defaults.set(restoreTokenKey(kind), Json(token));
     };
     settings.waylandInputAllowed = [] {
         return AppSettings::shared().defaults().boolean(waylandInputConsentKey);

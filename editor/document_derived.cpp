@@ -215,6 +215,16 @@ void EditorDocument::startFaceTrack(const std::filesystem::path& camera) {
 
 namespace {
 
+constexpr const char* newPartTranscribed = "The new take's captions are in.";
+constexpr const char* newPartSilent = "No speech was found in the new take, so it has no captions.";
+// Why the new take has no captions (empty: no reason known), and what to do.
+std::string newPartNotTranscribed(const std::string& why) {
+    std::string reason = why;
+    while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
+    return "The new take's captions couldn't be made" + (reason.empty() ? std::string() : " (" + reason + ")") +
+           ". Use \u201CGenerate again\u201D in the Captions tab.";
+}
+
 std::vector<std::string> hintWords(const std::string& hints) {
     std::vector<std::string> out;
     std::size_t start = 0;
@@ -239,10 +249,17 @@ void EditorDocument::cancelTranscription() {
     publish(Field::transcribeProgress);
 }
 
-void EditorDocument::generateTranscript() {
+void EditorDocument::generateTranscript() { runTranscription(std::nullopt); }
+
+void EditorDocument::transcribeNewPart(const TimeRange& part) { runTranscription(part); }
+
+void EditorDocument::runTranscription(const std::optional<TimeRange>& part) {
     const auto mic = microphoneURL();
     auto speech = env_.analyses.speech;
-    if (!mic || !speech) return;
+    if (!mic || !speech) {
+        if (part) setNotice(newPartNotTranscribed({}));
+        return;
+    }
     if (transcribeCancel_) transcribeCancel_->store(true);
     const std::uint64_t run = ++transcribeRun_;
     transcribeCancel_ = makeCancelFlag();
@@ -262,13 +279,29 @@ void EditorDocument::generateTranscript() {
         });
     };
     background<std::vector<TranscriptWord>>(
-        [speech, url = *mic, locale, hints, progress, cancel] {
+        [speech, url = *mic, part, locale, hints, progress, cancel] {
+            if (part) return speech->transcribePart(url, *part, locale, hints, progress, cancel);
             return speech->transcribe(url, locale, hints, progress, cancel);
         },
-        [run, locale, speech](EditorDocument& doc, std::vector<TranscriptWord> words) {
+        [run, part, locale, speech](EditorDocument& doc, std::vector<TranscriptWord> words) {
             if (doc.transcribeRun_ != run) return;
             doc.transcribeProgress_.reset();
             doc.publish(Field::transcribeProgress);
+            if (part) {
+                // The new take's words take the place of the old take's, which the splice
+                // dropped; every other word, corrected or cut, stays as it was.
+                const bool found = !words.empty();
+                doc.edit("Transcribe New Take", std::nullopt, [&](Project& p) {
+                    if (!p.transcript) return;
+                    auto& list = p.transcript->words;
+                    std::erase_if(list, [&](const TranscriptWord& w) { return w.end > part->start && w.start < part->end; });
+                    list.insert(list.end(), words.begin(), words.end());
+                    std::stable_sort(list.begin(), list.end(),
+                                     [](const TranscriptWord& a, const TranscriptWord& b) { return a.start < b.start; });
+                });
+                doc.setNotice(found ? newPartTranscribed : newPartSilent);
+                return;
+            }
             const bool empty = words.empty();
             Transcript transcript{speech->engineID(), transcriptLanguageTag(locale, QLocale::system()),
                                   std::move(words)};
@@ -278,7 +311,7 @@ void EditorDocument::generateTranscript() {
             });
             if (empty) doc.setNotice(noSpeechFound);
         },
-        [run, cancel](EditorDocument& doc, std::exception_ptr error) {
+        [run, part, cancel](EditorDocument& doc, std::exception_ptr error) {
             if (doc.transcribeRun_ != run || isCancelled(cancel)) return;
             try {
                 std::rethrow_exception(error);
@@ -286,7 +319,7 @@ void EditorDocument::generateTranscript() {
             } catch (const std::exception& e) {
                 doc.transcribeProgress_.reset();
                 doc.publish(Field::transcribeProgress);
-                doc.setNotice(e.what());
+                doc.setNotice(part ? newPartNotTranscribed(e.what()) : std::string(e.what()));
             }
         });
 }

@@ -164,6 +164,11 @@ void EditorDocument::setNotice(std::optional<std::string> text) {
     publish(Field::notice);
 }
 
+void EditorDocument::setCameraShowsNobody() {
+    if (std::exchange(cameraShowsNobody_, true)) return;
+    publish(Field::notice);
+}
+
 // ---- Edits ----------------------------------------------------------------------------------
 
 void EditorDocument::registerRestoreStep(const Project& snapshot, const std::string& name) {

@@ -173,6 +173,10 @@ public:
     std::optional<std::string> chapterStatus() const { return chapterStatus_; }
     const std::optional<std::string>& notice() const { return notice_; }
     void setNotice(std::optional<std::string> text);
+    // The person cut-out found nobody in the camera picture (the preview's or an export's
+    // look at it), so the whole picture shows; the Camera panel says so.
+    bool cameraShowsNobody() const { return cameraShowsNobody_; }
+    void setCameraShowsNobody();
     // Set by the AI magic command while it runs.
     const std::optional<std::string>& aiStatus() const { return aiStatus_; }
     void setAIStatus(std::optional<std::string> status) {
@@ -241,6 +245,10 @@ public:
     void refreshPreview();
 
     // ---- Transcript, filmstrip, frames --------------------------------------------------------
+    // Transcribes the sound of `part` (source seconds), a retake's new take whose words the
+    // splice could not keep, in the background as the first transcript was; its words join
+    // the transcript, and the notice says when they are in or that they could not be made.
+    void transcribeNewPart(const TimeRange& part);
     void generateTranscript();
     // Stops a running transcription at once; its result, if any still comes, is dropped.
     void cancelTranscription();
@@ -293,6 +301,7 @@ private:
     void hideSecrets(const std::vector<SensitiveDetection>& detections, MaskKind coverStyle,
                      const std::function<void(int)>& completion);
     void startVoiceRun(VoiceMode mode, const std::filesystem::path& microphone);
+    void runTranscription(const std::optional<TimeRange>& part);
     void startFaceTrack(const std::filesystem::path& camera);
     std::optional<std::filesystem::path> microphoneURL() const;
     std::optional<std::filesystem::path> systemAudioURL() const;
@@ -327,6 +336,7 @@ private:
     std::optional<double> scanProgress_;
     std::optional<std::string> chapterStatus_;
     std::optional<std::string> notice_;
+    bool cameraShowsNobody_ = false;
     std::vector<TypingSuggestion> typingSuggestions_;
     std::vector<TimeRange> cameraHiddenRanges_;
     std::vector<FaceSample> faceTrack_;

@@ -1,5 +1,7 @@
 #include "editor/file_commands.hpp"
 
+#include "core/settings/settings_paths.hpp"
+
 #include <utility>
 #include <vector>
 
@@ -167,7 +169,10 @@ void exportTranscript(EditorDocument& document) {
                                                          : "None of the transcript's words are left in the video.");
         return;
     }
-    const auto url = env.dialogs->chooseSaveFile("Export Transcript", {}, fileNameComponent(p.name) + ".srt",
+    // The subtitles go beside the video, which goes beside the project.
+    const auto url = env.dialogs->chooseSaveFile("Export Transcript",
+                                                 SettingsPaths::fromEnvironment().exportFolderFor(document.package().url),
+                                                 fileNameComponent(p.name) + ".srt",
                                                  {{"SubRip subtitles", {"*.srt"}}});
     if (!url) return;
     writeChosenFile(document, *url, SRTWriter::srt(lines), "The transcript couldn't be saved. ");

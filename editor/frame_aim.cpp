@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/model/zoom_level.hpp"
+
 namespace qm::FrameAim {
 
 Rect2 fitFrame(std::optional<Size2> imagePixels, Size2 offered) {
@@ -23,7 +25,7 @@ Rect2 drawnArea(double f, Point2 center, Size2 frame) {
 
 std::string zoomLabel(double fraction) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f×", 1 / std::max(fraction, 0.01));
+    std::snprintf(text, sizeof text, "%.1f×", shownZoomLevel(1 / std::max(fraction, 0.01)));
     return text;
 }
 

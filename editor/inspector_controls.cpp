@@ -330,6 +330,14 @@ PanelSpec cameraPanel() {
     s.push_back(section("Enhance", std::nullopt, visible));
     s.push_back(toggle("Remove background", "Cuts you out from your background, on this computer.", "Camera Cutout",
                        FIELD(look.camera.cutout), visible));
+    // Said inside the section, under the switch it is about.
+    ControlSpec nobody;
+    nobody.kind = K::label;
+    nobody.title = "No person was found in the camera picture, so the whole picture shows.";
+    nobody.shown = [visible](const PanelContext& c) {
+        return visible(c) && c.project.look.camera.cutout && c.document && c.document->cameraShowsNobody();
+    };
+    s.push_back(nobody);
     ControlSpec silence = toggle("Hide during silence", "Steps aside when you stop talking.", "Hide During Silence",
                                  FIELD(look.camera.hideDuringSilence), visible);
     silence.enabled = [](const PanelContext& c) { return !c.document || tracks(c)->mic.has_value(); };

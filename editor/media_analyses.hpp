@@ -108,6 +108,20 @@ public:
                                                    const std::optional<std::string>& locale,
                                                    const std::vector<std::string>& hints, const ProgressFn& progress,
                                                    const CancelFlag& cancel) = 0;
+    // The words spoken in `part` of the audio (its seconds), timed as in the whole audio. By
+    // default the whole audio is heard and the words whose middle lies in the part are kept,
+    // so each word is heard with the sound around it.
+    virtual std::vector<TranscriptWord> transcribePart(const std::filesystem::path& audio, const TimeRange& part,
+                                                       const std::optional<std::string>& locale,
+                                                       const std::vector<std::string>& hints,
+                                                       const ProgressFn& progress, const CancelFlag& cancel) {
+        std::vector<TranscriptWord> words;
+        for (TranscriptWord& word : transcribe(audio, locale, hints, progress, cancel)) {
+            const double middle = (word.start + word.end) / 2;
+            if (part.start <= middle && middle < part.end) words.push_back(std::move(word));
+        }
+        return words;
+    }
 };
 
 // Still frames of a video.

@@ -8,7 +8,7 @@
 namespace qm {
 
 std::string presetFileText(const Preset& preset) {
-    return encodeToText(preset);
+    return PresetStore::fileText(preset);
 }
 
 Preset readPresetFile(const std::filesystem::path& path) {

@@ -449,9 +449,9 @@ bool PreviewEngine::renderFrame() {
     if (camera && scene_->project.look.camera.cutout) {
         if (!masks_) {
             // The balanced segmenter, off this thread: the person is cut out as in the export.
-            auto segmenter = std::make_shared<PersonSegmenter>(false);
+            segmenter_ = cameraPersonSegmenter(false, assets_);
             maskGate_ = std::make_shared<PersonMaskGate>(
-                [segmenter](const PixelBuffer& frame) { return segmenter->maskForFrame(frame); });
+                [segmenter = segmenter_](const PixelBuffer& frame) { return segmenter->maskForFrame(frame); });
             std::weak_ptr<bool> alive = alive_;
             masks_ = std::make_unique<PreviewCameraMasks>(
                 [gate = maskGate_](const PixelBuffer& frame) { return gate->maskFor(frame); }, services_.maskQueue,
@@ -490,8 +490,8 @@ DocumentPreview::SnapshotWork PreviewEngine::snapshotLater(std::optional<double>
                                                width);
     if (size.width < 2 || size.height < 2) return [] { return std::optional<QImage>(); };
     // Shared, unchanging values only: the work may outlive this engine and run on any thread.
-    return [scene = scene_, assets = assets_, layout = cameraLayout_, quality = quality, t = time.value_or(currentTime_),
-            size]() -> std::optional<QImage> {
+    return [scene = scene_, assets = assets_, layout = cameraLayout_, segmenter = segmenter_, quality = quality,
+            t = time.value_or(currentTime_), size]() -> std::optional<QImage> {
         GpuContext* context = GpuContext::shared();
         if (context == nullptr) return std::nullopt;
         // The still shows the asked time: its frames are decoded for it, not taken from the screen.
@@ -501,7 +501,11 @@ DocumentPreview::SnapshotWork PreviewEngine::snapshotLater(std::optional<double>
         Compositor drawer(*context, quality, assets->package().url);
         const PixelBufferRef camera = frames.camera(t);
         PixelBufferRef mask;
-        if (camera && scene->project.look.camera.cutout) mask = PersonSegmenter(false).maskForFrame(*camera);
+        if (camera && scene->project.look.camera.cutout) {
+            // The preview's own segmenter knows where the picture moves; a new one learns it first.
+            const auto cutout = segmenter ? segmenter : cameraPersonSegmenter(false, assets);
+            mask = cutout->maskForFrame(*camera);
+        }
         return drawer.renderImage(*scene, t, size.width, size.height, frames.screen(source), camera, mask);
     };
 }

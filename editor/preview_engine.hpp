@@ -31,6 +31,7 @@ class PreviewFrameSource;
 struct PreviewCameraLayout;
 class PreviewCameraMasks;
 class PersonMaskGate;
+class PersonSegmenter;
 struct PixelBuffer;
 
 // The player of the playable composition: an output clock that runs at a rate, seeks, and
@@ -192,6 +193,7 @@ private:
     std::shared_ptr<const PreviewCameraLayout> cameraLayout_;  // laid out for scene_'s clips
     std::unique_ptr<Compositor> compositor_;
     std::unique_ptr<PreviewCameraMasks> masks_;  // made when the cut-out is first drawn
+    std::shared_ptr<PersonSegmenter> segmenter_;
     std::shared_ptr<PersonMaskGate> maskGate_;
     std::shared_ptr<const PixelBuffer> shownCamera_;  // the camera frame last drawn with the cut-out
     bool toldNoPerson_ = false;

@@ -11,9 +11,11 @@
 #include <QUrl>
 
 #include <chrono>
+#include <cstdint>
 
 #include "editor/local_analyses.hpp"
 #include "platform/desktop/file_manager.hpp"
+#include "platform/desktop/trash.hpp"
 
 namespace qm {
 
@@ -125,12 +127,53 @@ void QtEditorDesktop::setClipboardText(const std::string& text) {
     if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(QString::fromStdString(text));
 }
 
+QByteArray tiffOf(const QImage& image) {
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    const auto w = static_cast<std::uint32_t>(rgba.width()), h = static_cast<std::uint32_t>(rgba.height());
+    QByteArray out;
+    const auto put16 = [&](std::uint16_t v) { out.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto put32 = [&](std::uint32_t v) { put16(std::uint16_t(v & 0xFFFF)), put16(std::uint16_t(v >> 16)); };
+    constexpr std::uint16_t entries = 11;
+    constexpr std::uint32_t ifd = 8, bits = ifd + 2 + entries * 12 + 4, data = bits + 8;
+    out.append("II");
+    put16(42);
+    put32(ifd);
+    put16(entries);
+    const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t value) {
+        put16(tag), put16(type), put32(count), put32(value);
+    };
+    constexpr std::uint16_t shortType = 3, longType = 4;
+    entry(256, longType, 1, w);               // width
+    entry(257, longType, 1, h);               // height
+    entry(258, shortType, 4, bits);           // 8 bits for each of the four samples
+    entry(259, shortType, 1, 1);              // no compression
+    entry(262, shortType, 1, 2);              // RGB
+    entry(273, longType, 1, data);            // where the pixels start
+    entry(277, shortType, 1, 4);              // samples a pixel
+    entry(278, longType, 1, h);               // every row in one strip
+    entry(279, longType, 1, w * h * 4);       // the strip's bytes
+    entry(284, shortType, 1, 1);              // samples side by side
+    entry(338, shortType, 1, 2);              // the fourth sample: plain alpha
+    put32(0);                                 // no further picture
+    for (int i = 0; i < 4; ++i) put16(8);
+    for (int y = 0; y < rgba.height(); ++y)
+        out.append(reinterpret_cast<const char*>(rgba.constScanLine(y)), static_cast<qsizetype>(w) * 4);
+    return out;
+}
+
+QMimeData* pictureClipboardData(const QImage& image) {
+    auto* data = new QMimeData;
+    data->setImageData(image);  // PNG, and what else the image plugins write
+    data->setData("image/tiff", tiffOf(image));
+    return data;
+}
+
 void QtEditorDesktop::setClipboardImage(const QImage& image) {
-    if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setImage(image);  // offered as PNG and more
+    if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setMimeData(pictureClipboardData(image));
 }
 
 bool QtEditorDesktop::moveToTrash(const std::filesystem::path& path) {
-    return QFile::moveToTrash(QString::fromStdString(path.string()));
+    return qm::moveToTrash(path);
 }
 
 bool QtEditorDesktop::showInFiles(const std::filesystem::path& path) {

@@ -16,6 +16,8 @@
 
 class QTimer;
 
+class QMimeData;
+
 namespace qm {
 
 class QtEditorScheduler : public EditorScheduler {
@@ -62,6 +64,12 @@ private:
     bool stopping_ = false;
     std::thread thread_;
 };
+
+// A picture as an uncompressed TIFF file (8-bit RGBA, one strip), for the clipboard's
+// image/tiff, which the image plugins installed need not offer.
+QByteArray tiffOf(const QImage& image);
+// What a copied picture puts on the clipboard: the picture as PNG and as TIFF.
+QMimeData* pictureClipboardData(const QImage& image);
 
 class QtEditorDesktop : public EditorDesktop {
 public:

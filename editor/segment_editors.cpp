@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/model/zoom_level.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/preview_engine.hpp"
 #include "editor/still_preview.hpp"
@@ -122,7 +123,9 @@ double areaFraction(double level) { return 1 / std::max(0.01, level); }
 
 double levelForFraction(double fraction) { return std::round(1 / fraction * 20) / 20; }
 
-std::string areaLabel(double fraction) { return printed("%.0f%% of frame \u00b7 %.1f\u00d7", fraction * 100, 1 / fraction); }
+std::string areaLabel(double fraction) {
+    return printed("%.0f%% of frame \u00b7 %.1f\u00d7", fraction * 100, shownZoomLevel(1 / fraction));
+}
 
 void updateZoom(EditorDocument& doc, const Uuid& id, const std::string& name, bool coalesce,
                 const std::function<void(ZoomSegment&)>& change) {

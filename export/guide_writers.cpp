@@ -44,7 +44,18 @@ constexpr double columnLeft = 94;
 constexpr double columnWidth = pageWidth - 108 - 40;  // 464
 constexpr double pageLimit = pageHeight - margin;     // 738
 
-QFont pdfFont(double points, QFont::Weight weight) { return designFont(FontDesign::regular, points, weight); }
+// The PDF's resolution: the pages are laid out in points and drawn scaled to it. At 72 dots
+// an inch Qt keeps the font's ligatures whatever the letter spacing.
+constexpr int pdfResolution = 1200;
+
+QFont pdfFont(double points, QFont::Weight weight) {
+    QFont font = designFont(FontDesign::regular, points, weight);
+    // Any letter spacing turns the font's ligatures off: a reader searching the PDF for
+    // "field" then finds it, where the one "fi" glyph would be read as U+FB01. A fiftieth of
+    // a point is not seen.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.02);
+    return font;
+}
 
 double wrappedHeight(const QFont& font, const QString& text) {
     const QFontMetricsF metrics(font);
@@ -245,13 +256,14 @@ namespace {
 void drawPDF(QIODevice& device, const std::string& title, const std::string& intro, const std::vector<GuideStep>& steps,
              const std::vector<QImage>& screenshots, RGBA accent) {
     QPdfWriter writer(&device);
-    writer.setResolution(72);
+    writer.setResolution(pdfResolution);
     writer.setPageSize(QPageSize(QSizeF(pageWidth, pageHeight), QPageSize::Point));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     writer.setTitle(qs(title));
     writer.setCreator(QStringLiteral("Quillmere"));
     QPainter painter;
     if (!painter.begin(&writer)) throw ExportError::writerFailed("Could not create the PDF.");
+    painter.scale(pdfResolution / 72.0, pdfResolution / 72.0);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -13,6 +13,8 @@ packages=(
   # media
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libsndfile1-dev ffmpeg
+  # the GIF container and its LZW coding
+  libgif-dev
   # GPU (EGL on Mesa, llvmpipe when there is no GPU)
   libegl-dev libepoxy-dev libegl-mesa0 libgl1-mesa-dri
   # the CPU compositor's inner loops: portable SIMD chosen at run time
@@ -28,8 +30,8 @@ packages=(
   openbox icewm trayer
   # the load that scripts/test-under-load.sh puts beside the tests
   stress-ng
-  # the checks of the installed desktop entry, project type and icon
-  desktop-file-utils libxml2-utils
+  # the checks of the installed desktop entry, metainfo, icons, manual pages and completions
+  desktop-file-utils libxml2-utils appstream man-db bsdextrautils file
   # capture: X11 through XCB, PulseAudio, V4L2, input and accessibility
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-composite0-dev libxcb-xfixes0-dev
   libxcb-xinput-dev libxcb-record0-dev libxcb-xkb-dev libxcb-ewmh-dev libxcb-icccm4-dev
@@ -52,7 +54,7 @@ packages=(
   # analysis: speech (with the synthesiser's letter-to-sound rules for hint words), text
   # recognition, faces, FFT, GIF colour quantisation
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us libespeak-ng-dev
-  libtesseract-dev tesseract-ocr-eng libopencv-dev opencv-data libfftw3-dev libimagequant-dev
+  libtesseract-dev tesseract-ocr-eng libopencv-core-dev libopencv-imgproc-dev libopencv-objdetect-dev opencv-data libfftw3-dev libimagequant-dev
 )
 if [[ "${QM_WITH_FUZZ:-0}" == 1 ]]; then
   packages+=(clang libclang-rt-14-dev)

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "analysis/camera_export_inputs.hpp"
+#include "cli/programs.hpp"
 #include "core/model/console_text.hpp"
 #include "core/motion/canvas.hpp"
 #include "core/package/output_target.hpp"
@@ -24,20 +26,6 @@
 #include "render/sequential_frame_reader.hpp"
 
 namespace {
-
-int usage() {
-    std::fprintf(stderr,
-                 "usage: qm-frame PACKAGE TIME OUT.png [WIDTH]\n"
-                 "Renders the output frame at TIME seconds of the project package PACKAGE and writes it\n"
-                 "to OUT.png, WIDTH pixels wide (default 1280).\n");
-    return 2;
-}
-
-bool parseNumber(const char* text, double& out) {
-    char* end = nullptr;
-    out = std::strtod(text, &end);
-    return *text != '\0' && end != nullptr && *end == '\0' && std::isfinite(out);
-}
 
 // The movie frame on screen at a source time, or none (with a note) when the movie is
 // missing or unreadable.
@@ -56,15 +44,28 @@ qm::PixelBufferRef movieFrame(const qm::RecordingAssets& assets, const std::opti
     return nullptr;
 }
 
+// Seconds with three decimals in the C locale's form, whatever the user's locale.
+std::string seconds(double value) {
+    char text[64];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 3);
+    return error == std::errc() ? std::string(text, end) : std::string("?");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // Before anything else: a termination signal from now on ends the run through its watcher.
     qm::TerminationSignals::install();
-    if (argc < 4 || argc > 5) return usage();
-    double time = 0, width = 1280;
-    if (!parseNumber(argv[2], time) || time < 0) return usage();
-    if (argc == 5 && (!parseNumber(argv[4], width) || width < 2 || width > 8192)) return usage();
+    const qm::cli::Outcome read = qm::cli::read(qm::cli::frameProgram(), argc, argv);
+    if (read.reply) {
+        std::fputs(read.reply->text.c_str(), read.reply->toStandardError ? stderr : stdout);
+        return read.reply->status;
+    }
+    // The reader accepted TIME and WIDTH as numbers in their ranges.
+    const std::vector<std::string>& arguments = read.line->arguments();
+    const double time = std::strtod(arguments[1].c_str(), nullptr);
+    const double width = arguments.size() > 3 ? std::strtod(arguments[3].c_str(), nullptr) : 1280;
+    const std::string out = arguments[2];
 
     // A library that fails by crashing or by waiting for a thread it could not start (both
     // happen when memory runs out) still ends with one line and status 1.
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
                                          "happens when memory runs out; nothing was written.", 2);
     // A termination signal ends the run at once with its error line, the earlier picture left
     // as it was; once the new one is in place, the run finishes as it would have.
-    qm::StagingFolder::watchResult(argv[3]);
+    qm::StagingFolder::watchResult(out);
     qm::TerminationSignals termination([](int signal) {
         const std::string line = std::string("qm-frame: stopped by ") + qm::TerminationSignals::name(signal) +
                                  "; nothing was written.";
@@ -81,15 +82,19 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     try {
-        const qm::ProjectPackage package{std::filesystem::path(argv[1])};
+        const qm::ProjectPackage package{std::filesystem::path(arguments[0])};
         // Checked before any work: never into the package itself.
-        qm::checkOutputTarget(argv[3], {package.url});
+        qm::checkOutputTarget(out, {package.url});
         auto assets = std::make_shared<const qm::RecordingAssets>(package);
         qm::checkManifestAgainstMedia(*assets);
         qm::Project project = package.loadProject();
         // A recording claimed longer than its media would make the frame wait on media that
         // is not there.
         qm::fitToRecordedMedia(project, *assets);
+        if (time > project.outputDuration()) {
+            throw std::runtime_error("The time " + seconds(time) + " s is past the end of the project (" +
+                                     seconds(project.outputDuration()) + " s); nothing was written.");
+        }
         for (const std::string& note : qm::unreadablePictures(project, package.url)) qm::printConsoleLine("qm-frame: ", note, stderr);
 
         // The camera as the export draws it: following the face, the person cut out.
@@ -107,7 +112,7 @@ int main(int argc, char** argv) {
 
         std::unique_ptr<qm::GpuContext> context = qm::GpuContext::make();
         qm::Compositor compositor(*context, qm::RenderQuality::quality, package.url);
-        const auto masks = qm::personMasksForExport(project);
+        const auto masks = qm::personMasksForExport(project, assets);
         const qm::PixelBufferRef mask = masks ? masks->maskFor(camera) : nullptr;
         std::optional<QImage> image = compositor.renderImage(*scene, time, w, h, screen, camera, mask);
         if (!image) throw std::runtime_error("The frame could not be rendered.");
@@ -117,10 +122,10 @@ int main(int argc, char** argv) {
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         if (!image->convertToFormat(QImage::Format_RGB32).save(&buffer, "PNG")) {
-            throw std::runtime_error(std::string("Could not encode the picture for ") + argv[3] + ".");
+            throw std::runtime_error("Could not encode the picture for " + out + ".");
         }
-        qm::writeOutputFile(argv[3], std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
-        std::printf("%s: %d x %d, output %.3f s (source %.3f s)\n", qm::consoleText(argv[3]).c_str(), w, h, time,
+        qm::writeOutputFile(out, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+        std::printf("%s: %d x %d, output %.3f s (source %.3f s)\n", qm::consoleText(out).c_str(), w, h, time,
                     sourceTime);
         return 0;
     } catch (const std::exception& error) {

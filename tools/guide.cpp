@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "cli/programs.hpp"
 #include "core/model/console_text.hpp"
 #include "core/package/project_package.hpp"
 #include "core/package/staging_folder.hpp"
@@ -17,18 +18,13 @@
 int main(int argc, char** argv) {
     // Before anything else: a termination signal from now on ends the run through its watcher.
     qm::TerminationSignals::install();
-    if (argc != 4) {
-        std::fprintf(stderr,
-                     "usage: qm-guide PACKAGE FORMAT OUT\n"
-                     "Writes the step-by-step guide of the project package PACKAGE. FORMAT is markdown\n"
-                     "(a folder named OUT without its extension), html or pdf.\n");
-        return 2;
+    const qm::cli::Outcome read = qm::cli::read(qm::cli::guideProgram(), argc, argv);
+    if (read.reply) {
+        std::fputs(read.reply->text.c_str(), read.reply->toStandardError ? stderr : stdout);
+        return read.reply->status;
     }
-    const auto format = qm::guideFormatFromString(argv[2]);
-    if (!format) {
-        std::printf("GUIDE_ERROR unknown format %s (use markdown, html or pdf)\n", qm::consoleText(argv[2]).c_str());
-        return 2;
-    }
+    // The reader accepted only the three format names.
+    const auto format = qm::guideFormatFromString(read.line->arguments()[1]);
     // A library that fails by crashing or by waiting for a thread it could not start (both
     // happen when memory runs out) still ends with one line and status 1.
     qm::TerminationSignals::reportFaults("GUIDE_ERROR The program stopped on a fault or could not start a thread, "
@@ -50,9 +46,14 @@ int main(int argc, char** argv) {
         const qm::Project project = package.loadProject();
         const auto steps = qm::GuideStepBuilder::steps(project, package.loadCursorLog().clicks,
                                                        package.loadKeyEvents(), package.loadElements());
+        if (steps.empty()) {
+            std::printf("GUIDE_ERROR The project has no steps (no clicks or shortcuts were recorded); nothing "
+                        "was written.\n");
+            return 1;
+        }
         const auto result = qm::GuideExporter::exportGuide(project, package, steps, *format, argv[3]);
-        std::printf("GUIDE_OK %s (%lld steps)\n", qm::consoleText(result.url.string()).c_str(),
-                    static_cast<long long>(result.steps));
+        std::printf("GUIDE_OK %s (%lld %s)\n", qm::consoleText(result.url.string()).c_str(),
+                    static_cast<long long>(result.steps), result.steps == 1 ? "step" : "steps");
         return 0;
     } catch (const std::exception& error) {
         std::printf("GUIDE_ERROR %s\n", qm::consoleText(error.what()).c_str());

@@ -1,8 +1,9 @@
 // qm-record --display ID | --window ID | --area X,Y,W,H [--seconds N] [--mic ID]
-//           [--system-audio off|all|APP...] [--keys|--shortcuts] [--elements] FOLDER
-// Records one take of the X11 screen into a new package in FOLDER, as the application does
+//           [--system-audio off|all|APP]... [--keys|--shortcuts] [--elements] FOLDER
+// Records one take of the X11 screen into a new package in the existing FOLDER, as the application does
 // after its countdown, and prints the package's path. One error line and exit status 1 on
-// failure. SIGINT, SIGTERM or SIGHUP ends the take early (it is kept when long enough). A
+// failure; a take that had to stop early (its screen stream ended, the disk filled) is kept, its
+// path printed, with the reason and status 1. SIGINT, SIGTERM or SIGHUP ends the take early (it is kept when long enough). A
 // take whose package folder is deleted while it records stops with an error.
 #include <sys/stat.h>
 
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "capture/capture_controller.hpp"
+#include "cli/programs.hpp"
 #include "core/model/console_text.hpp"
 #include "export/termination_signals.hpp"
 
@@ -35,93 +37,58 @@ std::optional<std::pair<dev_t, ino_t>> folderIdentity(const std::filesystem::pat
     return std::make_pair(st.st_dev, st.st_ino);
 }
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: qm-record --display ID | --window ID | --area X,Y,W,H [--seconds N] [--mic ID]\n"
-                 "                 [--system-audio off|all|APP...] [--keys|--shortcuts] [--elements] FOLDER\n");
-    return 2;
-}
-
-std::optional<std::uint32_t> number(const char* text) {
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text, &end, 0);
-    if (!*text || *end || errno || value > UINT32_MAX) return std::nullopt;
-    return static_cast<std::uint32_t>(value);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace qm;
+    const cli::Outcome read = cli::read(cli::recordProgram(), argc, argv);
+    if (read.reply) {
+        std::fputs(read.reply->text.c_str(), read.reply->toStandardError ? stderr : stdout);
+        return read.reply->status;
+    }
+    // The reader accepted every value's form; what remains is how they go together.
+    const cli::CommandLine& line = *read.line;
+    const auto usageError = [](const std::string& what) {
+        std::fputs(cli::usageError(cli::recordProgram(), what).text.c_str(), stderr);
+        return 2;
+    };
+    const int targets = int(line.has("display")) + int(line.has("window")) + int(line.has("area"));
+    if (targets != 1) return usageError("give one of --display, --window or --area");
+    if (line.has("keys") && line.has("shortcuts")) return usageError("--keys and --shortcuts exclude each other");
     CaptureRequest request;
     request.frameRate = 30;
-    double seconds = 3;
-    bool haveTarget = false;
-    std::string folder;
-    std::optional<std::uint32_t> areaDisplay;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (arg == "--display") {
-            const char* v = next();
-            auto id = v ? number(v) : std::nullopt;
-            if (!id) return usage();
-            request.target = CaptureTarget::display(*id);
-            haveTarget = true;
-        } else if (arg == "--window") {
-            const char* v = next();
-            auto id = v ? number(v) : std::nullopt;
-            if (!id) return usage();
-            request.target = CaptureTarget::window(*id);
-            haveTarget = true;
-        } else if (arg == "--area") {
-            const char* v = next();
-            double x, y, w, h;
-            char tail;
-            if (!v || std::sscanf(v, "%lf,%lf,%lf,%lf%c", &x, &y, &w, &h, &tail) != 4 || w <= 0 || h <= 0) return usage();
-            request.target = CaptureTarget::area(0, Rect2{x, y, w, h});
-            haveTarget = true;
-        } else if (arg == "--seconds") {
-            const char* v = next();
-            char* end = nullptr;
-            seconds = v ? std::strtod(v, &end) : -1;
-            if (!v || *end || !(seconds > 0)) return usage();
-        } else if (arg == "--mic") {
-            const char* v = next();
-            if (!v) return usage();
-            request.micID = v;
-        } else if (arg == "--system-audio") {
-            const char* v = next();
-            if (!v) return usage();
-            const std::string mode = v;
-            if (mode == "off") {
-                request.systemAudio = SystemAudioChoice::off();
-            } else if (mode == "all") {
-                request.systemAudio = SystemAudioChoice::allApps();
-            } else {
-                std::set<std::string> apps{mode};
-                while (i + 1 < argc && argv[i + 1][0] != '-' && i + 2 < argc) apps.insert(argv[++i]);
-                request.systemAudio = SystemAudioChoice::ofApps(apps);
-            }
-        } else if (arg == "--keys") {
-            request.captureKeystrokes = true;
-            request.logOnlyShortcuts = false;
-        } else if (arg == "--shortcuts") {
-            request.captureKeystrokes = true;
-            request.logOnlyShortcuts = true;
-        } else if (arg == "--elements") {
-            request.captureElements = true;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return usage();
-        } else if (folder.empty()) {
-            folder = arg;
-        } else {
-            return usage();
+    const auto id = [&](const char* name) { return static_cast<std::uint32_t>(std::stoull(*line.value(name))); };
+    if (line.has("display")) request.target = CaptureTarget::display(id("display"));
+    if (line.has("window")) request.target = CaptureTarget::window(id("window"));
+    if (const auto area = line.value("area")) {
+        double x = 0, y = 0, w = 0, h = 0;
+        std::sscanf(area->c_str(), "%lf,%lf,%lf,%lf", &x, &y, &w, &h);
+        request.target = CaptureTarget::area(0, Rect2{x, y, w, h});
+    }
+    const double seconds = line.has("seconds") ? std::strtod(line.value("seconds")->c_str(), nullptr) : 3;
+    if (const auto mic = line.value("mic")) request.micID = *mic;
+    if (const std::vector<std::string> apps = line.values("system-audio"); !apps.empty()) {
+        const bool whole = apps.front() == "off" || apps.front() == "all";
+        if (whole && apps.size() > 1) return usageError("--system-audio " + apps.front() + " is given alone");
+        if (apps.front() == "off") request.systemAudio = SystemAudioChoice::off();
+        else if (apps.front() == "all") request.systemAudio = SystemAudioChoice::allApps();
+        else {
+            for (const std::string& app : apps)
+                if (app == "off" || app == "all") return usageError("--system-audio " + app + " is given alone");
+            request.systemAudio = SystemAudioChoice::ofApps(std::set<std::string>(apps.begin(), apps.end()));
         }
     }
-    if (!haveTarget || folder.empty()) return usage();
-    (void)areaDisplay;
+    if (line.has("keys") || line.has("shortcuts")) {
+        request.captureKeystrokes = true;
+        request.logOnlyShortcuts = line.has("shortcuts");
+    }
+    request.captureElements = line.has("elements");
+    const std::string folder = line.arguments().front();
+    // The package goes into FOLDER as it is: a folder that is not there is not made.
+    if (!folderIdentity(folder)) {
+        printConsoleLine("qm-record: ", "the folder " + folder + " does not exist (or is not a folder).", stderr);
+        return 1;
+    }
 
     // A library that fails by crashing or by waiting for a thread it could not start (both
     // happen when memory runs out) still ends with one line and status 1.
@@ -189,8 +156,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qm-record: the take was too short to keep and went to the Trash.\n");
             return 1;
         }
-        if (!mustFinish.empty()) printConsoleLine("qm-record: ", mustFinish, stderr);
         printConsoleLine("", package->url.string());
+        // A take that had to stop early (its screen stream ended, the disk filled) is kept, but
+        // it is not the take asked for.
+        if (!mustFinish.empty()) {
+            printConsoleLine("qm-record: ", mustFinish, stderr);
+            return 1;
+        }
         return 0;
     } catch (const std::exception& error) {
         printConsoleLine("qm-record: ", error.what(), stderr);

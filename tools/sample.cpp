@@ -8,68 +8,31 @@
 #include <string>
 #include <string_view>
 
+#include "cli/programs.hpp"
 #include "core/model/console_text.hpp"
 #include "export/termination_signals.hpp"
 #include "generated/sample_project.hpp"
-
-namespace {
-
-int usage() {
-    std::fprintf(stderr,
-                 "usage: qm-sample PATH [--duration SECONDS] [--size WIDTHxHEIGHT] [--fps N]\n"
-                 "                 [--no-camera] [--no-mic] [--no-system-audio] [--no-keystrokes]\n"
-                 "Writes the sample project package to PATH (a folder ending in .qmproj). An existing\n"
-                 "package there is replaced; anything else there is left alone and reported.\n");
-    return 2;
-}
-
-bool parseNumber(std::string_view text, double& out) {
-    char* end = nullptr;
-    const std::string copy(text);
-    out = std::strtod(copy.c_str(), &end);
-    return !copy.empty() && end == copy.c_str() + copy.size();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     // Before anything else: a termination signal cancels the run, which then removes its
     // staging folder.
     qm::TerminationSignals::install();
-    qm::DemoProjectOptions options;
-    std::string path;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        double number = 0;
-        if (arg == "--duration" && hasValue && parseNumber(argv[i + 1], number)) {
-            options.duration = number;
-            ++i;
-        } else if (arg == "--fps" && hasValue && parseNumber(argv[i + 1], number) && number == static_cast<int>(number)) {
-            options.fps = static_cast<int>(number);
-            ++i;
-        } else if (arg == "--size" && hasValue) {
-            int width = 0, height = 0;
-            char extra = 0;
-            if (std::sscanf(argv[i + 1], "%dx%d%c", &width, &height, &extra) != 2) return usage();
-            options.width = width;
-            options.height = height;
-            ++i;
-        } else if (arg == "--no-camera") {
-            options.includeCamera = false;
-        } else if (arg == "--no-mic") {
-            options.includeMic = false;
-        } else if (arg == "--no-system-audio") {
-            options.includeSystemAudio = false;
-        } else if (arg == "--no-keystrokes") {
-            options.includeKeystrokes = false;
-        } else if (!arg.starts_with("--") && path.empty()) {
-            path = arg;
-        } else {
-            return usage();
-        }
+    const qm::cli::Outcome read = qm::cli::read(qm::cli::sampleProgram(), argc, argv);
+    if (read.reply) {
+        std::fputs(read.reply->text.c_str(), read.reply->toStandardError ? stderr : stdout);
+        return read.reply->status;
     }
-    if (path.empty()) return usage();
+    // The reader accepted every value in its range.
+    const qm::cli::CommandLine& line = *read.line;
+    qm::DemoProjectOptions options;
+    if (const auto duration = line.value("duration")) options.duration = std::strtod(duration->c_str(), nullptr);
+    if (const auto fps = line.value("fps")) options.fps = std::atoi(fps->c_str());
+    if (const auto size = line.value("size")) std::sscanf(size->c_str(), "%dx%d", &options.width, &options.height);
+    options.includeCamera = !line.has("no-camera");
+    options.includeMic = !line.has("no-mic");
+    options.includeSystemAudio = !line.has("no-system-audio");
+    options.includeKeystrokes = !line.has("no-keystrokes");
+    const std::string path = line.arguments().front();
 
     // Text is drawn with Qt's GUI module, which needs an application; no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -53,6 +53,7 @@ PermissionProbes PermissionProbes::system() {
         if (sessionCaptureBackend() == CaptureBackend::portal) return portalScreenCastAvailable();
         return !env("DISPLAY").empty();
     };
+    probes.pipeWire = [] { return sessionCaptureBackend() != CaptureBackend::portal || pipeWireRunning(); };
     probes.soundServer = [] { return !env("PULSE_SERVER").empty() || runtimeFileExists("pulse/native"); };
     probes.accessibilityBus = [] { return accessibilityBusRunning(); };
     probes.cameraRefused = [] {
@@ -78,8 +79,11 @@ PermissionState permissionState(PrivacyPane pane, const PermissionProbes& probes
     };
     switch (pane) {
     case PrivacyPane::screenCapture:
-        if (sessionCaptureBackend() == CaptureBackend::portal)
-            return check(probes.xSession, true, portalMissingSentence);
+        if (sessionCaptureBackend() == CaptureBackend::portal) {
+            const PermissionState portal = check(probes.xSession, true, portalMissingSentence);
+            if (portal.granted && probes.pipeWire && !probes.pipeWire()) return {false, pipeWireMissingSentence};
+            return portal;
+        }
         return check(probes.xSession, true, "There is no X session to record: start Quillmere inside a desktop session.");
     case PrivacyPane::microphone:
         return check(probes.soundServer, true, "No PulseAudio server is running, so no microphone can be heard.");

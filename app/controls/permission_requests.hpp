@@ -17,11 +17,13 @@ struct PermissionState {
 };
 
 struct PermissionProbes {
-    std::function<bool()> xSession;          // an X display is reachable
+    std::function<bool()> xSession;          // an X display is reachable (on Wayland: the portal)
     std::function<bool()> soundServer;       // a PulseAudio server answers
     std::function<bool()> accessibilityBus;  // the accessibility bus runs
     // A camera device node exists that this user cannot open.
     std::function<bool()> cameraRefused;
+    // On Wayland: PipeWire runs (unset: not asked).
+    std::function<bool()> pipeWire;
 
     // The checks of this computer: the environment and the device nodes.
     static PermissionProbes system();

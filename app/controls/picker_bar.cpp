@@ -448,6 +448,11 @@ void PickerBar::chooseOption(const std::string& value) {
     else if (value == "projects") {
         if (onShowProjects) onShowProjects();
     }
+    else if (value == "chooseShare") {
+        // The desktop asks again at the next take; the hint says so at once.
+        forgetShareChoices(settings_.defaults());
+        refresh();
+    }
 }
 
 void PickerBar::rebuildMenus() {
@@ -457,7 +462,8 @@ void PickerBar::rebuildMenus() {
              [this](const std::string& v) { chooseMicrophone(v); });
     fillMenu(menuFor("audio"), systemAudioMenu(settings_.systemAudio(), runningApps_),
              [this](const std::string& v) { chooseSystemAudio(v); });
-    fillMenu(menuFor("options"), qm::optionsMenu(settings_), [this](const std::string& v) { chooseOption(v); });
+    fillMenu(menuFor("options"), qm::optionsMenu(settings_, sessionCaptureBackend() == CaptureBackend::portal),
+             [this](const std::string& v) { chooseOption(v); });
     // No phone or tablet capture exists on this system, so the list of devices stays empty.
     QMenu* devices = menuFor("device");
     devices->clear();
@@ -486,9 +492,12 @@ void PickerBar::refresh() {
     }
     // A choice made from an input's menu shows at once while the pointer stays on its button.
     if (hoveredInput_) hovered_ = inputHoverText(*hoveredInput_);
-    const bool desktopAsks = sessionCaptureBackend() == CaptureBackend::portal;
+    std::optional<ShareChoice> desktopShare;
+    if (sessionCaptureBackend() == CaptureBackend::portal)
+        desktopShare = storedShareChoice(settings_.defaults(), mode == RecordingMode::window ? ScreenShareKind::window
+                                                                                              : ScreenShareKind::screen);
     hint_->setText(
-        QString::fromStdString(hovered_ ? *hovered_ : pickerHint(mode, flow_.selectedDeviceID(), desktopAsks)));
+        QString::fromStdString(hovered_ ? *hovered_ : pickerHint(mode, flow_.selectedDeviceID(), desktopShare)));
     rebuildMenus();
 }
 

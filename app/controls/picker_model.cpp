@@ -62,7 +62,7 @@ std::vector<MenuItem> systemAudioMenu(const SystemAudioChoice& choice, const std
     return items;
 }
 
-std::vector<MenuItem> optionsMenu(const AppSettings& s) {
+std::vector<MenuItem> optionsMenu(const AppSettings& s, bool desktopShares) {
     std::vector<MenuItem> items{MenuItem::heading("Countdown")};
     for (const auto& [title, seconds] : std::vector<std::pair<const char*, int>>{
              {"No countdown", 0}, {"3 seconds", 3}, {"5 seconds", 5}, {"10 seconds", 10}})
@@ -73,9 +73,12 @@ std::vector<MenuItem> optionsMenu(const AppSettings& s) {
     items.push_back(MenuItem::divider());
     items.push_back(MenuItem::action("Speaker notes", "notes"));
     items.push_back(MenuItem::action("Hide desktop icons", "hideIcons", s.hideDesktopIcons()));
-    items.push_back(MenuItem::action("Show Quillmere in recordings", "showSelf", s.showSelfInRecordings()));
+    // The desktop's screen sharing shows every window, the program's own too: no choice to offer.
+    if (!desktopShares)
+        items.push_back(MenuItem::action("Show Quillmere in recordings", "showSelf", s.showSelfInRecordings()));
     items.push_back(MenuItem::action("Capture keystrokes", "keys", s.captureKeystrokes()));
     items.push_back(MenuItem::divider());
+    if (desktopShares) items.push_back(MenuItem::action(chooseAnotherShareTitle, "chooseShare"));
     items.push_back(MenuItem::action("Previous projects…", "projects"));
     items.push_back(MenuItem::action("Settings…", "settings"));
     return items;
@@ -116,11 +119,23 @@ std::string optionsHoverText(long long frameRate, long long countdown) {
            (countdown != 0 ? std::to_string(countdown) + " s countdown" : std::string("no countdown"));
 }
 
-std::string pickerHint(RecordingMode mode, const std::optional<std::string>& deviceName, bool desktopAsks) {
-    if (desktopAsks && mode != RecordingMode::device)
-        return mode == RecordingMode::area
-                   ? "Drag an area on screen, then press Record; the desktop will ask which screen to share"
-                   : "Press Record; the desktop will ask which screen or window to share";
+std::string pickerHint(RecordingMode mode, const std::optional<std::string>& deviceName,
+                       std::optional<ShareChoice> desktopShare) {
+    if (desktopShare && mode != RecordingMode::device) {
+        const bool restores = *desktopShare == ShareChoice::restoresLast;
+        switch (mode) {
+        case RecordingMode::display:
+            return restores ? "Press Record to share the screen you chose last time, or choose another in Options"
+                            : "Press Record; the desktop will ask which screen to share";
+        case RecordingMode::window:
+            return restores ? "Click the screen to record the window you chose last time, or choose another in Options"
+                            : "Click the screen; the desktop's own dialog will ask which window to record";
+        case RecordingMode::area:
+            return restores ? "Drag an area on screen, then press Record; it is cut from the screen you chose last time"
+                            : "Drag an area on screen, then press Record; the desktop will ask which screen to share";
+        case RecordingMode::device: break;
+        }
+    }
     switch (mode) {
     case RecordingMode::display: return "Click the display you want, or press Record";
     case RecordingMode::window: return "Click a window to record it. Right-click Window for a list";

@@ -10,6 +10,7 @@
 
 #include "core/capture/capture_devices.hpp"
 #include "core/capture/capture_target.hpp"
+#include "core/capture/screen_share.hpp"
 #include "core/settings/app_settings.hpp"
 
 namespace qm {
@@ -55,7 +56,9 @@ std::vector<MenuItem> microphoneMenu(const std::vector<CaptureDeviceInfo>& mics,
 // Item values: "off", "all", or an application identifier.
 std::vector<MenuItem> systemAudioMenu(const SystemAudioChoice& choice, const std::vector<RunningApp>& apps);
 // Item values: "countdown:N", "fps:N", "notes", "hideIcons", "showSelf", "keys", "projects", "settings".
-std::vector<MenuItem> optionsMenu(const AppSettings& settings);
+// `desktopShares`: on Wayland, where the desktop remembers the shared screen or window, the
+// menu offers to choose another.
+std::vector<MenuItem> optionsMenu(const AppSettings& settings, bool desktopShares = false);
 
 // The choice after toggling one application: a set that empties turns system audio off.
 SystemAudioChoice toggleAudioApp(const SystemAudioChoice& choice, const std::string& appID);
@@ -66,8 +69,12 @@ std::string systemAudioHoverText(const SystemAudioChoice& choice, const std::vec
 std::string optionsHoverText(long long frameRate, long long countdown);
 
 // The hint line for a mode (device mode: the chosen device's name, when it is connected).
-// `desktopAsks`: on Wayland the desktop's own dialog chooses the screen or window.
-std::string pickerHint(RecordingMode mode, const std::optional<std::string>& deviceName, bool desktopAsks = false);
+// `desktopShare`: on Wayland, whether the desktop will restore the last choice of the mode's
+// kind (a screen, a window) or ask in its own dialog; none elsewhere.
+std::string pickerHint(RecordingMode mode, const std::optional<std::string>& deviceName,
+                       std::optional<ShareChoice> desktopShare = std::nullopt);
+// The Options menu's item that forgets the desktop's remembered choices (Wayland only).
+inline constexpr const char* chooseAnotherShareTitle = "Choose another screen or window\u2026";
 // What Device mode says on this system, where no phone or tablet can be recorded.
 inline constexpr const char* noDevicesText =
     "Linux offers no connected phones or tablets to record: choose Display, Window or Area.";

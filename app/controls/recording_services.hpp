@@ -31,6 +31,9 @@ struct AlertContent {
     std::string text;
     std::vector<std::string> buttons;
     bool firstIsDestructive = false;
+    // The alert window's title bar; empty: the title. A title that is a whole sentence gets
+    // a short one, so the bar does not cut it off.
+    std::string windowTitle;
     friend bool operator==(const AlertContent&, const AlertContent&) = default;
 };
 
@@ -43,6 +46,8 @@ public:
 
     // Whether the screen can be captured in this session (an X display is reachable).
     virtual bool screenCaptureAccess() = 0;
+    // What the user has to do when the screen cannot be captured; empty when nothing is known.
+    virtual std::string screenCaptureMissing() { return {}; }
     virtual void showOnboarding() = 0;
 
     virtual void showPickerBar() = 0;

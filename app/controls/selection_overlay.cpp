@@ -16,7 +16,9 @@
 #include "app/controls/floating_panel.hpp"
 #include "app/look/icons.hpp"
 #include "app/look/theme.hpp"
+#include "core/capture/screen_share.hpp"
 #include "core/settings/user_defaults.hpp"
+#include "platform/capture/capture_backend.hpp"
 
 namespace qm {
 
@@ -360,7 +362,17 @@ void OverlayView::paintEvent(QPaintEvent*) {
         return;
     case RecordingMode::window:
         p.fillRect(bounds, QColor::fromRgbF(0, 0, 0, 0.28f));
-        if (hover_) {
+        if (sessionCaptureBackend() == CaptureBackend::portal) {
+            // Wayland lets no program see or pick another's window: the desktop's own dialog does.
+            const bool restores = storedShareChoice(controller_->settings().defaults(), ScreenShareKind::window) ==
+                                  ShareChoice::restoresLast;
+            drawLabel(p,
+                      restores ? "Click to record the window you shared last time"
+                               : "Click, and the desktop's own dialog will ask which window to record",
+                      restores ? "To pick another, choose Options \u203a Choose another screen or window\u2026"
+                               : "Wayland shows no program the other windows, so they cannot be clicked here",
+                      bounds.center());
+        } else if (hover_) {
             const QRectF r = qrect(hover_->second).translated(-geometry().topLeft());
             QPainterPath shape;
             shape.addRoundedRect(r, 10, 10);

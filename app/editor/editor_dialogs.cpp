@@ -1,14 +1,18 @@
 #include "app/editor/editor_dialogs.hpp"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "app/look/alerts.hpp"
 #include "app/look/file_dialogs.hpp"
@@ -26,7 +30,37 @@ std::optional<std::filesystem::path> pathOf(const QString& chosen) {
     return std::filesystem::path(chosen.toStdString());
 }
 
+// Escape dismisses a question that has no Cancel button (it answers none of its buttons),
+// as it dismisses one that has.
+class EscapeDismisses : public QObject {
+public:
+    explicit EscapeDismisses(QMessageBox* box) : QObject(box), box_(box) { box->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == box_ && event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+            box_->reject();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QMessageBox* box_;
+};
+
 }  // namespace
+
+QWidget* QtEditorDialogs::asker() const {
+    // A sheet over the window asks in its own name: the dialog stands over the sheet, and
+    // when it closes the keyboard goes back to the sheet, not to the window it blocks.
+    QWidget* modal = QApplication::activeModalWidget();
+    for (QWidget* w = modal; w && parent_; w = w->parentWidget())
+        if (w == parent_->window()) return modal;
+    return parent_;
+}
 
 QString QtEditorDialogs::filterText(const std::vector<FileFilter>& filters) {
     QStringList parts;
@@ -49,19 +83,19 @@ std::optional<std::filesystem::path> QtEditorDialogs::chooseSaveFile(const std::
     for (const auto& f : filters)
         for (const auto& pattern : f.patterns) packages |= q(pattern).endsWith(".qmproj");
     if (packages) {
-        return pathOf(chooseProjectToSave(parent_, q(title), start, filterText(filters)));
+        return pathOf(chooseProjectToSave(asker(), q(title), start, filterText(filters)));
     }
-    return pathOf(chooseFileToSave(parent_, q(title), start, filterText(filters)));
+    return pathOf(chooseFileToSave(asker(), q(title), start, filterText(filters)));
 }
 
 std::optional<std::filesystem::path> QtEditorDialogs::chooseOpenFile(const std::string& title,
                                                                      const std::vector<FileFilter>& filters) {
-    return pathOf(chooseFileToOpen(parent_, q(title), QDir::homePath(), filterText(filters)));
+    return pathOf(chooseFileToOpen(asker(), q(title), QDir::homePath(), filterText(filters)));
 }
 
 std::optional<std::filesystem::path> QtEditorDialogs::chooseFolder(const std::string& title,
                                                                    const std::string& prompt) {
-    return pathOf(chooseExistingFolder(parent_, q(title), QDir::homePath(), q(prompt)));
+    return pathOf(chooseExistingFolder(asker(), q(title), QDir::homePath(), q(prompt)));
 }
 
 std::unique_ptr<QMessageBox> QtEditorDialogs::questionBox(QWidget* parent, const std::string& message,
@@ -82,13 +116,14 @@ std::unique_ptr<QMessageBox> QtEditorDialogs::questionBox(QWidget* parent, const
         if (i == 0) box->setDefaultButton(button);
         if (added) added->push_back(button);
     }
+    if (std::find(buttons.begin(), buttons.end(), "Cancel") == buttons.end()) new EscapeDismisses(box.get());
     return box;
 }
 
 int QtEditorDialogs::ask(const std::string& message, const std::string& informative,
                          const std::vector<std::string>& buttons) {
     std::vector<QAbstractButton*> added;
-    const auto shown = questionBox(parent_, message, informative, buttons, &added);
+    const auto shown = questionBox(asker(), message, informative, buttons, &added);
     QMessageBox& box = *shown;
     box.exec();
     for (std::size_t i = 0; i < added.size(); ++i)
@@ -99,7 +134,7 @@ int QtEditorDialogs::ask(const std::string& message, const std::string& informat
 std::optional<std::string> QtEditorDialogs::askText(const std::string& message, const std::string& informative,
                                                     const std::string& placeholder,
                                                     const std::vector<std::string>& buttons) {
-    QDialog dialog(parent_);
+    QDialog dialog(asker());
     dialog.setWindowTitle(q(message));
     auto* layout = new QVBoxLayout(&dialog);
     auto* title = new QLabel(q(message), &dialog);
@@ -129,7 +164,7 @@ std::optional<std::string> QtEditorDialogs::askText(const std::string& message, 
 }
 
 void QtEditorDialogs::showError(const std::string& message) {
-    QMessageBox box(parent_);
+    QMessageBox box(asker());
     box.setWindowTitle(alertTitle(q(message)));
     box.setText(q(message));
     styleAlert(box, Icon::warning);

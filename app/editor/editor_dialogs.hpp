@@ -43,6 +43,8 @@ public:
     static QString filterText(const std::vector<FileFilter>& filters);
 
 private:
+    // The window a dialog stands over: the sheet open over `parent_`, else `parent_`.
+    QWidget* asker() const;
     QPointer<QWidget> parent_;
 };
 

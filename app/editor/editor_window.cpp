@@ -7,16 +7,20 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
+#include <string_view>
 
 #include "app/editor/ai_chapter_writer.hpp"
 #include "app/editor/app_editor_settings.hpp"
@@ -83,6 +87,9 @@ private:
 
 // The user defaults key of the last editor window's size and place.
 constexpr const char* frameKey = "editorWindowFrame";
+// The window's usual smallest size, and the title bar assumed before its frame is known.
+const QSize designMinimum(1100, 700);
+constexpr int assumedTitleBar = 40;
 
 bool isTextInput(QWidget* widget) {
     return qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget) ||
@@ -141,7 +148,7 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     preview_ = dynamic_cast<PreviewEngine*>(&document_->preview());
 
     setWindowTitle(qs(document_->project().name));
-    setMinimumSize(1100, 700);
+    setMinimumSize(designMinimum);
     resize(1440, 900);
     setAttribute(Qt::WA_DeleteOnClose, false);
     QPalette pal = palette();
@@ -236,6 +243,11 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     const QScreen* screen = QGuiApplication::screenAt(geometry().center());
     if (!screen) screen = QGuiApplication::primaryScreen();
     if (screen) {
+        // A screen smaller than the window's usual minimum (720 pixels high, say) lowers it:
+        // the window never opens taller than its screen. Before the window shows its frame is
+        // not known; an open editor's frame, or a title bar's worth, stands in.
+        const QMargins assumed = frameMargins.isNull() ? QMargins(0, assumedTitleBar, 0, 0) : frameMargins;
+        setMinimumSize(minimumOnScreen(designMinimum, assumed, screen->availableGeometry()));
         const QRect fitted = fittedOnScreen(geometry(), frameMargins, screen->availableGeometry(), minimumSize());
         const QRect place = cascadedGeometry(fitted, open, screen->availableGeometry() - frameMargins, minimumSize());
         if (place != geometry()) setGeometry(place);
@@ -356,6 +368,7 @@ void EditorWindow::previewChanged(int change) {
     case PreviewEngine::Change::frame: break;
     case PreviewEngine::Change::gpuOutOfMemory: document_->setNotice(gpuOutOfMemoryInPreview); break;
     case PreviewEngine::Change::noPersonFound:
+        document_->setCameraShowsNobody();
         document_->setNotice("No person found in the camera; showing the whole picture");
         break;
     }
@@ -404,10 +417,14 @@ void EditorWindow::showSheets() {
             QDialog* dialog = makeEditorSheet(sheet.key, sheetHost());
             if (!dialog) dialog = new EditorSheet(sheet.title, sheet.text, this);
             dialog->setObjectName(QString("sheet-") + sheet.key);
+            // Quit stays in reach over a sheet: the window's menu cannot be opened under it.
+            for (QAction* action : menuBar()->findChildren<QAction*>())
+                if (action->menuRole() == QAction::QuitRole) dialog->addAction(action);
             sheets_[sheet.key] = dialog;
             std::weak_ptr<bool> alive = alive_;
             connect(dialog, &QDialog::finished, this, [this, alive, dialog, sheet] {
                 if (!alive.lock()) return;
+                if (std::string_view(sheet.key) != "palette") sheetTop_ = dialog->frameGeometry().top();
                 sheets_.erase(sheet.key);
                 document_->setFlag(sheet.flag, false);
                 dialog->deleteLater();
@@ -416,11 +433,40 @@ void EditorWindow::showSheets() {
                     if (alive.lock()) banner_->refresh();
                 });
             });
+            if (std::string_view(sheet.key) != "palette") hangSheet(dialog);
             dialog->open();
         } else if (!wanted && it != sheets_.end()) {
             it->second->close();
         }
     }
+}
+
+void EditorWindow::hangSheet(QWidget* sheet) const {
+    // Every sheet hangs from under the menu bar, centred across the window: one opened from
+    // another (the guide from the export) comes up where the first one was, and a sheet that
+    // grows grows downwards, its title and buttons staying put.
+    sheet->ensurePolished();
+    if (QLayout* layout = sheet->layout()) layout->activate();
+    const QRect window = geometry();
+    const QSize size = sheet->size().expandedTo(sheet->minimumSize());
+    int x = window.center().x() - size.width() / 2;
+    // Where the sheets of this window hang: where the first one came up.
+    int y = sheetTop_.value_or(window.top() + menuBar()->height() + 8);
+    if (const QScreen* here = screen()) {
+        const QRect area = here->availableGeometry();
+        x = std::clamp(x, area.left(), std::max(area.left(), area.right() - size.width()));
+        y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - size.height() - 32));
+    }
+    // The place of the frame's corner, title bar and all, whether or not the window manager
+    // has framed the sheet yet.
+    sheet->winId();
+    sheet->move(x, y);  // also tells the dialog not to centre itself
+    if (QWindow* handle = sheet->windowHandle()) handle->setFramePosition(QPoint(x, y));
+    // A window made before may still be placed by its inside: once framed it is set right.
+    QPointer<QWidget> shown(sheet);
+    QTimer::singleShot(100, sheet, [shown, x, y] {
+        if (shown && shown->isVisible() && shown->frameGeometry().topLeft() != QPoint(x, y)) shown->move(x, y);
+    });
 }
 
 bool EditorWindow::runKeyCommand(EditorKeyCommand command) {
@@ -519,6 +565,7 @@ void EditorWindow::fitOnScreenWhenFramed(int tries) {
     }
     const QScreen* here = screen();
     if (!here) return;
+    setMinimumSize(minimumOnScreen(designMinimum, frame, here->availableGeometry()));
     const QRect fitted = fittedOnScreen(geometry(), frame, here->availableGeometry(), minimumSize());
     if (fitted != geometry()) setGeometry(fitted);
 }

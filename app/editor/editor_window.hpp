@@ -116,6 +116,7 @@ private:
     void buildMenus();
     void documentChanged();
     void previewChanged(int change);
+    void hangSheet(QWidget* sheet) const;
     void showSheets();
     void cleanUp();
     // Asks, after a failed save, whether to close anyway; true when the person chooses to.
@@ -140,6 +141,7 @@ private:
     QAction* redoAction_ = nullptr;
     WindowMenu* mainMenu_ = nullptr;
     EditorWindowHooks hooks_;
+    std::optional<int> sheetTop_;  // the top of the sheets' frames, once one has been shown
     std::map<std::string, QDialog*> sheets_;
     std::unique_ptr<DocumentAIMagic> aiDocument_;
     std::unique_ptr<AIMagicCommand> aiMagic_;

@@ -237,10 +237,14 @@ TimelineToolbar::TimelineToolbar(EditorDocument& document, PreviewEngine& engine
     zoomOut->setColors(Theme::textTertiary, Theme::textTertiary);
     zoomOut->setEnabled(true);
     zoomOut->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The two marks at the ends of the zoom slider are pictures, not buttons.
+    zoomOut->setFocusPolicy(Qt::NoFocus);
+    zoomOut->setAccessibleName("Zoomed out");
     view->addWidget(zoomOut);
     zoom_ = new QSlider(Qt::Horizontal, this);
     zoom_->setRange(0, 1000);
     zoom_->setFixedWidth(96);
+    zoom_->setAccessibleName("Timeline zoom");
     connect(zoom_, &QSlider::valueChanged, this, [this](int value) {
         if (onTimelineZoom) onTimelineZoom(value / 1000.0, false);
     });
@@ -250,6 +254,8 @@ TimelineToolbar::TimelineToolbar(EditorDocument& document, PreviewEngine& engine
     zoomIn->setPadding(0);
     zoomIn->setColors(Theme::textTertiary, Theme::textTertiary);
     zoomIn->setAttribute(Qt::WA_TransparentForMouseEvents);
+    zoomIn->setFocusPolicy(Qt::NoFocus);
+    zoomIn->setAccessibleName("Zoomed in");
     view->addWidget(zoomIn);
     auto* fit = new IconButton(EditorIcon::play, "Fit", this);
     fit->setIconSize(0);

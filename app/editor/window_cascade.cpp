@@ -56,8 +56,14 @@ QRect cascadedGeometry(const QRect& wanted, const std::vector<QPoint>& open, con
     return place;
 }
 
-QRect fittedOnScreen(const QRect& wanted, const QMargins& frame, const QRect& available, const QSize& minimum) {
+QSize minimumOnScreen(const QSize& minimum, const QMargins& frame, const QRect& available) {
     const QRect inside = available.marginsRemoved(frame);
+    return QSize(std::max(1, std::min(minimum.width(), inside.width())), std::max(1, std::min(minimum.height(), inside.height())));
+}
+
+QRect fittedOnScreen(const QRect& wanted, const QMargins& frame, const QRect& available, const QSize& least) {
+    const QRect inside = available.marginsRemoved(frame);
+    const QSize minimum = minimumOnScreen(least, frame, available);
     const int width = std::max(minimum.width(), std::min(wanted.width(), inside.width()));
     const int height = std::max(minimum.height(), std::min(wanted.height(), inside.height()));
     // Moved in from the right and bottom first, so that a window larger than the area keeps its

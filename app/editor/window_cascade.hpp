@@ -22,10 +22,14 @@ QPoint cascadedTopLeft(const QRect& wanted, const std::vector<QPoint>& open, con
 QRect cascadedGeometry(const QRect& wanted, const std::vector<QPoint>& open, const QRect& available,
                        const QSize& minimum, int step = 28);
 
-// The window's own area `wanted` made smaller (never below `minimum`) and moved as little as
-// needed so that, with the window manager's `frame` around it, it lies in the screen's free
-// area: a size remembered from a larger screen, or a default the size of the screen, would
-// otherwise run off its edges.
+// The window's own area `wanted` made smaller (never below `minimum`, unless the screen itself
+// is smaller) and moved as little as needed so that, with the window manager's `frame` around
+// it, it lies in the screen's free area: a size remembered from a larger screen, or a default
+// the size of the screen, would otherwise run off its edges.
 QRect fittedOnScreen(const QRect& wanted, const QMargins& frame, const QRect& available, const QSize& minimum);
+// The smallest size a window may take on a screen: `minimum`, or less where the screen's free
+// area within the window manager's `frame` is smaller, so that no window is ever taller or
+// wider than its screen.
+QSize minimumOnScreen(const QSize& minimum, const QMargins& frame, const QRect& available);
 
 }  // namespace qm

@@ -155,6 +155,7 @@ bool InspectorView::buildBrandPublishRow(Row& row, CustomRow& parts) {
         label->setObjectName("faintText");
         v->addWidget(label);
         auto* editor = new QPlainTextEdit;
+        editor->setAccessibleName("Summary");
         editor->setFixedHeight(78);
         v->addWidget(editor);
         connect(editor, &QPlainTextEdit::textChanged, this, [doc, editor] {
@@ -220,6 +221,7 @@ bool InspectorView::buildBrandPublishRow(Row& row, CustomRow& parts) {
                     time->setCursor(Qt::PointingHandCursor);
                     auto* title = new QLineEdit;
                     title->setObjectName("chapterTitle");
+                    title->setAccessibleName("Chapter title");
                     title->setPlaceholderText("Chapter");
                     auto* remove = new QPushButton;
                     remove->setIcon(QIcon(iconPixmap(Icon::close, 12, Theme::textSecondary)));

@@ -199,6 +199,7 @@ bool InspectorView::buildFrameCameraRow(Row& row, CustomRow& parts) {
             for (const auto& item : items) {
                 auto* tile = new Tile;
                 tile->setToolTip(QString::fromStdString(item.name));
+                tile->setAccessibleName(QString::fromStdString(item.name));
                 // The preview is drawn on a worker and handed back to the tile, if it still exists.
                 QPointer<Tile> target(tile);
                 QThreadPool::globalInstance()->start([target, id = item.id] {
@@ -223,6 +224,7 @@ bool InspectorView::buildFrameCameraRow(Row& row, CustomRow& parts) {
             for (const GradientSpec& preset : gradientPresets()) {
                 auto* tile = new Tile;
                 tile->gradient = preset;
+                tile->setAccessibleName(QStringLiteral("Gradient %1").arg(tiles.size() + 1));
                 connect(tile, &QPushButton::clicked, this, [doc, preset] {
                     doc->edit("Gradient", std::nullopt, [&](Project& p) { p.look.background.gradient = preset; });
                 });
@@ -343,6 +345,10 @@ bool InspectorView::buildFrameCameraRow(Row& row, CustomRow& parts) {
         for (CameraCorner corner :
              {CameraCorner::topLeft, CameraCorner::topRight, CameraCorner::bottomLeft, CameraCorner::bottomRight}) {
             auto* tile = new CornerTile(corner);
+            tile->setAccessibleName(corner == CameraCorner::topLeft    ? "Camera top left"
+                                    : corner == CameraCorner::topRight ? "Camera top right"
+                                    : corner == CameraCorner::bottomLeft ? "Camera bottom left"
+                                                                         : "Camera bottom right");
             connect(tile, &QPushButton::clicked, this, [doc, corner] {
                 doc->edit("Camera Position", std::nullopt, [&](Project& p) { p.look.camera.position = corner; });
             });

@@ -1,5 +1,7 @@
 #include "app/inspector/inspector_view.hpp"
 
+#include "app/look/accessible_roles.hpp"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -21,7 +23,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
 #include <QPointer>
@@ -94,9 +95,7 @@ std::optional<Icon> cornerIcon(const std::string& value) {
 namespace {
 // The menus' down chevron as a picture file the style sheet can name, drawn once per run.
 QString chevronFile() {
-    static QTemporaryDir folder;
     static const QString path = [] {
-        const QString file = folder.filePath("menu-chevron.png");
         QPixmap pixmap(QSize(10, 6) * 2);
         pixmap.setDevicePixelRatio(2);
         pixmap.fill(Qt::transparent);
@@ -105,7 +104,7 @@ QString chevronFile() {
         p.setPen(QPen(Theme::textSecondary, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygonF({QPointF(1.5, 1.5), QPointF(5, 4.5), QPointF(8.5, 1.5)}));
         p.end();
-        return pixmap.save(file) ? file : QString();
+        return styleSheetPicture("menu-chevron.png", pixmap);
     }();
     return path;
 }
@@ -216,8 +215,12 @@ InspectorView::InspectorView(std::shared_ptr<EditorDocument> document, QWidget* 
     rail_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rail_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rail_->setWidgetResizable(true);
+    // Tab goes to the buttons, not to the frames that scroll them.
+    rail_->setFocusPolicy(Qt::NoFocus);
     auto* railContent = new QWidget;
     railContent->setObjectName("railContent");
+    setAccessibleRole(railContent, AccessibleRole::pageTabList);
+    railContent->setAccessibleName("Inspector");
     auto* railLayout = new QVBoxLayout(railContent);
     railLayout->setContentsMargins(0, 10, 0, 10);
     railLayout->setSpacing(2);
@@ -228,6 +231,8 @@ InspectorView::InspectorView(std::shared_ptr<EditorDocument> document, QWidget* 
         button->setFixedSize(60, 50);
         button->setToolTip(QString::fromStdString(info.title));
         button->setText(QString::fromStdString(info.shortLabel));
+        button->setAccessibleName(QString::fromStdString(info.title));
+        setAccessibleRole(button, AccessibleRole::pageTab);
         button->setIcon(tabIcon(info.tab));
         button->setIconSize(QSize(36, 24));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -249,6 +254,7 @@ InspectorView::InspectorView(std::shared_ptr<EditorDocument> document, QWidget* 
     scroll_->setFixedWidth(318 + 1);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     row->addWidget(scroll_);
 
     std::weak_ptr<bool> alive = alive_;
@@ -469,6 +475,8 @@ QWidget* InspectorView::buildRow(Row& row, QVBoxLayout* into) {
             row.scale = SliderScale{spec.lower, spec.upper, 1000};
             row.slider = new QSlider(Qt::Horizontal);
             row.slider->setRange(0, row.scale.ticks);
+            // Named by its row on the accessibility bus.
+            row.slider->setAccessibleName(QString::fromStdString(spec.title));
             v->addWidget(row.slider);
             const SliderScale scale = row.scale;
             connect(row.slider, &QSlider::valueChanged, this,
@@ -495,6 +503,7 @@ QWidget* InspectorView::buildRow(Row& row, QVBoxLayout* into) {
                 }
                 b->setObjectName("segment");
                 b->setCheckable(true);
+                setAccessibleRole(b, AccessibleRole::radioButton);
                 b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
                 const std::string v = value;
                 connect(b, &QPushButton::clicked, this, [doc, s, v] { writeChoice(*doc, *s, v); });
@@ -513,6 +522,8 @@ QWidget* InspectorView::buildRow(Row& row, QVBoxLayout* into) {
             h->addStretch(1);
             row.swatch = new QPushButton;
             row.swatch->setObjectName("swatch");
+            row.swatch->setAccessibleName(QString::fromStdString(spec.title));
+            row.swatch->setAccessibleDescription("Choose a colour");
             row.swatch->setCursor(Qt::PointingHandCursor);
             h->addWidget(row.swatch);
             connect(row.swatch, &QPushButton::clicked, this, [this, doc, s] {
@@ -529,6 +540,7 @@ QWidget* InspectorView::buildRow(Row& row, QVBoxLayout* into) {
             h->addWidget(t);
             h->addStretch(1);
             row.hex = new QLineEdit;
+            row.hex->setAccessibleName("Hex colour");
             row.hex->setPlaceholderText("#000000");
             row.hex->setFixedWidth(100);
             h->addWidget(row.hex);
@@ -542,6 +554,12 @@ QWidget* InspectorView::buildRow(Row& row, QVBoxLayout* into) {
             v->setSpacing(5);
             // A text field shows its title as the placeholder.
             row.text = new QLineEdit;
+            // Named by its title, else by what it holds: the undo step's name ("Video Title")
+            // or its explanation's first clause ("Words to recognize").
+            row.text->setAccessibleName(QString::fromStdString(
+                !spec.title.empty()         ? spec.title
+                : !spec.placeholder.empty() ? spec.placeholder.substr(0, spec.placeholder.find(','))
+                                            : spec.undoName));
             row.text->setPlaceholderText(QString::fromStdString(spec.placeholder.empty() ? spec.title : spec.placeholder));
             if (spec.undoName == "Video Title") row.text->setPlaceholderText(QString::fromStdString(doc->project().name));
             v->addWidget(row.text);

@@ -121,6 +121,7 @@ inline QWidget* makeToggleRow(const QString& title, const std::optional<QString>
     }
     h->addLayout(texts, 1);
     *out = new Switch;
+    (*out)->setAccessibleName(title);
     h->addWidget(*out, 0, Qt::AlignTop);
     return box;
 }

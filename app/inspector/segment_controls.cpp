@@ -1,5 +1,7 @@
 #include "app/inspector/segment_controls.hpp"
 
+#include "app/look/accessible_roles.hpp"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFrame>
@@ -50,6 +52,7 @@ QWidget* ControlPage::slider(QBoxLayout* into, Slider spec) {
     top->addWidget(value);
     v->addLayout(top);
     auto* slider = new QSlider(Qt::Horizontal);
+    slider->setAccessibleName(spec.title);
     const SliderScale scale{spec.lower, spec.upper, 1000};
     slider->setRange(0, scale.ticks);
     v->addWidget(slider);
@@ -100,6 +103,7 @@ QWidget* ControlPage::chips(QBoxLayout* into, const std::vector<QString>& labels
     for (std::size_t i = 0; i < labels.size(); ++i) {
         auto* b = new QPushButton(labels[i]);
         b->setObjectName("segment");
+        setAccessibleRole(b, AccessibleRole::radioButton);
         b->setCheckable(true);
         b->setCursor(Qt::PointingHandCursor);
         const int row = perRow > 0 ? int(i) / perRow : 0;

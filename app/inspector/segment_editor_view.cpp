@@ -14,6 +14,7 @@
 #include "app/look/focus_spot.hpp"
 #include "app/look/format_number.hpp"
 #include "app/look/theme.hpp"
+#include "core/model/zoom_level.hpp"
 #include "core/motion/canvas.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/segment_editors.hpp"
@@ -355,7 +356,7 @@ void SegmentEditorView::buildZoom() {
         page.slider(size, {"Magnification", ZoomSegment::levelRange.lowerBound, ZoomSegment::levelRange.upperBound,
                            [current] { return current().level; },
                            [&doc, id](double v) { SE::updateZoom(doc, id, "Zoom Level", true, [v](ZoomSegment& z) { z.level = v; }); },
-                           [](double v) { return formatNumber(std::string("%.1f\u00d7"), v); }, defaultLevel});
+                           [](double v) { return formatNumber(std::string("%.1f\u00d7"), shownZoomLevel(v)); }, defaultLevel});
     } else {
         page.slider(size, {"Zoom area", SE::minimumFraction, SE::maximumFraction,
                            [current] { return SE::areaFraction(current().level); },

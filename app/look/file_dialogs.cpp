@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+#include "core/settings/settings_paths.hpp"
+
 namespace qm {
 namespace {
 
@@ -82,8 +84,12 @@ void sizeFileDialog(QFileDialog& dialog) {
 }
 
 QString usualFolder(UsualFolder kind) {
-    const auto location = kind == UsualFolder::videos  ? QStandardPaths::MoviesLocation
-                          : kind == UsualFolder::music ? QStandardPaths::MusicLocation
+    // The videos folder is the one the projects folder is made in: one answer for the program.
+    if (kind == UsualFolder::videos) {
+        const QString videos = QString::fromStdString(SettingsPaths::fromEnvironment().videosFolder.string());
+        return !videos.isEmpty() && QFileInfo(videos).isDir() ? videos : QDir::homePath();
+    }
+    const auto location = kind == UsualFolder::music ? QStandardPaths::MusicLocation
                           : kind == UsualFolder::pictures ? QStandardPaths::PicturesLocation
                                                           : QStandardPaths::HomeLocation;
     const QString folder = QStandardPaths::writableLocation(location);

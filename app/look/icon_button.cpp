@@ -1,5 +1,6 @@
 #include "app/look/icon_button.hpp"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -12,8 +13,15 @@ IconButton::IconButton(EditorIcon icon, const QString& title, QWidget* parent)
     : QAbstractButton(parent), icon_(icon), iconColor_(Theme::textSecondary), textColor_(Theme::textPrimary) {
     setText(title);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab (and pressed with Space) like every other control; a click leaves the
+    // focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+bool IconButton::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTipChange && text().isEmpty()) setAccessibleName(toolTip());
+    return QAbstractButton::event(event);
 }
 
 void IconButton::setIcon(EditorIcon icon) {

@@ -37,6 +37,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // A button without a title is named by its tooltip on the accessibility bus.
+    bool event(QEvent* event) override;
     void enterEvent(QEnterEvent*) override { hover_ = true; update(); }
     void leaveEvent(QEvent*) override { hover_ = false; update(); }
 

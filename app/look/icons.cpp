@@ -4,7 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
-#include <QTemporaryDir>
+#include <QDir>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 
 // The palette still lives with the shell; it joins this room with the rest of the look.
 #include "app/look/theme.hpp"
+#include "core/settings/settings_paths.hpp"
 
 namespace qm {
 
@@ -650,22 +652,31 @@ QIcon twoStateIcon(Icon icon, QSize size, const QColor& off, const QColor& on) {
     return out;
 }
 
-QString iconFile(Icon icon, int size, const QColor& color) {
-    static QTemporaryDir folder;
+QString styleSheetPicture(const QString& name, const QPixmap& pixmap) {
     static std::map<QString, QString> written;
-    const QString name = QStringLiteral("icon-%1-%2-%3.png").arg(static_cast<int>(icon)).arg(size).arg(color.rgba(), 8, 16, QLatin1Char('0'));
     if (const auto found = written.find(name); found != written.end()) return found->second;
-    if (!folder.isValid()) return {};
-    const QString file = folder.filePath(name);
+    // The same name always holds the same picture, so every run of the program shares the
+    // file and none leaves one behind, however it ends.
+    const QString folder =
+        QString::fromStdString((SettingsPaths::fromEnvironment().cacheFolder() / "style-pictures").string());
+    QString path;
+    if (QDir().mkpath(folder)) {
+        QSaveFile file(folder + "/" + name);
+        if (file.open(QIODevice::WriteOnly) && pixmap.save(&file, "PNG") && file.commit()) path = file.fileName();
+    }
+    written[name] = path;
+    return path;
+}
+
+QString iconFile(Icon icon, int size, const QColor& color) {
+    const QString name = QStringLiteral("icon-%1-%2-%3.png").arg(static_cast<int>(icon)).arg(size).arg(color.rgba(), 8, 16, QLatin1Char('0'));
     // Drawn at twice the size, which the style sheet shows at the size asked for.
     QPixmap pixmap(QSize(size, size) * 2);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     paintIcon(p, QRectF(0, 0, size * 2, size * 2), icon, color);
     p.end();
-    const QString path = pixmap.save(file) ? file : QString();
-    written[name] = path;
-    return path;
+    return styleSheetPicture(name, pixmap);
 }
 
 QString checkBoxStyle() {
@@ -676,8 +687,10 @@ QString checkBoxStyle() {
                " border: 1px solid rgba(255,255,255,110); background: rgba(255,255,255,18); }"
                "QCheckBox::indicator:hover { border-color: rgba(255,255,255,170); }"
                "QCheckBox::indicator:checked { border-color: %1; background: %1; image: url(%2); }"
-               "QCheckBox::indicator:disabled { border-color: rgba(255,255,255,50); background: transparent; }")
-        .arg(Theme::accent.name(), tick);
+               "QCheckBox::indicator:disabled { border-color: rgba(255,255,255,50); background: transparent; }"
+               // A choice that cannot change now still shows which way it is set.
+               "QCheckBox::indicator:checked:disabled { border-color: %3; background: %3; image: url(%2); }")
+        .arg(Theme::accent.name(), tick, Theme::accent.darker(160).name());
 }
 
 QIcon menuIcon(Icon icon) { return QIcon(iconPixmap(icon, 16, Theme::textPrimary)); }

@@ -54,9 +54,12 @@ QPixmap iconPixmap(Icon icon, int size, const QColor& color);
 // An icon with an off and an on state (a checkable tool button's), `size` on screen.
 QIcon twoStateIcon(Icon icon, QSize size, const QColor& off, const QColor& on);
 
-// The icon as a PNG file for style sheets (a check box's tick), written once per run into a
-// private temporary folder; empty when it cannot be written.
+// The icon as a PNG file for style sheets (a check box's tick), written once per run into the
+// program's cache folder; empty when it cannot be written.
 QString iconFile(Icon icon, int size, const QColor& color);
+// A picture for style sheets under `name` in the program's cache folder, written once per run;
+// empty when it cannot be written.
+QString styleSheetPicture(const QString& name, const QPixmap& pixmap);
 
 // Style-sheet rules that draw check boxes visibly on the dark surfaces: an outlined box,
 // filled with the accent and a tick when checked.

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLayout>
 #include <QPointer>
+#include <QSizePolicy>
 #include <QWidget>
 
 #include <algorithm>
@@ -43,6 +44,12 @@ void keepTallestHeight(QWidget* window, QLayout* layout) {
     auto* keeper = new TallestHeight(window, layout);
     window->installEventFilter(keeper);
     keeper->fit();
+}
+
+void keepRoomWhenHidden(QWidget* widget) {
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
 }
 
 }  // namespace qm

@@ -11,4 +11,8 @@ namespace qm {
 // or as tall as it has been, whichever is more.
 void keepTallestHeight(QWidget* window, QLayout* layout);
 
+// `widget` keeps its room in its layout while hidden: what sits around it stays where it is
+// when it shows or hides.
+void keepRoomWhenHidden(QWidget* widget);
+
 }  // namespace qm

@@ -58,6 +58,14 @@ std::shared_ptr<WaylandInputConsent> OnboardingChecklist::waylandInput() const {
     return probes_.waylandInput;
 }
 
+std::string OnboardingChecklist::continueHint() const {
+    if (probes_.wayland && probes_.wayland())
+        return "Quillmere records a Wayland desktop through the desktop's screen sharing. Once it is installed and "
+               "running, this list moves on by itself.";
+    return "Quillmere records the screen of an X session. Log in to one (or to a desktop that runs XWayland), then "
+           "open Quillmere again.";
+}
+
 bool OnboardingChecklist::canContinue(const std::vector<OnboardingRow>& rows) {
     for (const OnboardingRow& row : rows)
         if (row.symbol == OnboardingRow::Symbol::display) return row.available;

@@ -54,6 +54,8 @@ public:
     // Clicks and keys on Wayland.
     std::vector<OnboardingRow> rows() const;
     // "Continue" is possible once the screen can be recorded; the optional rows never block it.
+    // What stands below the list while the screen cannot be recorded, fitting this session.
+    std::string continueHint() const;
     static bool canContinue(const std::vector<OnboardingRow>& rows);
     // The microphone new recordings use once the first run is done: the default input (listed
     // first) when the Microphone row is available; none when it is not or no input exists.

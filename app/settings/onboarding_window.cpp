@@ -200,9 +200,7 @@ OnboardingWindow::OnboardingWindow(OnboardingProbes probes, QWidget* parent)
     rowsLayout_ = new QVBoxLayout;
     rowsLayout_->setSpacing(10);
     column->addLayout(rowsLayout_);
-    hint_ = new QLabel("Quillmere records the screen of an X session. Log in to one (or to a desktop that runs "
-                       "XWayland), then open Quillmere again.",
-                       this);
+    hint_ = new QLabel(QString::fromStdString(checklist_.continueHint()), this);
     hint_->setWordWrap(true);
     QFont hintFont = hint_->font();
     hintFont.setPixelSize(12);

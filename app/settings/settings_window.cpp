@@ -36,9 +36,19 @@ namespace qm {
 namespace {
 
 // What a Wayland desktop withholds, said once where the input logs are set.
-const QString waylandNote =
-    "On Wayland hot keys work only while a Quillmere window is in front: start and stop recordings from the tray "
-    "menu or the recording bar.";
+QString waylandNote(bool tray, bool portalShortcuts) {
+    if (portalShortcuts)
+        return "On Wayland the hot keys are the desktop's global shortcuts: it may ask you to confirm them, and its "
+               "keyboard settings can change their keys.";
+    return QString("On Wayland hot keys work only while a Quillmere window has the keyboard focus: elsewhere, start "
+                   "and stop recordings from %1.")
+        .arg(tray ? "the tray menu or the recording bar" : "the recording bar");
+}
+
+// Why the program's windows are in every Wayland recording.
+const QString waylandOwnWindowsNote =
+    "The desktop's screen sharing records every window on the shared screen, Quillmere's own included: move them "
+    "off that screen, or record an area or a window. The countdown is gone before the first frame.";
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -215,16 +225,27 @@ QWidget* SettingsWindow::makeRecording() {
                  "frames. H.264 keeps up.");
     form->addRow("Hide desktop icons", toggle("hideDesktopIcons", [&s] { return s.hideDesktopIcons(); },
                                               [&s](bool on) { s.setHideDesktopIcons(on); }));
-    form->addRow("Show Quillmere in recordings",
-                 toggle("showSelfInRecordings", [&s] { return s.showSelfInRecordings(); },
-                        [&s](bool on) { s.setShowSelfInRecordings(on); }),
-                 "Records the editor and other Quillmere windows, and lets you pick them in Window mode. The "
-                 "recording controls stay hidden.");
+    const bool wayland = services_.wayland && services_.wayland();
+    if (wayland) {
+        // Not a choice here: the desktop decides what its screen sharing shows.
+        QLabel* always = secondaryText("Always, on Wayland", nullptr);
+        always->setObjectName("showSelfOnWayland");
+        form->addRow("Show Quillmere in recordings", always);
+        form->addNote(waylandOwnWindowsNote)->setObjectName("showSelfOnWaylandNote");
+    } else {
+        form->addRow("Show Quillmere in recordings",
+                     toggle("showSelfInRecordings", [&s] { return s.showSelfInRecordings(); },
+                            [&s](bool on) { s.setShowSelfInRecordings(on); }),
+                     "Records the editor and other Quillmere windows, and lets you pick them in Window mode. The "
+                     "recording controls stay hidden.");
+    }
     form->beginSection("Keystrokes and clicks");
-    if (services_.wayland && services_.wayland()) {
-        QLabel* wayland = secondaryText(waylandNote, nullptr);
-        wayland->setObjectName("waylandNote");
-        form->addWideRow(wayland);
+    if (wayland) {
+        QLabel* note = secondaryText(waylandNote(services_.trayAvailable && services_.trayAvailable(),
+                                                 services_.portalShortcuts && services_.portalShortcuts()),
+                                     nullptr);
+        note->setObjectName("waylandNote");
+        form->addWideRow(note);
     }
     if (services_.waylandInput) form->addWideRow(makeWaylandInputRow());
     form->addRow("Capture keystrokes", toggle("captureKeystrokes", [&s] { return s.captureKeystrokes(); },

@@ -33,6 +33,10 @@ struct SettingsWindowServices {
     PermissionProbes probes;
     // The screen is recorded through the Wayland desktop's portal (null: it is not).
     std::function<bool()> wayland;
+    // The desktop's portal binds global shortcuts (null: it does not).
+    std::function<bool()> portalShortcuts;
+    // The desktop shows a tray, where the program's menu is (null: it does not).
+    std::function<bool()> trayAvailable;
     // Whether Wayland takes get clicks and keys (null: the row is not shown).
     std::shared_ptr<WaylandInputConsent> waylandInput;
     // Puts the program's main menu into the window's menu bar; none: the window has no menu.

@@ -119,8 +119,18 @@ ExportSheet::ExportSheet(std::shared_ptr<EditorDocument> document, bool toClipbo
     auto* title = sheetTitle(toClipboard ? "Copy to Clipboard" : "Export", this);
     outer_->addWidget(title);
     keepTallestHeight(this, outer_);
-    // The project's stored defaults are where every opening starts.
-    settings_ = document_->project().exportDefaults;
+    // The project's stored defaults are where every opening starts. The sheet opens as tall
+    // as its tallest choices (every option by hand, for a movie) need, so that no later
+    // choice or state moves it or changes its size.
+    const ExportSettings stored = document_->project().exportDefaults;
+    settings_ = stored;
+    settings_.destination = Destination::custom;
+    settings_.format = ExportFormat::mp4;
+    settings_.resolution = ExportResolution::p2160;  // the most lines of plan: an upscale, perhaps HEVC
+    rebuild();
+    QEvent measure(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(this, &measure);
+    settings_ = stored;
     rebuild();
 }
 
@@ -149,12 +159,40 @@ int ExportSheet::stopEveryExport() {
     return static_cast<int>(exports.size());
 }
 
+int ExportSheet::exportsUnderWay() {
+    std::lock_guard lock(runningMutex);
+    int count = 0;
+    for (const RunningExport& running : runningExports()) {
+        const auto engine = running.engine.lock();
+        if (!running.done->load() && engine && !engine->isCancelled()) ++count;
+    }
+    return count;
+}
+
+bool ExportSheet::confirmStop() {
+    if (!progress_ || !engine_ || engine_->isCancelled()) return true;
+    const auto& dialogs = document_->environment().dialogs;
+    // A question nobody can be asked keeps the export going.
+    if (!dialogs) return false;
+    const int answer = dialogs->ask("Stop the export?", "The video isn't finished. If you stop now, no file is written.",
+                                    {"Keep Exporting", "Stop Export"});
+    if (answer != 1) return false;
+    cancelExport();
+    return true;
+}
+
+void ExportSheet::reject() {
+    if (confirmStop()) QDialog::reject();
+}
+
 ExportSheet::~ExportSheet() {
     // An export nobody can see any more is stopped; the file at its target stays as it was.
     if (progress_ && engine_) engine_->cancel();
 }
 
 void ExportSheet::setSettings(const ExportSettings& settings) {
+    // The failure was of the other format's export: it no longer stands under this one.
+    if (settings.format != settings_.format) error_.reset();
     settings_ = settings;
     rebuild();
 }
@@ -173,16 +211,28 @@ void ExportSheet::rebuild() {
     content_ = new QWidget(this);
     auto* column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(18);
+    // The choices stay in view, and still, while the export runs and after it: the progress
+    // and the result take the place of the plan and the buttons below them.
+    auto* choices = new QWidget(content_);
+    choices->setObjectName("exportChoices");
+    auto* choicesColumn = new QVBoxLayout(choices);
+    choicesColumn->setContentsMargins(0, 0, 0, 0);
+    choicesColumn->setSpacing(18);
+    buildChoices(choices, choicesColumn);
+    choices->setEnabled(!result_ && !progress_);
+    column->addWidget(choices);
+    auto* lower = new QVBoxLayout;
+    lower->setSpacing(12);
     if (result_) {
-        column->setSpacing(12);
-        buildResult(column);
+        buildResult(lower);
     } else if (progress_) {
-        column->setSpacing(12);
-        buildProgress(column);
+        buildProgress(lower);
     } else {
-        column->setSpacing(18);
-        buildSettings(column);
+        lower->setSpacing(18);
+        buildSettings(lower);
     }
+    column->addLayout(lower, 1);
     content_->setFixedWidth(innerWidth);
     // The content takes the room the sheet keeps from a taller state.
     outer_->addWidget(content_, 1);
@@ -190,8 +240,7 @@ void ExportSheet::rebuild() {
     if (focus) restoreFocusSpot(content_, *focus);  // the keyboard keeps its place
 }
 
-void ExportSheet::buildSettings(QVBoxLayout* column) {
-    QWidget* host = content_;
+void ExportSheet::buildChoices(QWidget* host, QVBoxLayout* column) {
     const Project& project = document_->project();
     if (!toClipboard_) {
         column->addWidget(new DestinationPicker(project, settings_, [this](const ExportSettings& s) { setSettings(s); },
@@ -290,7 +339,11 @@ void ExportSheet::buildSettings(QVBoxLayout* column) {
         row->addStretch(1);
         column->addLayout(row);
     }
+}
 
+void ExportSheet::addPlan(QVBoxLayout* column) {
+    QWidget* host = content_;
+    const Project& project = document_->project();
     auto* plan = new QVBoxLayout;
     plan->setSpacing(4);
     const ExportPlan p = ExportSheetModel::plan(project, document_->assets(), settings_);
@@ -313,6 +366,11 @@ void ExportSheet::buildSettings(QVBoxLayout* column) {
         plan->addWidget(label);
     }
     column->addLayout(plan);
+}
+
+void ExportSheet::buildSettings(QVBoxLayout* column) {
+    QWidget* host = content_;
+    addPlan(column);
 
     if (error_) {
         auto* e = sheetLine(qs(*error_), 13, systemRed, host, innerWidth);
@@ -377,6 +435,12 @@ void ExportSheet::buildResult(QVBoxLayout* column) {
     path->setFont(mono);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(path);
+    if (personMasks_ && personMasks_->sawNobody()) {
+        auto* cutout = sheetLine("No person was found in the camera picture, so the background was not removed.", 12,
+                                 warningYellow, host, innerWidth);
+        cutout->setObjectName("cutoutNotApplied");
+        column->addWidget(cutout);
+    }
     auto* buttons = new QHBoxLayout;
     auto* reveal = plainButton("Show in Files", host);
     connect(reveal, &QPushButton::clicked, this, [this] { revealResult(); });
@@ -432,6 +496,9 @@ void ExportSheet::startExport() {
             "Export", SettingsPaths::fromEnvironment().exportFolderFor(document_->package().url),
             ExportSheetModel::exportFileName(project.name, settings.format),
             {gif ? EditorDialogs::FileFilter{"GIF image", {"*.gif"}} : EditorDialogs::FileFilter{"MPEG-4 movie", {"*.mp4"}}});
+        // The keyboard comes back to the sheet, not to the window under it (which the sheet
+        // blocks), so that Escape and Ctrl+Q reach it while the export runs.
+        activateWindow();
         if (!chosen) return;
         target = *chosen;
         std::error_code ignored;
@@ -442,7 +509,7 @@ void ExportSheet::startExport() {
     Project prepared = prepare(settings.destination, project);
     auto engine = std::make_shared<ExportEngine>(prepared, document_->sharedAssets(), settings, document_->derivatives(),
                                                  document_->cameraHiddenRanges(), document_->faceTrack());
-    personMasks_ = personMasksForExport(project);
+    personMasks_ = personMasksForExport(project, document_->sharedAssets());
     engine->cameraMaskProvider = PersonMaskGate::provider(personMasks_);
     engine_ = engine;
     error_.reset();
@@ -526,8 +593,7 @@ void ExportSheet::finishExport(std::uint64_t run) {
     result_ = running_.target;
     progress_.reset();
     rebuild();
-    if (personMasks_ && personMasks_->foundNobody())
-        document_->setNotice("No person found in the camera; showing the whole picture");
+    if (personMasks_ && personMasks_->sawNobody()) document_->setCameraShowsNobody();
     // A picture of the look that could not be read is named, as the video was made without it.
     if (engine_ && !engine_->notes().empty()) {
         std::string notice;

@@ -57,15 +57,26 @@ public:
     // must end now; none asks first. How many are still stopping (each removes what it had
     // written as it ends): 0 once every one has ended.
     static int stopEveryExport();
+    // How many exports are working and have not been asked to stop: those a quit would cut
+    // short.
+    static int exportsUnderWay();
+    // While an export works, asks whether to stop it (the default keeps it); true when it
+    // was stopped or none was working.
+    bool confirmStop();
 
     // The clipboard folder used by the clipboard variant (the cache folder's by default).
     std::filesystem::path clipboardFolder;
+
+    // Escape and the window's close button: while an export works, they ask first.
+    void reject() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void rebuild();
+    void buildChoices(QWidget* host, QVBoxLayout* column);
+    void addPlan(QVBoxLayout* column);
     void buildSettings(QVBoxLayout* column);
     void buildProgress(QVBoxLayout* column);
     void buildResult(QVBoxLayout* column);

@@ -9,6 +9,7 @@
 #include "editor/editor_document.hpp"
 #include "export/export_engine.hpp"
 #include "render/recording_assets.hpp"
+#include "core/settings/settings_paths.hpp"
 
 namespace qm {
 
@@ -116,17 +117,7 @@ std::string ExportSheetModel::exportFileName(const std::string& projectName, Exp
     return name + (format == ExportFormat::gif ? ".gif" : ".mp4");
 }
 
-fs::path ExportSheetModel::clipboardFolder() {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    fs::path base;
-    if (cache && fs::path(cache).is_absolute()) {
-        base = cache;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = fs::path(home && *home ? home : "/tmp") / ".cache";
-    }
-    return base / "quillmere" / "Clipboard";
-}
+fs::path ExportSheetModel::clipboardFolder() { return SettingsPaths::fromEnvironment().cacheFolder() / "Clipboard"; }
 
 fs::path ExportSheetModel::prepareClipboardTarget(const fs::path& folder, const std::string& projectName,
                                                   ExportFormat format) {

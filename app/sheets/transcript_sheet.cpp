@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/look/steady_height.hpp"
 #include "app/look/theme.hpp"
 #include "app/sheets/sheet_frame.hpp"
 #include "core/story/filler_words.hpp"
@@ -191,6 +192,9 @@ TranscriptSheet::TranscriptSheet(EditorDocument& document, QWidget* parent) : QD
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, [this] { cancelEdit(); });
     row->addWidget(cancel);
+    // The row keeps its room while hidden, so the words above never move when it opens or
+    // closes (a second double-click lands on the word that was under the pointer).
+    keepRoomWhenHidden(correction_);
     correction_->hide();
     v->addWidget(correction_);
 
@@ -212,6 +216,8 @@ TranscriptSheet::TranscriptSheet(EditorDocument& document, QWidget* parent) : QD
     actionResult_ = new QLabel(this);
     actionResult_->setObjectName("transcriptActionResult");
     actionResult_->setStyleSheet(QString("color: %1;").arg(Theme::accent.name()));
+    actionResult_->setMinimumHeight(actionResult_->fontMetrics().height());
+    keepRoomWhenHidden(actionResult_);
     actionResult_->hide();
     v->addWidget(actionResult_);
 

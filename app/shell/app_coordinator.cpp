@@ -98,7 +98,9 @@ void AppCoordinator::startRecording(const CaptureTarget& target, std::optional<i
     if (state_ != State::idle && state_ != State::picking) return;
     if (!s_.panels.screenCaptureAccess()) {
         if (autoQuit_) {
-            s_.panels.printLine(autoRecordErrorTag, "Screen Recording not granted");
+            s_.panels.printLine(autoRecordErrorTag, noScreenAccessText);
+            if (const std::string missing = s_.panels.screenCaptureMissing(); !missing.empty())
+                s_.panels.printReason(missing);
             autoRecordFinished(std::nullopt);
         } else {
             s_.panels.showOnboarding();
@@ -264,6 +266,9 @@ void AppCoordinator::beginRecording(const std::shared_ptr<CaptureTake>& take) {
     s_.panels.startPrompterIfVisible();
     ticker_ = s_.scheduler.every(0.2, guarded([this] { refreshElapsed(); }));
     s_.panels.refreshStatusItem();
+    if (autoQuit_ && autoRecordLength_) {
+        s_.scheduler.after(*std::exchange(autoRecordLength_, std::nullopt), guarded([this] { finishRecording(); }));
+    }
 }
 
 void AppCoordinator::refreshElapsed() {
@@ -309,6 +314,7 @@ void AppCoordinator::finishRecording() {
 }
 
 void AppCoordinator::completeTake(const std::optional<ProjectPackage>& package) {
+    bool stoppedEarly = false;
     capture_.reset();
     s_.panels.hideCameraBubble();
     s_.inputs.stopCamera();
@@ -344,9 +350,14 @@ void AppCoordinator::completeTake(const std::optional<ProjectPackage>& package) 
             warning_.reset();
             publish(Published::warning);
             if (s_.panels.hasOpenEditor()) s_.panels.setLastEditorNotice(notice);
+            // An unattended take that had to stop early is kept, and the run says why and fails.
+            if (autoQuit_) {
+                s_.panels.printReason(notice);
+                stoppedEarly = true;
+            }
         }
     }
-    autoRecordFinished(package);
+    autoRecordFinished(package, stoppedEarly);
     quitIfPending();
 }
 

@@ -98,6 +98,9 @@ public:
         std::function<void(const ProjectPackage&)> pauseAndCloseEditor;
         // Shows a notice in the editor of the package that was just reopened.
         std::function<void(const ProjectPackage&, const std::string&)> setEditorNotice;
+        // Has the editor of the package that was just reopened transcribe the new take's part
+        // of the recording (source seconds), whose words the splice could not keep.
+        std::function<void(const ProjectPackage&, const TimeRange&)> transcribeNewPart;
         // Keeps the program running while its editor is closed for a retake or an undo (true),
         // until the project has reopened (false).
         std::function<void(bool hold)> holdApplication;
@@ -153,14 +156,19 @@ public:
 
     // ---- The unattended recording run -------------------------------------------------------
     // Records the first screen whole, or its area (100, 100, 800 x 500) when `target` is
-    // "area", without a countdown, finishes (seconds + 1) s later, prints one line with the
+    // "area", without a countdown, finishes `seconds` after the take's first frame, prints one line with the
     // package and quits. Never shows an alert: why a take failed goes to standard error, and
     // standard output gets one line a run.
     void autoRecord(double seconds, const std::string& target);
-    // Whether the run can wait `seconds` + 1 s: a finite count above -1 whose wait in
-    // nanoseconds stays below 2^64.
+    // Whether the run can record for `seconds`: a finite count above 0, at most 10^9.
     static bool isUsableWait(double seconds);
-    void autoRecordFinished(const std::optional<ProjectPackage>& package);
+    // What the unattended run says when the screen cannot be recorded in this session.
+    static constexpr const char* noScreenAccessText =
+        "There is no screen to record: --auto-record needs an X11 session (DISPLAY) or a Wayland desktop with "
+        "its screen-cast portal.";
+    // `stoppedEarly`: the take had to stop before its time (a lost stream, a full disk); the
+    // run then fails although the package is kept.
+    void autoRecordFinished(const std::optional<ProjectPackage>& package, bool stoppedEarly = false);
 
     // ---- Interrupted recordings ------------------------------------------------------------
     // Offers each interrupted package (one modal question each), then forgets the leftover
@@ -199,7 +207,8 @@ private:
     void reopenRetakeOrShowPicker();
     // Opens the retaken project again once the current event is over (with a notice), and
     // lets the program end with its last window again.
-    void reopenAfterRetake(const ProjectPackage& package, const std::optional<std::string>& notice = std::nullopt);
+    void reopenAfterRetake(const ProjectPackage& package, const std::optional<std::string>& notice = std::nullopt,
+                           const std::optional<TimeRange>& newPart = std::nullopt);
     void refreshElapsed();
     void quitIfPending();
     void finalize(const ProjectPackage& package, const RecordingManifest& manifest, const std::string& name);
@@ -227,6 +236,7 @@ private:
     std::optional<std::string> retakeStatus_;
     bool countdownCancelled_ = false;
     bool autoQuit_ = false;
+    std::optional<double> autoRecordLength_;  // the unattended take's seconds, until it begins
     bool selectionOverlayUp_ = false;
     bool pickerCreated_ = false;
     bool cameraBubbleCreated_ = false;

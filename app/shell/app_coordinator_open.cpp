@@ -12,16 +12,13 @@ namespace qm {
 namespace {
 
 constexpr const char* autoRecordProjectTag = "AUTO_RECORD_PROJECT: ";
-constexpr const char* autoRecordWaitError = "The number of seconds must be a finite number above -1.";
+constexpr const char* autoRecordWaitError = "The number of seconds must be a number above 0 and at most 1000000000.";
 
 }  // namespace
 
 // ---- The unattended recording run -----------------------------------------------------------
 
-bool AppCoordinator::isUsableWait(double seconds) {
-    // The wait, (seconds + 1) s in nanoseconds, must be a finite count below 2^64.
-    return std::isfinite(seconds) && seconds > -1 && seconds <= 1.8e10;
-}
+bool AppCoordinator::isUsableWait(double seconds) { return std::isfinite(seconds) && seconds > 0 && seconds <= 1e9; }
 
 void AppCoordinator::autoRecord(double seconds, const std::string& target) {
     if (!isUsableWait(seconds)) {
@@ -37,7 +34,8 @@ void AppCoordinator::autoRecord(double seconds, const std::string& target) {
         return;
     }
     if (!s_.panels.screenCaptureAccess()) {
-        s_.panels.printLine(autoRecordErrorTag, "Screen Recording not granted");
+        s_.panels.printLine(autoRecordErrorTag, noScreenAccessText);
+        if (const std::string missing = s_.panels.screenCaptureMissing(); !missing.empty()) s_.panels.printReason(missing);
         s_.panels.terminate(1);
         return;
     }
@@ -52,15 +50,15 @@ void AppCoordinator::autoRecord(double seconds, const std::string& target) {
     const std::uint32_t display = *screens.front().displayID;
     const CaptureTarget chosen =
         target == "area" ? CaptureTarget::area(display, Rect2{100, 100, 800, 500}) : CaptureTarget::display(display);
-    // The wait starts now, before the take is even set up.
-    s_.scheduler.after(seconds + 1, guarded([this] { finishRecording(); }));
+    // The take lasts the seconds asked for, counted from its first frame (see beginRecording).
+    autoRecordLength_ = seconds;
     startRecording(chosen, 0);
 }
 
-void AppCoordinator::autoRecordFinished(const std::optional<ProjectPackage>& package) {
+void AppCoordinator::autoRecordFinished(const std::optional<ProjectPackage>& package, bool stoppedEarly) {
     if (!autoQuit_) return;
     s_.panels.printLine(autoRecordProjectTag, package ? package->url.string() : std::string("none"));
-    const int status = package ? 0 : 1;
+    const int status = package && !stoppedEarly ? 0 : 1;
     s_.scheduler.after(0.5, guarded([this, status] { s_.panels.terminate(status); }));
 }
 

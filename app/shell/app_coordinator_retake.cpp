@@ -13,6 +13,9 @@ namespace {
 
 constexpr const char* joiningStatus = "Joining the new take\u2026";
 constexpr const char* joinedNotice = "The new take is in. To go back, choose Undo Retake… in the Tools menu.";
+constexpr const char* joinedUncaptionedNotice =
+    "The new take is in; its captions are being made and are missing until then. To go back, choose Undo Retake… "
+    "in the Tools menu.";
 constexpr const char* keptAsOwnProject = "The new take couldn't be joined, so it was kept as its own project. ";
 constexpr const char* undoneNotice = "Back to the recording before the retake.";
 
@@ -87,7 +90,9 @@ void AppCoordinator::startRetake(const ProjectPackage& package, const TimeRange&
     s_.panels.runAlert({"Recording a new take for " + formatTime(range.end - range.start) +
                             " of your video. Stop when you're done.",
                         "",
-                        {}});
+                        {},
+                        false,
+                        "New Take"});
     startRecording(*target);
     if (state_ == State::idle && retake_) {
         const ProjectPackage retaken = retake_->package;
@@ -96,12 +101,14 @@ void AppCoordinator::startRetake(const ProjectPackage& package, const TimeRange&
     }
 }
 
-void AppCoordinator::reopenAfterRetake(const ProjectPackage& package, const std::optional<std::string>& notice) {
+void AppCoordinator::reopenAfterRetake(const ProjectPackage& package, const std::optional<std::string>& notice,
+                                       const std::optional<TimeRange>& newPart) {
     // An editor closed a moment ago leaves the list of open editors only once its close has
     // been handled; reopening before would bring the closing window forward instead.
-    s_.scheduler.after(0, guarded([this, package, notice] {
+    s_.scheduler.after(0, guarded([this, package, notice, newPart] {
         s_.panels.openProject(package);
         if (retakeHooks.holdApplication) retakeHooks.holdApplication(false);
+        if (newPart && retakeHooks.transcribeNewPart) retakeHooks.transcribeNewPart(package, *newPart);
         if (!notice) return;
         s_.panels.setLastEditorNotice(*notice);
         if (retakeHooks.setEditorNotice) retakeHooks.setEditorNotice(package, *notice);
@@ -121,17 +128,23 @@ void AppCoordinator::finishRetake(const std::optional<ProjectPackage>& take, con
     // The join reads and writes whole movies: it runs off the main thread, and the project
     // reopens on the main thread when it is done.
     auto failure = std::make_shared<std::exception_ptr>();
+    // The new take's part of the recording, when the project had a transcript whose words
+    // there the splice dropped: it is transcribed again.
+    auto newPart = std::make_shared<std::optional<TimeRange>>();
     const ProjectPackage takePackage = *take;
     s_.scheduler.runInBackground(
-        [failure, package, takePackage, start, end] {
+        [failure, newPart, package, takePackage, start, end] {
             try {
                 const Project project = package.loadProject();
-                RetakeSplicer::splice(package, project, takePackage, TimeRange{start, end}, [](double) {});
+                const Project spliced =
+                    RetakeSplicer::splice(package, project, takePackage, TimeRange{start, end}, [](double) {});
+                const double takeLength = (end - start) + (spliced.sourceDuration - project.sourceDuration);
+                if (project.transcript && takeLength > 0) *newPart = TimeRange{start, start + takeLength};
             } catch (...) {
                 *failure = std::current_exception();
             }
         },
-        guarded([this, failure, package, takePackage] {
+        guarded([this, failure, newPart, package, takePackage] {
             retakeStatus_.reset();
             publish(Published::retakeStatus);
             if (retakeHooks.showStatus) retakeHooks.showStatus(retakeStatus_);
@@ -139,7 +152,12 @@ void AppCoordinator::finishRetake(const std::optional<ProjectPackage>& take, con
                 std::error_code ignored;
                 std::filesystem::remove_all(takePackage.url, ignored);
             }
-            reopenAfterRetake(package, *failure ? keptAsOwnProject + describe(*failure) : std::string(joinedNotice));
+            if (*failure) {
+                reopenAfterRetake(package, keptAsOwnProject + describe(*failure));
+                return;
+            }
+            const bool captioned = newPart->has_value() && retakeHooks.transcribeNewPart;
+            reopenAfterRetake(package, std::string(captioned ? joinedUncaptionedNotice : joinedNotice), *newPart);
         }));
 }
 

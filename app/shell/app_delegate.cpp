@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 
@@ -30,6 +31,7 @@
 #include "export/termination_signals.hpp"
 #include "platform/capture/capture_backend.hpp"
 #include "platform/input/hotkey_manager.hpp"
+#include "platform/input/portal_shortcuts.hpp"
 
 namespace qm {
 
@@ -44,6 +46,10 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 SettingsWindowServices programSettingsServices() {
     SettingsWindowServices services;
     services.wayland = [] { return sessionCaptureBackend() == CaptureBackend::portal; };
+    services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    services.portalShortcuts = [] {
+        return QGuiApplication::platformName() != "xcb" && globalShortcutsPortalAvailable();
+    };
     services.hotkeys.registerHotkeys = [](bool all) { HotkeyManager::shared().registerHotkeys(all); };
     services.hotkeys.conflicts = [] { return HotkeyManager::shared().conflicts(); };
     services.hotkeys.takeInProgress = [] {
@@ -117,7 +123,7 @@ AppDelegate::AppDelegate(AppCoordinator& coordinator, ProjectOpening& editors, A
         // Each editor may ask to keep its recording; a cancelled question keeps the program up.
         for (OpenEditor* editor : editors_.editors())
             if (auto* window = dynamic_cast<EditorWindow*>(editor); window && !window->close()) return;
-        QCoreApplication::exit(0);
+        exitOnceExportsHaveStopped();
     };
 }
 
@@ -185,8 +191,25 @@ void AppDelegate::perform(MenuCommand command, QWidget* window) {
 void AppDelegate::openRecent(const std::filesystem::path& package) { editors_.openProject(package); }
 
 void AppDelegate::quit() {
+    if (ExportSheet::exportsUnderWay() > 0) {
+        QtEditorDialogs dialogs(QApplication::activeWindow());
+        const int answer = dialogs.ask("Stop the export and quit?",
+                                       "The video isn't finished. If you quit now, no file is written.",
+                                       {"Keep Exporting", "Stop Export and Quit"});
+        if (answer != 1) return;
+        ExportSheet::stopEveryExport();
+    }
     if (!coordinator_.shouldTerminate()) return;
     if (onQuit) onQuit();
+}
+
+void AppDelegate::exitOnceExportsHaveStopped() {
+    // A stopped export removes what it had written as it ends; the program waits for that.
+    if (ExportSheet::stopEveryExport() > 0) {
+        QTimer::singleShot(20, qApp, [this] { exitOnceExportsHaveStopped(); });
+        return;
+    }
+    QCoreApplication::exit(0);
 }
 
 void AppDelegate::endForSignal(int signal) {
@@ -207,6 +230,8 @@ void AppDelegate::endForSignal(int signal) {
 void AppDelegate::continueEnding() {
     if (ending_ != Ending::underWay) return;
     const auto again = [this] { QTimer::singleShot(20, qApp, [this] { continueEnding(); }); };
+    // Stopped first, so that closing an export's sheet below does not ask whether to stop it.
+    ExportSheet::stopEveryExport();
     // Nobody is there to answer a question: each closes as if dismissed, and the code that
     // asked goes on once its own loop has returned.
     bool closed = false;

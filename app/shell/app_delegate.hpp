@@ -56,7 +56,8 @@ public:
 
     // Quits unless a take is in hand: a recording is finished first (quit again to leave), a
     // countdown's take is thrown away and a finishing take waited for, after which the program
-    // quits by itself. Editor windows close first and may keep the program running when asked.
+    // quits by itself. An export under way asks first whether to stop it (the default keeps
+    // it). Editor windows close first and may keep the program running when asked.
     void quit();
     // What quitting does once allowed; by default closes the editor windows and ends the loop.
     std::function<void()> onQuit;
@@ -97,6 +98,7 @@ private:
     bool stepPickerAside();
     // One step of endForSignal; it comes back until nothing is under way.
     void continueEnding();
+    void exitOnceExportsHaveStopped();
     void saveEveryDocument();
     void finishEnding(int status);
 

@@ -110,6 +110,13 @@ ExportModeOutcome runExportMode(const std::filesystem::path& package, const std:
         std::snprintf(elapsed, sizeof elapsed, "%.1f", seconds);
         std::vector<std::string> warnings;
         for (const std::string& note : engine.notes()) warnings.push_back("EXPORT_WARNING " + consoleText(note));
+        // Every name but .gif makes MPEG-4: said for the names of other containers.
+        std::string extension = output.extension().string();
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (settings.format == ExportFormat::mp4 &&
+            (extension == ".avi" || extension == ".mov" || extension == ".mkv" || extension == ".webm"))
+            warnings.push_back("EXPORT_WARNING " + consoleText(output.string()) +
+                               " holds MPEG-4 video, as every export does whose name does not end in .gif.");
         // The output's name is the user's: a line feed in it must not start a line of its own.
         return {true, "EXPORT_OK " + consoleText(output.string()) + " in " + elapsed + "s", std::move(warnings)};
     } catch (const std::exception& e) {

@@ -27,6 +27,7 @@
 
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/app_delegate.hpp"
+#include "app/controls/permission_requests.hpp"
 #include "app/shell/console_line.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "app/shell/live_input_sessions.hpp"
@@ -36,16 +37,20 @@
 #include "app/shell/single_instance.hpp"
 #include "app/shell/status_item.hpp"
 #include "app/shell/termination_requests.hpp"
+#include "app/shell/window_shortcuts.hpp"
+#include "cli/programs.hpp"
 #include "core/model/log.hpp"
 #include "core/package/file_io.hpp"
 #include "core/package/project_package.hpp"
 #include "core/settings/app_settings.hpp"
 #include "core/settings/legacy_migration.hpp"
 #include "core/settings/settings_paths.hpp"
+#include "core/settings/user_defaults.hpp"
 #include "export/termination_signals.hpp"
 #include "platform/capture/capture_backend.hpp"
 #include "platform/capture/screen_source.hpp"
 #include "platform/input/hotkey_manager.hpp"
+#include "platform/input/portal_shortcuts.hpp"
 
 namespace qm {
 
@@ -91,7 +96,9 @@ int runAutoRecord(int& argc, char** argv, const AutoRecordRequest& request) {
     const CaptureTakeFactory factory = captureTakeFactory();
     if (!factory) {
         if (!screenCaptureAccess()) {
-            printConsoleLine("AUTO_RECORD_ERROR: ", "Screen Recording not granted");
+            printConsoleLine("AUTO_RECORD_ERROR: ", AppCoordinator::noScreenAccessText);
+            const std::string missing = permissionState(PrivacyPane::screenCapture, PermissionProbes::system()).missing;
+            if (!missing.empty()) printConsoleLine("quillmere: ", missing, stderr);
         } else {
             printConsoleLine("AUTO_RECORD_ERROR: ", "Recording is not available yet.");
         }
@@ -163,13 +170,14 @@ std::vector<std::string> projectPathsToOpen(const std::vector<std::string>& argu
     if (mode) {
         if (const auto* open = std::get_if<OpenModeRequest>(&*mode)) add(open->package.string());
     }
-    const std::string extension = "." + std::string(ProjectPackage::fileExtension);
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::filesystem::path path(arguments[i]);
-        // A package's path may end in a slash; its folder's name carries the extension.
-        const std::filesystem::path folder = path.has_filename() ? path : path.parent_path();
-        if (arguments[i].rfind("--", 0) != 0 && folder.extension() == extension) add(arguments[i]);
-    }
+    // The reader lets only project packages through as arguments of an interactive start.
+    const cli::Outcome read = cli::read(cli::quillmereProgram(), arguments);
+    const bool interactive = !mode || std::holds_alternative<OpenModeRequest>(*mode) ||
+                             std::holds_alternative<DemoModeRequest>(*mode) ||
+                             std::holds_alternative<ShowPickerModeRequest>(*mode) ||
+                             std::holds_alternative<ProjectsModeRequest>(*mode);
+    if (read.line && interactive)
+        for (const std::string& path : read.line->arguments()) add(path);
     return paths;
 }
 
@@ -180,7 +188,8 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
         if (const auto* autoRecord = std::get_if<AutoRecordRequest>(&*mode)) return runAutoRecord(argc, argv, *autoRecord);
         const bool interactive = std::holds_alternative<ShowPickerModeRequest>(*mode) ||
                                  std::holds_alternative<DemoModeRequest>(*mode) ||
-                                 std::holds_alternative<OpenModeRequest>(*mode);
+                                 std::holds_alternative<OpenModeRequest>(*mode) ||
+                                 std::holds_alternative<ProjectsModeRequest>(*mode);
         // The check modes and the snapshots keep nothing that a signal could lose.
         if (!interactive) TerminationSignals::restoreDefault();
         if (const auto status = runCheckMode(argc, argv, *mode)) return *status;
@@ -200,8 +209,10 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     if (!instance.claim()) {
         QStringList paths;
         for (const std::string& path : projectPathsToOpen(arguments, mode)) paths.push_back(QString::fromStdString(path));
-        if (SingleInstance::handOver(SingleInstance::defaultSocketPath(), paths,
-                                     LaunchSwitches::current().viewSwitches()))
+        // "--projects" travels with the view switches: the running program shows its list.
+        std::vector<std::string> handed = LaunchSwitches::current().viewSwitches();
+        if (mode && std::holds_alternative<ProjectsModeRequest>(*mode)) handed.insert(handed.begin(), "--projects");
+        if (SingleInstance::handOver(SingleInstance::defaultSocketPath(), paths, handed))
             return 0;
         std::fprintf(stderr, "quillmere: the running Quillmere did not answer.\n");
         return 1;
@@ -217,6 +228,12 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     HotkeyManager::setSharedMainQueue([](std::function<void()> work) {
         QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
     });
+    // A native Wayland client can claim no key for the whole desktop itself: the desktop's
+    // global-shortcuts portal binds them where it has one; otherwise they work while one of
+    // the program's windows has the focus.
+    if (QGuiApplication::platformName() != "xcb")
+        HotkeyManager::setSharedGrabber(globalShortcutsPortalAvailable() ? makePortalShortcutGrabber
+                                                                         : makeWindowShortcutGrabber);
     HotkeyManager& hotkeys = HotkeyManager::shared();
     AppCoordinator coordinator({panels, scheduler, inputs, AppSettings::shared(),
                                 [&hotkeys](bool all) { hotkeys.registerHotkeys(all); }, captureTakeFactory(),
@@ -230,10 +247,13 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     // Logging out, a closed terminal or Ctrl+C: the work is finished and saved, as on Quit.
     TerminationRequests termination([&delegate](int signal) { delegate.endForSignal(signal); });
     instance.onHandOver = [&panels, &delegate, &editors](const SingleInstance::HandOver& handed) {
-        // Started again without projects: as a click on the program's icon.
-        if (handed.paths.isEmpty()) delegate.reopen();
+        const LaunchSwitches given = LaunchSwitches::handedOver(handed.arguments);
+        // Started again with "--projects" (the desktop entry's Projects): the list of previous
+        // projects; without projects: as a click on the program's icon.
+        if (given.has("--projects")) delegate.showPreviousProjects();
+        else if (handed.paths.isEmpty()) delegate.reopen();
         // Only the switches that choose what a window shows are heard from another launch.
-        const LaunchSwitches switches(LaunchSwitches(handed.arguments).viewSwitches());
+        const LaunchSwitches switches = LaunchSwitches::handedOver(given.viewSwitches());
         for (const QString& path : handed.paths) {
             const std::filesystem::path url(path.toStdString());
             if (url.extension() != "." + std::string(ProjectPackage::fileExtension)) continue;
@@ -257,8 +277,13 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
         // The program stays in the tray when its last window closes.
         QApplication::setQuitOnLastWindowClosed(false);
     } else {
-        logWarning("shell", "The desktop shows no tray: Quillmere has no tray item. New Recording in the File menu of "
-                            "its windows shows the picker, and Quillmere quits when its last window closes.");
+        // Said once for this account, not at every start.
+        UserDefaults& defaults = AppSettings::shared().defaults();
+        if (!defaults.boolean("noTrayNoticeShown")) {
+            logWarning("shell", "The desktop shows no tray: Quillmere has no tray item. New Recording in the File menu "
+                                "of its windows shows the picker, and Quillmere quits when its last window closes.");
+            defaults.set("noTrayNoticeShown", true);
+        }
         // Qt counts only main windows, not the picker bar or the recording controls: the program
         // looks itself whether anything of it is still shown once a window closes or the picker
         // goes, and quits when nothing is and no take runs.
@@ -297,6 +322,20 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     }
     if (mode && std::holds_alternative<DemoModeRequest>(*mode)) {
         if (!openSampleProject(*editors)) return 1;
+        return runResident();
+    }
+    if (mode && std::holds_alternative<ProjectsModeRequest>(*mode)) {
+        // The desktop entry's Projects: the list of previous projects, and the projects given.
+        for (const std::string& path : projectPathsToOpen(arguments, mode)) editors->openProject(path);
+        delegate.showPreviousProjects();
+        // Without a tray the program stays only while a window of it is shown.
+        const auto shown = [] {
+            for (const QWidget* window : QApplication::topLevelWidgets())
+                if (window->isVisible() && !(window->windowType() == Qt::Popup || window->windowType() == Qt::ToolTip))
+                    return true;
+            return false;
+        };
+        if (!tray && !shown()) return 0;
         return runResident();
     }
     if (mode && !std::holds_alternative<OpenModeRequest>(*mode)) {

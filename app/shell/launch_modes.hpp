@@ -1,18 +1,21 @@
 #pragma once
-// The command-line modes the program recognises, tested in a fixed order; the first that
-// applies runs instead of the normal start.
+// The command-line modes the program recognises; at most one is given, and it runs instead of
+// the normal start.
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "cli/command_line.hpp"
+
 namespace qm {
 
-// "--auto-record SECONDS [--target NAME]": record one take unattended and print its package.
+// "--auto-record SECONDS [--target display|area]": record one take unattended and print its
+// package.
 struct AutoRecordRequest {
     double seconds = 0;
-    std::string target = "display";  // the value after the first "--target", when there is one
+    std::string target = "display";  // the value of "--target", when it is given
     friend bool operator==(const AutoRecordRequest&, const AutoRecordRequest&) = default;
 };
 
@@ -73,22 +76,23 @@ struct OpenModeRequest {
     friend bool operator==(const OpenModeRequest&, const OpenModeRequest&) = default;
 };
 
-// In the order the modes are tested.
+// "--projects": the list of previous projects.
+struct ProjectsModeRequest {
+    friend bool operator==(const ProjectsModeRequest&, const ProjectsModeRequest&) = default;
+};
+
 using LaunchMode =
     std::variant<AutoRecordRequest, ExportModeRequest, AIZoomsModeRequest, AICheckModeRequest, AIChaptersModeRequest,
                  RenderUIModeRequest, MicCheckModeRequest, DeviceCheckModeRequest, CameraCheckModeRequest,
-                 OwnCaptureCheckModeRequest, ShowPickerModeRequest, DemoModeRequest, OpenModeRequest>;
+                 OwnCaptureCheckModeRequest, ShowPickerModeRequest, DemoModeRequest, OpenModeRequest,
+                 ProjectsModeRequest>;
 
-// The mode the arguments ask for (index 0, the program path, is compared like the rest),
-// or none. Only the first occurrence of an option counts: lacking its values, the option is
-// treated as absent and the next mode is tried.
+// The mode a command line that passed asks for, or none.
+std::optional<LaunchMode> launchModeFor(const cli::CommandLine& line);
+// The same for arguments (index 0 is the program path); none when they cannot be used either.
 std::optional<LaunchMode> launchModeFor(const std::vector<std::string>& arguments);
 
 // The option that names a mode ("--auto-record", "--export", ...).
 std::string launchModeOption(const LaunchMode& mode);
-
-// A number as "--auto-record" reads it: the whole text in the C locale's form, without
-// leading white space; none otherwise.
-std::optional<double> parseWholeNumber(const std::string& text);
 
 }  // namespace qm

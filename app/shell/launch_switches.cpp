@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "cli/programs.hpp"
+
 namespace qm {
 
 namespace {
@@ -15,7 +17,14 @@ LaunchSwitches& processSwitches() {
 
 }  // namespace
 
-LaunchSwitches::LaunchSwitches(std::vector<std::string> arguments) : arguments_(std::move(arguments)) {}
+LaunchSwitches::LaunchSwitches(std::vector<std::string> arguments)
+    : arguments_(std::move(arguments)), line_(cli::read(cli::quillmereProgram(), arguments_).line) {}
+
+LaunchSwitches LaunchSwitches::handedOver(const std::vector<std::string>& switches) {
+    std::vector<std::string> arguments{"quillmere"};
+    arguments.insert(arguments.end(), switches.begin(), switches.end());
+    return LaunchSwitches(std::move(arguments));
+}
 
 const LaunchSwitches& LaunchSwitches::current() { return processSwitches(); }
 
@@ -31,13 +40,12 @@ const std::vector<std::string_view>& LaunchSwitches::automationSwitches() {
 }
 
 bool LaunchSwitches::has(std::string_view name) const {
-    return std::any_of(arguments_.begin(), arguments_.end(), [&](const std::string& a) { return a == name; });
+    return line_ && name.starts_with("--") && line_->has(name.substr(2));
 }
 
 std::optional<std::string> LaunchSwitches::valueAfter(std::string_view name) const {
-    const auto it = std::find_if(arguments_.begin(), arguments_.end(), [&](const std::string& a) { return a == name; });
-    if (it == arguments_.end() || it + 1 == arguments_.end()) return std::nullopt;
-    return *(it + 1);
+    if (!line_ || !name.starts_with("--")) return std::nullopt;
+    return line_->value(name.substr(2));
 }
 
 std::vector<std::string> LaunchSwitches::viewSwitches() const {
@@ -54,12 +62,8 @@ std::vector<std::string> LaunchSwitches::viewSwitches() const {
 }
 
 bool LaunchSwitches::isAutomationRun() const {
-    for (const std::string& argument : arguments_) {
-        for (std::string_view entry : automationSwitches()) {
-            if (argument == entry) return true;
-        }
-    }
-    return false;
+    return std::any_of(automationSwitches().begin(), automationSwitches().end(),
+                       [this](std::string_view entry) { return has(entry); });
 }
 
 std::optional<double> LaunchSwitches::seek() const {

@@ -20,9 +20,8 @@ bool isTaking(State state) { return state == State::recording || state == State:
 
 const std::vector<MenuSection>& mainMenuLayout() {
     static const std::vector<MenuSection> layout = {
-        {"Quillmere",
-         {item("About Quillmere", C::about), separator(), item("Settings…", C::showSettings, "Ctrl+,"), separator(),
-          item("Quit Quillmere", C::quit, "Ctrl+Q")}},
+        // As Linux programs lay it out: Quit ends the File menu, Settings the Edit menu, and
+        // About is under Help.
         {"File",
          {item("New Recording", C::newRecording, "Ctrl+N"),
           item("Show Quillmere in Recordings", C::toggleShowSelfInRecordings), separator(),
@@ -31,12 +30,12 @@ const std::vector<MenuSection>& mainMenuLayout() {
           item("Create Project from Video…", C::importVideo), item("Open Sample Project", C::openSample), separator(),
           item("Close", C::closeWindow, "Ctrl+W"), item("Save", C::saveProject, "Ctrl+S"),
           item("Save As…", C::saveProjectAs, "Ctrl+Shift+S"), separator(),
-          item("Move to Trash…", C::moveProjectToTrash)}},
+          item("Move to Trash…", C::moveProjectToTrash), separator(), item("Quit", C::quit, "Ctrl+Q")}},
         {"Edit",
          {item("Undo", C::undoEdit, "Ctrl+Z"), item("Redo", C::redoEdit, "Ctrl+Shift+Z"), separator(),
           item("Cut", C::cut, "Ctrl+X"), item("Copy", C::copyFrameOrText, "Ctrl+C"), item("Paste", C::paste, "Ctrl+V"),
           item("Select All", C::selectAll, "Ctrl+A"), separator(), item("Copy Frame", C::copyFrame, "Ctrl+Shift+C"),
-          item("Delete", C::deleteSelection)}},
+          item("Delete", C::deleteSelection), separator(), item("Settings…", C::showSettings, "Ctrl+,")}},
         {"Tools",
          {item("Tighten Dead Time…", C::showTighten), item("Hide Secrets on Screen…", C::showRedact),
           item("Frame Zooms to Clicked Controls", C::frameZooms),
@@ -52,7 +51,8 @@ const std::vector<MenuSection>& mainMenuLayout() {
         {"View",
          {item("Command Menu", C::showCommandMenu, "Ctrl+K"), item("Keyboard Shortcuts", C::showShortcuts, "Ctrl+/"),
           separator(), item("Enter Full Screen", C::toggleFullScreen, "F11")}},
-        {"Window", {item("Minimize", C::minimize, "Ctrl+M"), item("Zoom", C::zoom)}},
+        {"Window", {item("Minimize", C::minimize, "Ctrl+M"), item("Maximize", C::zoom)}},
+        {"Help", {item("About Quillmere", C::about)}},
     };
     return layout;
 }

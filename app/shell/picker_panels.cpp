@@ -11,6 +11,7 @@
 #include "app/controls/screen_before_menus.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/app_delegate.hpp"
+#include "capture/screen_still.hpp"
 #include "platform/capture/capture_backend.hpp"
 #include "platform/capture/portal_screen.hpp"
 #include "platform/capture/screen_source.hpp"
@@ -151,8 +152,25 @@ void PickerPanels::showPickerBar() {
     bar_->present(screen ? screen->availableGeometry() : QRect());
 }
 
-void PickerPanels::takeStills() {
-    if (!stills_.empty() || compositingAvailable()) return;
+void PickerPanels::takeStills(bool mayAsk) {
+    if (!stills_.empty()) return;
+    if (sessionCaptureBackend() == CaptureBackend::portal) {
+        // Wayland shows no program the pixels of others (XWayland gives black): the still is the
+        // first frame of the desktop's screen sharing, the screen the take will record. Opening
+        // the picker never brings up the desktop's dialog; choosing an area may.
+        if (!mayAsk && storedShareChoice(settings_.defaults(), ScreenShareKind::screen) != ShareChoice::restoresLast)
+            return;
+        PortalOptions options;
+        options.dialogTimeoutSeconds = 120;
+        const auto still = sharedScreenStill(TakeSettings::shared(), std::chrono::seconds(5), options);
+        QScreen* primary = QGuiApplication::primaryScreen();
+        if (still && primary)
+            stills_[primary] = QImage(still->bytes.data(), still->width, still->height,
+                                      static_cast<qsizetype>(still->bytesPerRow), QImage::Format_ARGB32)
+                                   .copy();
+        return;
+    }
+    if (compositingAvailable()) return;
     // Opened from a menu: the screen as it was before the menu, whose pixels may linger.
     stills_ = ScreenBeforeMenus::shared().stills();
     if (stills_.empty())
@@ -168,7 +186,7 @@ void PickerPanels::hidePickerBar() {
 void PickerPanels::beginSelectionOverlay(RecordingMode mode) {
     closeSelectionOverlay();
     // The still under the overlay is the screen without the program's own bar on it.
-    if (!bar_ || !bar_->isVisible()) takeStills();
+    if (!bar_ || !bar_->isVisible() || (mode == RecordingMode::area && stills_.empty())) takeStills(mode == RecordingMode::area);
     SelectionOverlay::Callbacks callbacks;
     callbacks.onSelect = [this](const CaptureTarget& target, const ScreenInfo& screen) {
         if (coordinator_) coordinator_->overlaySelected(target, screen);

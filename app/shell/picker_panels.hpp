@@ -70,8 +70,9 @@ public:
 private:
     WindowListCache& windowList() const;
     // Fills `stills_` unless they are taken already or a compositing manager lets the overlay
-    // show the live screen.
-    void takeStills();
+    // show the live screen. On Wayland `mayAsk` lets the desktop's dialog come up when no
+    // shared screen is remembered.
+    void takeStills(bool mayAsk = false);
 
     AppSettings& settings_;
     InputSessions& inputs_;

@@ -15,10 +15,12 @@
 
 #include "app/look/alerts.hpp"
 #include "app/shell/console_line.hpp"
+#include "app/controls/permission_requests.hpp"
 #include "app/shell/desktop_windows.hpp"
 #include "platform/capture/portal_screen.hpp"
 #include "platform/capture/screen_source.hpp"
 #include "platform/capture/capture_backend.hpp"
+#include "platform/desktop/trash.hpp"
 
 namespace qm {
 
@@ -80,10 +82,14 @@ bool QtShellPanels::screenCaptureAccess() {
     return *access_;
 }
 
+std::string QtShellPanels::screenCaptureMissing() {
+    return permissionState(PrivacyPane::screenCapture, PermissionProbes::system()).missing;
+}
+
 int QtShellPanels::runAlert(const AlertContent& alert) {
     QMessageBox box;
     // The window's own title says what the alert is about, not the program's name.
-    box.setWindowTitle(QString::fromStdString(alert.title));
+    box.setWindowTitle(QString::fromStdString(alert.windowTitle.empty() ? alert.title : alert.windowTitle));
     box.setText(QString::fromStdString(alert.title));
     if (!alert.text.empty()) box.setInformativeText(QString::fromStdString(alert.text));
     styleAlert(box, alert.firstIsDestructive ? Icon::warning : Icon::info);
@@ -149,7 +155,7 @@ std::optional<ScreenInfo> QtShellPanels::mainScreen() {
 }
 
 bool QtShellPanels::moveToTrash(const std::filesystem::path& path) {
-    return QFile::moveToTrash(QString::fromStdString(path.string()));
+    return qm::moveToTrash(path);
 }
 
 void QtShellPanels::activateOwnerOfWindow(std::uint32_t windowID) { activateForeignWindow(windowID); }

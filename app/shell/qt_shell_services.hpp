@@ -49,6 +49,7 @@ public:
     std::function<OpenEditor*()> lastEditor;
 
     bool screenCaptureAccess() override;
+    std::string screenCaptureMissing() override;
     void showOnboarding() override {
         if (onShowOnboarding) onShowOnboarding();
     }

@@ -21,7 +21,17 @@ RecentProjects::RecentProjects(std::filesystem::path file) : file_(std::move(fil
 }
 
 std::filesystem::path RecentProjects::defaultFile() {
-    return SettingsPaths::fromEnvironment().applicationData() / "recent-projects.json";
+    const SettingsPaths paths = SettingsPaths::fromEnvironment();
+    const std::filesystem::path file = paths.stateFolder() / "recent-projects.json";
+    // Earlier versions kept the list with the application's data: it moves over once.
+    const std::filesystem::path earlier = paths.applicationData() / "recent-projects.json";
+    std::error_code error;
+    if (!std::filesystem::exists(file, error) && std::filesystem::exists(earlier, error)) {
+        std::filesystem::create_directories(file.parent_path(), error);
+        if (!error) std::filesystem::rename(earlier, file, error);
+        if (error) return earlier;
+    }
+    return file;
 }
 
 void RecentProjects::note(const std::filesystem::path& package) {

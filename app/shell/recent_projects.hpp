@@ -14,7 +14,8 @@ public:
     // Reads `file`; a missing or unreadable file is an empty list.
     explicit RecentProjects(std::filesystem::path file);
 
-    // $XDG_DATA_HOME/Quillmere/recent-projects.json
+    // $XDG_STATE_HOME/quillmere/recent-projects.json; the file of earlier versions
+    // ($XDG_DATA_HOME/Quillmere/recent-projects.json) is moved there first.
     static std::filesystem::path defaultFile();
 
     const std::vector<std::filesystem::path>& projects() const { return projects_; }

@@ -18,6 +18,7 @@
 #include "app/look/theme.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/qt_shell_services.hpp"
+#include "core/model/console_text.hpp"
 
 namespace qm {
 
@@ -54,18 +55,20 @@ void drawWidget(QPainter& p, QWidget& widget, QPointF at) {
     p.restore();
 }
 
-// Replaces `name` in `folder`; a failure leaves the file out.
-void write(const QImage& image, const std::filesystem::path& folder, const char* name) {
-    if (image.isNull()) return;
-    QSaveFile file(QString::fromStdString((folder / name).string()));
-    if (!file.open(QIODevice::WriteOnly)) return;
+// Replaces `name` in `folder`; a failure leaves the file out and says why.
+std::optional<std::string> write(const QImage& image, const std::filesystem::path& folder, const char* name) {
+    const std::string path = (folder / name).string();
+    if (image.isNull()) return path + " could not be drawn";
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) return path + " could not be written: " + file.errorString().toStdString();
     QImage plain = image;
     plain.setDevicePixelRatio(1);
     if (!plain.save(&file, "PNG")) {
         file.cancelWriting();
-        return;
+        return path + " could not be written";
     }
-    file.commit();
+    if (!file.commit()) return path + " could not be written: " + file.errorString().toStdString();
+    return std::nullopt;
 }
 
 QImage pickerBarSnapshot(AppCoordinator& coordinator, AppSettings& settings) {
@@ -138,17 +141,22 @@ QImage countdownSnapshot(AppSettings& settings) {
 
 }  // namespace
 
-void renderInterfaceSnapshots(const std::filesystem::path& folder, AppCoordinator& coordinator, AppSettings& settings) {
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+std::vector<std::string> renderInterfaceSnapshots(const std::filesystem::path& folder, AppCoordinator& coordinator,
+                                                  AppSettings& settings) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return {"the folder " + folder.string() + " could not be made: " + error.message()};
     const bool wasSnapshot = DockStyle::isSnapshot();
     DockStyle::setSnapshot(true);
-    write(pickerBarSnapshot(coordinator, settings), folder, "recording-bar.png");
-    write(hudSnapshot(coordinator), folder, "recording-hud.png");
-    write(aiButtonSnapshot(), folder, "ai-button.png");
-    write(menuBarGlyphSnapshot(), folder, "menubar-glyph.png");
-    write(countdownSnapshot(settings), folder, "countdown.png");
+    std::vector<std::string> failures;
+    for (auto failure : {write(pickerBarSnapshot(coordinator, settings), folder, "recording-bar.png"),
+                         write(hudSnapshot(coordinator), folder, "recording-hud.png"),
+                         write(aiButtonSnapshot(), folder, "ai-button.png"),
+                         write(menuBarGlyphSnapshot(), folder, "menubar-glyph.png"),
+                         write(countdownSnapshot(settings), folder, "countdown.png")})
+        if (failure) failures.push_back(*failure);
     DockStyle::setSnapshot(wasSnapshot);
+    return failures;
 }
 
 std::optional<int> runRenderUIMode(int& argc, char** argv, const LaunchMode& mode) {
@@ -163,8 +171,9 @@ std::optional<int> runRenderUIMode(int& argc, char** argv, const LaunchMode& mod
     QtShellPanels panels;
     NoInputSessions inputs;
     AppCoordinator coordinator({panels, scheduler, inputs, AppSettings::shared(), [](bool) {}, nullptr, nullptr});
-    renderInterfaceSnapshots(request->folder, coordinator, AppSettings::shared());
-    return 0;
+    const std::vector<std::string> failures = renderInterfaceSnapshots(request->folder, coordinator, AppSettings::shared());
+    for (const std::string& failure : failures) printConsoleLine("quillmere: --render-ui: ", failure, stderr);
+    return failures.empty() ? 0 : 1;
 }
 
 }  // namespace qm

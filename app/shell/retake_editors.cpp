@@ -61,6 +61,13 @@ AppCoordinator::RetakeHooks defaultRetakeHooks() {
         }
         if (target) target->setNotice(notice);
     };
+    hooks.transcribeNewPart = [](const ProjectPackage& package, const TimeRange& part) {
+        EditorWindow* target = nullptr;
+        for (EditorWindow* window : editorsOf(package)) {
+            if (!target || window->isVisible()) target = window;
+        }
+        if (target) target->document().transcribeNewPart(part);
+    };
     hooks.holdApplication = [](bool hold) {
         // Closing the only editor window would otherwise end the program.
         static std::optional<bool> saved;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/look/icons.hpp"
 #include "app/look/theme.hpp"
@@ -126,26 +127,36 @@ void TimelineWidget::paintEvent(QPaintEvent*) {
     const double first = std::floor(((g.scrollX - 12) / pps) / interval) * interval;
     const double last = (W - 124 + g.scrollX) / pps + interval;
     p.setFont(font(10.5, QFont::Medium));
+    struct Label {
+        QRectF rect;
+        QString text;
+    };
+    std::vector<Label> labels;
     for (long i = 0;; ++i) {
         const double t = first + double(i) * interval;
         if (t > last) break;
         const double x = g.x(t);
         if (t < 0 || t > d + 0.0001 || x < G::headerWidth) continue;
         p.fillRect(QRectF(x, 20, 1, 10), white(0.28));
-        p.setPen(white(0.45));
-        // A label that would run past the right edge (the last one) stands left of its tick.
         const QString label = qs(formatTime(t, interval < 1));
         const double labelWidth = p.fontMetrics().horizontalAdvance(label);
+        // A label that would run past the right edge (the last one) stands left of its tick;
+        // the label before gives way when the two would touch.
         if (x + 4 + labelWidth > W - 2) {
-            p.drawText(QRectF(x - 4 - labelWidth, 8, labelWidth, 14), Qt::AlignRight | Qt::AlignTop, label);
+            const QRectF rect(x - 4 - labelWidth, 8, labelWidth, 14);
+            if (!labels.empty() && labels.back().rect.right() + 8 > rect.left()) labels.pop_back();
+            labels.push_back({rect, label});
         } else {
-            p.drawText(QRectF(x + 4, 8, 120, 14), Qt::AlignLeft | Qt::AlignTop, label);
+            labels.push_back({QRectF(x + 4, 8, labelWidth, 14), label});
         }
         for (double f : {0.25, 0.5, 0.75}) {
             const double tm = t + interval * f;
             if (tm <= d) p.fillRect(QRectF(g.x(tm), 25, 1, 5), white(0.14));
         }
     }
+    p.setPen(white(0.45));
+    for (const Label& label : labels)
+        p.drawText(label.rect.adjusted(0, 0, 2, 0), Qt::AlignLeft | Qt::AlignTop, label.text);
     p.fillRect(QRectF(0, 29, W, 1), white(0.06));
 
     // Flags.
@@ -360,7 +371,12 @@ void TimelineWidget::paintBlock(QPainter& p, const TimelineRect& rr, const Block
     if (r.right() > textX + 14) {
         p.setFont(font(b.textSize, QFont::DemiBold));
         p.setPen(textColor);
-        p.drawText(QRectF(textX, r.top(), r.right() - textX - 4, r.height()), Qt::AlignLeft | Qt::AlignVCenter, b.text);
+        const QRectF area(textX, r.top(), r.right() - textX - 4, r.height());
+        const QFontMetricsF metrics(p.font());
+        const QString text = qs(wordsThatFit(b.text.toStdString(), area.width(), [&](const std::string& words) {
+            return metrics.horizontalAdvance(qs(words));
+        }));
+        p.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, text);
     }
     p.restore();
 }

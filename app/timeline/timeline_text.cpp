@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "core/model/zoom_level.hpp"
+
 namespace qm {
 
 std::string timelineSpeedLabel(double speed) {
@@ -25,7 +27,7 @@ std::string timelineClipLabel(const Clip& clip) {
 
 std::string timelineZoomText(const ZoomSegment& zoom) {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%g×", std::round(zoom.level * 10) / 10);
+    std::snprintf(buffer, sizeof buffer, "%g×", shownZoomLevel(zoom.level));
     std::string text = buffer;
     text += zoom.mode == ZoomMode::automatic ? " · Auto" : " · Manual";
     if (zoom.style == ZoomStyle::lens) text = "Lens " + text;
@@ -105,6 +107,23 @@ std::optional<std::size_t> nearestThumbnailIndex(const std::vector<double>& time
     std::size_t i = it == times.end() ? times.size() - 1 : std::size_t(it - times.begin());
     if (i > 0 && std::abs(times[i - 1] - t) < std::abs(times[i] - t)) --i;
     return i;
+}
+
+std::string wordsThatFit(const std::string& text, double width, const std::function<double(const std::string&)>& measure) {
+    if (measure(text) <= width) return text;
+    std::string fitted = text;
+    while (true) {
+        const std::size_t space = fitted.find_last_of(' ');
+        if (space == std::string::npos) return {};
+        fitted.erase(space);
+        // A separator never ends the label: "1.7× ·" becomes "1.7×".
+        while (fitted.size() >= 3 && fitted.compare(fitted.size() - 2, 2, "\u00b7") == 0) {
+            fitted.erase(fitted.size() - 2);
+            while (!fitted.empty() && fitted.back() == ' ') fitted.pop_back();
+        }
+        if (fitted.empty()) return {};
+        if (measure(fitted) <= width) return fitted;
+    }
 }
 
 }  // namespace qm

@@ -2,6 +2,7 @@
 // The words and symbol names the timeline draws on its blocks: clip labels, speeds, zoom,
 // mask and callout texts, and the nearest filmstrip frame to a time.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,5 +29,10 @@ std::string timelineLayoutText(CameraLayout layout);
 std::string lowercasingFirstLetter(const std::string& text);
 // The index of the filmstrip frame nearest `t` among ascending `times`; ties go to the later.
 std::optional<std::size_t> nearestThumbnailIndex(const std::vector<double>& times, double t);
+
+// The longest start of `text` that ends at a whole word and measures at most `width`, with
+// no separator (a middle dot) left hanging at its end; empty when not even the first word
+// fits. A block's label is shortened this way rather than cut through a word.
+std::string wordsThatFit(const std::string& text, double width, const std::function<double(const std::string&)>& measure);
 
 }  // namespace qm

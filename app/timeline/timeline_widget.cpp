@@ -38,7 +38,10 @@ TimelineWidget::TimelineWidget(const std::shared_ptr<EditorDocument>& document, 
                                QWidget* parent)
     : QWidget(parent), controller_(document, std::move(transport)) {
     setMouseTracking(true);
-    setFocusPolicy(Qt::NoFocus);
+    // A stop of the Tab cycle, so a screen reader finds it; its keys are the editor's own.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName("Timeline");
+    setAccessibleDescription("The clips, zooms and other items of the project over time");
     setAttribute(Qt::WA_OpaquePaintEvent);
     playhead_ = new TimelinePlayheadWidget(this);
     playhead_->raise();

@@ -14,6 +14,10 @@ CaptureError CaptureError::noContent(const std::string& sentence) {
     return CaptureError(Kind::noContent, sentence, sentence);
 }
 
+CaptureError CaptureError::sharingStopped(const std::string& sentence) {
+    return CaptureError(Kind::sharingStopped, sentence, sentence);
+}
+
 CaptureError CaptureError::permissionDenied() { return CaptureError(Kind::permissionDenied, {}, permissionSentence); }
 
 std::string videoSizeText(long long width, long long height) {

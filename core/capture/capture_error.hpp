@@ -7,7 +7,7 @@ namespace qm {
 
 class CaptureError : public std::runtime_error {
 public:
-    enum class Kind { encoderSetup, targetNotFound, noContent, permissionDenied };
+    enum class Kind { encoderSetup, targetNotFound, noContent, permissionDenied, sharingStopped };
 
     // The video or audio writer could not be created or started; `detail` follows a fixed prefix.
     static CaptureError encoderSetup(const std::string& detail);
@@ -17,6 +17,9 @@ public:
     static CaptureError noContent(const std::string& sentence);
     // The screen cannot be recorded in this session (no X11 display to capture).
     static CaptureError permissionDenied();
+    // The desktop's screen sharing ended under a running take (its service or PipeWire went
+    // away); the sentence says why and is shown unchanged.
+    static CaptureError sharingStopped(const std::string& sentence);
 
     Kind kind() const { return kind_; }
     // The payload as given (detail, name or sentence); empty for permissionDenied.

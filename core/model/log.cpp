@@ -32,6 +32,10 @@ const char* levelName(LogLevel level) {
 
 }  // namespace
 
+std::string logLine(LogLevel level, std::string_view category, std::string_view message) {
+    return "quillmere [" + std::string(category) + "] " + levelName(level) + ": " + consoleText(message) + "\n";
+}
+
 void setLogHook(LogHook hook) {
     std::lock_guard lock(hookMutex());
     hookSlot() = hook ? std::make_shared<const LogHook>(std::move(hook)) : nullptr;
@@ -49,8 +53,7 @@ void logMessage(LogLevel level, std::string_view category, std::string_view mess
     }
     if (level == LogLevel::debug) return;
     // One message is one line, whatever text it quotes.
-    std::string line = "quillmere [" + std::string(category) + "] " + levelName(level) + ": " + consoleText(message) + "\n";
-    std::fputs(line.c_str(), stderr);
+    std::fputs(logLine(level, category, message).c_str(), stderr);
 }
 
 }  // namespace qm

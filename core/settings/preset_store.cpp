@@ -61,10 +61,12 @@ void PresetStore::load() {
     for (const auto& [token, observer] : observers) observer();
 }
 
+std::string PresetStore::fileText(const Preset& preset) { return encodeToText(preset) + "\n"; }
+
 void PresetStore::save(const Preset& preset) {
     std::string text;
     try {
-        text = encodeToText(preset) + "\n";
+        text = fileText(preset);
     } catch (const std::exception& e) {
         logError(kLogCategory, std::string("Cannot save the preset: ") + e.what());
     }

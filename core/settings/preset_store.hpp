@@ -53,6 +53,8 @@ public:
     void load();
     // Writes "<ID>.json" atomically (replacing the preset of the same id), then reloads.
     void save(const Preset& preset);
+    // The text of a preset's own file, as save() writes it (a preset file holds the same).
+    static std::string fileText(const Preset& preset);
     // Removes "<ID>.json", forgets the preset as the default, reloads.
     void deletePreset(const Uuid& id);
 

@@ -57,6 +57,7 @@ SettingsPaths SettingsPaths::fromEnvironment() {
     paths.configHome = absoluteVariable("XDG_CONFIG_HOME").value_or(home / ".config");
     paths.dataHome = absoluteVariable("XDG_DATA_HOME").value_or(home / ".local" / "share");
     paths.cacheHome = absoluteVariable("XDG_CACHE_HOME").value_or(home / ".cache");
+    paths.stateHome = absoluteVariable("XDG_STATE_HOME").value_or(home / ".local" / "state");
     paths.home = home;
     if (auto videos = absoluteVariable("XDG_VIDEOS_DIR"))
         paths.videosFolder = *videos;

@@ -12,7 +12,7 @@ CaptureBackend captureBackendFor(const char* forced, const char* sessionType, co
 // The same, read from this process's environment.
 CaptureBackend sessionCaptureBackend();
 // Whether this session's screen can be recorded: an X display answers, or on Wayland the
-// desktop offers screen casts. Asks the user nothing.
+// desktop offers screen casts and PipeWire runs. Asks the user nothing.
 bool screenCaptureAvailable();
 
 }  // namespace qm

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 
 #include "core/capture/capture_error.hpp"
 #include "core/model/log.hpp"
+#include "platform/capture/stream_buffer.hpp"
 #include "platform/capture/stream_pixels.hpp"
 
 namespace qm {
@@ -45,6 +47,14 @@ std::optional<StreamPixelFormat> streamPixelFormat(std::uint32_t format) {
     default: return std::nullopt;
     }
 }
+
+// Why a running take lost its picture.
+constexpr const char* sharingEndedSentence =
+    "Screen sharing stopped because the desktop ended it (its screen-sharing service may have stopped), so "
+    "recording stopped. What was recorded until then is kept.";
+constexpr const char* pipeWireGoneSentence =
+    "Screen sharing stopped because PipeWire, which carries the shared picture, went away, so recording "
+    "stopped. What was recorded until then is kept.";
 
 // The serial of the theme's arrow, apart from those of pictures the stream sends (1, 2, ...).
 constexpr std::uint32_t themeArrowSerial = 0xffffffffu;
@@ -94,6 +104,12 @@ std::optional<CursorImage> themeArrow() {
 class PortalSession {
 public:
     explicit PortalSession(PortalOptions options) : options_(std::move(options)) {}
+
+    // What the next negotiation asks the desktop for.
+    void prepareFor(ScreenShareKind kind) {
+        std::lock_guard guard(negotiateLock_);
+        if (!stream_) kind_ = kind;
+    }
     ~PortalSession() {
         stopStream();
         closeSession();
@@ -121,6 +137,13 @@ public:
         const std::uint32_t sourceTypes = property("AvailableSourceTypes");
         // A portal without a backend that can share screens offers no source types.
         if ((sourceTypes & (monitorSource | windowSource)) == 0) throw CaptureError::noContent(portalMissingSentence);
+        const std::uint32_t wanted = kind_ == ScreenShareKind::window ? windowSource : monitorSource;
+        if ((sourceTypes & wanted) == 0)
+            throw CaptureError::noContent(kind_ == ScreenShareKind::window
+                                              ? "This desktop shares only whole screens: record the display or an area."
+                                              : "This desktop shares only single windows: record a window.");
+        // Without PipeWire the desktop would never answer the start.
+        if (!pipeWireRunning()) throw CaptureError::noContent(pipeWireMissingSentence);
         const std::uint32_t cursorModes = property("AvailableCursorModes");
         cursorEmbedded_ = options_.embedCursor || (cursorModes & cursorMetadataMode) == 0;
         if (cursorEmbedded_)
@@ -137,24 +160,45 @@ public:
         }
         g_variant_unref(created);
         if (sessionPath_.empty()) throw CaptureError::noContent("The desktop did not open a screen-sharing session.");
+        watchSession();
 
-        GVariant* selected = request("SelectSources", [&](GVariantBuilder* options) {
-            const std::uint32_t types = (monitorSource | windowSource) & sourceTypes;
-            g_variant_builder_add(options, "{sv}", "types", g_variant_new_uint32(types));
-            g_variant_builder_add(options, "{sv}", "multiple", g_variant_new_boolean(FALSE));
-            g_variant_builder_add(options, "{sv}", "cursor_mode",
-                                  g_variant_new_uint32(cursorEmbedded_ ? cursorEmbeddedMode : cursorMetadataMode));
-            g_variant_builder_add(options, "{sv}", "persist_mode", g_variant_new_uint32(2));
-            if (!options_.restoreToken.empty())
-                g_variant_builder_add(options, "{sv}", "restore_token",
-                                      g_variant_new_string(options_.restoreToken.c_str()));
-            return g_variant_new("(oa{sv})", sessionPath_.c_str(), options);
-        });
+        std::string token = storedToken();
+        auto select = [&](const std::string& restore, bool* refused) {
+            return request(
+                "SelectSources",
+                [&](GVariantBuilder* options) {
+                    g_variant_builder_add(options, "{sv}", "types", g_variant_new_uint32(wanted));
+                    g_variant_builder_add(options, "{sv}", "multiple", g_variant_new_boolean(FALSE));
+                    g_variant_builder_add(options, "{sv}", "cursor_mode",
+                                          g_variant_new_uint32(cursorEmbedded_ ? cursorEmbeddedMode : cursorMetadataMode));
+                    g_variant_builder_add(options, "{sv}", "persist_mode", g_variant_new_uint32(2));
+                    if (!restore.empty())
+                        g_variant_builder_add(options, "{sv}", "restore_token", g_variant_new_string(restore.c_str()));
+                    return g_variant_new("(oa{sv})", sessionPath_.c_str(), options);
+                },
+                options_.dialogTimeoutSeconds, refused);
+        };
+        bool refused = false;
+        GVariant* selected = select(token, token.empty() ? nullptr : &refused);
+        if (!selected) {
+            // The portal refused the token itself: it is forgotten, and the desktop asks once.
+            logMessage(LogLevel::warning, "capture", "The desktop refused the remembered screen-sharing choice; asking again.");
+            forgetToken();
+            token.clear();
+            selected = select(token, nullptr);
+        }
         g_variant_unref(selected);
 
-        GVariant* started = request("Start", [&](GVariantBuilder* options) {
-            return g_variant_new("(osa{sv})", sessionPath_.c_str(), "", options);
-        });
+        // A token the desktop still knows starts without a dialog, so a start that does not
+        // answer soon never will; only a dialog gets the user's time.
+        const bool restoring = !token.empty() && permissionStoreKnows(token);
+        GVariant* started = request(
+            "Start",
+            [&](GVariantBuilder* options) { return g_variant_new("(osa{sv})", sessionPath_.c_str(), "", options); },
+            restoring ? options_.restoreTimeoutSeconds : options_.dialogTimeoutSeconds, nullptr,
+            restoring ? "The desktop's screen sharing did not answer, so recording did not start. Its portal service or "
+                        "PipeWire may have stopped; logging in again starts them."
+                      : nullptr);
         Stream stream;
         bool found = false;
         if (GVariant* streams = dictionaryValue(started, "streams", G_VARIANT_TYPE("a(ua{sv})"))) {
@@ -169,10 +213,12 @@ public:
             }
             g_variant_unref(streams);
         }
-        if (GVariant* token = dictionaryValue(started, "restore_token", G_VARIANT_TYPE_STRING)) {
-            const std::string next = g_variant_get_string(token, nullptr);
-            g_variant_unref(token);
-            if (options_.restoreTokenChanged) options_.restoreTokenChanged(next);
+        if (GVariant* next = dictionaryValue(started, "restore_token", G_VARIANT_TYPE_STRING)) {
+            // The token restores what was granted, which is what the dialog offered: this kind.
+            const std::string text = g_variant_get_string(next, nullptr);
+            g_variant_unref(next);
+            const ScreenShareKind granted = stream.sourceType == windowSource ? ScreenShareKind::window : ScreenShareKind::screen;
+            if (options_.restoreTokenChanged) options_.restoreTokenChanged(granted, text);
         }
         g_variant_unref(started);
         if (!found || stream.width <= 0 || stream.height <= 0)
@@ -206,6 +252,31 @@ public:
             pw_thread_loop_unlock(loop_);
             throw CaptureError::noContent("The screen stream could not be started (PipeWire).");
         }
+        // PipeWire going away shows as an error of the connection; the desktop ending the cast
+        // as the removal of the stream's node.
+        static const pw_core_events coreEvents = [] {
+            pw_core_events e{};
+            e.version = PW_VERSION_CORE_EVENTS;
+            e.error = [](void* self, std::uint32_t id, int, int res, const char* message) {
+                if (id == PW_ID_CORE && res == -EPIPE)
+                    static_cast<PortalSession*>(self)->streamLost(Loss::pipeWire,
+                                                                  std::string("PipeWire went away: ") + (message ? message : ""));
+            };
+            return e;
+        }();
+        pw_core_add_listener(core_, &coreListener_, &coreEvents, this);
+        registry_ = pw_core_get_registry(core_, PW_VERSION_REGISTRY, 0);
+        static const pw_registry_events registryEvents = [] {
+            pw_registry_events e{};
+            e.version = PW_VERSION_REGISTRY_EVENTS;
+            e.global_remove = [](void* self, std::uint32_t id) {
+                auto* session = static_cast<PortalSession*>(self);
+                if (session->stream_ && id == session->stream_->node && !session->stopping_)
+                    session->streamLost(Loss::source, "the shared screen's stream was removed");
+            };
+            return e;
+        }();
+        if (registry_) pw_registry_add_listener(registry_, &registryListener_, &registryEvents, this);
         pwStream_ = pw_stream_new(core_, "Quillmere screen",
                                   pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                                                     PW_KEY_MEDIA_ROLE, "Screen", nullptr));
@@ -245,10 +316,17 @@ public:
         if (connected < 0) throw CaptureError::noContent("The screen stream could not be started (PipeWire).");
     }
 
-    // The newest frame when it is newer than `seen`; throws when the stream ended.
+    // The newest frame when it is newer than `seen`; throws when the stream ended: the shared
+    // window closed (targetNotFound), or screen sharing itself went away (sharingStopped).
     std::shared_ptr<PixelBuffer> frameAfter(std::uint64_t& seen) {
+        pollSession();
         std::lock_guard guard(frameLock_);
-        if (lost_) throw CaptureError::targetNotFound("That display");
+        if (lost_ != Loss::none) {
+            if (lost_ == Loss::pipeWire) throw CaptureError::sharingStopped(pipeWireGoneSentence);
+            if (lost_ == Loss::source && stream_ && stream_->sourceType == windowSource)
+                throw CaptureError::targetNotFound("That window");
+            throw CaptureError::sharingStopped(sharingEndedSentence);
+        }
         if (!latest_ || frameSerial_ == seen) return nullptr;
         seen = frameSerial_;
         return latest_;
@@ -272,6 +350,69 @@ public:
     }
 
 private:
+    // Why the stream ended: its node went (the shared window closed, or the desktop stopped
+    // the cast), the desktop closed the session, or PipeWire itself went away.
+    enum class Loss { none, source, session, pipeWire };
+
+    void streamLost(Loss why, const std::string& detail) {
+        std::lock_guard guard(frameLock_);
+        if (lost_ != Loss::none) return;
+        logMessage(LogLevel::error, "capture", "The screen stream ended: " + detail);
+        lost_ = why;
+    }
+
+    // The stored token of this kind; one the portal would refuse is forgotten here.
+    std::string storedToken() {
+        std::string token = options_.restoreToken ? options_.restoreToken(kind_) : std::string();
+        if (!token.empty() && !isWellFormedRestoreToken(token)) {
+            logMessage(LogLevel::warning, "capture", "A malformed screen-sharing token was forgotten.");
+            forgetToken();
+            token.clear();
+        }
+        return token;
+    }
+
+    void forgetToken() {
+        if (options_.restoreTokenChanged) options_.restoreTokenChanged(kind_, "");
+    }
+
+    // Whether the portal's permission store holds the token, so that the desktop restores its
+    // choice without a dialog. Unknown (no store to ask) counts as no.
+    bool permissionStoreKnows(const std::string& token) {
+        GVariant* reply = g_dbus_connection_call_sync(
+            connection_, "org.freedesktop.impl.portal.PermissionStore", "/org/freedesktop/impl/portal/PermissionStore",
+            "org.freedesktop.impl.portal.PermissionStore", "Lookup", g_variant_new("(ss)", "screencast", token.c_str()),
+            nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        if (!reply) return false;
+        g_variant_unref(reply);
+        return true;
+    }
+
+    // The desktop says when it closes the session (its backend stopped, or the user ended the
+    // sharing from the desktop's own indicator).
+    void watchSession() {
+        sessionSubscription_ = g_dbus_connection_signal_subscribe(
+            connection_, portalName, "org.freedesktop.portal.Session", "Closed", sessionPath_.c_str(), nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*, gpointer self) {
+                auto* session = static_cast<PortalSession*>(self);
+                session->sessionPath_.clear();  // closed already
+                session->streamLost(Loss::session, "the desktop closed the screen-sharing session");
+            },
+            this, nullptr);
+    }
+
+    // Hands the session's signals over; the thread that asks for frames does it.
+    void pollSession() {
+        if (!context_ || !sessionSubscription_) return;
+        std::unique_lock guard(negotiateLock_, std::try_to_lock);
+        if (!guard.owns_lock()) return;
+        if (!g_main_context_acquire(context_)) return;
+        while (g_main_context_iteration(context_, FALSE)) {
+        }
+        g_main_context_release(context_);
+    }
+
     void connect() {
         if (connection_) return;
         GErrorText e;
@@ -317,8 +458,12 @@ private:
     // Calls a ScreenCast method that answers through a Request object and waits for its
     // Response. `parameters` adds its options to the builder and returns the call's tuple.
     // The results dictionary; throws when the user declined or the call failed.
+    // A call the portal refuses as invalid, when `refused` is given, sets it and answers null.
+    // Without an answer within `timeoutSeconds` the request is closed and `timeoutSentence`
+    // (or, for a dialog, that nothing was chosen) thrown.
     template <typename Parameters>
-    GVariant* request(const char* method, Parameters parameters) {
+    GVariant* request(const char* method, Parameters parameters, int timeoutSeconds = 30, bool* refused = nullptr,
+                      const char* timeoutSentence = nullptr) {
         const std::string token = newToken();
         const std::string path = "/org/freedesktop/portal/desktop/request/" + sender_ + "/" + token;
         struct Answer {
@@ -347,11 +492,15 @@ private:
         if (!reply) {
             g_dbus_connection_signal_unsubscribe(connection_, subscription);
             logMessage(LogLevel::error, "capture", std::string("Screen-cast ") + method + " failed: " + e.text());
+            if (refused && g_error_matches(e.error, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS)) {
+                *refused = true;
+                return nullptr;
+            }
             throw CaptureError::noContent("The desktop's screen sharing failed: " + e.text());
         }
         g_variant_unref(reply);
         bool timedOut = false;
-        GSource* timeout = g_timeout_source_new_seconds(static_cast<guint>(std::max(1, options_.dialogTimeoutSeconds)));
+        GSource* timeout = g_timeout_source_new_seconds(static_cast<guint>(std::max(1, timeoutSeconds)));
         g_source_set_callback(
             timeout, [](gpointer flag) { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &timedOut, nullptr);
         g_source_attach(timeout, context_);
@@ -363,6 +512,10 @@ private:
             // A dialog left open must not stay behind: closing the request dismisses it.
             g_dbus_connection_call_sync(connection_, portalName, path.c_str(), "org.freedesktop.portal.Request", "Close",
                                         nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+            if (timeoutSentence) {
+                logMessage(LogLevel::error, "capture", std::string("Screen-cast ") + method + " got no answer in time.");
+                throw CaptureError::noContent(timeoutSentence);
+            }
             throw CaptureError::noContent("No screen or window was chosen to share.");
         }
         if (answer.code != 0) {
@@ -413,6 +566,8 @@ private:
     }
 
     void closeSession() {
+        if (connection_ && sessionSubscription_) g_dbus_connection_signal_unsubscribe(connection_, sessionSubscription_);
+        sessionSubscription_ = 0;
         if (connection_ && !inhibitPath_.empty())
             g_dbus_connection_call_sync(connection_, portalName, inhibitPath_.c_str(), "org.freedesktop.portal.Request",
                                         "Close", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
@@ -427,6 +582,12 @@ private:
         stopping_ = true;
         if (loop_) pw_thread_loop_stop(loop_);
         if (pwStream_) pw_stream_destroy(pwStream_);
+        if (registry_) {
+            spa_hook_remove(&registryListener_);
+            pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry_));
+        }
+        registry_ = nullptr;
+        if (core_) spa_hook_remove(&coreListener_);
         if (core_) pw_core_disconnect(core_);
         if (pwContext_) pw_context_destroy(pwContext_);
         if (loop_) pw_thread_loop_destroy(loop_);
@@ -441,12 +602,8 @@ private:
     void stateChanged(pw_stream_state state, const char* error) {
         if (state == PW_STREAM_STATE_STREAMING) streamed_ = true;
         if (stopping_) return;
-        if (state == PW_STREAM_STATE_ERROR || (streamed_ && state == PW_STREAM_STATE_UNCONNECTED)) {
-            logMessage(LogLevel::error, "capture",
-                       std::string("The screen stream ended: ") + (error ? error : pw_stream_state_as_string(state)));
-            std::lock_guard guard(frameLock_);
-            lost_ = true;
-        }
+        if (state == PW_STREAM_STATE_ERROR || (streamed_ && state == PW_STREAM_STATE_UNCONNECTED))
+            streamLost(Loss::source, error ? error : pw_stream_state_as_string(state));
     }
 
     void paramChanged(std::uint32_t id, const spa_pod* param) {
@@ -463,20 +620,25 @@ private:
 
         std::uint8_t buffer[1024];
         spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
-        const spa_pod* params[3];
+        const spa_pod* params[4];
         params[0] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
             &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_dataType,
             SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr))));
         params[1] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
             &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
             SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
-        params[2] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        const auto* cursorMeta = static_cast<const spa_pod*>(spa_pod_builder_add_object(
             &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Cursor),
             SPA_PARAM_META_size,
             SPA_POD_CHOICE_RANGE_Int(static_cast<int>(cursorMetaSize(largestCursor, largestCursor)),
                                      static_cast<int>(cursorMetaSize(1, 1)),
                                      static_cast<int>(cursorMetaSize(largestCursor, largestCursor)))));
-        pw_stream_update_params(pwStream_, params, cursorEmbedded_ ? 2 : 3);
+        // Where a window lies in a larger picture (a desktop sends it only when asked).
+        params[2] = static_cast<const spa_pod*>(spa_pod_builder_add_object(
+            &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_VideoCrop),
+            SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_region))));
+        params[3] = cursorMeta;
+        pw_stream_update_params(pwStream_, params, cursorEmbedded_ ? 3 : 4);
     }
 
     void process() {
@@ -510,7 +672,7 @@ private:
         pointer_ = Point2{static_cast<double>(cursor->position.x), static_cast<double>(cursor->position.y)};
         if (cursor->bitmap_offset < sizeof(spa_meta_cursor) ||
             std::size_t(cursor->bitmap_offset) + sizeof(spa_meta_bitmap) > meta->size)
-            return;
+            return;  // the place alone (its hot spot is not filled in then)
         auto* bitmap = SPA_PTROFF(cursor, cursor->bitmap_offset, spa_meta_bitmap);
         if (bitmap->size.width == 0 || bitmap->size.height == 0 || bitmap->offset < sizeof(spa_meta_bitmap)) return;
         // The picture must lie inside the metadata the buffer carries.
@@ -520,7 +682,6 @@ private:
             return;
         const auto* pixels = SPA_PTROFF(bitmap, bitmap->offset, const std::uint8_t);
         CursorImage image;
-        image.serial = ++cursorSerial_;
         image.width = static_cast<int>(bitmap->size.width);
         image.height = static_cast<int>(bitmap->size.height);
         image.hotspotX = cursor->hotspot.x;
@@ -528,16 +689,31 @@ private:
         const auto format = streamPixelFormat(bitmap->format);
         if (!format) return;
         image.argb = cursorPixels(pixels, static_cast<int>(rowBytes), image.width, image.height, *format);
+        rememberCursor(std::move(image));
+    }
+
+    // Makes `image` the current pointer. A picture the stream sent before (the same pointer
+    // shape again) keeps its serial, so the take's catalog holds each picture once.
+    void rememberCursor(CursorImage image) {
+        const auto same = [&](const CursorImage& seen) {
+            return seen.width == image.width && seen.height == image.height && seen.hotspotX == image.hotspotX &&
+                   seen.hotspotY == image.hotspotY && seen.argb == image.argb;
+        };
+        const auto known = std::find_if(seenCursors_.begin(), seenCursors_.end(), same);
+        if (known != seenCursors_.end()) {
+            image.serial = known->serial;
+        } else {
+            image.serial = ++cursorSerial_;
+            if (seenCursors_.size() >= 64) seenCursors_.erase(seenCursors_.begin());
+            seenCursors_.push_back(image);
+        }
         cursor_ = std::move(image);
     }
 
     std::shared_ptr<PixelBuffer> copyFrame(spa_buffer* buffer) {
-        const spa_data& data = buffer->datas[0];
         const auto format = streamPixelFormat(format_);
-        if (!data.data || !data.chunk || !format || data.chunk->offset > data.maxsize) return nullptr;
-        const int stride = data.chunk->stride > 0 ? data.chunk->stride : width_ * 4;
-        return streamPicture(static_cast<const std::uint8_t*>(data.data) + data.chunk->offset,
-                             data.maxsize - data.chunk->offset, stride, width_, height_, *format, crop_);
+        if (!format) return nullptr;
+        return bufferPicture(buffer, *format, width_, height_, crop_);
     }
 
     PortalOptions options_;
@@ -549,6 +725,8 @@ private:
     std::string inhibitPath_;
     unsigned tokens_ = 0;
     std::optional<Stream> stream_;
+    ScreenShareKind kind_ = ScreenShareKind::screen;
+    guint sessionSubscription_ = 0;
     std::atomic<bool> cursorEmbedded_{false};
 
     pw_thread_loop* loop_ = nullptr;
@@ -556,6 +734,8 @@ private:
     pw_core* core_ = nullptr;
     pw_stream* pwStream_ = nullptr;
     spa_hook listener_{};
+    pw_registry* registry_ = nullptr;
+    spa_hook coreListener_{}, registryListener_{};
     std::optional<Rect2> crop_;
     // PipeWire-thread state.
     std::uint32_t format_ = SPA_VIDEO_FORMAT_BGRx;
@@ -567,12 +747,13 @@ private:
     std::mutex frameLock_;
     std::shared_ptr<PixelBuffer> latest_;
     std::uint64_t frameSerial_ = 0;
-    bool lost_ = false;
+    Loss lost_ = Loss::none;
 
     std::mutex cursorLock_;
     std::optional<Point2> pointer_;
     std::optional<CursorImage> cursor_;
     std::uint32_t cursorSerial_ = 0;
+    std::vector<CursorImage> seenCursors_;
 };
 
 namespace {
@@ -612,6 +793,8 @@ private:
 PortalScreen::PortalScreen(PortalOptions options) : session_(std::make_shared<PortalSession>(std::move(options))) {}
 PortalScreen::~PortalScreen() = default;
 
+void PortalScreen::prepareFor(const CaptureTarget& target) { session_->prepareFor(screenShareKindFor(target)); }
+
 ShareableContent PortalScreen::loadShareableContent() {
     const PortalSession::Stream& stream = session_->negotiate();
     ShareableContent content;
@@ -650,6 +833,24 @@ std::unique_ptr<PointerReader> PortalScreen::pointer() { return std::make_unique
 std::unique_ptr<CursorImageReader> PortalScreen::cursorImages() { return std::make_unique<PortalCursorImages>(session_); }
 bool PortalScreen::cursorEmbedded() const { return session_->cursorEmbedded(); }
 std::uint64_t PortalScreen::framesReceived() const { return session_->framesReceived(); }
+
+bool pipeWireRunning() {
+    pw_init(nullptr, nullptr);
+    pw_loop* loop = pw_loop_new(nullptr);
+    if (!loop) return false;
+    pw_context* context = pw_context_new(loop, nullptr, 0);
+    bool running = false;
+    if (context) {
+        // Connecting is a local socket's connect(): it answers at once.
+        if (pw_core* core = pw_context_connect(context, nullptr, 0)) {
+            running = true;
+            pw_core_disconnect(core);
+        }
+        pw_context_destroy(context);
+    }
+    pw_loop_destroy(loop);
+    return running;
+}
 
 bool portalScreenCastAvailable() {
     GErrorText e;

@@ -21,7 +21,7 @@ CaptureBackend sessionCaptureBackend() {
 }
 
 bool screenCaptureAvailable() {
-    if (sessionCaptureBackend() == CaptureBackend::portal) return portalScreenCastAvailable();
+    if (sessionCaptureBackend() == CaptureBackend::portal) return portalScreenCastAvailable() && pipeWireRunning();
     try {
         return openX11Screen() != nullptr;
     } catch (const std::exception&) {

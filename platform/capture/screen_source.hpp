@@ -27,6 +27,9 @@ public:
 class ScreenSource {
 public:
     virtual ~ScreenSource() = default;
+    // Told what the take will record before anything is asked; a source whose choice depends
+    // on it (the desktop's screen sharing) uses it, others ignore it.
+    virtual void prepareFor(const CaptureTarget&) {}
     // Displays and on-screen windows. Throws CaptureError permissionDenied without a display.
     virtual ShareableContent loadShareableContent() = 0;
     // Windows of process `pid` on screen now; empty when the list cannot be read.
@@ -34,6 +37,12 @@ public:
     // A frame source for a resolved target. Throws CaptureError.
     virtual std::unique_ptr<FrameSource> openFrames(const ResolvedTarget& target) = 0;
 };
+
+// Why an X11 take is refused on XWayland.
+inline constexpr const char* xwaylandCaptureSentence =
+    "This X display is XWayland, which shows other programs' windows to Quillmere as black, so it cannot "
+    "record them: record through the desktop's screen sharing instead (leave QM_CAPTURE unset, or set it to "
+    "portal).";
 
 // The X11 screen named by DISPLAY. Throws CaptureError permissionDenied when there is no X
 // server to talk to (for example in a Wayland-only session).

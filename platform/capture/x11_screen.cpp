@@ -630,10 +630,19 @@ public:
 
     std::unique_ptr<FrameSource> openFrames(const ResolvedTarget& target) override {
         const ShareableContent content = loadShareableContent();
+        // XWayland gives a client the pixels of its own windows only: everything else is black.
+        if (isXWayland(content)) throw CaptureError::noContent(xwaylandCaptureSentence);
         return std::make_unique<X11FrameSource>(target, content);
     }
 
 private:
+    bool isXWayland(const ShareableContent& content) {
+        std::lock_guard guard(lock_);
+        if (c_.hasExtension("XWAYLAND")) return true;
+        return std::any_of(content.displays.begin(), content.displays.end(),
+                           [](const ShareableDisplay& d) { return d.name.rfind("XWAYLAND", 0) == 0; });
+    }
+
     std::vector<ShareableDisplay> displays() {
         std::vector<ShareableDisplay> result;
         const xcb_query_extension_reply_t* randr = xcb_get_extension_data(c_.get(), &xcb_randr_id);

@@ -11,6 +11,11 @@ HotkeyManager::MainQueue& sharedMainQueue() {
     return queue;
 }
 
+std::function<std::unique_ptr<HotkeyGrabber>()>& sharedGrabberMaker() {
+    static std::function<std::unique_ptr<HotkeyGrabber>()> make;
+    return make;
+}
+
 }  // namespace
 
 HotkeyManager::HotkeyManager(std::unique_ptr<HotkeyGrabber> grabber, const UserDefaults& defaults, MainQueue mainQueue)
@@ -28,8 +33,13 @@ HotkeyManager::~HotkeyManager() {
 
 void HotkeyManager::setSharedMainQueue(MainQueue mainQueue) { sharedMainQueue() = std::move(mainQueue); }
 
+void HotkeyManager::setSharedGrabber(std::function<std::unique_ptr<HotkeyGrabber>()> make) {
+    sharedGrabberMaker() = std::move(make);
+}
+
 HotkeyManager& HotkeyManager::shared() {
-    static HotkeyManager manager(makeX11HotkeyGrabber(), UserDefaults::standard(), [](std::function<void()> work) {
+    static HotkeyManager manager(sharedGrabberMaker() ? sharedGrabberMaker()() : makeX11HotkeyGrabber(),
+                                 UserDefaults::standard(), [](std::function<void()> work) {
         if (sharedMainQueue())
             sharedMainQueue()(std::move(work));
         else

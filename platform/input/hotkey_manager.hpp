@@ -31,6 +31,9 @@ public:
     // presses through the queue given to setSharedMainQueue() beforehand.
     static HotkeyManager& shared();
     static void setSharedMainQueue(MainQueue mainQueue);
+    // The grabber shared() starts with, in place of the X11 one (where this run's windows are
+    // not X11 windows); before the first shared().
+    static void setSharedGrabber(std::function<std::unique_ptr<HotkeyGrabber>()> make);
 
     // The identifier number of an action: its position among the six plus one.
     static std::uint32_t hotkeyNumber(HotkeyAction action);

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <string>
 
+#include <gif_lib.h>
+
 #include "core/model/uuid.hpp"
 #include "core/package/file_io.hpp"
 #include "platform/media/ffmpeg_support.hpp"
@@ -20,109 +22,11 @@ using namespace media_detail;
 
 namespace {
 
-void putWord(std::string& out, int value) {
-    out.push_back(static_cast<char>(value & 0xFF));
-    out.push_back(static_cast<char>((value >> 8) & 0xFF));
+// giflib hands its output here; the writer flushes it to the file after each picture.
+int appendOutput(GifFileType* gif, const GifByteType* bytes, int count) {
+    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
+    return count;
 }
-
-// The variable-length LZW code stream of one picture, cut into data sub-blocks of at most
-// 255 bytes. Codes grow from minimum + 1 bits up to 12; the table starts anew with a clear
-// code when it is full.
-class LzwEncoder {
-public:
-    LzwEncoder(std::string& out, int minimumCodeSize)
-        : out_(out), minimum_(minimumCodeSize), clear_(1 << minimumCodeSize), end_(clear_ + 1) {
-        reset();
-    }
-
-    void encode(const std::uint8_t* symbols, std::size_t count) {
-        emit(clear_);
-        if (count == 0) {
-            emit(end_);
-            flush();
-            return;
-        }
-        int prefix = symbols[0];
-        for (std::size_t i = 1; i < count; ++i) {
-            const int symbol = symbols[i];
-            const std::uint32_t key = (static_cast<std::uint32_t>(prefix) << 8) | static_cast<std::uint32_t>(symbol);
-            std::size_t slot = hash(key);
-            while (keys_[slot] != kEmpty && keys_[slot] != key) slot = (slot + 1) & (kSlots - 1);
-            if (keys_[slot] == key) {
-                prefix = codes_[slot];
-                continue;
-            }
-            emit(prefix);
-            ++last_;
-            keys_[slot] = key;
-            codes_[slot] = static_cast<std::uint16_t>(last_);
-            if (last_ >= (1 << codeSize_) && codeSize_ < 12) ++codeSize_;
-            if (last_ == 4095) {
-                emit(clear_);
-                reset();
-            }
-            prefix = symbol;
-        }
-        emit(prefix);
-        emit(end_);
-        flush();
-    }
-
-private:
-    static constexpr std::size_t kSlots = 8192;  // a power of two above the 4096 codes
-    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
-
-    static std::size_t hash(std::uint32_t key) { return (key * 2654435761u) >> 19 & (kSlots - 1); }
-
-    void reset() {
-        keys_.assign(kSlots, kEmpty);
-        codes_.resize(kSlots);
-        codeSize_ = minimum_ + 1;
-        last_ = end_;
-    }
-
-    void emit(int code) {
-        bits_ |= static_cast<std::uint32_t>(code) << bitCount_;
-        bitCount_ += codeSize_;
-        while (bitCount_ >= 8) {
-            put(static_cast<std::uint8_t>(bits_ & 0xFF));
-            bits_ >>= 8;
-            bitCount_ -= 8;
-        }
-    }
-
-    void put(std::uint8_t byte) {
-        block_[blockSize_++] = byte;
-        if (blockSize_ == 255) writeBlock();
-    }
-
-    void writeBlock() {
-        out_.push_back(static_cast<char>(blockSize_));
-        out_.append(reinterpret_cast<const char*>(block_.data()), blockSize_);
-        blockSize_ = 0;
-    }
-
-    void flush() {
-        if (bitCount_ > 0) put(static_cast<std::uint8_t>(bits_ & 0xFF));
-        bits_ = 0;
-        bitCount_ = 0;
-        if (blockSize_ > 0) writeBlock();
-        out_.push_back(0);  // block terminator
-    }
-
-    std::string& out_;
-    const int minimum_;
-    const int clear_;
-    const int end_;
-    int codeSize_ = 0;
-    int last_ = 0;  // the highest code in the table
-    std::vector<std::uint32_t> keys_;
-    std::vector<std::uint16_t> codes_;
-    std::uint32_t bits_ = 0;
-    int bitCount_ = 0;
-    std::array<std::uint8_t, 255> block_{};
-    std::size_t blockSize_ = 0;
-};
 
 MediaError notAGif(const std::filesystem::path& path) {
     return MediaError(MediaErrorCode::readFailed, "The file \"" + path.string() + "\" is not a complete GIF.");
@@ -223,12 +127,30 @@ struct GifWriter::State {
     std::int64_t frames = 0;
     bool done = false;
     std::string buffer;
+    GifFileType* gif = nullptr;  // giflib's encoder, writing into `buffer`
 
-    ~State() { closeFile(); }
+    ~State() {
+        closeEncoder();
+        closeFile();
+    }
 
     void closeFile() {
         if (fd >= 0) ::close(fd);
         fd = -1;
+    }
+
+    // Ends giflib's file (it writes the trailer into the buffer) and frees the encoder.
+    bool closeEncoder() {
+        if (!gif) return true;
+        int error = 0;
+        const bool closed = EGifCloseFile(gif, &error) == GIF_OK;
+        gif = nullptr;
+        return closed;
+    }
+
+    MediaError encoderError() const {
+        return MediaError(MediaErrorCode::writeFailed, "Cannot write \"" + target.string() + "\": " +
+                                                           GifErrorString(gif ? gif->Error : E_GIF_ERR_NOT_ENOUGH_MEM) + ".");
     }
 
     MediaError writeError(int error) const {
@@ -264,12 +186,19 @@ GifWriter::GifWriter(const std::filesystem::path& path, int width, int height) :
                          "Cannot create \"" + path.string() + "\": " + systemErrorText(errno) + ".");
     }
     try {
-        s.buffer = "GIF89a";
-        putWord(s.buffer, width);
-        putWord(s.buffer, height);
-        s.buffer.append({'\0', '\0', '\0'});  // no global colour table, background 0, square pixels
+        int error = 0;
+        s.gif = EGifOpen(&s.buffer, appendOutput, &error);
+        if (!s.gif) throw MediaError(MediaErrorCode::writeFailed, "Cannot write \"" + path.string() + "\": " + GifErrorString(error) + ".");
+        EGifSetGifVersion(s.gif, true);
+        // No global colour table: every picture brings its own.
+        if (EGifPutScreenDesc(s.gif, width, height, 8, 0, nullptr) != GIF_OK) throw s.encoderError();
         // Loop for ever.
-        s.buffer.append("\x21\xFF\x0B" "NETSCAPE2.0" "\x03\x01\x00\x00\x00", 19);
+        static const GifByteType netscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+        static const GifByteType loop[] = {1, 0, 0};
+        if (EGifPutExtensionLeader(s.gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+            EGifPutExtensionBlock(s.gif, sizeof netscape, netscape) != GIF_OK ||
+            EGifPutExtensionBlock(s.gif, sizeof loop, loop) != GIF_OK || EGifPutExtensionTrailer(s.gif) != GIF_OK)
+            throw s.encoderError();
         s.write();
     } catch (...) {
         cancel();
@@ -301,29 +230,36 @@ void GifWriter::appendFrame(const IndexedPicture& picture, double delay) {
 
     int tableBits = 1;  // the colour table holds 2^tableBits entries
     while ((1 << tableBits) < picture.colourCount) ++tableBits;
-    std::string& out = s.buffer;
     // Graphic control: leave the picture in place for the next one, its delay, its transparency.
-    out.append("\x21\xF9\x04", 3);
-    out.push_back(static_cast<char>((1 << 2) | (picture.transparentIndex ? 1 : 0)));
-    putWord(out, static_cast<int>(hundredths));
-    out.push_back(static_cast<char>(picture.transparentIndex.value_or(0)));
-    out.push_back(0);
-    // Image descriptor with its own colour table.
-    out.push_back(0x2C);
-    putWord(out, picture.left);
-    putWord(out, picture.top);
-    putWord(out, picture.width);
-    putWord(out, picture.height);
-    out.push_back(static_cast<char>(0x80 | (tableBits - 1)));
-    for (int i = 0; i < (1 << tableBits); ++i) {
-        const std::uint32_t colour = i < picture.colourCount ? picture.palette[static_cast<std::size_t>(i)] : 0;
-        out.push_back(static_cast<char>((colour >> 16) & 0xFF));
-        out.push_back(static_cast<char>((colour >> 8) & 0xFF));
-        out.push_back(static_cast<char>(colour & 0xFF));
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = static_cast<int>(hundredths);
+    control.TransparentColor = picture.transparentIndex.value_or(NO_TRANSPARENT_COLOR);
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    // Its own colour table, and the rows of indices, which giflib codes.
+    std::vector<GifColorType> colours(std::size_t{1} << tableBits, GifColorType{0, 0, 0});
+    for (int i = 0; i < picture.colourCount; ++i) {
+        const std::uint32_t colour = picture.palette[static_cast<std::size_t>(i)];
+        colours[static_cast<std::size_t>(i)] = GifColorType{static_cast<GifByteType>((colour >> 16) & 0xFF),
+                                                            static_cast<GifByteType>((colour >> 8) & 0xFF),
+                                                            static_cast<GifByteType>(colour & 0xFF)};
     }
-    const int minimumCodeSize = std::max(2, tableBits);
-    out.push_back(static_cast<char>(minimumCodeSize));
-    LzwEncoder(out, minimumCodeSize).encode(picture.indices.data(), picture.indices.size());
+    ColorMapObject* map = GifMakeMapObject(1 << tableBits, colours.data());
+    if (!map) throw MediaError(MediaErrorCode::writeFailed, "Cannot write \"" + s.target.string() + "\": out of memory.");
+    bool written = EGifPutExtension(s.gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension) == GIF_OK &&
+                   EGifPutImageDesc(s.gif, picture.left, picture.top, picture.width, picture.height, false, map) == GIF_OK;
+    GifFreeMapObject(map);
+    // giflib reads the rows without changing them.
+    auto* rows = const_cast<GifPixelType*>(picture.indices.data());
+    for (int y = 0; written && y < picture.height; ++y)
+        written = EGifPutLine(s.gif, rows + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width),
+                              picture.width) == GIF_OK;
+    if (!written) {
+        s.buffer.clear();
+        throw s.encoderError();
+    }
     try {
         s.write();
     } catch (...) {
@@ -338,7 +274,7 @@ void GifWriter::finish() {
     if (s.done) throw MediaError(MediaErrorCode::writeFailed, "The GIF \"" + s.target.string() + "\" is already closed.");
     try {
         if (s.frames == 0) throw MediaError(MediaErrorCode::writeFailed, "The GIF \"" + s.target.string() + "\" has no picture.");
-        s.buffer.push_back(0x3B);  // trailer
+        if (!s.closeEncoder()) throw s.encoderError();  // the trailer
         s.write();
         if (::close(s.fd) != 0) {
             s.fd = -1;
@@ -356,6 +292,7 @@ void GifWriter::finish() {
 void GifWriter::cancel() {
     State& s = *state_;
     s.done = true;
+    s.closeEncoder();
     s.closeFile();
     std::error_code ignored;
     std::filesystem::remove(s.written, ignored);

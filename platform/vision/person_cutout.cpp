@@ -49,9 +49,12 @@ cv::Mat seedMask(cv::Size size, const cv::Rect2d& face) {
 
 }  // namespace
 
-std::shared_ptr<const PixelBuffer> cutOutPerson(const PixelBuffer& picture, const ImageRect& face,
-                                                const PersonCutoutSettings& settings) {
-    if (picture.width < 8 || picture.height < 8 || face.width <= 0 || face.height <= 0) return nullptr;
+namespace {
+
+// The GrabCut at work size from a seed that `seed` draws for that size, scaled back up to
+// the picture with a feathered edge. None when the cut keeps almost nothing.
+template <class Seed>
+std::shared_ptr<const PixelBuffer> cutOut(const PixelBuffer& picture, const PersonCutoutSettings& settings, Seed seed) {
     try {
         const cv::Mat bgra(picture.height, picture.width, CV_8UC4, const_cast<std::uint8_t*>(picture.bytes.data()),
                            picture.bytesPerRow);
@@ -62,14 +65,13 @@ std::shared_ptr<const PixelBuffer> cutOutPerson(const PixelBuffer& picture, cons
         cv::resize(bgra, small, work, 0, 0, cv::INTER_AREA);
         cv::cvtColor(small, small, cv::COLOR_BGRA2BGR);
 
-        const double sx = static_cast<double>(work.width) / picture.width;
-        const double sy = static_cast<double>(work.height) / picture.height;
-        cv::Mat mask = seedMask(work, cv::Rect2d(face.x * sx, face.y * sy, face.width * sx, face.height * sy));
+        cv::Mat mask = seed(work);
         cv::Mat background, foreground;
         cv::grabCut(small, mask, cv::Rect(), background, foreground, std::max(1, settings.iterations),
                     cv::GC_INIT_WITH_MASK);
 
         cv::Mat person = (mask == cv::GC_FGD) | (mask == cv::GC_PR_FGD);  // 255 where the person is
+        if (cv::countNonZero(person) < 0.005 * work.area()) return nullptr;
         const double sigma = settings.featherFraction * work.width;
         if (sigma > 0.3) cv::GaussianBlur(person, person, cv::Size(0, 0), sigma);
 
@@ -80,6 +82,47 @@ std::shared_ptr<const PixelBuffer> cutOutPerson(const PixelBuffer& picture, cons
     } catch (const cv::Exception&) {
         return nullptr;
     }
+}
+
+bool usable(const PixelBuffer& picture) {
+    return picture.width >= 8 && picture.height >= 8 &&
+           picture.bytesPerRow >= static_cast<std::size_t>(picture.width) * 4 &&
+           picture.bytes.size() >= picture.bytesPerRow * static_cast<std::size_t>(picture.height);
+}
+
+}  // namespace
+
+std::shared_ptr<const PixelBuffer> cutOutPerson(const PixelBuffer& picture, const ImageRect& face,
+                                                const PersonCutoutSettings& settings) {
+    if (!usable(picture) || face.width <= 0 || face.height <= 0) return nullptr;
+    return cutOut(picture, settings, [&](cv::Size work) {
+        const double sx = static_cast<double>(work.width) / picture.width;
+        const double sy = static_cast<double>(work.height) / picture.height;
+        return seedMask(work, cv::Rect2d(face.x * sx, face.y * sy, face.width * sx, face.height * sy));
+    });
+}
+
+std::shared_ptr<const PixelBuffer> cutOutPersonWithin(const PixelBuffer& picture, const PixelBuffer& region,
+                                                      const PersonCutoutSettings& settings) {
+    if (!usable(picture) || region.width < 2 || region.height < 2 ||
+        region.bytes.size() < region.bytesPerRow * static_cast<std::size_t>(region.height))
+        return nullptr;
+    return cutOut(picture, settings, [&](cv::Size work) {
+        const cv::Mat place(region.height, region.width, CV_8UC1, const_cast<std::uint8_t*>(region.bytes.data()),
+                            region.bytesPerRow);
+        cv::Mat inside;
+        cv::resize(place, inside, work, 0, 0, cv::INTER_NEAREST);
+        // Inside the place probably the person, outside probably not, the border surely not.
+        cv::Mat mask(work, CV_8UC1, cv::Scalar(cv::GC_PR_BGD));
+        mask.setTo(cv::GC_PR_FGD, inside);
+        const int border = std::max(2, static_cast<int>(std::lround(0.03 * std::min(work.width, work.height))));
+        // (The bottom edge is left alone: it cuts through the person's body.)
+        const cv::Mat outside = inside == 0;
+        for (const cv::Rect edge : {cv::Rect(0, 0, work.width, border), cv::Rect(0, 0, border, work.height),
+                                    cv::Rect(work.width - border, 0, border, work.height)})
+            mask(edge).setTo(cv::GC_BGD, outside(edge));
+        return mask;
+    });
 }
 
 }  // namespace qm

@@ -1,7 +1,8 @@
 #pragma once
-// Separates a person from the background of a camera picture, given where the face is:
-// a GrabCut at reduced resolution, seeded with the face and the body below it as probable
-// person and the picture's border as background, then scaled up with a feathered edge.
+// Separates a person from the background of a camera picture, given where the face is or
+// where the picture moves: a GrabCut at reduced resolution, seeded with the face and the body
+// below it (or the moving place) as probable person and the picture's border as background,
+// then scaled up with a feathered edge.
 #include <memory>
 
 #include "platform/media/pixel_buffer.hpp"
@@ -23,5 +24,10 @@ struct PersonCutoutSettings {
 // background, soft in between. `face` is in the picture's pixels.
 std::shared_ptr<const PixelBuffer> cutOutPerson(const PixelBuffer& picture, const ImageRect& face,
                                                 const PersonCutoutSettings& settings);
+// The same, seeded with `region` (a one-channel map of any size in the picture's proportions,
+// non-zero where the person probably is), as CameraMotion gives it. None when the cut keeps
+// almost nothing.
+std::shared_ptr<const PixelBuffer> cutOutPersonWithin(const PixelBuffer& picture, const PixelBuffer& region,
+                                                      const PersonCutoutSettings& settings);
 
 }  // namespace qm

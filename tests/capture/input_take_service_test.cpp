@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "capture/capture_controller.hpp"
-#include "capture/trash.hpp"
+#include "platform/desktop/trash.hpp"
 #include "capture_test_support.hpp"
 #include "core/package/file_io.hpp"
 #include "core/package/recording_lock.hpp"

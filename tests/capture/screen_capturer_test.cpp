@@ -56,7 +56,7 @@ struct Fixture {
         auto source = std::make_unique<FakeFrames>();
         frames = source.get();
         capturer = std::make_unique<ScreenCapturer>(std::move(source), 30, CaptureResolution::Choice{64, 32},
-                                                    writer, nullptr, clock, [](const std::string&) {}, nullptr, time);
+                                                    writer, nullptr, clock, [](const std::string&, bool) {}, nullptr, time);
     }
 
     void startStream() {
@@ -191,25 +191,41 @@ TEST(ScreenCapturer, FinishingAtTheLastFramesTimeAddsNothing) {
     EXPECT_EQ(f.written().size(), 1u);
 }
 
-TEST(ScreenCapturer, ALostStreamIsReportedOnce) {
+TEST(ScreenCapturer, ALostStreamIsReportedOnceAndSaysWhetherScreenSharingEnded) {
     struct Lost : FrameSource {
-        std::shared_ptr<PixelBuffer> grabIfChanged() override { throw CaptureError::targetNotFound("That window"); }
+        explicit Lost(CaptureError error) : error(std::move(error)) {}
+        std::shared_ptr<PixelBuffer> grabIfChanged() override { throw error; }
         void setFilter(const ContentFilter&) override {}
+        CaptureError error;
     };
-    ScratchFolder folder;
-    auto writer = std::make_shared<TrackWriter>(folder / "screen.mov", TrackKind::video(64, 32, CaptureCodec::h264, 30, 400'000));
-    std::atomic<int> calls = 0;
-    std::string reason;
-    ScreenCapturer capturer(std::make_unique<Lost>(), 30, CaptureResolution::Choice{64, 32}, writer, nullptr,
-                            std::make_shared<RecordingClock>(), [&](const std::string& r) {
-                                reason = r;
-                                ++calls;
-                            });
-    capturer.startStream();
-    ASSERT_TRUE(test::waitFor([&] { return calls > 0; }));
-    capturer.cancel();  // joins the stream: no second report can come after this
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(reason, "That window is no longer available.");
+    struct Case {
+        CaptureError error;
+        bool sharingStopped;
+    };
+    const Case cases[] = {
+        {CaptureError::targetNotFound("That window"), false},
+        {CaptureError::sharingStopped("Screen sharing stopped."), true},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        auto writer =
+            std::make_shared<TrackWriter>(folder / "screen.mov", TrackKind::video(64, 32, CaptureCodec::h264, 30, 400'000));
+        std::atomic<int> calls = 0;
+        std::string reason;
+        bool sharing = !c.sharingStopped;
+        ScreenCapturer capturer(std::make_unique<Lost>(c.error), 30, CaptureResolution::Choice{64, 32}, writer, nullptr,
+                                std::make_shared<RecordingClock>(), [&](const std::string& r, bool stopped) {
+                                    reason = r;
+                                    sharing = stopped;
+                                    ++calls;
+                                });
+        capturer.startStream();
+        ASSERT_TRUE(test::waitFor([&] { return calls > 0; }));
+        capturer.cancel();  // the stream's thread has ended: nothing more can come
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(reason, c.error.what());
+        EXPECT_EQ(sharing, c.sharingStopped);
+    }
 }
 
 TEST(ScreenSource, NoXServerMeansScreenRecordingIsNotPossibleHere) {

@@ -41,7 +41,7 @@ struct ScreenTake {
             opener = [sound](AudioBlockHandler handler) { return sound->recordSystem(2, std::move(handler)); };
         }
         capturer = std::make_unique<ScreenCapturer>(screen.openFrames(resolved), fps, choice, writer, audioWriter, clock,
-                                                    [](const std::string&) {}, opener);
+                                                    [](const std::string&, bool) {}, opener);
         capturer->startStream();
     }
 

@@ -1,4 +1,4 @@
-#include "capture/trash.hpp"
+#include "platform/desktop/trash.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -29,7 +29,7 @@
 #include "platform/input/input_reader_client.hpp"
 #include "platform/media/media_probe.hpp"
 #include "support/scoped_environment.hpp"
-#include "support/wait.hpp"
+#include "wayland_test_support.hpp"
 
 namespace qm {
 namespace {
@@ -37,52 +37,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Polls until `done` holds; false after a generous deadline.
-template <typename Condition>
-bool waitUntil(Condition done, std::chrono::seconds deadline = 60s) {
-    return test::waitFor(done, deadline);
-}
-
-std::string binDir() {
-    const char* dir = std::getenv("QM_BIN_DIR");
-    return dir ? dir : "";
-}
-
-// A program running in the background until the object goes.
-class Child {
-public:
-    explicit Child(std::vector<std::string> argv, std::vector<std::string> environment = {}) {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            for (const std::string& e : environment) ::putenv(const_cast<char*>(e.c_str()));
-            std::vector<char*> args;
-            for (std::string& a : argv) args.push_back(a.data());
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-    }
-    ~Child() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-private:
-    pid_t pid_ = -1;
-};
-
-// Runs a command to its end: its exit code, its standard output in `output`.
-int runCommand(const std::string& command, std::string& output) {
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return -1;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing::binDir;
+using testing::Child;
+using testing::runCommand;
+using testing::waitUntil;
 
 // The program's own take of `seconds` (--auto-record), its settings naming `projects` and the
 // restore token, with `environment` before the command; the kept package, none when the program
@@ -166,8 +124,8 @@ struct PortalTake {
         TakeSettings settings;
         settings.projectsFolder = [folder] { return folder.string(); };
         settings.setActiveRecordingPath = [](const std::optional<std::string>&) {};
-        settings.screenCastRestoreToken = [token] { return token; };
-        settings.setScreenCastRestoreToken = [this](const std::string& next) { restoreToken = next; };
+        settings.screenCastRestoreToken = [token](ScreenShareKind) { return token; };
+        settings.setScreenCastRestoreToken = [this](ScreenShareKind, const std::string& next) { restoreToken = next; };
         CaptureEnvironment env = CaptureEnvironment::portal(std::move(settings), std::move(options));
         env.sound = connectSoundServer();
         pointer = env.cursorInputs().pointer;
@@ -399,8 +357,8 @@ struct ReaderTake {
         TakeSettings settings;
         settings.projectsFolder = [folder] { return folder.string(); };
         settings.setActiveRecordingPath = [](const std::optional<std::string>&) {};
-        settings.screenCastRestoreToken = [token] { return token; };
-        settings.setScreenCastRestoreToken = [this](const std::string& next) { restoreToken = next; };
+        settings.screenCastRestoreToken = [token](ScreenShareKind) { return token; };
+        settings.setScreenCastRestoreToken = [this](ScreenShareKind, const std::string& next) { restoreToken = next; };
         CaptureEnvironment env = CaptureEnvironment::portal(std::move(settings), {}, std::move(access));
         env.takeInput = [this, open = env.takeInput](bool keys) {
             TakeInput opened = open(keys);

@@ -469,5 +469,52 @@ TEST_F(DerivedRig, AResultForAClosedDocumentIsDropped) {
     EXPECT_NO_FATAL_FAILURE(rig.settle());
 }
 
+// A retake's new part is heard again: its words join the transcript in order, every other
+// word (a correction, a word cut out) stays as it was, and the notice says when the words
+// are in, when the part had none, and when they could not be made and what to do.
+TEST_F(DerivedRig, ARetakesNewPartIsTranscribedAndItsWordsJoinTheTranscript) {
+    auto speech = std::make_shared<FakeSpeech>();
+    rig.analyses.speech = speech;
+    auto& doc = open();
+    const TranscriptWord before{Uuid::random(), "Corrected", 1, 1.5, 1, false};
+    const TranscriptWord after{Uuid::random(), "later", 9, 9.5, 1, true};
+    doc.edit("Words", std::nullopt, [&](Project& p) { p.transcript = Transcript{"pocketsphinx", "en-US", {before, after}}; });
+    // The whole microphone is heard; the words of the new part [3, 6) are taken.
+    speech->words = {TranscriptWord{Uuid::random(), "Corrected", 1, 1.5, 1, false},
+                     TranscriptWord{Uuid::random(), "new", 3.2, 3.6, 1, false},
+                     TranscriptWord{Uuid::random(), "take", 5.7, 6.1, 1, false},
+                     TranscriptWord{Uuid::random(), "later", 9, 9.5, 1, false}};
+    doc.transcribeNewPart(TimeRange{3, 6});
+    EXPECT_EQ(doc.transcribeProgress(), 0.0) << "the Captions tab shows the work";
+    rig.settle();
+    ASSERT_TRUE(doc.project().transcript);
+    std::vector<std::string> texts;
+    for (const TranscriptWord& w : doc.project().transcript->words) texts.push_back(w.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Corrected", "new", "take", "later"}));
+    EXPECT_EQ(doc.project().transcript->words.front(), before);
+    EXPECT_EQ(doc.project().transcript->words.back(), after) << "a word cut out stays cut out";
+    EXPECT_EQ(doc.notice(), "The new take's captions are in.");
+
+    struct Case {
+        const char* name;
+        std::vector<TranscriptWord> words;
+        std::optional<std::string> failure;
+        const char* notice;
+    } cases[] = {
+        {"silence", {}, std::nullopt, "No speech was found in the new take, so it has no captions."},
+        {"a failure", {}, "Speech recognition isn't available.",
+         "The new take's captions couldn't be made (Speech recognition isn't available). Use \u201CGenerate "
+         "again\u201D in the Captions tab."},
+    };
+    for (const Case& c : cases) {
+        speech->words = c.words;
+        speech->failWith = c.failure;
+        doc.transcribeNewPart(TimeRange{20, 22});
+        rig.settle();
+        EXPECT_EQ(doc.notice(), c.notice) << c.name;
+        EXPECT_EQ(doc.project().transcript->words.size(), 4u) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace qm

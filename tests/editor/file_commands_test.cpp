@@ -178,7 +178,8 @@ void setWords(EditorDocument& doc, std::vector<TranscriptWord> words) {
 TEST(ExportTranscript, WritesSubRipTextOrSaysWhyThereIsNone) {
     EditorTempFolder folder;
     DocumentRig rig;
-    auto& doc = rig.open(writePackage(folder.path(), {}));
+    const auto package = writePackage(folder.path(), {});
+    auto& doc = rig.open(package);
     const fs::path file = folder.path() / "Demo.srt";
     rig.dialogs->saveAnswer = file;
     const TranscriptWord hello{Uuid::random(), "Hello", 1, 1.5, 1, false};
@@ -209,6 +210,7 @@ TEST(ExportTranscript, WritesSubRipTextOrSaysWhyThereIsNone) {
     setWords(doc, {hello});
     exportTranscript(doc);
     EXPECT_EQ(rig.dialogs->proposedNames.back(), "Demo.srt");
+    EXPECT_EQ(rig.dialogs->startFolders.back(), package.url.parent_path()) << "the dialog opens beside the project";
     EXPECT_EQ(readWholeFile(file).rfind("1\n00:00:01,000 --> ", 0), 0u) << readWholeFile(file);
 }
 

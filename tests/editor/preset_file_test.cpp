@@ -10,12 +10,12 @@ namespace {
 using namespace qm::testing;
 namespace fs = std::filesystem;
 
-// A store that keeps each preset as "<ID>.json", written by the shared encoder.
+// A store that keeps each preset as "<ID>.json" with the text the program's store writes.
 class FolderStore : public PresetSink {
 public:
     explicit FolderStore(fs::path folder) : folder_(std::move(folder)) { fs::create_directories(folder_); }
     void save(const Preset& preset) override {
-        writeFileAtomically(fileOf(preset), presetFileText(preset));
+        writeFileAtomically(fileOf(preset), PresetStore::fileText(preset));
         saved.push_back(preset);
     }
     fs::path fileOf(const Preset& preset) const { return folder_ / (preset.id.toString() + ".json"); }

@@ -3,9 +3,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QMimeData>
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "editor/qt_editor_services.hpp"
@@ -18,6 +21,27 @@ bool runEventsUntil(const std::function<bool()>& done, int ms = 5000) {
     timer.start();
     while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
+}
+
+// A copied frame goes onto the clipboard as a picture (PNG) and as TIFF: a baseline file
+// whose header, size and pixels are those of the picture.
+TEST(PictureClipboard, AFrameIsOfferedAsPNGAndTIFF) {
+    QImage picture(3, 2, QImage::Format_ARGB32);
+    picture.fill(QColor(10, 20, 30));
+    picture.setPixelColor(2, 1, QColor(200, 100, 50, 128));
+    std::unique_ptr<QMimeData> data(pictureClipboardData(picture));
+    EXPECT_TRUE(data->hasImage());
+    const QByteArray tiff = data->data("image/tiff");
+    ASSERT_EQ(tiff.size(), 154 + 3 * 2 * 4);
+    EXPECT_EQ(tiff.left(4), QByteArray("II*\0", 4));
+    const auto at = [&](int offset) { return static_cast<unsigned char>(tiff[offset]); };
+    EXPECT_EQ(at(154), 10);  // the first pixel, red first
+    EXPECT_EQ(at(155), 20);
+    EXPECT_EQ(at(156), 30);
+    EXPECT_EQ(at(157), 255);
+    const int last = 154 + (1 * 3 + 2) * 4;
+    EXPECT_EQ(at(last), 200);
+    EXPECT_EQ(at(last + 3), 128);
 }
 
 TEST(QtScheduler, CallsPostedFromAnyThreadRunOnTheMainThreadInOrder) {

@@ -3,6 +3,10 @@
 // found by text recognition and covered by redaction masks.
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "analysis/camera_export_inputs.hpp"
@@ -58,7 +62,7 @@ void exportWithAnalysis(const ProjectPackage& package, const std::filesystem::pa
     ExportSettings settings = project.exportDefaults;
     settings.format = ExportFormat::mp4;
     ExportEngine engine(project, assets, settings, AudioDerivatives{}, {}, faceTrackForExport(*assets, project));
-    engine.cameraMaskProvider = PersonMaskGate::provider(personMasksForExport(project));
+    engine.cameraMaskProvider = PersonMaskGate::provider(personMasksForExport(project, assets));
     engine.run(out, {});
 }
 
@@ -79,6 +83,18 @@ ProjectPackage makePackage(const std::filesystem::path& folder, int width, int h
     project.zooms.clear();
     package.saveProject(project);
     return package;
+}
+
+// Shows the package's camera as a large, unmirrored bubble, following the face or not; the
+// project as saved.
+Project showLargeCamera(const ProjectPackage& package, bool faceTracking) {
+    Project project = package.loadProject();
+    project.look.camera.hidden = false;
+    project.look.camera.size = 0.5;
+    project.look.camera.mirror = false;
+    project.look.camera.faceTracking = faceTracking;
+    package.saveProject(project);
+    return project;
 }
 
 TEST(ExportAnalysis, PersonMasksStopBeingSoughtWhenTheFirstFramesShowNobody) {
@@ -110,8 +126,15 @@ TEST(ExportAnalysis, PersonMasksStopBeingSoughtWhenTheFirstFramesShowNobody) {
         }
         EXPECT_EQ(segmented, c.expectedSegmented) << c.name;
         EXPECT_EQ(masks->foundNobody(), c.expectedNobody) << c.name;
+        EXPECT_EQ(masks->sawNobody(), c.expectedNobody) << c.name;
     }
     EXPECT_FALSE(PersonMaskGate::provider(nullptr)) << "no cut-out: no provider";
+    // A short export that never showed a person has not given up looking, yet saw nobody.
+    PersonMaskGate shortOne([](const PixelBuffer&) -> std::shared_ptr<const PixelBuffer> { return nullptr; });
+    EXPECT_FALSE(shortOne.sawNobody()) << "nothing looked at yet";
+    for (int i = 0; i < 5; ++i) shortOne.maskFor(*frame);
+    EXPECT_FALSE(shortOne.foundNobody());
+    EXPECT_TRUE(shortOne.sawNobody());
 }
 
 // The preview's worker looks at only some of the camera frames it shows; the frames shown
@@ -145,57 +168,107 @@ TEST(ExportAnalysis, ALookerThatSkipsFramesStopsAfterAsManyShownFrames) {
     }
 }
 
+// A still room with no one in it: a lamp, a shelf and a window, with the faint noise of a
+// camera's sensor.
+QImage emptyRoom(int width, int height, int index) {
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(150, 140, 120));
+    QPainter p(&image);
+    p.fillRect(QRectF(0.1 * width, 0.15 * height, 0.25 * width, 0.35 * height), QColor(200, 220, 240));
+    p.fillRect(QRectF(0.55 * width, 0.55 * height, 0.35 * width, 0.06 * height), QColor(90, 60, 40));
+    p.setBrush(QColor(240, 200, 90));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(0.75 * width, 0.3 * height), 0.05 * width, 0.08 * height);
+    p.end();
+    std::uint32_t seed = 2654435761u * static_cast<std::uint32_t>(index + 1);
+    for (int y = 0; y < height; y += 2) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; x += 3) {
+            seed = seed * 1664525u + 1013904223u;
+            const int d = static_cast<int>(seed >> 29) - 3;  // -3 … 4 levels
+            const QColor c(line[x]);
+            line[x] = qRgb(std::clamp(c.red() + d, 0, 255), std::clamp(c.green() + d, 0, 255),
+                           std::clamp(c.blue() + d, 0, 255));
+        }
+    }
+    return image;
+}
+
+// The camera bubble with "Remove background" on, over three cameras: a still person whose
+// face is found; the sample's own camera, a drawn head and body swaying in front of a still
+// backdrop, with no face to find; and an empty room, where nobody is cut out and the
+// export's masks say so.
 TEST(ExportAnalysis, TheCameraBubbleCutsThePersonOutOfItsBackground) {
     QM_REQUIRE_GPU();
-    TempFolder folder;
-    const ProjectPackage package = makePackage(folder.path(), 320, 180);
-    // The camera: a person in the middle of a plain backdrop.
     const int CW = sampleCameraWidth, CH = sampleCameraHeight;
-    testing::writeMovie(package.url / "recording" / "camera.mov", CW, CH, 10, 10,
-                        [&](int) { return testing::faceFrame(CW, CH, CW / 2.0, 0.4 * CH, 0.1 * CH); });
-    Project project = package.loadProject();
-    project.look.camera.hidden = false;
-    project.look.camera.size = 0.5;
-    project.look.camera.mirror = false;
-    project.look.camera.faceTracking = false;
-    package.saveProject(project);
-
-    const auto plain = folder.path() / "plain.mp4";
-    exportWithAnalysis(package, plain);
-    project.look.camera.cutout = true;
-    package.saveProject(project);
-    const auto cut = folder.path() / "cutout.mp4";
-    exportWithAnalysis(package, cut);
-
-    const QImage before = exportedFrame(plain, 0.5, "camera-bubble-plain.png");
-    const QImage after = exportedFrame(cut, 0.5, "camera-bubble-cutout.png");
-    ASSERT_FALSE(before.isNull());
-    ASSERT_FALSE(after.isNull());
-
-    // Where the bubble's points come from in the camera picture.
-    auto assets = std::make_shared<const RecordingAssets>(package);
-    const auto scene = SceneBuilder::build(project, assets, nullptr, {}, {});
-    const FramePlan plan = planFrame(*scene, 0.5, before.width(), before.height(), {}, Size2{320, 180});
-    ASSERT_TRUE(plan.layout.camera);
-    const Rect2 bubble = plan.layout.camera->rect;
-    const Rect2 source = cameraSourceRect({double(CW), double(CH)}, {bubble.width, bubble.height}, std::nullopt);
-    const QImage camera = testing::faceFrame(CW, CH, CW / 2.0, 0.4 * CH, 0.1 * CH);
     struct Spot {
-        double u, v;  // fractions of the bubble
+        double x, y;  // in the camera picture, as fractions
         bool person;
     };
-    for (const Spot s : {Spot{0.25, 0.2, false}, Spot{0.75, 0.2, false}, Spot{0.5, 0.42, true}}) {
-        const int x = int(bubble.x + s.u * bubble.width), y = int(bubble.y + s.v * bubble.height);
-        const QColor recorded =
-            camera.pixelColor(int((source.x + s.u * source.width) * CW), int((source.y + s.v * source.height) * CH));
-        ASSERT_EQ(recorded == testing::faceFixtureBackground, !s.person) << s.u << "," << s.v;
-        const auto plainPixel = testing::pixelAt(before, x, y);
-        const auto cutPixel = testing::pixelAt(after, x, y);
-        EXPECT_LT(distance(plainPixel, recorded), 40) << s.u << "," << s.v << ": " << plainPixel;
-        if (s.person) {
-            EXPECT_LT(distance(cutPixel, recorded), 40) << "the person stays: " << cutPixel;
-        } else {
-            EXPECT_GT(distance(cutPixel, recorded), 60) << "the backdrop is replaced: " << cutPixel;
+    struct Case {
+        const char* name;
+        std::function<QImage(int)> camera;  // frame i of the 10-fps camera movie; none: the sample's
+        std::vector<Spot> spots;
+        bool nobody;
+    };
+    const double swayed = (480 + 16 * std::sin(1.1 * 0.5)) / CW;  // the sample's head at 0.5 s
+    const std::vector<Case> cases = {
+        {"a face",
+         [&](int) { return testing::faceFrame(CW, CH, CW / 2.0, 0.4 * CH, 0.1 * CH); },
+         {{0.36, 0.2, false}, {0.64, 0.2, false}, {0.5, 0.42, true}},
+         false},
+        {"the sample's camera, no face to find",
+         {},
+         {{swayed, 0.38, true}, {swayed, 0.85, true}, {swayed, 0.1, false}, {swayed - 0.17, 0.3, false},
+          {swayed + 0.17, 0.3, false}},
+         false},
+        {"an empty room", [&](int i) { return emptyRoom(CW, CH, i); },
+         {{0.5, 0.5, false}, {0.2, 0.3, false}, {0.75, 0.3, false}}, true},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const ProjectPackage package = makePackage(folder.path(), 320, 180);
+        if (c.camera) testing::writeMovie(package.url / "recording" / "camera.mov", CW, CH, 10, 10, c.camera);
+        Project project = showLargeCamera(package, false);
+
+        const auto plain = folder.path() / "plain.mp4";
+        exportWithAnalysis(package, plain);
+        project.look.camera.cutout = true;
+        package.saveProject(project);
+        const auto cut = folder.path() / "cutout.mp4";
+        auto assets = std::make_shared<const RecordingAssets>(package);
+        const auto masks = personMasksForExport(project, assets);
+        {
+            ExportEngine engine(project, assets, project.exportDefaults, AudioDerivatives{}, {}, {});
+            engine.cameraMaskProvider = PersonMaskGate::provider(masks);
+            engine.run(cut, {});
+        }
+        EXPECT_EQ(masks->sawNobody(), c.nobody) << c.name;
+
+        const std::string stem = std::string("camera-bubble-") + (c.camera ? "" : "sample-");
+        const QImage before = exportedFrame(plain, 0.5, stem + (c.nobody ? "empty-plain.png" : "plain.png"));
+        const QImage after = exportedFrame(cut, 0.5, stem + (c.nobody ? "empty-cutout.png" : "cutout.png"));
+        ASSERT_FALSE(before.isNull()) << c.name;
+        ASSERT_FALSE(after.isNull()) << c.name;
+
+        // Where the bubble's points come from in the camera picture.
+        const auto scene = SceneBuilder::build(project, assets, nullptr, {}, {});
+        const FramePlan plan = planFrame(*scene, 0.5, before.width(), before.height(), {}, Size2{320, 180});
+        ASSERT_TRUE(plan.layout.camera) << c.name;
+        const Rect2 bubble = plan.layout.camera->rect;
+        const Rect2 source = cameraSourceRect({double(CW), double(CH)}, {bubble.width, bubble.height}, std::nullopt);
+        for (const Spot& s : c.spots) {
+            const double u = (s.x - source.x) / source.width, v = (s.y - source.y) / source.height;
+            const int x = int(bubble.x + u * bubble.width), y = int(bubble.y + v * bubble.height);
+            const auto plainPixel = testing::pixelAt(before, x, y);
+            const auto cutPixel = testing::pixelAt(after, x, y);
+            const int change = distance(cutPixel, QColor(plainPixel.r, plainPixel.g, plainPixel.b));
+            if (s.person || c.nobody) {
+                EXPECT_LT(change, 40) << c.name << " at " << s.x << "," << s.y << ": the camera shows: " << cutPixel;
+            } else {
+                EXPECT_GT(change, 60) << c.name << " at " << s.x << "," << s.y << ": the backdrop is replaced: "
+                                      << cutPixel;
+            }
         }
     }
 }
@@ -208,12 +281,7 @@ TEST(ExportAnalysis, TheBubbleFollowsTheFaceTrackCachedInThePackage) {
     // The person stands well to the left of the camera picture.
     const QImage camera = testing::faceFrame(CW, CH, 0.3 * CW, 0.4 * CH, 0.1 * CH);
     testing::writeMovie(package.url / "recording" / "camera.mov", CW, CH, 10, 10, [&](int) { return camera; });
-    Project project = package.loadProject();
-    project.look.camera.hidden = false;
-    project.look.camera.size = 0.5;
-    project.look.camera.mirror = false;
-    project.look.camera.faceTracking = true;
-    package.saveProject(project);
+    const Project project = showLargeCamera(package, true);
     const auto out = folder.path() / "out.mp4";
     exportWithAnalysis(package, out);
 

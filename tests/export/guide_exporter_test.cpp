@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <QImage>
 #include <QPainter>
 
@@ -260,6 +262,44 @@ TEST_F(GuideExportTest, NoStepsWritesTitleOnlyAndReportsOnce) {
     const auto pdf = folder.path() / "g.pdf";
     GuideExporter::exportGuide(project, package, {}, GuideExporter::Format::pdf, pdf);
     EXPECT_EQ(pdfPageCount(pdf), 1);
+}
+
+// The text as a PDF reader extracts it: every character of the fonts' ToUnicode maps.
+std::string pdfTextMaps(const std::filesystem::path& pdf) {
+    const std::string bytes = readWholeFile(pdf);
+    std::string maps;
+    for (std::size_t at = bytes.find("stream"); at != std::string::npos; at = bytes.find("stream", at + 6)) {
+        if (at > 0 && bytes[at - 1] == 'd') continue;  // "endstream"
+        std::size_t begin = at + 6;
+        if (begin < bytes.size() && bytes[begin] == '\r') ++begin;
+        if (begin < bytes.size() && bytes[begin] == '\n') ++begin;
+        const std::size_t end = bytes.find("endstream", begin);
+        if (end == std::string::npos) break;
+        // Compressed or stored as it is.
+        std::string plain(1u << 20, '\0');
+        uLongf size = plain.size();
+        if (::uncompress(reinterpret_cast<Bytef*>(plain.data()), &size, reinterpret_cast<const Bytef*>(bytes.data() + begin),
+                         end - begin) == Z_OK)
+            plain.resize(size);
+        else
+            plain = bytes.substr(begin, end - begin);
+        if (plain.find("beginbfrange") != std::string::npos || plain.find("beginbfchar") != std::string::npos) maps += plain;
+    }
+    return maps;
+}
+
+// A reader finds "field" and "office" in the PDF as typed: no ligature glyph stands for "fi"
+// or "ffi", which searches and copied text would read as U+FB01 and U+FB03.
+TEST_F(GuideExportTest, ThePdfsTextCanBeSearched) {
+    project.name = "Fill the office field";
+    const auto pdf = folder.path() / "search.pdf";
+    GuideExporter::exportGuide(project, package, {step(1, 0.3, "Click the text field", "Type an office name")},
+                               GuideExporter::Format::pdf, pdf);
+    const std::string maps = pdfTextMaps(pdf);
+    ASSERT_FALSE(maps.empty()) << "no text maps in the PDF";
+    for (const char* ligature : {"<FB00>", "<FB01>", "<FB02>", "<FB03>", "<FB04>"})
+        EXPECT_EQ(maps.find(ligature), std::string::npos) << ligature;
+    EXPECT_NE(maps.find("<0066>"), std::string::npos) << "an f of its own";
 }
 
 TEST_F(GuideExportTest, ReadsTheRecordedScreenAndPaginatesThePdf) {

@@ -17,9 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempFolder;
 
+// Three seconds: long enough for a click, so its guide has a step.
 fs::path smallPackage(const fs::path& folder) {
     DemoProjectOptions options;
-    options.duration = 1.0;
+    options.duration = 3.0;
     options.width = 320;
     options.height = 200;
     options.fps = 10;
@@ -115,19 +116,22 @@ TEST(OutputTools, TargetsInsideThePackageOrMissingAreRefused) {
         frame + shellWord(p.recordingURL() / "screen.mov") + " 320",
         frame + shellWord(p.projectURL()) + " 320",
         frame + shellWord(folder.path() / "recording-link" / "screen.mov") + " 320",
-        frame + "'' 320",
         guide + " html " + shellWord(p.projectURL()),
         guide + " pdf " + shellWord(p.recordingURL() / "screen.mov"),
         guide + " pdf " + shellWord(p.manifestURL()),
         guide + " markdown " + shellWord(package / "project.md"),
         guide + " markdown " + shellWord(p.recordingURL() / "screen.mov"),
         guide + " markdown " + shellWord(package.string() + ".md"),
-        "cd " + shellWord(folder.path() / "cwd") + " && " + guide + " markdown ''",
-        guide + " html ''",
     };
     for (const std::string& command : commands) {
         SCOPED_TRACE(command);
         EXPECT_EQ(run(command + " >/dev/null 2>&1"), 1);
+    }
+    // No target at all is a command line that cannot be used.
+    for (const std::string& command : {frame + "'' 320", "cd " + shellWord(folder.path() / "cwd") + " && " + guide +
+                                                              " markdown ''", guide + " html ''"}) {
+        SCOPED_TRACE(command);
+        EXPECT_EQ(run(command + " >/dev/null 2>&1"), 2);
     }
     EXPECT_EQ(snapshot(package), before);
     EXPECT_TRUE(fs::is_empty(folder.path() / "cwd"));

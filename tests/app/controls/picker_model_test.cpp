@@ -1,6 +1,8 @@
 // The picker bar's menus, hover texts, hints and window list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/controls/picker_model.hpp"
 #include "../shell/shell_fakes.hpp"
 
@@ -82,13 +84,27 @@ TEST(PickerMenus, HintsByMode) {
     EXPECT_EQ(pickerHint(RecordingMode::area, std::nullopt), "Drag an area on screen, then press Record");
     EXPECT_EQ(pickerHint(RecordingMode::device, std::nullopt),
               "Linux offers no connected phones or tablets to record: choose Display, Window or Area.");
-    // On Wayland the desktop's dialog chooses what is shared.
-    EXPECT_EQ(pickerHint(RecordingMode::display, std::nullopt, true),
-              "Press Record; the desktop will ask which screen or window to share");
-    EXPECT_EQ(pickerHint(RecordingMode::window, std::nullopt, true),
-              "Press Record; the desktop will ask which screen or window to share");
-    EXPECT_EQ(pickerHint(RecordingMode::area, std::nullopt, true),
-              "Drag an area on screen, then press Record; the desktop will ask which screen to share");
+    // On Wayland the desktop's dialog chooses what is shared, or restores the last choice of
+    // the mode's kind; the hint says which.
+    struct Case {
+        RecordingMode mode;
+        ShareChoice choice;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {RecordingMode::display, ShareChoice::asks, "Press Record; the desktop will ask which screen to share"},
+        {RecordingMode::display, ShareChoice::restoresLast,
+         "Press Record to share the screen you chose last time, or choose another in Options"},
+        {RecordingMode::window, ShareChoice::asks,
+         "Click the screen; the desktop's own dialog will ask which window to record"},
+        {RecordingMode::window, ShareChoice::restoresLast,
+         "Click the screen to record the window you chose last time, or choose another in Options"},
+        {RecordingMode::area, ShareChoice::asks,
+         "Drag an area on screen, then press Record; the desktop will ask which screen to share"},
+        {RecordingMode::area, ShareChoice::restoresLast,
+         "Drag an area on screen, then press Record; it is cut from the screen you chose last time"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(pickerHint(c.mode, std::nullopt, c.choice), c.hint);
 }
 
 class OptionsMenuTest : public test::CoordinatorFixture {};
@@ -101,6 +117,16 @@ TEST_F(OptionsMenuTest, MarksTheStoredChoices) {
               (Lines{"# Countdown", "[x] No countdown", "3 seconds", "5 seconds", "10 seconds", "# Frame rate", "30 fps",
                      "[x] 60 fps", "-", "Speaker notes", "Hide desktop icons", "Show Quillmere in recordings",
                      "[x] Capture keystrokes", "-", "Previous projects…", "Settings…"}));
+}
+
+TEST_F(OptionsMenuTest, OnWaylandOffersToChooseAnotherScreenOrWindow) {
+    const Lines items = lines(optionsMenu(*settings, true));
+    const auto choose = std::find(items.begin(), items.end(), "Choose another screen or window\u2026");
+    ASSERT_NE(choose, items.end());
+    EXPECT_EQ(*(choose + 1), "Previous projects…");
+    EXPECT_EQ(std::find(items.begin(), items.end(), "Show Quillmere in recordings"), items.end());
+    const Lines x11 = lines(optionsMenu(*settings, false));
+    EXPECT_EQ(std::find(x11.begin(), x11.end(), *choose), x11.end());
 }
 
 TEST(RunningApps, SortedByPlainComparisonWithoutTheOwnApp) {

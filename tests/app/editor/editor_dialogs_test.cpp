@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -43,6 +44,25 @@ TEST(EditorDialogs, AQuestionAnswersWithTheButtonChosen) {
                         "The new take and any edits made since are replaced by the earlier recording and its edits.",
                         {"Go Back", "Cancel"}),
             expected);
+    }
+}
+
+// Escape dismisses a question: with a Cancel button it answers Cancel; without one it
+// answers none of the buttons (a question whose first button keeps things going, such as
+// "Keep Exporting", is then kept going by its caller).
+TEST(EditorDialogs, EscapeDismissesAQuestion) {
+    QtEditorDialogs dialogs;
+    struct Case {
+        std::vector<std::string> buttons;
+        int expected;
+    } cases[] = {{{"Keep Exporting", "Stop Export"}, -1}, {{"Go Back", "Cancel"}, 1}};
+    for (const Case& c : cases) {
+        whenShown("question-escape.png", [](QWidget* d) {
+            QWidget* target = d->focusWidget() ? d->focusWidget() : d;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+        });
+        EXPECT_EQ(dialogs.ask("Stop the export?", "The video isn't finished.", c.buttons), c.expected) << c.buttons[0];
     }
 }
 

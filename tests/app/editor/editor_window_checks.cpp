@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QMenu>
@@ -59,6 +60,7 @@
 #include "support/file_size_limit.hpp"
 #include "support/layout_faults.hpp"
 #include "support/skips.hpp"
+#include "support/vision_fixtures.hpp"
 #include "window_wait.hpp"
 
 namespace qm {
@@ -645,8 +647,14 @@ TEST_F(EditorWindowChecks, ANoticeRaisedUnderASheetWaitsForTheSheetToClose) {
 }
 
 TEST_F(EditorWindowChecks, TheCutOutTellsOnceWhenTheCameraShowsNobody) {
-    // The sample's drawn presenter is no face the detector knows: the cut-out finds nobody.
-    EditorWindow* window = open(freshPackage("Cut-out"));
+    // A camera that shows an empty wall and nothing moving: the cut-out finds nobody.
+    const auto package = freshPackage("Cut-out");
+    testing::writeMovie(package / "recording" / "camera.mov", 960, 540, 10, 140, [](int) {
+        QImage wall(960, 540, QImage::Format_ARGB32_Premultiplied);
+        wall.fill(QColor(150, 140, 120));
+        return wall;
+    });
+    EditorWindow* window = open(package);
     ASSERT_NE(window, nullptr);
     EditorDocument& document = window->document();
     document.edit("Remove Background", std::nullopt, [](Project& p) { p.look.camera.cutout = true; });
@@ -669,6 +677,17 @@ TEST_F(EditorWindowChecks, TheCutOutTellsOnceWhenTheCameraShowsNobody) {
     pump(3);
     preview.pause();
     EXPECT_NE(document.notice(), text) << "told once";
+    // The Camera panel says so as long as the cut-out is on.
+    const QString sentence = "No person was found in the camera picture, so the whole picture shows.";
+    const auto panelSays = [&] {
+        for (QLabel* label : window->findChildren<QLabel*>())
+            if (label->text() == sentence && label->isVisible()) return true;
+        return false;
+    };
+    document.setInspectorTab(InspectorTab::camera);
+    EXPECT_TRUE(waitUntil(panelSays, 5));
+    document.edit("Remove Background", std::nullopt, [](Project& p) { p.look.camera.cutout = false; });
+    EXPECT_TRUE(waitUntil([&] { return !panelSays(); }, 5));
 }
 
 TEST_F(EditorWindowChecks, ThePresetsMenuCreatesExportsAndImportsPresets) {

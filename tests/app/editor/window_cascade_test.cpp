@@ -77,9 +77,14 @@ TEST(WindowCascadeTest, AWindowIsFittedOnTheScreenWithItsFrame) {
         {"from a larger screen", QRect(400, 300, 1920, 1080), QRect(1, 21, 1278, 778)},
     };
     for (const Case& c : cases) EXPECT_EQ(fittedOnScreen(c.wanted, frame, screen, minimum), c.expected) << c.name;
-    // A screen smaller than the minimum: the minimum, at the free area's corner.
+    // A screen smaller than the minimum (a 720-pixel one under a tall title bar): the window
+    // fills its free area and is never larger than the screen.
     EXPECT_EQ(fittedOnScreen(QRect(50, 50, 1280, 800), frame, QRect(0, 0, 1024, 600), minimum),
-              QRect(1, 21, 1100, 700));
+              QRect(1, 21, 1022, 578));
+    EXPECT_EQ(fittedOnScreen(QRect(0, 0, 1440, 900), QMargins(0, 37, 0, 0), QRect(0, 0, 1280, 720), minimum),
+              QRect(0, 37, 1280, 683));
+    EXPECT_EQ(minimumOnScreen(minimum, QMargins(0, 37, 0, 0), QRect(0, 0, 1280, 720)), QSize(1100, 683));
+    EXPECT_EQ(minimumOnScreen(minimum, frame, screen), minimum);
 }
 
 TEST(WindowCascadeTest, TheStepsStayOnAScreenThatDoesNotStartAtZero) {

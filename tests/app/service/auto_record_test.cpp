@@ -37,9 +37,7 @@ TEST(AutoRecord, RecordsAnAreaIntoAFinishedPackageAndPrintsOneLine) {
     const std::string env = "HOME='" + home.string() + "' XDG_CONFIG_HOME='" + (home / "config").string() +
                             "' XDG_DATA_HOME='" + (home / "data").string() + "' XDG_VIDEOS_DIR='" +
                             (home / "videos").string() + "' ";
-    // The wait (the seconds plus one) starts before the take is set up, so a busy machine
-    // records less of it; four seconds leave room for a slow start.
-    const CommandResult r = run(env + "'" + std::string(bin) + "/quillmere' --auto-record 4 --target area 2>/dev/null");
+    const CommandResult r = run(env + "'" + std::string(bin) + "/quillmere' --auto-record 2 --target area 2>/dev/null");
 
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
@@ -53,8 +51,10 @@ TEST(AutoRecord, RecordsAnAreaIntoAFinishedPackageAndPrintsOneLine) {
     EXPECT_EQ(manifest["source"]["kind"], "area");
     // The take's length as its clock measured it is the length of the screen track it wrote
     // (give or take a frame at 60 frames a second): nothing recorded was lost at the finish.
+    // The take lasts the seconds asked for, counted from its first frame (the timer that ends
+    // it may fire a little late on a loaded machine; before, it ran a second longer).
     const double duration = manifest["duration"];
-    EXPECT_GT(duration, 0.5);
+    EXPECT_NEAR(duration, 2.0, 0.15);
     const CommandResult probe =
         run("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + (package / "recording" / "screen.mov").string() +
             "'");

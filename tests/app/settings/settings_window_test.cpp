@@ -24,6 +24,8 @@
 #include "core/settings/app_settings.hpp"
 #include "core/settings/settings_paths.hpp"
 #include "core/settings/user_defaults.hpp"
+#include "platform/capture/portal_screen.hpp"
+#include "support/scoped_environment.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace qm {
@@ -244,16 +246,32 @@ TEST_F(SettingsWindowTest, EachPaneLooksRight) {
 }
 
 TEST_F(SettingsWindowTest, WaylandSaysOnceWhatTheDesktopWithholds) {
-    for (const bool wayland : {false, true}) {
-        services.wayland = [wayland] { return wayland; };
+    struct Case {
+        bool wayland, tray, portalShortcuts = false;
+    };
+    for (const Case c : {Case{false, true}, Case{true, true}, Case{true, false}, Case{true, true, true}}) {
+        services.wayland = [c] { return c.wayland; };
+        services.trayAvailable = [c] { return c.tray; };
+        services.portalShortcuts = [c] { return c.portalShortcuts; };
         auto window = open();
         const auto notes = window->findChildren<QLabel*>("waylandNote");
-        ASSERT_EQ(notes.size(), wayland ? 1 : 0);
-        if (!wayland) continue;
-        EXPECT_TRUE(notes.front()->text().contains("tray menu"));
+        ASSERT_EQ(notes.size(), c.wayland ? 1 : 0);
+        // Quillmere's own windows are in every Wayland recording: no toggle pretends otherwise.
+        EXPECT_EQ(window->findChildren<QLabel*>("showSelfOnWayland").size(), c.wayland ? 1 : 0);
+        EXPECT_EQ(window->findChildren<QWidget*>("showSelfInRecordings").size(), c.wayland ? 0 : 1);
+        if (!c.wayland) continue;
+        if (c.portalShortcuts) {
+            // The desktop's portal binds the hot keys: they work everywhere.
+            EXPECT_TRUE(notes.front()->text().contains("global shortcuts"));
+            EXPECT_FALSE(notes.front()->text().contains("keyboard focus"));
+            continue;
+        }
+        // The tray is named only where the desktop shows one.
+        EXPECT_EQ(notes.front()->text().contains("tray menu"), c.tray);
+        EXPECT_TRUE(notes.front()->text().contains("keyboard focus"));
         window->tabs()->setCurrentIndex(1);
         pump();
-        save(window.get(), "settings-recording-wayland.png");
+        save(window.get(), c.tray ? "settings-recording-wayland.png" : "settings-recording-wayland-no-tray.png");
     }
 }
 
@@ -457,6 +475,47 @@ TEST(OnboardingWindowTest, ContinueWaitsForTheScreenAndTheChecklistIsReadAgain) 
     window.grab().save(QString::fromStdString((shots / "onboarding.png").string()));
     window.continueButton()->click();
     EXPECT_EQ(done, 1);
+}
+
+// A Wayland desktop without screen sharing (no portal, or no PipeWire): the row says what to
+// install or start, the hint below fits a Wayland session, and no text lies over another.
+TEST(OnboardingWindowTest, WaylandWithoutScreenSharingSaysWhatToInstallInTextsApart) {
+    fs::create_directories(shots);
+    const testing::ScopedEnvironment portal("QM_CAPTURE", "portal");
+    struct Case {
+        bool portalAnswers, pipeWire;
+        const char* missing;
+        const char* shot;
+    };
+    for (const Case& c : {Case{false, true, portalMissingSentence, "onboarding-wayland-no-portal.png"},
+                          Case{true, false, pipeWireMissingSentence, "onboarding-wayland-no-pipewire.png"}}) {
+        OnboardingProbes probes = probesWith(c.portalAnswers, true, false, false, false);
+        probes.permissions.pipeWire = [c] { return c.pipeWire; };
+        probes.wayland = [] { return true; };
+        OnboardingWindow window(probes);
+        window.show();
+        pump();
+        EXPECT_FALSE(window.continueButton()->isEnabled());
+        EXPECT_EQ(window.rows().front().missing, c.missing);
+        ASSERT_TRUE(window.hint()->isVisible());
+        EXPECT_TRUE(window.hint()->text().contains("screen sharing")) << window.hint()->text().toStdString();
+        EXPECT_FALSE(window.hint()->text().contains("X session"));
+        const QLabel* missing = window.findChild<QLabel*>("missing");
+        ASSERT_NE(missing, nullptr);
+        // Every text of the row's card stands apart from the others, each whole inside the card.
+        const QWidget* card = missing->parentWidget();
+        std::vector<QRect> texts;
+        for (const QLabel* label : card->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (!label->text().isEmpty()) texts.push_back(label->geometry());
+        ASSERT_GE(texts.size(), 3u);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_TRUE(card->rect().contains(texts[i])) << c.shot << ": text " << i;
+            for (std::size_t j = i + 1; j < texts.size(); ++j)
+                EXPECT_FALSE(texts[i].intersects(texts[j])) << c.shot << ": texts " << i << " and " << j;
+        }
+        EXPECT_GE(window.hint()->geometry().top(), card->geometry().bottom()) << c.shot;
+        window.grab().save(QString::fromStdString((shots / c.shot).string()));
+    }
 }
 
 TEST(OnboardingWindowTest, WaylandDesktopIsExplainedInTheScreenRow) {

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyleFactory>
@@ -217,6 +218,39 @@ TEST(FeatureSheets, TranscriptWordsAreSelectedDeletedAndCorrected) {
     s.doc->undo();
     s.doc->undo();
     EXPECT_DOUBLE_EQ(s.doc->project().outputDuration(), full);
+}
+
+// Opening and closing the correction row, or a line of result, moves neither the sheet nor
+// a single word: the next double-click lands on the word that was under the pointer.
+TEST(FeatureSheets, TranscriptWordsHoldStillWhileAWordIsCorrected) {
+    Sample s;
+    s.doc->edit("Transcript", std::nullopt, [](Project& p) {
+        Transcript t;
+        for (int i = 0; i < 40; ++i) t.words.push_back(word(i % 3 ? "window," : "toll", 0.5 + i * 0.4, 0.8 + i * 0.4));
+        p.transcript = t;
+    });
+    TranscriptSheet sheet(*s.doc, nullptr);
+    sheet.show();
+    QApplication::processEvents();
+    const auto places = [&] {
+        std::vector<QPoint> out;
+        QScrollArea* grid = sheet.findChild<QScrollArea*>("wordGrid");
+        for (QWidget* chip : grid->widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            out.push_back(chip->mapTo(&sheet, QPoint(0, 0)));
+        return std::make_pair(out, sheet.size());
+    };
+    const auto before = places();
+    ASSERT_GT(before.first.size(), 20u);
+    const auto words = s.doc->project().transcript->words;
+    sheet.beginEditing(words[25].id);
+    QApplication::processEvents();
+    EXPECT_EQ(places(), before) << "the correction row opened";
+    sheet.cancelEdit();
+    QApplication::processEvents();
+    EXPECT_EQ(places(), before) << "the correction row closed";
+    buttonNamed(&sheet, "Remove filler words")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(places(), before) << "a line of result";
 }
 
 // Before any transcript the sheet points to the Captions tab; after one that heard nothing it

@@ -133,6 +133,16 @@ struct SampleDocument {
     }
 };
 
+// Starts a 720p, 30-fps movie export from the sheet's button, as a person would.
+void startQuickExport(ExportSheet& sheet) {
+    sheet.show();
+    ExportSettings settings;
+    settings.resolution = ExportResolution::p720;
+    settings.fps = 30;
+    sheet.setSettings(settings);
+    buttonTitled(&sheet, QString::fromUtf8("Export to File\u2026"))->click();
+}
+
 }  // namespace
 
 // ---- Export sheet: settings and plan ------------------------------------------------------
@@ -236,6 +246,43 @@ TEST(ExportSheetView, TheClipboardVariantAlwaysShowsTheGridAndNoPicker) {
 
 // ---- Export sheet: run and result ---------------------------------------------------------
 
+// The sheet keeps one size through its choices and its states, and its choices stay in view
+// (and cannot be changed) while it exports and after: no empty half, no buttons that move.
+TEST(ExportSheetRun, TheSheetKeepsItsSizeThroughEveryState) {
+    SampleDocument s(2.0, 640, 400);
+    s.dialogs->saveAnswer = s.folder.path() / "Talk.mp4";
+    ExportSheet sheet(s.doc, false, nullptr);
+    sheet.show();
+    QApplication::processEvents();
+    const int height = sheet.height();
+    const auto settled = [&] {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        return sheet.height();
+    };
+    ExportSettings quick;
+    quick.resolution = ExportResolution::p720;
+    quick.fps = 30;
+    ExportSettings gif = quick, huge = quick, preset = quick;
+    gif.format = ExportFormat::gif;
+    huge.resolution = ExportResolution::p2160;
+    preset.destination = Destination::slack;
+    for (const ExportSettings& settings : {gif, huge, preset, quick}) {
+        sheet.setSettings(settings);
+        EXPECT_EQ(settled(), height) << static_cast<int>(settings.format) << " " << static_cast<int>(settings.resolution);
+    }
+    buttonTitled(&sheet, QString::fromUtf8("Export to File\u2026"))->click();
+    ASSERT_TRUE(sheet.progress().has_value());
+    EXPECT_EQ(settled(), height) << "running";
+    EXPECT_TRUE(visibleTexts(&sheet).contains("Format")) << "the choices stay in view";
+    EXPECT_FALSE(sheet.findChild<QWidget*>("exportChoices")->isEnabled());
+    sheet.grab().save(QString::fromStdString((outputFolder() / "export-sheet-running.png").string()));
+    ASSERT_TRUE(waitFor([&] { return sheet.result().has_value(); }));
+    EXPECT_EQ(settled(), height) << "done";
+    EXPECT_TRUE(visibleTexts(&sheet).contains("Exported."));
+    EXPECT_TRUE(visibleTexts(&sheet).contains("Format"));
+    sheet.grab().save(QString::fromStdString((outputFolder() / "export-sheet-done.png").string()));
+}
+
 TEST(ExportSheetRun, ClipboardExportLeavesOnlyTheLatestFileInsideTheClipboardFolder) {
     SampleDocument s(1.0, 320, 200);
     const fs::path cache = s.folder.path() / "cache";
@@ -288,12 +335,7 @@ TEST(ExportSheetRun, CancelReturnsToTheSettingsAndKeepsThePreviousFile) {
     writeFileAtomically(target, "the earlier export");
     s.dialogs->saveAnswer = target;
     ExportSheet sheet(s.doc, false, nullptr);
-    sheet.show();
-    ExportSettings settings;
-    settings.resolution = ExportResolution::p720;
-    settings.fps = 30;
-    sheet.setSettings(settings);
-    buttonTitled(&sheet, QString::fromUtf8("Export to File\u2026"))->click();
+    startQuickExport(sheet);
     ASSERT_TRUE(sheet.progress().has_value());
     EXPECT_TRUE(visibleTexts(&sheet).contains("0%"));
     EXPECT_TRUE(visibleTexts(&sheet).contains(QString::fromUtf8("Estimating\u2026")))
@@ -310,6 +352,60 @@ TEST(ExportSheetRun, CancelReturnsToTheSettingsAndKeepsThePreviousFile) {
     EXPECT_EQ(s.dialogs->proposedNames, std::vector<std::string>{"Sample Project.mp4"});
 }
 
+// A failed export's line stays under the settings it failed with, and goes when the format
+// changes: it spoke of the other format's export.
+TEST(ExportSheetRun, AFailuresLineGoesWhenTheFormatChanges) {
+    SampleDocument s(1.0, 320, 200);
+    s.dialogs->saveAnswer = s.folder.path() / "no such folder" / "Talk.mp4";
+    ExportSheet sheet(s.doc, false, nullptr);
+    startQuickExport(sheet);
+    ASSERT_TRUE(waitFor([&] { return sheet.error().has_value(); }));
+    EXPECT_NE(labelNamed(&sheet, "exportError"), nullptr);
+    ExportSettings settings = sheet.settings();
+    settings.fps = 24;
+    sheet.setSettings(settings);
+    EXPECT_TRUE(sheet.error().has_value()) << "the same format: the failure still stands";
+    settings.format = ExportFormat::gif;
+    sheet.setSettings(settings);
+    EXPECT_FALSE(sheet.error().has_value());
+    EXPECT_EQ(labelNamed(&sheet, "exportError"), nullptr);
+}
+
+// Escape or the window's close button during an export asks first, and the default answer
+// (as dismissing the question) keeps it running; only "Stop Export" stops it and closes the
+// sheet. Quitting counts the exports still under way, not those already stopping.
+TEST(ExportSheetRun, EscapeDuringAnExportAsksBeforeStoppingIt) {
+    SampleDocument s(4.0, 640, 400);
+    s.dialogs->saveAnswer = s.folder.path() / "Talk.mp4";
+    ExportSheet sheet(s.doc, false, nullptr);
+    startQuickExport(sheet);
+    ASSERT_TRUE(sheet.progress().has_value());
+    EXPECT_EQ(ExportSheet::exportsUnderWay(), 1);
+    for (const int answer : {0, -1}) {  // "Keep Exporting", or the question dismissed
+        s.dialogs->askAnswer = answer;
+        key(&sheet, Qt::Key_Escape);
+        EXPECT_EQ(s.dialogs->questions.back(), "Stop the export?");
+        EXPECT_TRUE(sheet.isVisible()) << answer;
+        EXPECT_TRUE(sheet.progress().has_value()) << answer;
+        EXPECT_EQ(ExportSheet::exportsUnderWay(), 1) << answer;
+    }
+    EXPECT_FALSE(sheet.close()) << "the close button asks too";
+    EXPECT_EQ(s.dialogs->questions.size(), 3u);
+    s.dialogs->askAnswer = 1;
+    key(&sheet, Qt::Key_Escape);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_FALSE(sheet.progress().has_value());
+    EXPECT_EQ(ExportSheet::exportsUnderWay(), 0) << "a stopping export is not under way";
+    ASSERT_TRUE(waitFor([&] { return !sheet.engineRunning(); }));
+    EXPECT_FALSE(fs::exists(s.folder.path() / "Talk.mp4"));
+    // With no export running, Escape closes the sheet without a question.
+    ExportSheet idle(s.doc, false, nullptr);
+    idle.show();
+    key(&idle, Qt::Key_Escape);
+    EXPECT_FALSE(idle.isVisible());
+    EXPECT_EQ(s.dialogs->questions.size(), 4u);
+}
+
 // A program that must end (a termination signal) stops every running export without a
 // question, also one whose sheet was closed: each ends as cancelled, leaves the earlier file
 // and nothing beside it, and says when it has stopped.
@@ -319,13 +415,9 @@ TEST(ExportSheetRun, EveryExportStopsWhenTheProgramMustEnd) {
     writeFileAtomically(target, "the earlier export");
     s.dialogs->saveAnswer = target;
     auto sheet = std::make_unique<ExportSheet>(s.doc, false, nullptr);
-    sheet->show();
-    ExportSettings settings;
-    settings.resolution = ExportResolution::p720;
-    settings.fps = 30;
-    sheet->setSettings(settings);
-    buttonTitled(sheet.get(), QString::fromUtf8("Export to File\u2026"))->click();
+    startQuickExport(*sheet);
     ASSERT_TRUE(sheet->progress().has_value());
+    s.dialogs->askAnswer = 1;  // "Stop Export"
     sheet->close();
     EXPECT_EQ(ExportSheet::stopEveryExport(), 1);
     ASSERT_TRUE(waitFor([] { return ExportSheet::stopEveryExport() == 0; }));

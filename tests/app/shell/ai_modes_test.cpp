@@ -96,19 +96,6 @@ TEST(AIModes, ASignalEndsARunWithItsLineAndLeavesNothing) {
     }
 }
 
-TEST(AILaunchModes, OptionsNeedTheirPackage) {
-    using Args = std::vector<std::string>;
-    EXPECT_EQ(launchModeFor(Args{"quillmere", "--ai-zooms", "a.qmproj"}),
-              (std::optional<LaunchMode>{AIZoomsModeRequest{"a.qmproj"}}));
-    EXPECT_EQ(launchModeFor(Args{"quillmere", "--ai-chapters", "b.qmproj"}),
-              (std::optional<LaunchMode>{AIChaptersModeRequest{"b.qmproj"}}));
-    EXPECT_EQ(launchModeFor(Args{"quillmere", "--check-ai"}), (std::optional<LaunchMode>{AICheckModeRequest{}}));
-    EXPECT_FALSE(launchModeFor(Args{"quillmere", "--ai-zooms"}).has_value());
-    // "--ai-zooms" without its package is absent; "--ai-chapters" takes the next word.
-    EXPECT_EQ(launchModeFor(Args{"quillmere", "--ai-chapters", "--ai-zooms"}),
-              (std::optional<LaunchMode>{AIChaptersModeRequest{"--ai-zooms"}}));
-}
-
 TEST(AIModes, ZoomsAndChaptersPrintTheirLinesAndChangeNothing) {
     testing::TempFolder folder;
     const auto package = testing::copyOfFixture(folder.path());

@@ -569,7 +569,7 @@ TEST_F(CoordinatorTest, TheDockIconShowsForATakeAndHidesWithThePickerAfterIt) {
 
 // ---- The unattended run -----------------------------------------------------------------------
 
-TEST_F(CoordinatorTest, AnAutomatedRunRecordsTheAreaFinishesAfterSecondsPlusOneAndQuits) {
+TEST_F(CoordinatorTest, AnAutomatedRunRecordsTheAreaForTheSecondsAskedAndQuits) {
     auto& c = make();
     settings->setOnboardingDone(false);
     c.autoRecord(2, "area");
@@ -577,14 +577,15 @@ TEST_F(CoordinatorTest, AnAutomatedRunRecordsTheAreaFinishesAfterSecondsPlusOneA
     ASSERT_EQ(takes.made, 1);
     EXPECT_EQ(takes.requests[0].target, CaptureTarget::area(1, Rect2{100, 100, 800, 500}));
     EXPECT_EQ(takes.beginTimes, (std::vector<double>{0.0}));  // no countdown
-    scheduler.advanceTo(2.99);
+    // The take lasts the seconds asked for, from its first frame.
+    scheduler.advanceTo(1.99);
     EXPECT_EQ(takes.stopped, 0);
-    scheduler.advanceTo(3.0);
+    scheduler.advanceTo(2.0);
     EXPECT_EQ(takes.stopped, 1);
     EXPECT_EQ(panels.lines, (std::vector<std::pair<std::string, std::string>>{
                                 {"AUTO_RECORD_PROJECT: ", "/projects/Recording.qmproj"}}));
     EXPECT_FALSE(panels.exitCode);
-    scheduler.advanceTo(3.5);
+    scheduler.advanceTo(2.5);
     EXPECT_EQ(panels.exitCode, 0);
 }
 
@@ -610,7 +611,7 @@ TEST_F(CoordinatorTest, AnAutomatedRunNeverWaitsOnAnAlertAndPrintsOneLine) {
          {{"AUTO_RECORD_PROJECT: ", "none"}},
          {"That take was too short to keep."}},
         {"no screen access", [](CoordinatorTest& t) { t.panels.access = false; },
-         {{"AUTO_RECORD_ERROR: ", "Screen Recording not granted"}},
+         {{"AUTO_RECORD_ERROR: ", AppCoordinator::noScreenAccessText}},
          {}},
         {"no screen", [](CoordinatorTest& t) { t.panels.screenList.clear(); },
          {{"AUTO_RECORD_ERROR: ", "There is no screen to record."}},
@@ -623,7 +624,7 @@ TEST_F(CoordinatorTest, AnAutomatedRunNeverWaitsOnAnAlertAndPrintsOneLine) {
         shapeTake = nullptr;
         k.arrange(*this);
         auto& c = make();
-        c.autoRecord(0, "display");
+        c.autoRecord(0.5, "display");
         scheduler.advanceBy(5);
         EXPECT_TRUE(panels.alerts.empty());
         EXPECT_EQ(panels.lines, k.lines);
@@ -633,8 +634,8 @@ TEST_F(CoordinatorTest, AnAutomatedRunNeverWaitsOnAnAlertAndPrintsOneLine) {
     }
 }
 
-TEST_F(CoordinatorTest, AnAutomatedRunRefusesSecondsThatAreNotAFiniteCountAboveMinusOne) {
-    for (double seconds : {-1.0, -5.0, std::nan(""), double(INFINITY), 1e300}) {
+TEST_F(CoordinatorTest, AnAutomatedRunRefusesSecondsThatAreNotAFiniteCountAboveZero) {
+    for (double seconds : {0.0, -0.5, -1.0, std::nan(""), double(INFINITY), 1e300}) {
         panels = FakePanels();
         auto& c = make();
         c.autoRecord(seconds, "display");
@@ -643,11 +644,11 @@ TEST_F(CoordinatorTest, AnAutomatedRunRefusesSecondsThatAreNotAFiniteCountAboveM
         EXPECT_EQ(panels.lines[0].first, "AUTO_RECORD_ERROR: ");
         EXPECT_EQ(panels.exitCode, 1);
     }
-    // Any word other than exactly "area" records the whole screen. A small negative number
-    // waits less than a second.
+    // Any word other than exactly "area" records the whole screen (the command line lets only
+    // "display" and "area" through).
     panels = FakePanels();
     auto& c = make();
-    c.autoRecord(-0.5, "Area");
+    c.autoRecord(0.5, "Area");
     ASSERT_EQ(takes.made, 1);
     EXPECT_EQ(takes.requests[0].target, CaptureTarget::display(1));
     scheduler.advanceTo(0.49);

@@ -12,17 +12,6 @@
 namespace qm {
 namespace {
 
-TEST(LaunchModes, ExportNeedsTwoValuesAfterItsFirstOccurrence) {
-    using Args = std::vector<std::string>;
-    EXPECT_EQ(launchModeFor(Args{"quillmere", "--export", "a.qmproj", "b.mp4"}),
-              (std::optional<LaunchMode>{ExportModeRequest{"a.qmproj", "b.mp4"}}));
-    EXPECT_FALSE(launchModeFor(Args{"quillmere", "--export", "a.qmproj"}).has_value());
-    EXPECT_FALSE(launchModeFor(Args{"quillmere"}).has_value());
-    // Only the first occurrence counts.
-    EXPECT_EQ(launchModeFor(Args{"quillmere", "--export", "x", "--export", "y"}),
-              (std::optional<LaunchMode>{ExportModeRequest{"x", "--export"}}));
-}
-
 TEST(ExportMode, PrintsTheSuccessLineAndPicksGifByExtension) {
     QM_REQUIRE_GPU();
     testing::TempFolder folder;
@@ -39,8 +28,18 @@ TEST(ExportMode, PrintsTheSuccessLineAndPicksGifByExtension) {
     EXPECT_TRUE(runExportMode(package, gif).succeeded);
     EXPECT_EQ(inspectGif(gif).loopCount, 0);
     const auto plain = folder.path() / "noextension";
-    EXPECT_TRUE(runExportMode(package, plain).succeeded);
+    const auto plainResult = runExportMode(package, plain);
+    EXPECT_TRUE(plainResult.succeeded);
+    EXPECT_TRUE(plainResult.warnings.empty());
     EXPECT_EQ(probeMedia(plain).video->codecName, "h264");
+    // A name of another container still gets MPEG-4, and a line that says so.
+    const auto mov = folder.path() / "out.MOV";
+    const auto movResult = runExportMode(package, mov);
+    EXPECT_TRUE(movResult.succeeded);
+    EXPECT_EQ(movResult.warnings,
+              (std::vector<std::string>{"EXPORT_WARNING " + mov.string() +
+                                        " holds MPEG-4 video, as every export does whose name does not end in .gif."}));
+    EXPECT_EQ(probeMedia(mov).video->codecName, "h264");
 }
 
 TEST(ExportMode, FailuresPrintOneErrorLine) {

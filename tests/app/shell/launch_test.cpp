@@ -26,7 +26,9 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-TEST(LaunchModesTest, TheFirstModeThatAppliesInTableOrderRuns) {
+// The reading of each mode, and the command lines that name none because they cannot be used
+// (the program then answers with one error line; see command_line_test.cpp).
+TEST(LaunchModesTest, ACommandLineNamesAtMostOneModeWithItsValues) {
     struct Case {
         Args arguments;
         std::optional<LaunchMode> mode;
@@ -34,27 +36,37 @@ TEST(LaunchModesTest, TheFirstModeThatAppliesInTableOrderRuns) {
     const std::vector<Case> cases = {
         {{"q", "--auto-record", "3"}, AutoRecordRequest{3, "display"}},
         {{"q", "--target", "area", "--auto-record", "2.5"}, AutoRecordRequest{2.5, "area"}},
-        // "--target" as the last argument leaves the whole screen.
-        {{"q", "--auto-record", "1", "--target"}, AutoRecordRequest{1, "display"}},
-        // Not a number: ignored, the export runs.
-        {{"q", "--auto-record", "soon", "--export", "a.qmproj", "b.mp4"}, ExportModeRequest{"a.qmproj", "b.mp4"}},
+        {{"q", "--auto-record=0.25"}, AutoRecordRequest{0.25, "display"}},
+        {{"q", "--export", "a.qmproj", "b.mp4"}, ExportModeRequest{"a.qmproj", "b.mp4"}},
+        {{"q", "b.mp4", "--export", "a.qmproj"}, ExportModeRequest{"a.qmproj", "b.mp4"}},
+        {{"q", "--export=--a.qmproj", "--", "--b.mp4"}, ExportModeRequest{"--a.qmproj", "--b.mp4"}},
+        {{"q", "--ai-zooms", "p.qmproj"}, AIZoomsModeRequest{"p.qmproj"}},
+        {{"q", "--ai-chapters", "p.qmproj/"}, AIChaptersModeRequest{"p.qmproj/"}},
+        {{"q", "--check-ai"}, AICheckModeRequest{}},
+        {{"q", "--render-ui", "out"}, RenderUIModeRequest{"out"}},
+        {{"q", "--check-mic", "--with-camera", "640", "--no-mic"}, MicCheckModeRequest{}},
+        {{"q", "--check-device", "--mic", "none"}, DeviceCheckModeRequest{}},
+        {{"q", "--check-camera", "--formats"}, CameraCheckModeRequest{}},
+        {{"q", "--check-own-capture", "f", "--tab", "audio"}, OwnCaptureCheckModeRequest{"f"}},
+        {{"q", "--show-picker"}, ShowPickerModeRequest{}},
+        {{"q", "--demo", "--sheet", "export"}, DemoModeRequest{}},
+        {{"q", "--open", "p.qmproj", "q.qmproj"}, OpenModeRequest{"p.qmproj"}},
+        {{"q", "--projects"}, ProjectsModeRequest{}},
+        {{"q", "p.qmproj"}, std::nullopt},
+        // Unusable: no mode at all.
+        {{"q", "--auto-record", "soon"}, std::nullopt},
         {{"q", "--auto-record", " 3"}, std::nullopt},
-        {{"q", "--auto-record", "3s"}, std::nullopt},
-        // A later occurrence with a value does not count.
-        {{"q", "--auto-record", "x", "--auto-record", "3"}, std::nullopt},
-        {{"q", "--check-ai", "--export", "only-one"}, AICheckModeRequest{}},
-        {{"q", "--check-mic", "--ai-zooms", "p.qmproj"}, AIZoomsModeRequest{"p.qmproj"}},
-        {{"q", "--ai-chapters", "p.qmproj", "--render-ui", "out"}, AIChaptersModeRequest{"p.qmproj"}},
-        {{"q", "--check-device", "--render-ui", "out"}, RenderUIModeRequest{"out"}},
-        {{"q", "--check-camera", "--check-mic"}, MicCheckModeRequest{}},
-        {{"q", "--check-camera", "--check-device"}, DeviceCheckModeRequest{}},
-        {{"q", "--show-picker", "--check-camera"}, CameraCheckModeRequest{}},
-        {{"q", "--demo", "--check-own-capture", "f"}, OwnCaptureCheckModeRequest{"f"}},
-        {{"q", "--open", "p.qmproj", "--show-picker"}, ShowPickerModeRequest{}},
-        {{"q", "--open", "p.qmproj", "--demo"}, DemoModeRequest{}},
-        {{"q", "--open", "p.qmproj"}, OpenModeRequest{"p.qmproj"}},
+        {{"q", "--auto-record", "-0.5"}, std::nullopt},
+        {{"q", "--auto-record", "3", "--target", "window"}, std::nullopt},
+        {{"q", "--auto-record", "1", "--target"}, std::nullopt},
+        {{"q", "--export", "a.qmproj"}, std::nullopt},
+        {{"q", "--export", "a.qmproj", "b.mp4", "c.mp4"}, std::nullopt},
+        {{"q", "--export", "x", "y"}, std::nullopt},
+        {{"q", "--check-ai", "--export", "a.qmproj", "b.mp4"}, std::nullopt},
+        {{"q", "--ai-chapters", "--ai-zooms"}, std::nullopt},
         {{"q", "--open"}, std::nullopt},
         {{"q", "--show-picker=1"}, std::nullopt},
+        {{"q", "--formats"}, std::nullopt},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -62,21 +74,20 @@ TEST(LaunchModesTest, TheFirstModeThatAppliesInTableOrderRuns) {
         EXPECT_EQ(launchModeFor(c.arguments), c.mode) << line;
     }
     EXPECT_EQ(launchModeOption(OwnCaptureCheckModeRequest{}), "--check-own-capture");
+    EXPECT_EQ(launchModeOption(ProjectsModeRequest{}), "--projects");
 }
 
-TEST(LaunchModesTest, AutoRecordWaitsOnlyForAFiniteCountOfSecondsAboveMinusOne) {
-    // Numbers that parse, yet cannot be waited for, are refused by the run itself.
-    EXPECT_TRUE(launchModeFor({"q", "--auto-record", "nan"}).has_value());
-    EXPECT_TRUE(launchModeFor({"q", "--auto-record", "-0.5"}).has_value());
-    // The wait is the seconds plus one: a small negative number waits less than a second.
-    for (double ok : {-0.999, -0.5, 0.0, 2.0, 1e9}) EXPECT_TRUE(AppCoordinator::isUsableWait(ok)) << ok;
-    for (double refused : {-1.0, -1e9, std::nan(""), double(INFINITY), 1e11})
+TEST(LaunchModesTest, AutoRecordRecordsOnlyAFiniteCountOfSecondsAboveZero) {
+    for (double ok : {0.001, 2.0, 1e9}) EXPECT_TRUE(AppCoordinator::isUsableWait(ok)) << ok;
+    for (double refused : {0.0, -0.5, -1.0, std::nan(""), double(INFINITY), 1e11})
         EXPECT_FALSE(AppCoordinator::isUsableWait(refused)) << refused;
 }
 
 TEST(LaunchModesTest, TheProjectsToOpenAreTheOpenPathAndEveryPackageArgument) {
-    const Args args{"/usr/bin/quillmere", "--open", "a.qmproj", "b.qmproj/", "c.QMPROJ", "a.qmproj", "--tab"};
+    const Args args{"/usr/bin/quillmere", "--open", "a.qmproj", "b.qmproj/", "a.qmproj", "--tab", "audio"};
     EXPECT_EQ(projectPathsToOpen(args, launchModeFor(args)), (std::vector<std::string>{"a.qmproj", "b.qmproj/"}));
+    const Args plain{"quillmere", "c.qmproj", "--seek", "2"};
+    EXPECT_EQ(projectPathsToOpen(plain, launchModeFor(plain)), (std::vector<std::string>{"c.qmproj"}));
 }
 
 TEST(SampleProjectLocationTest, TheSampleLivesInTheUsersPrivateCacheFolder) {
@@ -141,7 +152,7 @@ TEST_F(SingleInstanceTest, ASecondLaunchHandsItsProjectsToTheFirstAsAbsolutePath
     EXPECT_TRUE(received[1].isEmpty());
 }
 
-// "--open P --sheet transcript" given to a second launch shows the sheet in the running one:
+// "--open P --sheet guide" given to a second launch shows the sheet in the running one:
 // the view switches travel with the paths, in order; switches that change a project and
 // values that would break the message stay behind.
 TEST_F(SingleInstanceTest, TheViewSwitchesOfASecondLaunchTravelWithItsProjects) {
@@ -153,10 +164,11 @@ TEST_F(SingleInstanceTest, TheViewSwitchesOfASecondLaunchTravelWithItsProjects) 
         std::vector<std::string> commandLine;
         std::vector<std::string> handed;
     } cases[] = {
-        {{"quillmere", "--open", "/p/a.qmproj", "--sheet", "transcript"}, {"--sheet", "transcript"}},
+        {{"quillmere", "--open", "/p/a.qmproj", "--sheet", "guide"}, {"--sheet", "guide"}},
         {{"quillmere", "--select-callout", "/p/a.qmproj", "--seek", "2.5", "--tab", "camera"},
          {"--tab", "camera", "--seek", "2.5", "--select-callout"}},
         {{"quillmere", "/p/a.qmproj", "--seed-features", "--select-zoom", "lens"}, {}},
+        // Command lines that cannot be used hand nothing over.
         {{"quillmere", "/p/a.qmproj", "--sheet", "export\n/etc/passwd"}, {}},
         {{"quillmere", "/p/a.qmproj", "--tab"}, {}},
     };
@@ -171,11 +183,15 @@ TEST_F(SingleInstanceTest, TheViewSwitchesOfASecondLaunchTravelWithItsProjects) 
         received.clear();
     }
     // Whatever arrives, only the view switches come through when read again.
-    ASSERT_TRUE(SingleInstance::handOver(socket, {}, {"--seed-features", "--sheet", "guide", "--select-zoom", "x"}));
+    ASSERT_TRUE(SingleInstance::handOver(socket, {}, {"--seed-features", "--sheet", "guide", "--select-zoom", "lens"}));
     pumpUntil([&] { return !received.empty(); });
     ASSERT_EQ(received.size(), 1u);
     EXPECT_TRUE(received[0].paths.isEmpty());
-    EXPECT_EQ(LaunchSwitches(received[0].arguments).viewSwitches(), (std::vector<std::string>{"--sheet", "guide"}));
+    EXPECT_EQ(LaunchSwitches::handedOver(received[0].arguments).viewSwitches(),
+              (std::vector<std::string>{"--sheet", "guide"}));
+    // What cannot be read hands over nothing; "--projects" is heard.
+    EXPECT_TRUE(LaunchSwitches::handedOver({"--sheet", "guide", "--bogus"}).viewSwitches().empty());
+    EXPECT_TRUE(LaunchSwitches::handedOver({"--projects", "--tab", "audio"}).has("--projects"));
 }
 
 TEST_F(SingleInstanceTest, ASocketLeftByAProgramThatEndedIsTakenOver) {
@@ -240,9 +256,9 @@ TEST_F(CoordinatorFixture, AnUnattendedRunInTheEventLoopPrintsItsPackageAndEndsW
     };
     QElapsedTimer timer;
     timer.start();
-    const int status = runAutoRecordWith(AutoRecordRequest{0, "area"}, factory, quitting, *settings);
+    const int status = runAutoRecordWith(AutoRecordRequest{1, "area"}, factory, quitting, *settings);
     EXPECT_EQ(status, 0);
-    EXPECT_GE(timer.elapsed(), 1400);  // (0 + 1) s of recording, then half a second to quit
+    EXPECT_GE(timer.elapsed(), 1400);  // 1 s of recording, then half a second to quit
     EXPECT_EQ(takes.begun, 1);
     EXPECT_EQ(takes.stopped, 1);
     ASSERT_EQ(takes.requests.size(), 1u);

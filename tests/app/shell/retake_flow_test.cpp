@@ -117,6 +117,7 @@ TEST_F(RetakeFlowTest, TheRecordingsSourceChoosesWhatIsRecordedAgain) {
         EXPECT_EQ(takes.requests[0].target, test.target);
         ASSERT_EQ(panels.alerts.size(), 1u);
         EXPECT_EQ(panels.alerts[0].title, "Recording a new take for 0:03 of your video. Stop when you're done.");
+        EXPECT_EQ(panels.alerts[0].windowTitle, "New Take") << "a title bar too narrow for the sentence";
         ASSERT_TRUE(c.pendingRetake());
         EXPECT_EQ(c.pendingRetake()->start, 4);
         EXPECT_EQ(c.pendingRetake()->end, 7.5);
@@ -216,6 +217,31 @@ TEST_F(RetakeFlowTest, AFinishedTakeIsJoinedInAndTheProjectReopensWithANotice) {
     c.undoRetake(package);
     scheduler.advanceBy(0);
     EXPECT_EQ(panels.notices.back(), "There's no earlier recording to go back to.");
+}
+
+// A project with a transcript loses the words of the replaced part in the join: the reopened
+// editor is asked to hear the new take's part (here 1 s of take for [1, 2.5)), and the notice
+// says its captions are missing until then.
+TEST_F(RetakeFlowTest, AJoinedTakesPartIsTranscribedAgainWhenTheProjectHadATranscript) {
+    Project project = package.loadProject();
+    project.transcript = Transcript{"pocketsphinx", "en-US", {TranscriptWord{Uuid::random(), "gone", 1.2, 1.6, 1, false}}};
+    package.saveProject(project);
+    auto& c = makeWithHooks();
+    std::vector<std::pair<std::string, TimeRange>> asked;
+    c.retakeHooks.transcribeNewPart = [&](const ProjectPackage& p, const TimeRange& part) {
+        asked.emplace_back(p.url.filename().string(), part);
+    };
+    recordRetake(c, 1, 2.5);
+    scheduler.drainBackground();
+    scheduler.advanceBy(0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, "Talk.qmproj");
+    EXPECT_NEAR(asked[0].second.start, 1, 1e-9);
+    EXPECT_NEAR(asked[0].second.end, 2, 1e-6);
+    EXPECT_TRUE(package.loadProject().transcript->words.empty()) << "the old take's word went with it";
+    EXPECT_EQ(panels.notices,
+              (std::vector<std::string>{"The new take is in; its captions are being made and are missing until then. To "
+                                        "go back, choose Undo Retake… in the Tools menu."}));
 }
 
 TEST_F(RetakeFlowTest, ATakeThatCannotBeJoinedIsKeptAsItsOwnProject) {

@@ -48,14 +48,15 @@ TEST(ThemeTest, TheTwoControlColoursDiffer) {
     EXPECT_NEAR(Theme::hairline.alphaF(), 0.07, 0.002);
 }
 
-TEST(LaunchSwitchesTest, ValuesFlagsAndNumbers) {
-    const LaunchSwitches last({"quillmere", "--tab"});
-    EXPECT_FALSE(last.tab());
-    const LaunchSwitches next({"quillmere", "--tab", "--sheet", "export"});
-    EXPECT_EQ(next.tab(), "--sheet");
-    EXPECT_EQ(next.sheet(), "export");
-    // Only the first occurrence counts.
-    EXPECT_EQ(LaunchSwitches({"q", "--tab", "audio", "--tab", "camera"}).tab(), "audio");
+TEST(LaunchSwitchesTest, ValuesFlagsAndNumbersOfACommandLineThatCanBeUsed) {
+    const LaunchSwitches switches({"quillmere", "--open", "a.qmproj", "--tab", "audio", "--sheet=export"});
+    EXPECT_EQ(switches.tab(), "audio");
+    EXPECT_EQ(switches.sheet(), "export");
+    EXPECT_FALSE(switches.seek());
+    // A command line that cannot be used has no switches at all.
+    EXPECT_FALSE(LaunchSwitches({"quillmere", "--tab"}).tab());
+    EXPECT_FALSE(LaunchSwitches({"quillmere", "--tab", "--sheet", "export"}).sheet());
+    EXPECT_FALSE(LaunchSwitches({"q", "--tab", "audio", "--tab", "camera"}).tab());
 
     struct SeekCase {
         std::vector<std::string> arguments;
@@ -63,7 +64,8 @@ TEST(LaunchSwitchesTest, ValuesFlagsAndNumbers) {
     };
     for (const SeekCase& c : {SeekCase{{"q", "--seek", "12.5"}, 12.5}, SeekCase{{"q", "--seek", "12s"}, std::nullopt},
                               SeekCase{{"q", "--seek", " 12"}, std::nullopt}, SeekCase{{"q", "--seek"}, std::nullopt},
-                              SeekCase{{"q", "--seek", ""}, std::nullopt}, SeekCase{{"q", "--seek", "-1e2"}, -100.0}}) {
+                              SeekCase{{"q", "--seek", ""}, std::nullopt}, SeekCase{{"q", "--seek", "1e2"}, 100.0},
+                              SeekCase{{"q", "--seek", "-1"}, std::nullopt}}) {
         EXPECT_EQ(LaunchSwitches(c.arguments).seek(), c.value) << c.arguments.back();
     }
     // The C locale's decimal point whatever the user's locale.
@@ -74,11 +76,13 @@ TEST(LaunchSwitchesTest, ValuesFlagsAndNumbers) {
     }
 }
 
-TEST(LaunchSwitchesTest, AutomationRunsAndWholeArgumentMatches) {
+TEST(LaunchSwitchesTest, AutomationRuns) {
     EXPECT_TRUE(LaunchSwitches({"q", "--background"}).isAutomationRun());
     EXPECT_TRUE(LaunchSwitches({"q", "--background"}).background());
     EXPECT_TRUE(LaunchSwitches({"q", "--check-ai"}).isAutomationRun());
+    EXPECT_TRUE(LaunchSwitches({"q", "--export", "a.qmproj", "b.gif"}).isAutomationRun());
     EXPECT_FALSE(LaunchSwitches({"q", "--show-picker"}).isAutomationRun());
+    EXPECT_FALSE(LaunchSwitches({"q", "--projects"}).isAutomationRun());
     EXPECT_FALSE(LaunchSwitches({"q", "--open", "x.qmproj"}).isAutomationRun());
     EXPECT_FALSE(LaunchSwitches({"q", "--capturable-ui=1"}).capturableUI());
     EXPECT_TRUE(LaunchSwitches({"q", "--capturable-ui"}).capturableUI());

@@ -14,6 +14,7 @@
 #include "app/shell/recent_projects.hpp"
 #include "app/shell/status_item.hpp"
 #include "app/shell/tray_ink.hpp"
+#include "core/settings/settings_paths.hpp"
 #include "shell_fakes.hpp"
 
 namespace qm::test {
@@ -98,8 +99,18 @@ TEST(MainMenuRulesTest, TheLayoutHasEightMenusAndEveryShortcutOnce) {
             EXPECT_TRUE(shortcuts.insert(entry.shortcut).second) << entry.shortcut;
         }
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"Quillmere", "File", "Edit", "Tools", "Playback", "Export", "View",
-                                                "Window"}));
+    // As Linux programs lay it out, Quit in File, Settings in Edit and About in Help.
+    EXPECT_EQ(titles, (std::vector<std::string>{"File", "Edit", "Tools", "Playback", "Export", "View", "Window",
+                                                "Help"}));
+    const auto where = [](C command) {
+        for (const MenuSection& section : mainMenuLayout())
+            for (const MenuEntry& entry : section.entries)
+                if (entry.command == command) return section.title;
+        return std::string();
+    };
+    EXPECT_EQ(where(C::quit), "File");
+    EXPECT_EQ(where(C::showSettings), "Edit");
+    EXPECT_EQ(where(C::about), "Help");
 }
 
 TEST(MainMenuRulesTest, EachMenuOpensWithAltAndALetterOfItsOwn) {
@@ -118,9 +129,9 @@ TEST(MainMenuRulesTest, EachMenuOpensWithAltAndALetterOfItsOwn) {
         shown.erase(mark, 1);
         EXPECT_EQ(shown, mainMenuLayout()[i].title);
     }
-    EXPECT_EQ(titles[1], "&File");
-    EXPECT_EQ(titles[2], "&Edit");
-    EXPECT_EQ(titles[5], "E&xport") << "E is taken by Edit";
+    EXPECT_EQ(titles[0], "&File");
+    EXPECT_EQ(titles[1], "&Edit");
+    EXPECT_EQ(titles[4], "E&xport") << "E is taken by Edit";
 }
 
 std::vector<std::string> titlesOf(const std::vector<MenuEntry>& entries) {
@@ -384,6 +395,22 @@ TEST(RecentProjectsTest, NewestFirstOnceEachAtMostTenAndRemembered) {
     std::ofstream(file) << "{not json";
     EXPECT_TRUE(RecentProjects(file).projects().empty());
     std::filesystem::remove(file);
+}
+
+// The list is state, kept in $XDG_STATE_HOME; a list an earlier version kept with the
+// application's data moves there once and is read as it was.
+TEST(RecentProjectsTest, TheListLivesInTheStateFolderAndAnEarlierOneMovesThere) {
+    const SettingsPaths paths = SettingsPaths::fromEnvironment();
+    const std::filesystem::path earlier = paths.applicationData() / "recent-projects.json";
+    const std::filesystem::path now = paths.stateFolder() / "recent-projects.json";
+    std::filesystem::remove(now);
+    std::filesystem::create_directories(earlier.parent_path());
+    std::ofstream(earlier) << R"({"projects": ["/p/kept.qmproj"]})";
+    EXPECT_EQ(RecentProjects::defaultFile(), now);
+    EXPECT_FALSE(std::filesystem::exists(earlier));
+    EXPECT_EQ(RecentProjects(now).projects(), (std::vector<std::filesystem::path>{"/p/kept.qmproj"}));
+    EXPECT_EQ(RecentProjects::defaultFile(), now);
+    std::filesystem::remove(now);
 }
 
 }  // namespace

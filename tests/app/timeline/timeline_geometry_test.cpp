@@ -2,7 +2,11 @@
 // playhead's placement, and the words it writes on its blocks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "app/timeline/timeline_geometry.hpp"
+#include "core/model/zoom_level.hpp"
 #include "app/timeline/timeline_text.hpp"
 
 namespace qm {
@@ -160,6 +164,49 @@ TEST(TimelineText, ClipLabelsSpeedsAndSegmentTexts) {
     EXPECT_EQ(timelineCalloutSymbol(badge), "50.circle.fill");
     badge.text = " ";
     EXPECT_EQ(timelineCalloutText(badge), " ");
+}
+
+// One zoom reads the same on its block and in the zoom editor, halves rounded away from
+// zero in both, also for a level stored a hair below its half (1.65).
+TEST(TimelineText, AZoomLevelReadsTheSameOnTheBlockAndInTheEditor) {
+    for (const double level : {1.65, 2.05, 1.25, 2.0, 3.35}) {
+        ZoomSegment zoom;
+        zoom.level = level;
+        const std::string block = timelineZoomText(zoom);
+        char editor[32];
+        std::snprintf(editor, sizeof editor, "%.1f", shownZoomLevel(1 / (1 / level)));
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "%g", std::stod(editor));
+        EXPECT_EQ(block.substr(0, block.find("×")), expected) << level;
+    }
+    ZoomSegment zoom;
+    zoom.level = 1.65;
+    EXPECT_EQ(timelineZoomText(zoom), "1.7× · Auto");
+}
+
+// A label too long for its block loses whole words from its end, never half a word, and
+// never ends on a separator.
+TEST(TimelineText, ALabelIsShortenedAtAWord) {
+    const auto characters = [](const std::string& text) {
+        double n = 0;
+        for (unsigned char c : text) n += (c & 0xC0) != 0x80;  // one per character
+        return n;
+    };
+    struct Case {
+        const char* text;
+        double width;
+        const char* expected;
+    } cases[] = {
+        {"1.7× · Auto", 20, "1.7× · Auto"},
+        {"1.7× · Auto", 10, "1.7×"},
+        {"1.7× · Auto", 6, "1.7×"},
+        {"1.7× · Auto", 3, ""},
+        {"2× · Manual", 7, "2×"},
+        {"Lens 1.3× · Auto", 10, "Lens 1.3×"},
+        {"Hidden secrets (3)", 15, "Hidden secrets"},
+        {"Hidden secrets (3)", 5, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(wordsThatFit(c.text, c.width, characters), c.expected) << c.text << " in " << c.width;
 }
 
 TEST(TimelineText, NearestFilmstripFrame) {

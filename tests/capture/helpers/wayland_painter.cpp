@@ -1,7 +1,8 @@
 // A Wayland client that keeps the screen changing: a full-screen window repainted 30 times a
 // second in tiles of shifting colour, its pointer switching between an arrow and a cross every
 // half second. Creates the file named by its argument once the first
-// picture is on screen, and runs until killed.
+// picture is on screen, and runs until killed. With "--still" after the file the tiles are
+// painted once and never change.
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
@@ -12,7 +13,8 @@ namespace {
 
 class Painter : public QRasterWindow {
 public:
-    explicit Painter(QString readyFile) : readyFile_(std::move(readyFile)) {
+    Painter(QString readyFile, bool still) : readyFile_(std::move(readyFile)), still_(still) {
+        if (still) return;
         QTimer* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [this] {
             ++frame_;
@@ -32,7 +34,7 @@ protected:
                 const unsigned colour = ((frame_ * 7u + tx * 31u + ty * 57u) * 0x010305u) & 0xffffffu;
                 p.fillRect(tx * w / 16, ty * h / 9, w / 16 + 1, h / 9 + 1, QColor::fromRgb(colour));
             }
-        if (!announced_ && frame_ > 2) {
+        if (!announced_ && (frame_ > 2 || still_)) {
             announced_ = true;
             QFile ready(readyFile_);
             ready.open(QIODevice::WriteOnly);
@@ -41,6 +43,7 @@ protected:
 
 private:
     QString readyFile_;
+    bool still_ = false;
     unsigned frame_ = 0;
     bool announced_ = false;
 };
@@ -49,7 +52,7 @@ private:
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    Painter window(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString());
+    Painter window(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString(), argc > 2 && QString(argv[2]) == "--still");
     window.showFullScreen();
     return app.exec();
 }

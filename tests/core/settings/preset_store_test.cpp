@@ -63,6 +63,7 @@ TEST_F(PresetStoreTest, SavedPresetsListOldestFirstAndSurviveAReload) {
     EXPECT_EQ(store.presets()[0], older);
     EXPECT_EQ(store.presets()[1], newer);
     EXPECT_TRUE(std::filesystem::exists(paths.presetsFolder() / "AAAAAAAA-0000-4000-8000-000000000001.json"));
+    EXPECT_EQ(readText(store.fileFor(a)), PresetStore::fileText(newer)) << "an exported preset file holds this text too";
 
     // Saving the same id replaces its file.
     Preset renamed = newer;

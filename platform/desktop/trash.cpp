@@ -1,4 +1,4 @@
-#include "capture/trash.hpp"
+#include "platform/desktop/trash.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
