@@ -150,7 +150,8 @@ void CaptureController::start() {
     screen_ = std::make_unique<ScreenCapturer>(
         env_.screen->openFrames(*resolved_), request_.frameRate, choice, screenWriter_,
         audioKind == SystemAudioChoice::Kind::allApps ? systemWriter_ : nullptr, clock_,
-        [this](const std::string& reason, bool sharing) { streamEnded(reason, sharing); }, opener);
+        [this](const std::string& reason, bool sharing) { streamEnded(reason, sharing); }, opener,
+        env_.frameClock);
     if (env_.screenNotice && onWarning)
         if (auto notice = env_.screenNotice()) onWarning(*notice);
     if (audioKind == SystemAudioChoice::Kind::apps && env_.sound)

@@ -70,6 +70,9 @@ struct CaptureEnvironment {
     // Something the user should know about this take's picture once its stream runs (a
     // desktop that draws the cursor into the frames); none when all is as usual.
     std::function<std::optional<std::string>()> screenNotice;
+    // Paces and stamps the screen's grabs and times a still screen's repeats; the host clock
+    // when null.
+    std::shared_ptr<CaptureClock> frameClock;
     // The program's own windows are in the picture (the desktop's screen sharing shows every
     // window): the take's first frame waits for one drawn after the countdown closed.
     bool ownWindowsInPicture = false;

@@ -4,7 +4,8 @@
 
 namespace qm {
 
-MicSession::MicSession(std::shared_ptr<SoundServer> server) : server_(std::move(server)) {}
+MicSession::MicSession(std::shared_ptr<SoundServer> server, std::shared_ptr<CaptureClock> levelClock)
+    : server_(std::move(server)), levelClock_(levelClock ? std::move(levelClock) : CaptureClock::host()) {}
 
 MicSession::~MicSession() {
     if (stream_) stream_->stop();
@@ -30,7 +31,7 @@ void MicSession::deliver(std::shared_ptr<const std::vector<float>> samples, Host
     queue_.post([this, samples = std::move(samples), host] {
         // The level runs whether or not a take is recording.
         if (auto onLevel = onLevel_.get()) {
-            if (const auto value = meter_.update(*samples, hostClockNow())) onLevel(*value);
+            if (const auto value = meter_.update(*samples, levelClock_->now())) onLevel(*value);
         }
         if (auto handler = handler_.get()) handler(CaptureSample::audio(samples, 1), host);
     });

@@ -10,6 +10,7 @@
 
 #include "capture/capture_sample.hpp"
 #include "capture/serial_queue.hpp"
+#include "core/capture/capture_clock.hpp"
 #include "core/capture/locked.hpp"
 #include "core/capture/mic_level.hpp"
 #include "core/capture/recording_clock.hpp"
@@ -22,7 +23,8 @@ using SampleHandler = std::function<void(const CaptureSample& sample, HostTime h
 
 class MicSession {
 public:
-    explicit MicSession(std::shared_ptr<SoundServer> server);
+    // `levelClock` times the level's publication (the host clock when null).
+    explicit MicSession(std::shared_ptr<SoundServer> server, std::shared_ptr<CaptureClock> levelClock = nullptr);
     ~MicSession();
     MicSession(const MicSession&) = delete;
     MicSession& operator=(const MicSession&) = delete;
@@ -50,6 +52,7 @@ private:
     void deliver(std::shared_ptr<const std::vector<float>> samples, HostTime host);
 
     std::shared_ptr<SoundServer> server_;
+    std::shared_ptr<CaptureClock> levelClock_;
     SerialQueue queue_{"capture.mic"};
     std::unique_ptr<AudioStream> stream_;
     Locked<SampleHandler> handler_;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
+
+#include "core/model/log.hpp"
 
 namespace qm {
 
@@ -76,6 +79,18 @@ void CursorRecorder::stop() {
         std::lock_guard guard(heldLock_);
         settleHeld(true);
     }
+    if (!haveLast_ && lastMedia_ && inputs_.pointer) {
+        const auto until = std::chrono::steady_clock::now() + firstPlaceWait;
+        std::optional<Point2> place = inputs_.pointer->position();
+        while (!place && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            place = inputs_.pointer->position();
+        }
+        if (place) {
+            logMessage(LogLevel::info, "capture", "The pointer's place came only after the take's last tick; logged at its end");
+            logMove(secondsFromNanos(*lastMedia_), *place);
+        }
+    }
     writer_->close();
     cache_.waitForWrites();
     // Saved again so that the catalog on disk is complete even if an earlier save failed.
@@ -95,11 +110,15 @@ void CursorRecorder::sampleCursorImage() {
 }
 
 void CursorRecorder::sampleAt(std::int64_t host, std::optional<Point2> position) {
-    if (!position) return;
     const auto media = clock_->mediaTimeForHostTime(host);
     if (!media) return;
-    const double t = secondsFromNanos(*media);
-    const auto [x, y] = fractions(*position, region_());
+    lastMedia_ = *media;
+    if (!position) return;
+    logMove(secondsFromNanos(*media), *position);
+}
+
+void CursorRecorder::logMove(double t, Point2 position) {
+    const auto [x, y] = fractions(position, region_());
     const std::uint16_t id = currentID();
     if (haveLast_ && x == lastX_ && y == lastY_ && id == lastID_ && t - lastT_ < 1.0) return;
     CursorEvent event;

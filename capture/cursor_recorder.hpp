@@ -9,6 +9,7 @@
 // samples the cursor image 15 times a second and flushes the log every second; button
 // presses, releases and wheel steps arrive on the raw-input thread.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -48,8 +49,12 @@ public:
 
     void start();
     // Stops every thread, closes the log, writes the last images and the catalog, and closes
-    // the element log once its queued lookups are written.
+    // the element log once its queued lookups are written. A take whose pointer was never
+    // known while it ran (a stream that is slow to bring its first cursor place) waits up to
+    // `firstPlaceWait` for it and logs it at the last time the take reached: every take's log
+    // has the pointer's place.
     void stop();
+    static constexpr std::chrono::milliseconds firstPlaceWait{2000};
 
     bool recordsElements() const { return elements_ != nullptr; }
     // Leaves out the clicks and scrolls the program's own windows received; set before start().
@@ -75,6 +80,8 @@ private:
     void imageLoop();
     // Writes the held clicks that can be decided (all of them when `all`); under heldLock_.
     void settleHeld(bool all);
+    // Writes a move to `position` at `t` unless nothing changed and the last one is recent.
+    void logMove(double t, Point2 position);
     std::uint16_t currentID() const;
 
     ProjectPackage package_;
@@ -104,6 +111,7 @@ private:
     bool haveLast_ = false;
     std::uint16_t lastID_ = 65535;
     double lastT_ = 0;
+    std::optional<std::int64_t> lastMedia_;  // the latest media time a tick reached
 };
 
 }  // namespace qm

@@ -1,6 +1,7 @@
 #include "capture/screen_capturer.hpp"
 
 #include <chrono>
+#include <thread>
 
 #include "core/capture/capture_error.hpp"
 #include "core/model/log.hpp"
@@ -10,10 +11,11 @@ namespace qm {
 ScreenCapturer::ScreenCapturer(std::unique_ptr<FrameSource> frames, int frameRate, CaptureResolution::Choice choice,
                                std::shared_ptr<TrackWriter> writer, std::shared_ptr<TrackWriter> audioWriter,
                                std::shared_ptr<RecordingClock> clock, LostHandler lostHandler,
-                               SystemSoundOpener openSystemSound)
+                               SystemSoundOpener openSystemSound, std::shared_ptr<CaptureClock> frameClock)
     : frames_(std::move(frames)), frameRate_(std::max(1, frameRate)), choice_(std::move(choice)),
       writer_(std::move(writer)), audioWriter_(std::move(audioWriter)), clock_(std::move(clock)),
-      lostHandler_(std::move(lostHandler)), openSystemSound_(std::move(openSystemSound)) {}
+      frameClock_(frameClock ? std::move(frameClock) : CaptureClock::host()), lostHandler_(std::move(lostHandler)),
+      openSystemSound_(std::move(openSystemSound)) {}
 
 ScreenCapturer::~ScreenCapturer() {
     stopStream();
@@ -33,15 +35,13 @@ void ScreenCapturer::startStream() {
             });
         });
     }
-    stream_ = std::thread([this] { streamLoop(); });
+    stream_ = std::jthread([this](std::stop_token stop) { streamLoop(stop); });
 }
 
-void ScreenCapturer::streamLoop() {
-    using namespace std::chrono;
-    const auto interval = nanoseconds(nanosPerSecond / frameRate_);
-    auto next = steady_clock::now();
-    auto nextHeartbeat = steady_clock::time_point::max();
-    while (streaming_.load()) {
+void ScreenCapturer::streamLoop(std::stop_token stop) {
+    const std::int64_t interval = nanosPerSecond / frameRate_;
+    HostTime next = frameClock_->now();
+    while (streaming_.load() && !stop.stop_requested()) {
         next += interval;
         std::shared_ptr<PixelBuffer> frame;
         try {
@@ -58,7 +58,7 @@ void ScreenCapturer::streamLoop() {
             return;
         }
         if (frame) {
-            const HostTime host = hostClockNow();
+            const HostTime host = frameClock_->now();
             std::lock_guard guard(statsLock_);
             ++stats_.delivered;
             if (queue_.backlog() >= queueDepth) {
@@ -67,16 +67,10 @@ void ScreenCapturer::streamLoop() {
                 queue_.post([this, frame = std::shared_ptr<const PixelBuffer>(std::move(frame)), host] { handleFrame(frame, host); });
             }
         }
-        const auto now = steady_clock::now();
-        if (heartbeatOn_.load()) {
-            if (nextHeartbeat == steady_clock::time_point::max()) nextHeartbeat = now + seconds(1);
-            if (now >= nextHeartbeat) {
-                nextHeartbeat += seconds(1);
-                queue_.post([this] { heartbeat(); });
-            }
-        }
+        const HostTime now = frameClock_->now();
+        scheduleRepeat(now);
         if (next > now)
-            std::this_thread::sleep_until(next);
+            frameClock_->sleepUntil(next, stop);
         else
             next = now;  // behind: grab again at once, do not try to catch up
     }
@@ -85,7 +79,10 @@ void ScreenCapturer::streamLoop() {
 bool ScreenCapturer::appendFrame(const std::shared_ptr<const PixelBuffer>& frame, MediaTime t) {
     if (t > cutoff_.load()) return false;
     const bool taken = writer_->append(CaptureSample::video(frame), t);
-    if (taken) lastAppendedMedia_ = t;
+    if (taken) {
+        lastAppendedMedia_ = t;
+        lastWritten_ = t;
+    }
     return taken;
 }
 
@@ -98,11 +95,24 @@ void ScreenCapturer::handleFrame(std::shared_ptr<const PixelBuffer> frame, HostT
     appendFrame(latestFrame_, *t);
 }
 
-void ScreenCapturer::heartbeat() {
-    if (!latestFrame_) return;
-    const auto t = clock_->mediaTimeForHostTime(hostClockNow());
-    if (!t) return;
-    if (!lastAppendedMedia_ || *t - *lastAppendedMedia_ >= nanosPerSecond * 9 / 10) appendFrame(latestFrame_, *t);
+void ScreenCapturer::scheduleRepeat(HostTime now) {
+    if (!heartbeatOn_.load() || repeatAsked_.load()) return;
+    const MediaTime last = lastWritten_.load();
+    if (last == std::numeric_limits<MediaTime>::min()) return;
+    const auto t = clock_->mediaTimeForHostTime(now);
+    if (!t || *t - last < repeatAfter) return;
+    repeatAsked_ = true;
+    queue_.post([this, t = *t] { repeatLatest(t); });
+}
+
+void ScreenCapturer::repeatLatest(MediaTime now) {
+    if (latestFrame_ && lastAppendedMedia_) {
+        // At its own time, not when the stream got round to it: 0.9 s after the last frame,
+        // which a newer frame may have moved on since this was asked.
+        const MediaTime due = *lastAppendedMedia_ + repeatAfter;
+        if (due <= now) appendFrame(latestFrame_, due);
+    }
+    repeatAsked_ = false;
 }
 
 void ScreenCapturer::begin() {
@@ -111,6 +121,7 @@ void ScreenCapturer::begin() {
         if (latestFrame_) {
             writer_->append(CaptureSample::video(latestFrame_), 0);
             lastAppendedMedia_ = 0;
+            lastWritten_ = 0;
         }
     });
     heartbeatOn_ = true;
@@ -137,7 +148,10 @@ void ScreenCapturer::appendLatestFrame(MediaTime t) {
 void ScreenCapturer::stopStream() {
     heartbeatOn_ = false;
     streaming_ = false;
-    if (stream_.joinable() && stream_.get_id() != std::this_thread::get_id()) stream_.join();
+    if (stream_.joinable() && stream_.get_id() != std::this_thread::get_id()) {
+        stream_.request_stop();
+        stream_.join();
+    }
     std::unique_ptr<AudioStream> sound;
     {
         std::lock_guard guard(statsLock_);

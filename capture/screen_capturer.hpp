@@ -2,8 +2,8 @@
 // Records the picture of a display, window or area, and with all applications' sound chosen
 // also the system's sound. Frames are grabbed at the request's frame rate when something
 // changed; the newest one is kept and written at its media time. The video never has a
-// hole: the newest frame is written at zero when recording begins, again whenever no frame
-// was written for 0.9 s (checked every second), at every resume point and at the end.
+// hole: the newest frame is written at zero when recording begins, again 0.9 s of recording
+// after the last one written while the screen stays still, at every resume point and at the end.
 #include <chrono>
 #include <atomic>
 #include <limits>
@@ -16,6 +16,7 @@
 
 #include "capture/serial_queue.hpp"
 #include "capture/track_writer.hpp"
+#include "core/capture/capture_clock.hpp"
 #include "core/capture/capture_resolution.hpp"
 #include "core/capture/recording_clock.hpp"
 #include "platform/audio/sound_server.hpp"
@@ -41,9 +42,12 @@ public:
         std::int64_t soundFramesDelivered = 0;  // by the system's sound, when recorded
     };
 
+    // `frameClock` paces the grabs, stamps the frames and times the still screen's repeats
+    // (the host clock when null).
     ScreenCapturer(std::unique_ptr<FrameSource> frames, int frameRate, CaptureResolution::Choice choice,
                    std::shared_ptr<TrackWriter> writer, std::shared_ptr<TrackWriter> audioWriter,
-                   std::shared_ptr<RecordingClock> clock, LostHandler lostHandler, SystemSoundOpener openSystemSound = {});
+                   std::shared_ptr<RecordingClock> clock, LostHandler lostHandler, SystemSoundOpener openSystemSound = {},
+                   std::shared_ptr<CaptureClock> frameClock = nullptr);
     ~ScreenCapturer();
     ScreenCapturer(const ScreenCapturer&) = delete;
     ScreenCapturer& operator=(const ScreenCapturer&) = delete;
@@ -71,12 +75,16 @@ public:
     const CaptureResolution::Choice& choice() const { return choice_; }
 
     static constexpr std::size_t queueDepth = 6;
+    // Recording time after the last frame written at which a still screen's frame is written again.
+    static constexpr MediaTime repeatAfter = nanosPerSecond * 9 / 10;
 
 private:
-    void streamLoop();
+    void streamLoop(std::stop_token stop);
     void stopStream();
     void handleFrame(std::shared_ptr<const PixelBuffer> frame, HostTime host);
-    void heartbeat();
+    // Asks for the repeat of a still screen's frame when one is due at `now`.
+    void scheduleRepeat(HostTime now);
+    void repeatLatest(MediaTime now);
     bool appendFrame(const std::shared_ptr<const PixelBuffer>& frame, MediaTime t);
 
     std::unique_ptr<FrameSource> frames_;
@@ -85,15 +93,19 @@ private:
     std::shared_ptr<TrackWriter> writer_;
     std::shared_ptr<TrackWriter> audioWriter_;
     std::shared_ptr<RecordingClock> clock_;
+    std::shared_ptr<CaptureClock> frameClock_;
     LostHandler lostHandler_;
     SystemSoundOpener openSystemSound_;
 
     SerialQueue queue_{"capture.screen"};
     SerialQueue audioQueue_{"capture.audio"};
     std::unique_ptr<AudioStream> systemSound_;
-    std::thread stream_;
+    std::jthread stream_;
     std::atomic<bool> streaming_{false};
     std::atomic<bool> heartbeatOn_{false};
+    std::atomic<bool> repeatAsked_{false};
+    // The media time of the last frame written, for the stream thread; min() before the first.
+    std::atomic<MediaTime> lastWritten_{std::numeric_limits<MediaTime>::min()};
     std::atomic<MediaTime> cutoff_{std::numeric_limits<MediaTime>::max()};
 
     // Touched only on queue_.

@@ -87,13 +87,16 @@ void TrackWriter::start() {
 
 bool TrackWriter::append(const CaptureSample& sample, MediaTime t) {
     std::lock_guard guard(lock_);
-    if (!writingLocked()) return false;
-    if (lastPTS_ && t <= *lastPTS_) return false;
-    if (t < 0 || !sample.isValid() || sample.isVideo() == kind_.isAudio) return false;
     if (kind_.isAudio) {
-        if (sample.channels != kind_.channels || sample.sampleRate != sampleRate) return false;
+        if (!started_ || t < 0 || !writingLocked() || !sample.isValid() || sample.isVideo() ||
+            sample.channels != kind_.channels || sample.sampleRate != sampleRate) {
+            if (started_) ++dropped_;
+            return false;
+        }
+        const bool followsOn = lastPTS_ && t <= *lastPTS_;
+        if (followsOn) t = *lastPTS_ + 1;
         lastPTS_ = t;
-        pending_.push_back(Job{sample, t, false});
+        pending_.push_back(Job{sample, t, false, followsOn});
         if (pending_.size() > maxPendingAudio) {
             pending_.pop_front();
             ++dropped_;
@@ -101,6 +104,9 @@ bool TrackWriter::append(const CaptureSample& sample, MediaTime t) {
         drainLocked();
         return true;
     }
+    if (!writingLocked()) return false;
+    if (lastPTS_ && t <= *lastPTS_) return false;
+    if (t < 0 || !sample.isValid() || !sample.isVideo()) return false;
     if (!videoGate_.admit(queuedVideo_, t)) {
         ++dropped_;
         return false;
@@ -226,6 +232,9 @@ void TrackWriter::run() {
         if (!error.empty()) {
             failed_ = true;
             failureReason_ = error;
+            // The sound still waiting is lost with the failed buffer itself.
+            if (kind_.isAudio && !job.finishFile)
+                dropped_ += static_cast<std::int64_t>(pending_.size() + queuedAudio_) + 1;
             jobs_.clear();
             pending_.clear();
             queuedVideo_ = queuedAudio_ = 0;
@@ -273,7 +282,7 @@ void TrackWriter::encode(const Job& job) {
     const auto& samples = *job.sample.sound;
     const std::int64_t written = movie_->audioFramesWritten();
     const std::int64_t start = static_cast<std::int64_t>(std::llround(static_cast<double>(job.time) * sampleRate / 1e9));
-    if (std::llabs(start - written) <= sampleRate / 50)
+    if (job.followsOn || std::llabs(start - written) <= sampleRate / 50)
         movie_->appendAudio(samples);
     else
         movie_->appendAudio(samples, start);

@@ -76,8 +76,12 @@ public:
     void start();
 
     // Takes `sample` at media time `t`; false when refused (not started, finished, failed,
-    // not later than the last sample, or a video frame meeting a busy encoder that the track
-    // can do without).
+    // malformed, before zero, a video frame not later than the last one, or a video frame
+    // meeting a busy encoder that the track can do without). Sound stamped no later than the
+    // buffer before it (a busy machine reads several buffers at once and their stamps bunch
+    // up) is written right after that buffer. A sound buffer refused, or lost to a full
+    // queue or a failure, is counted in droppedCount(): every buffer given is either
+    // appended or dropped.
     bool append(const CaptureSample& sample, MediaTime t);
 
     // Hands queued sound to the encoder while it has room.
@@ -109,6 +113,7 @@ private:
         CaptureSample sample;
         MediaTime time = 0;
         bool finishFile = false;
+        bool followsOn = false;  // sound stamped no later than the buffer before it: written right after it
     };
 
     bool writingLocked() const { return started_ && !finished_ && !failed_; }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/capture/project_finalizer.hpp"
 #include "core/package/asset_paths.hpp"
 #include "core/package/file_io.hpp"
 #include "core/package/staging_folder.hpp"
@@ -131,9 +132,9 @@ void EditorDocument::openProject() {
         }
     }
     const auto& settings = *env_.settings;
-    project_ = ProjectPackage::makeInitialProject(packageStem(package_.url), assets_->manifest(), assets_->cursorLog(),
-                                                  settings.lookForNewRecording(), settings.createZooms(),
-                                                  package_.loadElements());
+    project_ = makeFirstProject(package_, assets_->manifest(), assets_->cursorLog(), package_.loadElements(),
+                                packageStem(package_.url), settings.lookForNewRecording(), settings.createZooms(),
+                                settings.defaultBrand());
 }
 
 // ---- Publishing and background work --------------------------------------------------------
@@ -370,18 +371,30 @@ void EditorDocument::scheduleAutosave() {
 
 void EditorDocument::refreshThumbnail() {
     const double t = std::min(0.5 * project_.outputDuration(), 1.0);
-    auto image = preview_->snapshot(t, 640);
-    if (!image || image->isNull()) return;
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image->save(&buffer, "JPEG", 80) || data.isEmpty()) return;
-    try {
-        writeFileAtomically(package_.thumbnailURL(),
-                            std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
-    } catch (const std::exception&) {
-        // The thumbnail is a convenience for file managers; nothing depends on it.
-    }
+    // The frame is read, drawn, encoded and written on a worker: a save costs the main thread
+    // the project's own file and no more. Of two saves close together, the later one's picture
+    // stays, whichever is drawn first.
+    auto draw = preview_->snapshotLater(t, 640);
+    const std::uint64_t number = ++thumbnailsAsked_;
+    background<bool>(
+        [draw = std::move(draw), target = package_.thumbnailURL(), number, order = thumbnailOrder_] {
+            const auto image = draw();
+            if (!image || image->isNull()) return false;
+            QByteArray data;
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::WriteOnly);
+            if (!image->save(&buffer, "JPEG", 80) || data.isEmpty()) return false;
+            std::lock_guard lock(order->mutex);
+            if (number < order->newestWritten) return false;
+            try {
+                writeFileAtomically(target, std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+                order->newestWritten = number;
+            } catch (const std::exception&) {
+                // The thumbnail is a convenience for file managers; nothing depends on it.
+            }
+            return true;
+        },
+        {}, {});
 }
 
 // ---- Paths of the recording -----------------------------------------------------------------

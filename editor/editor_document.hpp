@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -211,8 +212,8 @@ public:
     std::vector<double> visibleFlags() const;
 
     // ---- Saving -----------------------------------------------------------------------------
-    // Writes the project now, remembers its look and renders thumbnail.jpg. False (with a
-    // notice) when project.json could not be written.
+    // Writes the project now, remembers its look and has thumbnail.jpg drawn and written on a
+    // background worker. False (with a notice) when project.json could not be written.
     bool save();
     // The same without the thumbnail, for a program that must end now (a termination
     // signal): project.json is written whole, nothing is rendered.
@@ -349,6 +350,13 @@ private:
     };
     std::optional<Coalesce> lastCoalesce_;
     std::optional<EditorScheduler::TimerId> autosaveWork_;
+    // The thumbnails asked for by saves, numbered on the main thread, and the newest written.
+    struct ThumbnailOrder {
+        std::mutex mutex;
+        std::uint64_t newestWritten = 0;
+    };
+    std::uint64_t thumbnailsAsked_ = 0;
+    std::shared_ptr<ThumbnailOrder> thumbnailOrder_ = std::make_shared<ThumbnailOrder>();
     ProjectWriter writer_;
     std::vector<TimeRange> speechRanges_;
     // Runs of long work: a result or progress report of a run that is no longer the current

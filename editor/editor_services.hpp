@@ -97,6 +97,8 @@ public:
     virtual ~EditorSettings() = default;
     virtual LookSettings lookForNewRecording() const = 0;
     virtual bool createZooms() const = 0;
+    // The brand of the default brand kit; none when no kit is the default.
+    virtual std::optional<BrandSettings> defaultBrand() const = 0;
     virtual void saveLastLook(const LookSettings& look) = 0;
     virtual bool aiChaptersConsent() const = 0;
     virtual void setAiChaptersConsent(bool agreed) = 0;
@@ -110,6 +112,7 @@ class MemoryEditorSettings : public EditorSettings {
 public:
     LookSettings look;
     bool zooms = true;
+    std::optional<BrandSettings> brand;
     std::optional<LookSettings> lastLook;
     bool consent = false;
     std::filesystem::path projectsFolder;
@@ -117,6 +120,7 @@ public:
 
     LookSettings lookForNewRecording() const override { return look; }
     bool createZooms() const override { return zooms; }
+    std::optional<BrandSettings> defaultBrand() const override { return brand; }
     void saveLastLook(const LookSettings& l) override { lastLook = l; }
     bool aiChaptersConsent() const override { return consent; }
     void setAiChaptersConsent(bool agreed) override { consent = agreed; }
@@ -139,6 +143,13 @@ public:
     // pixels wide (the canvas width when absent, never wider); absent while nothing can be
     // drawn yet.
     virtual std::optional<QImage> snapshot(std::optional<double> time, std::optional<int> width) = 0;
+    // The same still as work for any thread: what it needs is taken now, on the calling thread;
+    // the frames are read and the picture drawn when the work runs. A preview that can only
+    // draw on its own thread draws now.
+    using SnapshotWork = std::function<std::optional<QImage>()>;
+    virtual SnapshotWork snapshotLater(std::optional<double> time, std::optional<int> width) {
+        return [image = snapshot(time, width)] { return image; };
+    }
     // Why the recording cannot be shown (missing, not a file, unreadable), in a sentence for
     // the user; none when it can.
     virtual std::optional<std::string> recordingProblem() const { return std::nullopt; }

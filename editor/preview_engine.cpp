@@ -17,6 +17,7 @@
 #include "render/composed_frames.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu_context.hpp"
+#include "render/render_error.hpp"
 #include "render/scene_builder.hpp"
 #include "render/sequential_frame_reader.hpp"
 #include "platform/media/media_error.hpp"
@@ -429,8 +430,17 @@ bool PreviewEngine::renderFrame() {
     const double source = scene_->mapper.sourceAtOutput(t).time;
     const bool newFrame = std::abs(source - drawnSource_) > 1e-6;
     if (!newFrame && !isPlaying_ && !dirty) return false;
+    // Once the GPU ran out of memory nothing more is drawn; the person is told once.
+    const auto outOfMemory = [this] {
+        if (!gpu::Device::outOfMemory() || toldOutOfMemory_) return;
+        toldOutOfMemory_ = true;
+        publish(Change::gpuOutOfMemory);
+    };
     Compositor* drawer = compositor();
-    if (drawer == nullptr) return false;
+    if (drawer == nullptr) {
+        outOfMemory();
+        return false;
+    }
     drawer->setQuality(quality);
     drawer->setForceRestCamera(forceRestCamera);
     const PixelBufferRef screen = player_->hasItem() ? frames_->screen(source) : nullptr;
@@ -458,7 +468,10 @@ bool PreviewEngine::renderFrame() {
         }
     }
     auto image = drawer->renderImage(*scene_, t, drawableWidth_, drawableHeight_, screen, camera, mask);
-    if (!image) return false;
+    if (!image) {
+        outOfMemory();
+        return false;
+    }
     frame_ = std::move(*image);
     drawnSource_ = source;
     dirty = false;
@@ -468,26 +481,33 @@ bool PreviewEngine::renderFrame() {
 }
 
 std::optional<QImage> PreviewEngine::snapshot(std::optional<double> time, std::optional<int> width) {
-    if (!scene_ || !services_.useGpu) return std::nullopt;
-    GpuContext* context = GpuContext::shared();
-    if (context == nullptr) return std::nullopt;
+    return snapshotLater(time, width)();
+}
+
+DocumentPreview::SnapshotWork PreviewEngine::snapshotLater(std::optional<double> time, std::optional<int> width) {
+    if (!scene_ || !services_.useGpu) return [] { return std::optional<QImage>(); };
     const auto size = PreviewLayout::stillSize(scene_->project, scene_->cropAspect, assets_->manifest().source.pixelSize,
                                                width);
-    if (size.width < 2 || size.height < 2) return std::nullopt;
-    const double t = time.value_or(currentTime_);
-    // The still shows the asked time: its frames are decoded for it, not taken from the screen.
-    const double source = scene_->mapper.sourceAtOutput(t).time;
-    PreviewFrameSource frames(*assets_);
-    frames.setCamera(cameraLayout_);
-    Compositor drawer(*context, quality, assets_->package().url);
-    const PixelBufferRef camera = frames.camera(t);
-    PixelBufferRef mask;
-    if (camera && scene_->project.look.camera.cutout) {
-        // The preview's own segmenter knows where the picture moves; a new one learns it first.
-        const auto segmenter = segmenter_ ? segmenter_ : cameraPersonSegmenter(false, assets_);
-        mask = segmenter->maskForFrame(*camera);
-    }
-    return drawer.renderImage(*scene_, t, size.width, size.height, frames.screen(source), camera, mask);
+    if (size.width < 2 || size.height < 2) return [] { return std::optional<QImage>(); };
+    // Shared, unchanging values only: the work may outlive this engine and run on any thread.
+    return [scene = scene_, assets = assets_, layout = cameraLayout_, segmenter = segmenter_, quality = quality,
+            t = time.value_or(currentTime_), size]() -> std::optional<QImage> {
+        GpuContext* context = GpuContext::shared();
+        if (context == nullptr) return std::nullopt;
+        // The still shows the asked time: its frames are decoded for it, not taken from the screen.
+        const double source = scene->mapper.sourceAtOutput(t).time;
+        PreviewFrameSource frames(*assets);
+        frames.setCamera(layout);
+        Compositor drawer(*context, quality, assets->package().url);
+        const PixelBufferRef camera = frames.camera(t);
+        PixelBufferRef mask;
+        if (camera && scene->project.look.camera.cutout) {
+            // The preview's own segmenter knows where the picture moves; a new one learns it first.
+            const auto cutout = segmenter ? segmenter : cameraPersonSegmenter(false, assets);
+            mask = cutout->maskForFrame(*camera);
+        }
+        return drawer.renderImage(*scene, t, size.width, size.height, frames.screen(source), camera, mask);
+    };
 }
 
 }  // namespace qm

@@ -101,8 +101,19 @@ struct PreviewEngineServices {
 class PreviewEngine : public DocumentPreview {
 public:
     // noPersonFound: the camera cut-out found nobody in the first camera frames and stopped
-    // looking (published once).
-    enum class Change { currentTime, isPlaying, duration, playbackRate, canvasAspect, isReady, frame, noPersonFound };
+    // looking (published once). gpuOutOfMemory: a frame could not be drawn because the GPU ran
+    // out of memory; nothing more is drawn in this run (published once).
+    enum class Change {
+        currentTime,
+        isPlaying,
+        duration,
+        playbackRate,
+        canvasAspect,
+        isReady,
+        frame,
+        noPersonFound,
+        gpuOutOfMemory
+    };
     using Observer = std::function<void(Change)>;
 
     PreviewEngine(std::shared_ptr<const RecordingAssets> assets, PreviewEngineServices services);
@@ -117,6 +128,7 @@ public:
     double currentTime() const override { return currentTime_; }
     // A still decoded and drawn at the asked time (the playhead when absent).
     std::optional<QImage> snapshot(std::optional<double> time, std::optional<int> width) override;
+    SnapshotWork snapshotLater(std::optional<double> time, std::optional<int> width) override;
     std::optional<std::string> recordingProblem() const override;
 
     // ---- Scene and composition ------------------------------------------------------------
@@ -185,6 +197,7 @@ private:
     std::shared_ptr<PersonMaskGate> maskGate_;
     std::shared_ptr<const PixelBuffer> shownCamera_;  // the camera frame last drawn with the cut-out
     bool toldNoPerson_ = false;
+    bool toldOutOfMemory_ = false;
     bool compositorTried_ = false;
 
     double currentTime_ = 0;

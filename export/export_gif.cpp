@@ -19,6 +19,7 @@
 #include "export/export_engine.hpp"
 #include "render/frame_plan.hpp"
 #include "export/gif_frame_rule.hpp"
+#include "export/gpu_on_demand.hpp"
 #include "render/sequential_frame_reader.hpp"
 
 namespace qm {
@@ -140,8 +141,7 @@ void ExportEngine::runGIF(const std::filesystem::path& target, const ProgressCal
             const auto image = compositor.renderImage(scene, t, width, height, facts.screen, camera);
             // A frame that cannot be drawn fails the export rather than leaving a hole in it.
             if (!image) {
-                throw ExportError::writerFailed(compositor.lastError().empty() ? "Could not render a frame."
-                                                                               : compositor.lastError());
+                throw gpuStepFailed(compositor.lastError().empty() ? "Could not render a frame." : compositor.lastError());
             }
             step.image = bgraImage(*image);
             renderedAny = true;

@@ -32,6 +32,7 @@
 #include "export/composition_builder.hpp"
 #include "render/compositor.hpp"
 #include "export/export_engine.hpp"
+#include "export/gpu_on_demand.hpp"
 #include "render/gpu_context.hpp"
 #include "render/sequential_frame_reader.hpp"
 #include "render/upper_layers.hpp"
@@ -459,7 +460,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                             if (!software) slot.readback.emplace(width, height);
                         }
                     } catch (const gpu::GpuError&) {
-                        throw ExportError::writerFailed("Could not create a frame buffer.");
+                        throw gpuStepFailed("Could not create a frame buffer.");
                     }
                 };
                 // A finished picture converted for the encoder.
@@ -488,7 +489,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                             slot.target->readPixels(pixels->bytes.data(), static_cast<int>(pixels->bytesPerRow));
                         }
                     } catch (const gpu::GpuError& e) {
-                        throw ExportError::writerFailed(e.what());
+                        throw gpuStepFailed(e.what());
                     }
                     const std::int64_t index = std::exchange(slot.index, -1);
                     return hand({index, std::move(pixels)});
@@ -541,11 +542,11 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
                     try {
                         if (!compositor->render(*slot.target, scene, frame->time, frame->screen, frame->camera, mask,
                                                frame->base ? &*frame->base : nullptr)) {
-                            throw ExportError::writerFailed(compositor->lastError());
+                            throw gpuStepFailed(compositor->lastError());
                         }
                         if (slot.readback) slot.readback->start(*slot.target);
                     } catch (const gpu::GpuError& e) {
-                        throw ExportError::writerFailed(e.what());
+                        throw gpuStepFailed(e.what());
                     }
                     slot.index = frame->index;
                     // The decoded pictures go back to the reader's pool before the frame waits

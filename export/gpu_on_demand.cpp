@@ -2,10 +2,24 @@
 
 #include "core/export/export_error.hpp"
 #include "render/gpu_context.hpp"
+#include "render/render_error.hpp"
 
 namespace qm {
 
-GpuOnDemand::GpuOnDemand(Check check) : GpuOnDemand([]() -> const GpuContext* { return GpuContext::shared(); }, std::move(check)) {}
+ExportError gpuStepFailed(const std::string& reason) {
+    return ExportError::writerFailed(gpu::Device::outOfMemory() ? gpuOutOfMemoryInExport : reason);
+}
+
+GpuOnDemand::GpuOnDemand(Check check)
+    : GpuOnDemand(
+          []() -> const GpuContext* {
+              if (const GpuContext* context = GpuContext::shared()) return context;
+              // A device whose shaders failed is no missing GPU: the export says what failed.
+              if (const auto failure = GpuContext::sharedFailure(); failure && !failure->noDevice)
+                  throw ExportError::writerFailed(failure->message);
+              return nullptr;
+          },
+          std::move(check)) {}
 
 GpuOnDemand::GpuOnDemand(Maker make, Check check) : state_(std::make_shared<State>()) {
     state_->make = std::move(make);

@@ -7,10 +7,16 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace qm {
 
+class ExportError;
 class GpuContext;
+
+// The error of an export's GPU step that failed with `reason`: the sentence that the GPU ran
+// out of memory when it did, else "Export failed: " with the reason.
+ExportError gpuStepFailed(const std::string& reason);
 
 class GpuOnDemand {
 public:

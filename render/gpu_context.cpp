@@ -10,19 +10,35 @@
 
 namespace qm {
 
-GpuContext* GpuContext::shared() {
-    static GpuContext* context = nullptr;
+namespace {
+
+struct SharedState {
+    GpuContext* context = nullptr;
+    std::optional<GpuContext::Failure> failure;
+};
+
+const SharedState& sharedState() {
+    static SharedState state;
     static std::once_flag once;
     std::call_once(once, [] {
         try {
             // Never released: the context lives for the whole run.
-            context = make().release();
+            state.context = GpuContext::make().release();
+        } catch (const RenderError& error) {
+            state.failure = GpuContext::Failure{error.kind == RenderError::Kind::noGpuDevice, error.what()};
         } catch (const std::exception& error) {
-            logError("render", std::string("The GPU context could not be made: ") + error.what());
+            state.failure = GpuContext::Failure{false, error.what()};
         }
+        if (state.failure) logError("render", "The GPU context could not be made: " + state.failure->message);
     });
-    return context;
+    return state;
 }
+
+}  // namespace
+
+GpuContext* GpuContext::shared() { return sharedState().context; }
+
+std::optional<GpuContext::Failure> GpuContext::sharedFailure() { return sharedState().failure; }
 
 std::unique_ptr<GpuContext> GpuContext::make() { return make(shader_library::defaultShaderFile()); }
 

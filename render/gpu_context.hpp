@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,16 @@ public:
     // The shared context, made on the first call; null for the rest of the run when it
     // could not be made (the reason is logged once).
     static GpuContext* shared();
+
+    // Why shared() is null: whether there was no device at all (a computer without OpenGL
+    // 3.3) or the device was there and the shader file failed (a broken installation, or a
+    // program that does not compile: the compiler's message is in `message`).
+    struct Failure {
+        bool noDevice = false;
+        std::string message;
+    };
+    // Makes the shared context when it was not made yet; nothing when it was made.
+    static std::optional<Failure> sharedFailure();
 
     // Builds a context from the shader file beside the program (or in $QM_SHADER_DIR).
     // Throws RenderError, or FileError when the file exists but cannot be read.

@@ -27,6 +27,15 @@ private:
         : std::runtime_error(description), kind(kind), detail(std::move(detail)) {}
 };
 
+// What the person reads when the GPU ran out of memory (gpu::Device::outOfMemory()): an
+// export stops, the preview stops drawing, and only a new start of the program gives the GPU
+// back.
+inline constexpr const char* gpuOutOfMemoryInExport =
+    "The GPU ran out of memory. Quit Quillmere and open it again, then export at a smaller size or close other "
+    "programs that use the GPU.";
+inline constexpr const char* gpuOutOfMemoryInPreview =
+    "The GPU ran out of memory, so the preview stopped. Save your work, then quit Quillmere and open it again.";
+
 // Other failures of the render engine, numbered within its domain "QMRender"
 // (1: the recording has no video track; 2: a frame reader could not start).
 struct RenderDomainError : std::runtime_error {

@@ -14,12 +14,18 @@ source "$root/scripts/test-setup.sh"
 status=0
 (cd "$build" && ctest --output-on-failure -j "${QM_JOBS:-$(nproc)}" --timeout 900) || status=$?
 
-# The core and platform tests once more under AddressSanitizer and UBSan, in their own build
-# folder. A second build costs more than a small machine can spare, so it runs by default
-# only with six cores or more; QM_SKIP_SANITIZE=1 or 0 decides it either way.
-skip_sanitize=${QM_SKIP_SANITIZE:-$(( $(nproc) < 6 ? 1 : 0 ))}
+# The tests once more under AddressSanitizer and UBSan, in their own build folder. A second
+# build costs more than a small machine can spare, so it runs by default only with six cores
+# or more: the core and platform tests, and with twelve or more also the capture, editor and
+# program tests, whose checks of objects that outlive their owners only the sanitizer sees
+# through. QM_SKIP_SANITIZE=1 or 0 decides it either way; QM_SANITIZE_TESTS names the programs.
+cores=$(nproc)
+skip_sanitize=${QM_SKIP_SANITIZE:-$(( cores < 6 ? 1 : 0 ))}
 if [[ "$skip_sanitize" != 1 ]]; then
-  QM_SANITIZE_DIR=${QM_SANITIZE_DIR:-$build-sanitize} "$root/scripts/sanitize.sh" core_tests platform_tests ||
+  default_programs="core_tests platform_tests"
+  ((cores >= 12)) && default_programs+=" capture_tests editor_tests app_tests"
+  read -r -a programs <<<"${QM_SANITIZE_TESTS:-$default_programs}"
+  QM_SANITIZE_DIR=${QM_SANITIZE_DIR:-$build-sanitize} "$root/scripts/sanitize.sh" "${programs[@]}" ||
     status=$?
 fi
 

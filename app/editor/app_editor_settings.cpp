@@ -8,11 +8,18 @@
 
 namespace qm {
 
-AppEditorSettings::AppEditorSettings(AppSettings& settings) : settings_(settings) {}
+AppEditorSettings::AppEditorSettings(AppSettings& settings, const BrandKitStore* brandKits)
+    : settings_(settings), brandKits_(brandKits) {}
 
 LookSettings AppEditorSettings::lookForNewRecording() const { return settings_.lookForNewRecording(); }
 
 bool AppEditorSettings::createZooms() const { return settings_.createZooms(); }
+
+std::optional<BrandSettings> AppEditorSettings::defaultBrand() const {
+    if (!brandKits_) return std::nullopt;
+    const auto kit = brandKits_->defaultKit();
+    return kit ? std::optional<BrandSettings>(kit->brand) : std::nullopt;
+}
 
 void AppEditorSettings::saveLastLook(const LookSettings& look) { settings_.saveLastLook(look); }
 

@@ -6,16 +6,19 @@
 namespace qm {
 
 class AppSettings;
+class BrandKitStore;
 
 class AppEditorSettings : public EditorSettings {
 public:
     // The chapters consent's key in the settings file.
     static constexpr const char* chaptersConsentKey = "aiChaptersConsent";
 
-    explicit AppEditorSettings(AppSettings& settings);
+    // `brandKits` gives the default brand kit (none when null).
+    AppEditorSettings(AppSettings& settings, const BrandKitStore* brandKits);
 
     LookSettings lookForNewRecording() const override;
     bool createZooms() const override;
+    std::optional<BrandSettings> defaultBrand() const override;
     void saveLastLook(const LookSettings& look) override;
     bool aiChaptersConsent() const override;
     void setAiChaptersConsent(bool agreed) override;
@@ -24,9 +27,8 @@ public:
 
 private:
     AppSettings& settings_;
+    const BrandKitStore* brandKits_;
 };
-
-class BrandKitStore;
 
 // "Save as Brand Kit" writes into the shared brand-kit store.
 class StoreBrandKitSink : public BrandKitSink {

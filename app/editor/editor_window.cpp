@@ -46,6 +46,7 @@
 #include "editor/preview_layout.hpp"
 #include "editor/qt_editor_services.hpp"
 #include "export/retake_splicer.hpp"
+#include "render/render_error.hpp"
 #include "export/retake_splicer.hpp"
 
 namespace qm {
@@ -123,7 +124,7 @@ QMargins frameMarginsOf(const QWidget& window) {
 EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening& opener, const EditorStartView& start,
                            std::shared_ptr<EditorDesktop> desktop, EditorWindowHooks hooks)
     : opener_(opener), hooks_(std::move(hooks)) {
-    EditorEnvironment env = qtEditorEnvironment(std::make_shared<AppEditorSettings>(AppSettings::shared()));
+    EditorEnvironment env = qtEditorEnvironment(std::make_shared<AppEditorSettings>(AppSettings::shared(), &BrandKitStore::shared()));
     env.brandKits = std::make_shared<StoreBrandKitSink>(BrandKitStore::shared());
     env.dialogs = std::make_shared<QtEditorDialogs>(this);
     if (desktop) env.desktop = std::move(desktop);
@@ -365,6 +366,7 @@ void EditorWindow::previewChanged(int change) {
     case PreviewEngine::Change::canvasAspect: stage_->view()->update(); break;
     case PreviewEngine::Change::isReady:
     case PreviewEngine::Change::frame: break;
+    case PreviewEngine::Change::gpuOutOfMemory: document_->setNotice(gpuOutOfMemoryInPreview); break;
     case PreviewEngine::Change::noPersonFound:
         document_->setCameraShowsNobody();
         document_->setNotice("No person found in the camera; showing the whole picture");

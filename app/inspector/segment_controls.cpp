@@ -69,10 +69,13 @@ QWidget* ControlPage::slider(QBoxLayout* into, Slider spec) {
             slider->setValue(scale.toTick(current));
         }
     };
-    QObject::connect(slider, &QSlider::valueChanged, slider, [scale, set, value, format](int tick) {
+    QObject::connect(slider, &QSlider::valueChanged, slider, [slider, scale, set, value, format, show](int tick) {
         const double v = scale.fromTick(tick);
         value->setText(QString::fromStdString(format(v)));
         set(v);
+        // A step from the keys or the wheel shows what was stored: a value the project rounds
+        // (or leaves as it was) must not stay on the slider and its label as if it were set.
+        if (!slider->isSliderDown()) show();
     });
     if (spec.reset) {
         const double reset = *spec.reset;

@@ -29,6 +29,14 @@ BrandSettings withLogoCopiedIn(BrandSettings brand, const ProjectPackage& packag
 
 }  // namespace
 
+Project makeFirstProject(const ProjectPackage& package, const RecordingManifest& manifest, const CursorLog& cursorLog,
+                         const std::vector<ElementHit>& elements, const std::string& name, const LookSettings& look,
+                         bool createZooms, const std::optional<BrandSettings>& brand) {
+    Project project = ProjectPackage::makeInitialProject(name, manifest, cursorLog, look, createZooms, elements);
+    if (brand) project.brand = withLogoCopiedIn(*brand, package);
+    return project;
+}
+
 void finalizeRecording(const ProjectPackage& package, const RecordingManifest& manifest, const std::string& name) {
     finalizeRecording(package, manifest, name, AppSettings::shared(), nullptr, &BrandKitStore::shared());
 }
@@ -36,15 +44,13 @@ void finalizeRecording(const ProjectPackage& package, const RecordingManifest& m
 void finalizeRecording(const ProjectPackage& package, const RecordingManifest& manifest, const std::string& name,
                        const AppSettings& settings, const PresetStore* presets, const BrandKitStore* brandKits) {
     try {
-        const CursorLog cursorLog = package.loadCursorLog();
         const LookSettings look = presets ? settings.lookForNewRecording(*presets) : settings.lookForNewRecording();
-        const std::vector<ElementHit> elements = package.loadElements();
-        Project project =
-            ProjectPackage::makeInitialProject(name, manifest, cursorLog, look, settings.createZooms(), elements);
+        std::optional<BrandSettings> brand;
         if (brandKits) {
-            if (const auto kit = brandKits->defaultKit()) project.brand = withLogoCopiedIn(kit->brand, package);
+            if (const auto kit = brandKits->defaultKit()) brand = kit->brand;
         }
-        package.saveProject(project);
+        package.saveProject(makeFirstProject(package, manifest, package.loadCursorLog(), package.loadElements(), name,
+                                             look, settings.createZooms(), brand));
     } catch (const std::exception&) {
         // A project that cannot be written is left out; the recording itself is intact.
     }

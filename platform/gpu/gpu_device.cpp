@@ -167,6 +167,8 @@ Device& Device::shared() {
 
 Device* Device::opened() { return sharedDevice.load(); }
 
+bool Device::outOfMemory() { return exhausted.load(); }
+
 bool Device::softwareOnly() {
     if (const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE")) {
         const std::string_view value(forced);

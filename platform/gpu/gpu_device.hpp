@@ -23,6 +23,9 @@ public:
     // process can open no GPU (no render node under /dev/dri, no proprietary GPU device), or
     // Mesa is told to draw in software. Never opens the device; false when unsure.
     static bool softwareOnly();
+    // Whether the driver ran out of memory in this run: from then on nothing more is drawn on
+    // the GPU until the program starts again.
+    static bool outOfMemory();
 
     // Makes this thread's context current, creating it (in the shared group) on first use.
     // Every other call of this service does this itself; callers need it only before

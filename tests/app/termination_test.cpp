@@ -375,7 +375,7 @@ TEST(Termination, RunningOutOfMemoryEndsEveryProgramWithItsErrorLine) {
         std::vector<std::string> arguments;
         const char* success;  // how a successful run's output starts
         const char* failure;  // ... and a failed one's
-        bool needsDisplay = false;
+        bool needsDisplay = false;  // given a private X display of its own when this run has none
     };
     const auto out = [&](const char* name) { return (folder.path() / name).string(); };
     const Case cases[] = {
@@ -390,9 +390,12 @@ TEST(Termination, RunningOutOfMemoryEndsEveryProgramWithItsErrorLine) {
     for (const char* limit : {"858993459", "1288490188", "1717986918"}) {  // 0.8, 1.2 and 1.6 GB
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " under " + limit);
-            if (c.needsDisplay && !std::getenv("DISPLAY")) continue;
-            std::vector<std::string> arguments = {"/usr/bin/timeout", "120", "/usr/bin/prlimit",
-                                                  std::string("--as=") + limit};
+            std::vector<std::string> arguments = {"/usr/bin/timeout", "120"};
+            if (c.needsDisplay && !std::getenv("DISPLAY")) {
+                for (const char* word : {QM_SOURCE_DIR "/scripts/with-services.sh", "--x11", "--wm", "none", "--"})
+                    arguments.emplace_back(word);
+            }
+            arguments.insert(arguments.end(), {"/usr/bin/prlimit", std::string("--as=") + limit});
             arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
             Program program(arguments, true);
             const Finished done = program.wait();

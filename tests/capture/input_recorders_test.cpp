@@ -15,6 +15,7 @@
 #include "capture/window_tracker.hpp"
 #include "core/capture/capture_error.hpp"
 #include "core/package/file_io.hpp"
+#include "support/wait.hpp"
 
 namespace qm {
 namespace {
@@ -374,6 +375,97 @@ TEST(CaptureControllerRules, ProjectNames) {
     local.tm_sec = 7;
     local.tm_isdst = -1;
     EXPECT_EQ(CaptureController::projectNameFor(std::mktime(&local)), "Recording 2026-03-04 at 09.05.07");
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// A pointer whose place the stream brings only late: none until it has been asked `after`
+// more times than when the test said so.
+class LatePointer final : public PointerReader {
+public:
+    std::optional<Point2> position() override {
+        const int call = ++calls;
+        return call > knownFrom.load() ? std::optional<Point2>(Point2{50, 25}) : std::nullopt;
+    }
+    std::atomic<int> calls{0};
+    std::atomic<int> knownFrom{1 << 30};
+};
+
+// A stream slow to bring the pointer's place (a busy machine, a short take) still leaves the
+// take's log with it: the recorder waits for it when it stops and logs it at the take's end.
+TEST(CursorRecorder, APointerPlaceThatComesOnlyAfterTheTakeIsStillLogged) {
+    TempFolder temp;
+    ProjectPackage package(temp.path / "take.qmproj");
+    package.createDirectories();
+    auto clock = std::make_shared<RecordingClock>();
+    CursorInputs inputs;
+    auto pointer = std::make_unique<LatePointer>();
+    LatePointer* late = pointer.get();
+    inputs.pointer = std::move(pointer);
+    CursorRecorder recorder(package, clock, nullptr, [] { return Rect2{0, 0, 200, 100}; }, std::move(inputs));
+    clock->startAt(hostClockNow());
+    recorder.start();
+    ASSERT_TRUE(test::waitFor([&] { return late->calls.load() >= 3; })) << "the recorder never asked";
+    const double end = clock->elapsed();
+    clock->stop();  // as a take stops: its length measured first, then its recorders stopped
+    late->knownFrom = late->calls.load() + 3;
+    recorder.stop();
+    const auto events = package.loadCursorLog().events;
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, CursorEvent::Kind::move);
+    EXPECT_FLOAT_EQ(events[0].x, 0.25f);
+    EXPECT_FLOAT_EQ(events[0].y, 0.25f);
+    EXPECT_GT(events[0].t, 0.0);
+    EXPECT_LE(events[0].t, end + 1e-6) << "no later than the take's end";
+}
+
+// Presses and releases are logged by the time they were made: before the take, while it is
+// paused and after its end they are left out; the pause's time is taken out of the others.
+TEST(CursorRecorder, InputWhilePausedIsLeftOut) {
+    TempFolder temp;
+    ProjectPackage package(temp.path / "take.qmproj");
+    package.createDirectories();
+    auto clock = std::make_shared<RecordingClock>();
+    CursorRecorder recorder(package, clock, nullptr, [] { return Rect2{0, 0, 200, 100}; }, CursorInputs{});
+    const HostTime start = 500 * nanosPerSecond;
+    const auto press = [&](double at, bool down, Point2 where) {
+        RawInput input;
+        input.kind = down ? RawInput::Kind::buttonDown : RawInput::Kind::buttonUp;
+        input.host = start + nanosFromSeconds(at);
+        input.detail = 1;
+        input.position = where;
+        recorder.handleButton(input);
+    };
+    clock->startAt(start);
+    press(-0.5, true, {10, 10});  // before the take
+    press(1.0, true, {100, 50});
+    press(1.1, false, {100, 50});
+    clock->pauseAt(start + nanosFromSeconds(2.0));
+    press(2.5, true, {20, 20});  // while paused
+    press(2.6, false, {20, 20});
+    clock->resumeAt(start + nanosFromSeconds(3.0));
+    press(3.5, true, {50, 25});
+    clock->stop();
+    press(4.0, false, {50, 25});  // after the end
+    recorder.stop();
+    const auto events = package.loadCursorLog().events;
+    struct Seen {
+        CursorEvent::Kind kind;
+        double t;
+        float x;
+    };
+    const Seen expected[] = {{CursorEvent::Kind::down, 1.0, 0.5f}, {CursorEvent::Kind::up, 1.1, 0.5f},
+                             {CursorEvent::Kind::down, 2.5, 0.25f}};
+    ASSERT_EQ(events.size(), std::size(expected));
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].kind, expected[i].kind) << i;
+        EXPECT_NEAR(events[i].t, expected[i].t, 1e-6) << i;
+        EXPECT_FLOAT_EQ(events[i].x, expected[i].x) << i;
+    }
 }
 
 }  // namespace

@@ -27,6 +27,8 @@
 #include "core/package/file_io.hpp"
 #include "core/package/recording_lock.hpp"
 #include "platform/media/media_probe.hpp"
+#include "support/scoped_environment.hpp"
+#include "support/wait.hpp"
 #include "x11_test_client.hpp"
 
 namespace qm {
@@ -119,7 +121,7 @@ TEST(InputTakeService, StillDisplayTakeWithAPauseIsKept) {
 
 TEST(InputTakeService, TooShortTakeGoesToTheTrash) {
     testing::ScratchFolder scratch;
-    ::setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
+    const testing::ScopedEnvironment dataHome("XDG_DATA_HOME", (scratch.path() / "data").c_str());
     CaptureRequest request;
     request.frameRate = 30;
     Take take(request, scratch.path() / "Projects");
@@ -132,7 +134,6 @@ TEST(InputTakeService, TooShortTakeGoesToTheTrash) {
     EXPECT_TRUE(fs::exists(scratch.path() / "data/Trash/info" / (url.filename().string() + ".trashinfo")));
     EXPECT_FALSE(fs::exists(trashed / std::string(RecordingLock::fileName)));
     EXPECT_EQ(take.stored.count("activeRecordingPath"), 0u);
-    ::unsetenv("XDG_DATA_HOME");
 }
 
 // Takes that log the clicked elements ask for the accessibility bus each time. Without one,
@@ -165,15 +166,19 @@ TEST(InputTakeService, EveryTakeOfARunWithoutAnAccessibilityBusRecords) {
         ::testing::ExitedWithCode(0), "");
 }
 
-// An area take with a click at its centre and Ctrl+S, a, b typed, then x typed while paused.
+// An area take with a click at its centre and Ctrl+S, a, b typed; it stops once the click and
+// the keys are in its logs, however late the input is read. (What comes while paused is left
+// out of the logs: CursorRecorder.InputWhilePausedIsLeftOut.)
 struct AreaResult {
+    bool logged = false;
+    double duration = 0;
     std::vector<CursorEvent> events;
     std::vector<KeyEvent> keys;
     CursorCatalog catalog;
     bool firstImage = false;
 };
 
-AreaResult areaTake(const fs::path& folder, bool onlyShortcuts) {
+AreaResult areaTake(const fs::path& folder, bool onlyShortcuts, std::size_t keysExpected) {
     run("xdotool mousemove 500 400");
     CaptureRequest request;
     request.target = CaptureTarget::area(0, Rect2{100, 100, 800, 600});
@@ -181,18 +186,18 @@ AreaResult areaTake(const fs::path& folder, bool onlyShortcuts) {
     request.captureKeystrokes = true;
     request.logOnlyShortcuts = onlyShortcuts;
     Take take(request, folder, std::make_shared<OrdinaryFocus>());
-    std::this_thread::sleep_for(300ms);
+    const ProjectPackage package = take.controller->package();
     run("xdotool click 1");
     run("xdotool key ctrl+s a b");
-    std::this_thread::sleep_for(300ms);
-    take.controller->clock().pauseAt(hostClockNow());
-    run("xdotool key x click 1");
-    std::this_thread::sleep_for(200ms);
-    take.controller->clock().resumeAt(hostClockNow());
-    std::this_thread::sleep_for(1500ms);
-    const auto kept = take.controller->stop();
     AreaResult result;
+    result.logged = test::waitFor([&] {
+        int ups = 0;
+        for (const auto& e : package.loadCursorLog().events) ups += e.kind == CursorEvent::Kind::up;
+        return ups >= 1 && package.loadKeyEvents().size() >= keysExpected;
+    });
+    const auto kept = take.controller->stop();
     if (!kept) return result;
+    result.duration = kept->loadManifest().duration;
     result.events = kept->loadCursorLog().events;
     result.keys = kept->loadKeyEvents();
     result.catalog = kept->loadCursorCatalog();
@@ -207,7 +212,8 @@ TEST(InputTakeService, AreaTakeLogsClicksAndKeys) {
         std::vector<std::string> keys;
     };
     for (const Case& c : {Case{false, {"s", "a", "b"}}, Case{true, {"s"}}}) {
-        const AreaResult result = areaTake(scratch.path(), c.onlyShortcuts);
+        const AreaResult result = areaTake(scratch.path(), c.onlyShortcuts, c.keys.size());
+        EXPECT_TRUE(result.logged) << "the click and the keys never reached the logs";
         int downs = 0, ups = 0, moves = 0;
         for (const auto& e : result.events) {
             if (e.kind == CursorEvent::Kind::move) ++moves;
@@ -217,12 +223,11 @@ TEST(InputTakeService, AreaTakeLogsClicksAndKeys) {
             EXPECT_NEAR(e.y, 0.5, 0.01);
             EXPECT_EQ(e.button, 0);
         }
-        // One click while recording; the one made while paused is not logged.
         EXPECT_EQ(downs, 1);
         EXPECT_EQ(ups, 1);
-        // A pointer at rest for about 2 s: one move at the start and about one a second.
+        // A pointer at rest: one move at the start and one a second after.
         EXPECT_GE(moves, 1);
-        EXPECT_LE(moves, 5);
+        EXPECT_LE(moves, 2 + result.duration);
         ASSERT_FALSE(result.catalog.entries.empty());
         EXPECT_EQ(result.catalog.entries[0].id, 0);
         EXPECT_TRUE(result.firstImage);
@@ -291,6 +296,7 @@ TEST(InputTakeService, FailedScreenWriterKeepsWhatItWroteAndSaysWhy) {
         const char* name;
         Limit limit;
     };
+    bool mountRefused = false;
     for (const Case& c : {Case{"file-size limit", Limit::fileSize}, Case{"full volume", Limit::smallVolume}}) {
         SCOPED_TRACE(c.name);
         testing::ScratchFolder scratch;
@@ -316,11 +322,13 @@ TEST(InputTakeService, FailedScreenWriterKeepsWhatItWroteAndSaysWhy) {
         ::waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFEXITED(status));
         if (WEXITSTATUS(status) == 77) {
-            std::cout << "[ note ] no right to mount a volume here: the full-volume case did not run\n";
+            mountRefused = true;
             continue;
         }
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
+    // Said only after the cases that ran, whose failures still count.
+    if (mountRefused) GTEST_SKIP() << "no right to mount a volume here: the full-volume case did not run";
 }
 
 // The copy's part of the test above; skipped when run on its own.

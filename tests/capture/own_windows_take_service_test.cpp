@@ -15,6 +15,7 @@
 #include "capture_test_support.hpp"
 #include "platform/media/video_reader.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/wait.hpp"
 #include "x11_test_client.hpp"
 
 namespace qm {
@@ -23,11 +24,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The colour of the last recorded frame at (x, y) of the area, as 0xRRGGBB.
+// The colour of the last recorded frame at (x, y) of the area, as 0xRRGGBB; 0xFFFFFFFF when
+// no frame can be read (yet: a take's movie is read while it is written, too).
 std::uint32_t lastFrameColourAt(const fs::path& movie, int x, int y) {
-    VideoReader reader(movie);
     std::optional<VideoFrame> last;
-    while (auto frame = reader.nextFrame()) last = frame;
+    try {
+        VideoReader reader(movie);
+        while (auto frame = reader.nextFrame()) last = frame;
+    } catch (const std::exception&) {
+        // The fragment being written: the frames before it count.
+    }
     if (!last) return 0xFFFFFFFF;
     const std::uint8_t* p = last->pixels->pixel(x, y);
     return static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[0];
@@ -40,10 +46,14 @@ bool near(std::uint32_t colour, std::uint32_t expected) {
     return true;
 }
 
-// Records the area (100, 100, 600, 400) while `during` opens windows, and answers the kept
-// package's screen movie.
-fs::path recordArea(const fs::path& folder, bool showOwnWindows, std::function<std::set<std::uint32_t>()> controls,
-                    const std::function<void()>& during) {
+constexpr std::uint32_t witnessColour = 0xE0E020;
+
+// Records the area (100, 100, 600, 400) while `during` opens windows, then opens a window of
+// another program (the witness, at (450, 20) of the area) and stops once the movie shows it: the
+// windows opened before it have then had their time to show. Answers the kept package's
+// screen movie.
+fs::path recordArea(testing::X11TestClient& x, const fs::path& folder, bool showOwnWindows,
+                    std::function<std::set<std::uint32_t>()> controls, const std::function<void()>& during) {
     CaptureRequest request;
     request.target = CaptureTarget::area(0, Rect2{100, 100, 600, 400});
     request.frameRate = 30;
@@ -56,10 +66,13 @@ fs::path recordArea(const fs::path& folder, bool showOwnWindows, std::function<s
     CaptureController controller(request, nullptr, nullptr, env);
     controller.start();
     controller.begin();
-    std::this_thread::sleep_for(300ms);
     during();
-    std::this_thread::sleep_for(900ms);
+    const xcb_window_t witness = x.window(550, 120, 60, 60, witnessColour, 1, "another program");
+    const fs::path writing = controller.package().recordingURL() / "screen.mov";
+    const bool witnessed = test::waitFor([&] { return near(lastFrameColourAt(writing, 480, 50), witnessColour); });
     const auto kept = controller.stop();
+    x.destroy(witness);
+    EXPECT_TRUE(witnessed) << "the take never showed the other program's window";
     if (!kept) return {};
     return kept->recordingURL() / "screen.mov";
 }
@@ -73,7 +86,7 @@ TEST(OwnWindowsTakeService, WindowsOpenedWhileRecordingFollowTheOwnWindowRule) {
     // Not allowed to show itself: an own window opened after the start stays out.
     {
         xcb_window_t window = 0;
-        const fs::path movie = recordArea(scratch.path() / "hidden", false, nullptr,
+        const fs::path movie = recordArea(x, scratch.path() / "hidden", false, nullptr,
                                           [&] { window = x.window(300, 300, 200, 150, red, own, "own"); });
         ASSERT_FALSE(movie.empty());
         EXPECT_FALSE(near(lastFrameColourAt(movie, 300, 275), red)) << std::hex << lastFrameColourAt(movie, 300, 275);
@@ -86,7 +99,7 @@ TEST(OwnWindowsTakeService, WindowsOpenedWhileRecordingFollowTheOwnWindowRule) {
         std::set<std::uint32_t> controls;
         std::mutex lock;
         const fs::path movie = recordArea(
-            scratch.path() / "shown", true,
+            x, scratch.path() / "shown", true,
             [&] {
                 std::lock_guard guard(lock);
                 return controls;

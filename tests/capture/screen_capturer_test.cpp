@@ -9,6 +9,8 @@
 
 #include "capture_test_support.hpp"
 #include "core/capture/capture_error.hpp"
+#include "support/manual_clock.hpp"
+#include "support/wait.hpp"
 
 namespace qm {
 namespace {
@@ -36,8 +38,13 @@ private:
     std::deque<std::shared_ptr<PixelBuffer>> pending_;
 };
 
+// A capturer on a clock the test moves: each step of the clock is one round of the stream,
+// so what is written at which time follows from the steps alone, however busy the machine.
 struct Fixture {
+    static constexpr std::int64_t frame = nanosPerSecond / 30;
+
     ScratchFolder folder;
+    std::shared_ptr<testing::ManualClock> time = std::make_shared<testing::ManualClock>();
     std::shared_ptr<RecordingClock> clock = std::make_shared<RecordingClock>();
     std::shared_ptr<TrackWriter> writer =
         std::make_shared<TrackWriter>(folder / "screen.mov", TrackKind::video(64, 32, CaptureCodec::h264, 30, 400'000));
@@ -49,15 +56,37 @@ struct Fixture {
         auto source = std::make_unique<FakeFrames>();
         frames = source.get();
         capturer = std::make_unique<ScreenCapturer>(std::move(source), 30, CaptureResolution::Choice{64, 32},
-                                                    writer, nullptr, clock, [](const std::string&, bool) {});
+                                                    writer, nullptr, clock, [](const std::string&, bool) {}, nullptr, time);
     }
 
+    void startStream() {
+        capturer->startStream();
+        ASSERT_TRUE(time->waitForSleepers(1));
+    }
+
+    // A changed picture, grabbed in the stream's next round.
     void deliver(std::uint32_t rgb) {
         const auto before = capturer->statistics().delivered;
         frames->push(testing::solidPicture(64, 32, rgb >> 16, (rgb >> 8) & 0xff, rgb & 0xff));
-        while (capturer->statistics().delivered == before) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the capture queue take it
+        time->advance(frame);
+        ASSERT_EQ(capturer->statistics().delivered, before + 1);
     }
+
+    // Moves the clock on frame by frame for `seconds`, as a still screen's stream runs.
+    void runFor(double seconds) {
+        const HostTime until = time->now() + nanosFromSeconds(seconds);
+        while (time->now() + frame <= until) time->advance(frame);
+        time->advanceTo(until);
+    }
+
+    // Waits until the writer took `count` frames in all.
+    void expectWritten(std::int64_t count) {
+        EXPECT_TRUE(test::waitFor([&] { return writer->appendedCount() >= count; }))
+            << writer->appendedCount() << " of " << count << " frames written";
+        EXPECT_EQ(writer->appendedCount(), count);
+    }
+
+    double elapsed() const { return clock->elapsedAt(time->now()); }
 
     // Each written frame's time and red level.
     std::vector<std::pair<double, int>> written() {
@@ -68,69 +97,94 @@ struct Fixture {
     }
 };
 
-void sleepSeconds(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
-
 TEST(ScreenCapturer, WritesNoHolesFromZeroThroughPausesToTheEnd) {
     Fixture f;
-    f.capturer->startStream();
+    f.startStream();
     f.deliver(0x200000);  // before begin: only kept
     f.deliver(0x400000);
-    f.clock->startAt(hostClockNow());
+    f.clock->startAt(f.time->now());
     f.capturer->begin();  // the newest one at exactly zero
-    sleepSeconds(0.3);
-    f.deliver(0x600000);
-    f.clock->pauseAt(hostClockNow());
+    f.expectWritten(1);
+    f.runFor(0.3 - 1.0 / 30);
+    f.deliver(0x600000);  // at 0.3 s
+    f.expectWritten(2);
+    f.runFor(0.1);
+    f.clock->pauseAt(f.time->now());
     f.deliver(0x800000);  // while paused: kept, not written
-    sleepSeconds(0.2);
-    const auto resumedAt = f.clock->resumeAt(hostClockNow());
+    f.runFor(0.2);
+    const auto resumedAt = f.clock->resumeAt(f.time->now());
     ASSERT_TRUE(resumedAt);
     f.capturer->appendLatestFrame(*resumedAt);
-    sleepSeconds(2.0);  // a still screen: the heartbeat repeats the newest frame
-    const double elapsed = f.clock->elapsed();
+    f.expectWritten(3);
+    // A still screen: the newest frame again 0.9 s after the last one written, twice in 2 s.
+    f.runFor(2.0);
+    f.expectWritten(5);
+    const double elapsed = f.elapsed();
     f.clock->stop();
     f.capturer->finish(nanosFromSeconds(elapsed));
 
     const auto frames = f.written();
-    ASSERT_GE(frames.size(), 5u);
-    EXPECT_EQ(frames[0].first, 0.0);
-    EXPECT_NEAR(frames[0].second, 0x40, 8);
-    EXPECT_NEAR(frames[1].second, 0x60, 8);
-    EXPECT_NEAR(frames[1].first, 0.3, 0.1);
-    EXPECT_NEAR(frames[2].second, 0x80, 8) << "the frame that came during the pause, at the resume point";
-    EXPECT_NEAR(frames[2].first, secondsFromNanos(*resumedAt), 1e-3);
-    for (std::size_t i = 2; i < frames.size(); ++i) EXPECT_NEAR(frames[i].second, 0x80, 8);
-    EXPECT_NEAR(frames.back().first, elapsed, 1e-3) << "the last frame again at the end";
-    EXPECT_NEAR(elapsed, 0.3 + 2.0, 0.2) << "the pause left no gap";
-    // Timers slip on a busy machine; what matters is one repeat about a second on, not several.
-    EXPECT_NEAR(frames[frames.size() - 2].first, frames[2].first + 1.3, 0.5) << "the heartbeat's repeat";
-    for (std::size_t i = 1; i < frames.size(); ++i) EXPECT_GT(frames[i].first, frames[i - 1].first);
+    ASSERT_EQ(frames.size(), 6u);
+    const double resumed = secondsFromNanos(*resumedAt);
+    const double times[] = {0.0, 0.3, 0.4, 1.3, 2.2, 2.4};
+    const int reds[] = {0x40, 0x60, 0x80, 0x80, 0x80, 0x80};
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_NEAR(frames[i].first, times[i], 1e-3) << "frame " << i;
+        EXPECT_NEAR(frames[i].second, reds[i], 8) << "frame " << i;
+    }
+    EXPECT_NEAR(resumed, 0.4, 1e-3) << "the pause left no gap";
+    EXPECT_NEAR(elapsed, 0.4 + 2.0, 1e-3);
+}
+
+// The repeat keeps the still screen's frames no more than 0.9 s apart, counted from the last
+// frame written, whichever it was: a new picture puts the next repeat off.
+TEST(ScreenCapturer, AStillScreensFrameComesAgainNineTenthsOfASecondAfterTheLastOne) {
+    Fixture f;
+    f.startStream();
+    f.deliver(0x300000);
+    f.clock->startAt(f.time->now());
+    f.capturer->begin();
+    f.runFor(0.5);
+    f.deliver(0x500000);
+    const double changedAt = f.elapsed();
+    f.runFor(0.8);
+    f.expectWritten(2);  // no repeat 0.8 s after the new picture
+    f.runFor(0.2);
+    f.expectWritten(3);
+    f.clock->stop();
+    f.capturer->finish(nanosFromSeconds(f.elapsed()));
+    const auto frames = f.written();
+    ASSERT_EQ(frames.size(), 4u);
+    EXPECT_NEAR(frames[2].first, changedAt + 0.9, 1e-3);
+    EXPECT_NEAR(frames[2].second, 0x50, 8);
 }
 
 TEST(ScreenCapturer, WithoutAFrameAtTheStartTheFirstOneIsWrittenWhenItComes) {
     Fixture f;
-    f.capturer->startStream();
-    f.clock->startAt(hostClockNow());
+    f.startStream();
+    f.clock->startAt(f.time->now());
     f.capturer->begin();
-    sleepSeconds(0.2);
+    f.runFor(0.2);
     f.deliver(0xa00000);
-    const double elapsed = f.clock->elapsed();
+    f.expectWritten(1);
+    const double elapsed = f.elapsed();
     f.clock->stop();
     f.capturer->finish(nanosFromSeconds(elapsed));
     // A movie's track always starts at zero: the first frame is held from there, and keeps
     // its own time too.
     const auto frames = f.written();
-    ASSERT_GE(frames.size(), 2u);
+    ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].first, 0.0);
     EXPECT_NEAR(frames[0].second, 0xa0, 8);
-    EXPECT_GT(frames[1].first, 0.1);
+    EXPECT_NEAR(frames[1].first, 0.2 + 1.0 / 30, 1e-3);
     EXPECT_NEAR(frames[1].second, 0xa0, 8);
 }
 
 TEST(ScreenCapturer, FinishingAtTheLastFramesTimeAddsNothing) {
     Fixture f;
-    f.capturer->startStream();
+    f.startStream();
     f.deliver(0x300000);
-    f.clock->startAt(hostClockNow());
+    f.clock->startAt(f.time->now());
     f.capturer->begin();
     f.clock->stop();
     f.capturer->finish(0);
@@ -166,7 +220,7 @@ TEST(ScreenCapturer, ALostStreamIsReportedOnceAndSaysWhetherScreenSharingEnded) 
                                     ++calls;
                                 });
         capturer.startStream();
-        for (int i = 0; i < 200 && calls == 0; ++i) sleepSeconds(0.005);
+        ASSERT_TRUE(test::waitFor([&] { return calls > 0; }));
         capturer.cancel();  // the stream's thread has ended: nothing more can come
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(reason, c.error.what());

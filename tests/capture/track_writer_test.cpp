@@ -212,6 +212,40 @@ TEST(TrackWriter, SoundFollowsOnThroughJitterAndKeepsRealGaps) {
     EXPECT_LT(testing::rms(gap), 0.01) << "the gap in delivery is silence";
 }
 
+// On a busy machine the microphone's buffers are read several at once and their stamps bunch
+// up, even run backwards: the sound is kept in order, none of it refused. Every buffer given
+// is either appended or counted as dropped.
+TEST(TrackWriter, SoundStampedTogetherIsKeptAndEveryBufferNotWrittenIsCounted) {
+    ScratchFolder folder;
+    TrackWriter writer(folder / "mic.mov", TrackKind::audio(1));
+    const auto block = [](std::int64_t frame) {
+        return CaptureSample::audio(std::make_shared<std::vector<float>>(testing::tone(440, 480, 1, frame)), 1);
+    };
+    EXPECT_FALSE(writer.append(block(0), 0)) << "before start";
+    writer.start();
+    int given = 0;
+    for (int i = 0; i < 40; ++i, ++given) {
+        // Blocks 10 to 29 all carry the stamp of block 10, and block 20 one a little before it.
+        const std::int64_t stampOf = i >= 10 && i < 30 ? 10 : i;
+        const MediaTime t = stampOf * 480 * second / 48000 - (i == 20 ? 2'000'000 : 0);
+        EXPECT_TRUE(writer.append(block(i * 480), t)) << "block " << i;
+    }
+    EXPECT_FALSE(writer.append(block(0), -1)) << "before the take began";
+    EXPECT_FALSE(writer.append(CaptureSample::audio(std::make_shared<std::vector<float>>(960, 0.f), 2), second))
+        << "two channels on a mono track";
+    given += 2;
+    ASSERT_TRUE(writer.finish());
+    EXPECT_FALSE(writer.append(block(0), 2 * second)) << "after finish";
+    ++given;
+    EXPECT_EQ(writer.appendedCount(), 40);
+    EXPECT_EQ(writer.droppedCount(), 3);
+    EXPECT_EQ(writer.appendedCount() + writer.droppedCount(), given);
+    const auto samples = testing::readMono(folder / "mic.mov");
+    EXPECT_NEAR(static_cast<double>(samples.size()), 40 * 480, 1024) << "nothing cut, nothing laid twice";
+    const std::vector<float> middle(samples.begin() + 2000, samples.begin() + 17000);
+    EXPECT_NEAR(testing::dominantFrequency(middle), 440, 3) << "the tone runs on through the bunched stamps";
+}
+
 // A writer that fails mid-take (here: the file-size limit, as on a full disk) stops only
 // itself, keeps what it wrote readable, reports the failure, and never finishes as a
 // success; the other track of the take is unaffected.

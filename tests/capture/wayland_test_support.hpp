@@ -14,17 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/wait.hpp"
+
 namespace qm::testing {
 
 // Polls until `done` holds; false after a generous deadline.
 template <typename Condition>
 bool waitUntil(Condition done, std::chrono::seconds deadline = std::chrono::seconds(60)) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return test::waitFor(done, deadline);
 }
 
 inline std::string binDir() {

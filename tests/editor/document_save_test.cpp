@@ -1,6 +1,7 @@
 // Opening a package, saving, keeping and the autosave of the editor document.
 #include <gtest/gtest.h>
 
+#include "core/capture/project_finalizer.hpp"
 #include "core/model/json_coding.hpp"
 #include "core/package/staging_folder.hpp"
 #include "editor_fixture.hpp"
@@ -97,6 +98,51 @@ TEST(DocumentOpen, AnUnreadableProjectFileIsMovedAsideNeverOverwritten) {
     doc.keep();
     EXPECT_EQ(readWholeFile(package.url / "project.unreadable.json"), garbage);
     EXPECT_TRUE(readProject(package).isKept);
+}
+
+// A package reopened without a readable project.json gets the same first project as a
+// finished recording does: the look and zooms of the settings and the default brand kit, its
+// logo copied into the package.
+TEST(DocumentOpen, AProjectMadeAgainFromTheRecordingKeepsTheDefaultBrandKit) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> projectFile;  // none: no project.json at all
+    };
+    for (const Case& c : {Case{"missing", std::nullopt}, Case{"unreadable", std::string("{ not a project")}}) {
+        SCOPED_TRACE(c.name);
+        EditorTempFolder folder;
+        PackageSpec spec;
+        spec.cursor = {clickAt(4.0, 0.3f, 0.4f)};
+        const auto package = writePackage(folder.path(), spec);
+        std::filesystem::remove(package.projectURL());
+        if (c.projectFile) writeFileAtomically(package.projectURL(), *c.projectFile);
+        const auto logo = folder.path() / "kit-logo.png";
+        writeFileAtomically(logo, "logo bytes");
+        BrandSettings brand;
+        brand.color = {0.2, 0.4, 0.6, 1};
+        brand.font = BrandFont::serif;
+        brand.watermarkEnabled = true;
+        brand.watermarkPath = logo.string();
+
+        DocumentRig rig;
+        rig.settings->brand = brand;
+        rig.settings->look.padding = 0.07;
+        auto& doc = rig.open(package);
+        const Project& project = doc.project();
+        EXPECT_EQ(project.brand.color, brand.color);
+        EXPECT_EQ(project.brand.font, BrandFont::serif);
+        EXPECT_TRUE(project.brand.watermarkEnabled);
+        EXPECT_EQ(project.brand.watermarkPath, "brand-logo.png") << "the logo is the package's own copy";
+        EXPECT_EQ(readWholeFile(package.url / "brand-logo.png"), "logo bytes");
+        EXPECT_EQ(project.look.padding, 0.07);
+        EXPECT_FALSE(project.zooms.empty()) << "the click became an automatic zoom";
+
+        // The same first project a finished recording gets.
+        const Project finished = makeFirstProject(package, package.loadManifest(), package.loadCursorLog(),
+                                                  package.loadElements(), project.name, rig.settings->look, true, brand);
+        EXPECT_EQ(project.brand, finished.brand);
+        EXPECT_EQ(project.zooms.size(), finished.zooms.size());
+    }
 }
 
 TEST(DocumentSave, TenCommitsHalfASecondApartWriteOnceTwoSecondsAfterTheLast) {
@@ -205,12 +251,47 @@ TEST(DocumentSave, TheThumbnailIsTakenAtHalfTheLengthUpToOneSecond) {
         const auto package = writePackage(folder.path(), spec);
         DocumentRig rig;
         auto& doc = rig.open(package);
+        rig.settle();
         doc.save();
         ASSERT_EQ(rig.preview->snapshotTimes.size(), 1u);
         EXPECT_DOUBLE_EQ(rig.preview->snapshotTimes[0], c.t) << c.duration;
+        rig.settle();
         QImage written(QString::fromStdString(package.thumbnailURL().string()));
         EXPECT_EQ(written.width(), 640);
     }
+}
+
+// What a save costs the main thread: project.json is written before it returns; the still is
+// only asked for there, and read, drawn, encoded and written by the background worker. Of
+// two saves whose work runs the other way round, the later one's picture stays.
+TEST(DocumentSave, ASaveLeavesTheThumbnailsDrawingToTheBackgroundAndTheLatestPictureStays) {
+    EditorTempFolder folder;
+    const auto package = writePackage(folder.path(), {});
+    DocumentRig rig;
+    auto& doc = rig.open(package);
+    rig.settle();
+    rig.preview->drawLater = true;
+    doc.edit("Padding", std::nullopt, [](Project& p) { p.look.padding = 0.1; });
+    EXPECT_TRUE(doc.save());
+    EXPECT_EQ(readProject(package).look.padding, 0.1) << "the project is on disk when save() returns";
+    EXPECT_EQ(rig.preview->drawn, 0) << "nothing was drawn on the main thread";
+    EXPECT_FALSE(std::filesystem::exists(package.thumbnailURL()));
+    ASSERT_EQ(rig.work->jobs.size(), 1u);
+
+    rig.preview->colour = Qt::darkRed;
+    doc.edit("Padding", std::nullopt, [](Project& p) { p.look.padding = 0.2; });
+    EXPECT_TRUE(doc.save());
+    ASSERT_EQ(rig.work->jobs.size(), 2u);
+    // The second save's work first, then the first's.
+    auto second = std::move(rig.work->jobs.back());
+    rig.work->jobs.pop_back();
+    second();
+    rig.settle();
+    EXPECT_EQ(rig.preview->drawn, 2);
+    const QImage written(QString::fromStdString(package.thumbnailURL().string()));
+    ASSERT_FALSE(written.isNull());
+    EXPECT_GT(qRed(written.pixel(10, 10)), 100) << "the earlier save's picture replaced the later one";
+    EXPECT_LT(qBlue(written.pixel(10, 10)), 60);
 }
 
 TEST(DocumentSave, WithoutAPreviewFrameThereIsNoThumbnailButTheProjectIsSaved) {

@@ -115,6 +115,9 @@ public:
         std::vector<TimeRange> cameraHidden;
         std::vector<double> snapshotTimes;
         bool canSnapshot = true;
+        bool drawLater = false;           // snapshotLater draws when its work runs
+        int drawn = 0;                    // stills drawn so far
+        Qt::GlobalColor colour = Qt::darkCyan;
         CompositionKeeper keeper;
     };
     explicit FakePreview(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
@@ -129,13 +132,26 @@ public:
     double currentTime() const override { return shared_->currentTime; }
     std::optional<QImage> snapshot(std::optional<double> time, std::optional<int> width) override {
         shared_->snapshotTimes.push_back(time.value_or(shared_->currentTime));
-        if (!shared_->canSnapshot) return std::nullopt;
-        QImage image(width.value_or(64), width.value_or(64) * 9 / 16, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::darkCyan);
-        return image;
+        return draw(shared_->canSnapshot, shared_->colour, width);
+    }
+    SnapshotWork snapshotLater(std::optional<double> time, std::optional<int> width) override {
+        if (!shared_->drawLater) return DocumentPreview::snapshotLater(time, width);
+        shared_->snapshotTimes.push_back(time.value_or(shared_->currentTime));
+        return [shared = shared_, width, colour = shared_->colour] {
+            auto image = draw(shared->canSnapshot, colour, width);
+            ++shared->drawn;
+            return image;
+        };
     }
 
 private:
+    static std::optional<QImage> draw(bool can, Qt::GlobalColor colour, std::optional<int> width) {
+        if (!can) return std::nullopt;
+        QImage image(width.value_or(64), width.value_or(64) * 9 / 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(colour);
+        return image;
+    }
+
     std::shared_ptr<Shared> shared_;
 };
 

@@ -11,6 +11,8 @@
 #include "editor/editor_fixture.hpp"
 #include "editor/preview_engine.hpp"
 #include "generated/sample_project.hpp"
+#include "support/gpu_exhaustion.hpp"
+#include "support/render_test_support.hpp"
 
 namespace qm {
 namespace {
@@ -348,6 +350,44 @@ TEST(PreviewRecordingProblem, EveryUnreadableRecordingIsNamed) {
             EXPECT_NE(problem->find(c.says), std::string::npos) << *problem;
         }
     }
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// When the GPU runs out of memory the preview stops drawing and says so, once, for the window
+// to tell the person; in a copy of this program, as the driver stays exhausted.
+TEST(PreviewGpuMemory, ThePreviewSaysOnceThatTheGpuRanOutOfMemory) {
+    QM_REQUIRE_GPU();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            EditorTempFolder folder;
+            PackageSpec spec;
+            spec.duration = 4;
+            auto assets = std::make_shared<const RecordingAssets>(writePackage(folder.path(), spec));
+            auto scheduler = std::make_shared<FakeScheduler>();
+            PreviewEngineServices services;
+            services.scheduler = scheduler;
+            PreviewEngine engine(assets, services);
+            int told = 0;
+            engine.observe([&](PreviewEngine::Change change) { told += change == PreviewEngine::Change::gpuOutOfMemory; });
+            engine.setProject(projectOf(4), {}, {}, {}, false);
+            scheduler->drain();
+            engine.setDrawableSize(320, 180);
+            const bool drewBefore = engine.renderFrame();
+            testing::exhaustGpuMemory();
+            for (int i = 0; i < 3; ++i) {
+                engine.dirty = true;
+                engine.renderFrame();
+            }
+            std::cerr << "drew before: " << drewBefore << "; told " << told << " time(s)" << std::endl;
+            std::_Exit(drewBefore && told == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "drew before: 1; told 1 time");
 }
 
 }  // namespace

@@ -9,23 +9,20 @@
 #include <QImage>
 #include <QPainter>
 
+#include "support/wait.hpp"
 #include "editor/qt_editor_services.hpp"
 #include "editor/still_preview.hpp"
 #include "editor_fixture.hpp"
 #include "generated/sample_project.hpp"
 #include "render/gpu_context.hpp"
+#include "support/render_test_support.hpp"
 
 namespace qm {
 namespace {
 
 using namespace qm::testing;
 
-bool waitFor(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using qm::test::waitFor;
 
 TEST(SampleSession, WaveformFilmstripEditAndThumbnailFromARealRecording) {
     EditorTempFolder folder;
@@ -43,6 +40,12 @@ TEST(SampleSession, WaveformFilmstripEditAndThumbnailFromARealRecording) {
     };
     std::shared_ptr<EditorDocument> doc = EditorDocument::open(package, env);
     EXPECT_EQ(doc->project().name, "Sample");
+    // Opening fills the filmstrip too: each run ends by publishing the whole strip.
+    int wholeStrips = 0;
+    const std::size_t stripLength = EditorDocument::filmstripTimes(package.loadManifest().duration).size();
+    doc->observe([&](EditorDocument::Field field) {
+        if (field == EditorDocument::Field::thumbnails && doc->thumbnails().size() == stripLength) ++wholeStrips;
+    });
 
     bool filmstripDone = false;
     doc->loadThumbnails([&] { filmstripDone = true; });
@@ -62,15 +65,16 @@ TEST(SampleSession, WaveformFilmstripEditAndThumbnailFromARealRecording) {
     painter.end();
     EXPECT_TRUE(sheet.save(QString::fromStdString((out / "filmstrip.png").string())));
 
-    // Let the opening task's own filmstrip finish too, so nothing is left running.
-    waitFor([] { return false; }, 300);
+    // The opening's own filmstrip finished too, so nothing is left running.
+    EXPECT_TRUE(waitFor([&] { return wholeStrips >= 2; }));
 
     doc->addZoom(ZoomStyle::classic, 1.0);
     EXPECT_EQ(doc->undoManager().undoActionName(), "Add Zoom");
     doc->keep();
     EXPECT_FALSE(doc->isDirty());
     EXPECT_TRUE(package.loadProject().isKept);
-    if (GpuContext::shared() == nullptr) GTEST_SKIP() << "no GPU context: no thumbnail";
+    QM_REQUIRE_GPU();  // the thumbnail is drawn by the compositor, on a worker
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(package.thumbnailURL()); }));
     QImage thumbnail(QString::fromStdString(package.thumbnailURL().string()));
     ASSERT_FALSE(thumbnail.isNull());
     EXPECT_EQ(thumbnail.width(), 640);

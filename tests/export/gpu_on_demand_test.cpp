@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iostream>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "core/export/export_error.hpp"
 #include "export/gpu_on_demand.hpp"
+#include "support/gpu_exhaustion.hpp"
 #include "support/render_test_support.hpp"
 
 namespace qm {
@@ -66,6 +68,32 @@ TEST(GpuOnDemand, MakesTheContextOnceWhenFirstAskedAndGivesEveryStageTheSameAnsw
         EXPECT_EQ(checks.load(), c.makes ? 1 : 0);
         EXPECT_TRUE(onDemand.asked());
     }
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// When the GPU runs out of memory, an export's GPU step says so in a sentence that tells what
+// to do, not the driver's words; in a copy of this program, as the driver stays exhausted.
+TEST(GpuOutOfMemory, AnExportsGpuStepSaysWhatHappenedAndWhatToDo) {
+    QM_REQUIRE_GPU();
+    EXPECT_EQ(gpuStepFailed("Could not create a frame buffer.").what(),
+              std::string("Export failed: Could not create a frame buffer."))
+        << "a GPU with memory left gives the step's own reason";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            testing::exhaustGpuMemory();
+            std::cerr << (gpu::Device::outOfMemory() ? "exhausted; " : "still has memory; ")
+                      << gpuStepFailed("Could not create a frame buffer.").what() << std::endl;
+            std::_Exit(gpu::Device::outOfMemory() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0),
+        "exhausted; Export failed: The GPU ran out of memory\\. Quit Quillmere and open it again, then export at a "
+        "smaller size");
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/wait.hpp"
+
 extern char** environ;
 
 namespace qm::testing {
@@ -84,16 +86,6 @@ private:
     pid_t pid_ = -1;
     int out_ = -1;
 };
-
-// Polls `condition` every 2 ms until it holds; false when it still does not after `limit`.
-inline bool waitFor(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
-}
 
 // Whether the process has taken charge of SIGTERM: it catches the signal rather than dying of it.
 inline bool catchesTermination(pid_t pid) {

@@ -1,5 +1,6 @@
 #pragma once
-// Shared by the render tests: the GPU context (tests are skipped where no GPU exists),
+// Shared by the render tests: the GPU context (tests are skipped where no GPU device exists,
+// and fail where the device is there but the shader file does not build),
 // temporary folders, manifest tracks and pixel reading.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "core/package/recording_manifest.hpp"
 #include "render/gpu_context.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/skips.hpp"
 
 namespace qm::testing {
 
@@ -22,9 +24,24 @@ inline GpuContext& context() {
     return *shared;
 }
 
-#define QM_REQUIRE_GPU()                                                              \
-    do {                                                                              \
-        if (::qm::GpuContext::shared() == nullptr) GTEST_SKIP() << "no GPU context"; \
+// The shader file's compiler message when the device is there but the programs failed: a
+// failure of the program, never a reason to skip.
+inline std::string gpuFailure() {
+    const auto failure = GpuContext::sharedFailure();
+    return failure ? failure->message : std::string();
+}
+inline bool gpuDeviceMissing() {
+    const auto failure = GpuContext::sharedFailure();
+    return failure && failure->noDevice;
+}
+
+#define QM_REQUIRE_GPU()                                                                        \
+    do {                                                                                        \
+        if (::qm::GpuContext::shared() == nullptr) {                                            \
+            if (!::qm::testing::gpuDeviceMissing())                                             \
+                FAIL() << "The GPU context could not be made: " << ::qm::testing::gpuFailure(); \
+            QM_SKIP_WITHOUT("gpu", "no GPU device: " << ::qm::testing::gpuFailure());           \
+        }                                                                                       \
     } while (false)
 
 // A track of the given file name, every other field absent.

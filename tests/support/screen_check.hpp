@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "support/wait.hpp"
+
 namespace qm::test {
 
 inline std::filesystem::path screenshotFolder() {
@@ -28,18 +30,7 @@ inline std::filesystem::path screenshotFolder() {
     return folder;
 }
 
-// Pumps events until `done` holds or `ms` pass; answers whether it held.
-inline bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// Pumps events for `ms`.
+// Pumps events for `ms`: for a person to see a screen settle, never to wait for the program.
 inline void pump(int ms) {
     waitFor([] { return false; }, ms);
 }

@@ -22,6 +22,7 @@
 #include "../shell/shell_fakes.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/picker_panels.hpp"
+#include "support/skips.hpp"
 #include "support/screen_check.hpp"
 
 namespace qm {
@@ -308,7 +309,7 @@ TEST_F(PickerScreen, TheBarOutlivesAWindowManagerThatAnswersLate) {
     // seconds late; here it is stopped while the picker changes to Area, and the bar must be
     // on screen, kept by the manager, once it answers again.
     const char* managerPid = std::getenv("QM_WM_PID");
-    if (!managerPid) GTEST_SKIP() << "no window manager runs";
+    if (!managerPid) QM_SKIP_WITHOUT("display", "no window manager runs");
     const pid_t manager = static_cast<pid_t>(std::atoi(managerPid));
     settings->setMode(RecordingMode::display);
     coordinator->showPicker(true);

@@ -35,14 +35,19 @@ TEST(RecordingPanelModel, FlagMarkHidesOnItsOwnClockAndWarningsAreKept) {
     EXPECT_FALSE(model.warning());
 }
 
+// The reset still scheduled when the panel goes must not touch the destroyed model: it tells
+// nobody of a change (the sanitizer run also sees any read of the freed model).
 TEST(RecordingPanelModel, ResetAfterTheModelIsGoneDoesNothing) {
     test::FakeScheduler scheduler;
+    int changes = 0;
     {
         HUDModel model;
+        model.onChange = [&] { ++changes; };
         model.showFlag(scheduler);
     }
-    scheduler.advanceTo(2);  // must not touch the destroyed model
-    SUCCEED();
+    EXPECT_EQ(changes, 1);
+    scheduler.advanceTo(2);
+    EXPECT_EQ(changes, 1);
 }
 
 TEST(RecordingPanelModel, LookFollowsTheCoordinatorState) {

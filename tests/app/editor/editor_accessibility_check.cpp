@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/wait.hpp"
+
 namespace {
 
 std::string bin() {
@@ -107,15 +109,7 @@ AtspiAccessible* applicationOf(pid_t pid) {
     return found;
 }
 
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return condition();
-}
+using qm::test::waitFor;
 
 bool interactive(AtspiRole role) {
     switch (role) {
@@ -320,3 +314,4 @@ TEST_F(EditorAccessibility, TabReachesEveryControlInReadingOrder) {
 }
 
 }  // namespace
+

@@ -1,5 +1,5 @@
 // A long run of user actions on one editor window, under a window manager: selecting on the
-// timeline, Escape, switching inspector tabs, edits, undo and redo from the keys, the top bar
+// timeline, Escape, switching inspector tabs and moving their sliders, edits, undo and redo from the keys, the top bar
 // and the Edit menu, deleting, showing rows, opening sheets and closing them. After every step
 // the inspector, the timeline, the top bar and the Edit menu must show what views built fresh
 // on the same document show: a view that missed a change of state differs from a fresh one.
@@ -278,6 +278,19 @@ TEST_F(EditorStateSequence, EveryViewShowsWhatAFreshViewOfTheSameDocumentShows) 
          [&] {
              auto buttons = inspector->findChildren<QAbstractButton*>("railButton");
              if (!buttons.empty()) QTest::mouseClick(buttons[pick(int(buttons.size()))], Qt::LeftButton);
+         }},
+        {"move an inspector slider", 3,
+         [&] {
+             // One of the tab's sliders, moved by a page from the keyboard: an edit made in the
+             // inspector, which the timeline, the top bar and the menu must follow.
+             std::vector<QAbstractSlider*> shown;
+             for (auto* slider : inspector->findChildren<QAbstractSlider*>())
+                 if (!qobject_cast<QScrollBar*>(slider) && slider->isVisible() && slider->isEnabled())
+                     shown.push_back(slider);
+             if (shown.empty()) return;
+             QAbstractSlider* slider = shown[pick(int(shown.size()))];
+             slider->setFocus();
+             QTest::keyClick(slider, pick(2) ? Qt::Key_PageUp : Qt::Key_PageDown);
          }},
         {"Z adds a zoom", 2, [&] { QTest::keyClick(keys, Qt::Key_Z); }},
         {"C cuts", 2, [&] { QTest::keyClick(keys, Qt::Key_C); }},

@@ -59,6 +59,7 @@
 #include "render/sequential_frame_reader.hpp"
 #include "support/file_size_limit.hpp"
 #include "support/layout_faults.hpp"
+#include "support/skips.hpp"
 #include "support/vision_fixtures.hpp"
 #include "window_wait.hpp"
 
@@ -337,7 +338,7 @@ TEST_F(EditorWindowChecks, AFirstWindowOnAScreenSmallerThanItsSizeKeepsItsFrameO
     const QRect area = window->screen()->availableGeometry();
     ASSERT_LT(area.height(), 900) << "the check needs a screen lower than the default window";
     const bool framed = waitUntil([&] { return window->frameGeometry() != window->geometry(); }, 10);
-    if (!framed) GTEST_SKIP() << "no window manager frames the window";
+    if (!framed) QM_SKIP_WITHOUT("display", "no window manager frames the window");
     EXPECT_TRUE(waitUntil([&] { return area.contains(window->frameGeometry()); }, 10))
         << "frame " << window->frameGeometry().y() << "+" << window->frameGeometry().height() << " on a screen of "
         << area.height();
@@ -745,7 +746,8 @@ TEST_F(EditorWindowChecks, KeepingWritesAThumbnailOfTheEditedVideo) {
     window->document().edit("Aspect Ratio", std::nullopt, [](Project& p) { p.look.aspect = AspectMode::wide; });
     ASSERT_TRUE(waitUntil([&] { return window->preview().scene()->project.look.aspect == AspectMode::wide; }, 20));
     window->document().keep();
-    pump(0.5);
+    // Drawn and written on a worker after the save.
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(package / "thumbnail.jpg"); }, 60));
     QImage thumbnail(QString::fromStdString((package / "thumbnail.jpg").string()));
     ASSERT_FALSE(thumbnail.isNull());
     EXPECT_EQ(thumbnail.size(), QSize(640, 360));
@@ -1083,7 +1085,7 @@ double recordedLevel(double seconds) {
 }
 
 TEST_F(EditorWindowChecks, PlayingIsHeardAndPausingIsSilent) {
-    if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) GTEST_SKIP() << "no sound server in this run";
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) QM_SKIP_WITHOUT("sound", "no sound server in this run");
     EditorWindow* window = open(freshPackage("Sound"));
     ASSERT_NE(window, nullptr);
     PreviewEngine& preview = window->preview();
@@ -1112,7 +1114,7 @@ double levelOf(const QString& file) {
 // At twice the speed the sound still plays (stretched, not silent) and the playhead, which
 // follows the sound being heard, moves two seconds per second.
 TEST_F(EditorWindowChecks, AtTwiceTheSpeedTheSoundPlaysAndThePlayheadKeepsPace) {
-    if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) GTEST_SKIP() << "no sound server in this run";
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) QM_SKIP_WITHOUT("sound", "no sound server in this run");
     EditorWindow* window = open(freshPackage("Fast"));
     ASSERT_NE(window, nullptr);
     PreviewEngine& preview = window->preview();
@@ -1192,12 +1194,33 @@ TEST_F(EditorWindowChecks, TheDemoLaunchOpensTheSampleProjectInAWindow) {
         return false;
     };
     EXPECT_TRUE(waitUntil(editorShown, 120)) << "a window titled with the project's name";
-    // It plays with the Space key.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // It plays with the Space key: the screen, at rest once the window has settled (two
+    // pictures of it in a row alike), moves on after Space.
     QProcess::execute("xdotool", {"search", "--name", "^Sample Project$", "windowactivate", "--sync"});
+    const auto shot = [] {
+        QApplication::processEvents();
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    QImage rest = shot();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QImage now = shot();
+            const bool alike = !now.isNull() && now == rest;
+            rest = std::move(now);
+            return alike;
+        },
+        120))
+        << "the editor never came to rest";
     QProcess::execute("xdotool", {"key", "space"});
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    QProcess::execute("import", {"-window", "root", QString::fromStdString((outputDir / "demo-launch.png").string())});
+    QImage playing;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            playing = shot();
+            return !playing.isNull() && playing != rest;
+        },
+        60))
+        << "nothing on the screen moved after Space";
+    playing.save(QString::fromStdString((outputDir / "demo-launch.png").string()));
     EXPECT_EQ(program.state(), QProcess::Running);
     program.terminate();
     if (!program.waitForFinished(5000)) {

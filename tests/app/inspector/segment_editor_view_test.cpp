@@ -13,6 +13,7 @@
 #include <QStyleFactory>
 #include <QToolButton>
 
+#include "support/wait.hpp"
 #include "app/inspector/frame_aim_view.hpp"
 #include "app/inspector/inspector_view.hpp"
 #include "app/inspector/segment_editor_view.hpp"
@@ -36,13 +37,7 @@ using test::sliderTitled;
 
 std::filesystem::path outputFolder() { return test::testOutputFolder("segment-editors"); }
 
-template <class Pred>
-bool waitFor(Pred pred, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred() && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return pred();
-}
+using qm::test::waitFor;
 
 // Presses at `from`, moves in `steps` even steps to `to` and releases there.
 void drag(QWidget* view, QPointF from, QPointF to, int steps) {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStyleFactory>
 
+#include "support/wait.hpp"
 #include "app/inspector/frame_aim_view.hpp"
 #include "app/sheets/crop_sheet.hpp"
 #include "app/sheets/redact_sheet.hpp"
@@ -36,13 +37,7 @@ using test::buttonNamed;
 
 std::filesystem::path outputFolder() { return test::testOutputFolder("sheets"); }
 
-template <class Pred>
-bool waitFor(Pred pred, int ms = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred() && timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return pred();
-}
+using qm::test::waitFor;
 
 bool showsText(QWidget* root, const QString& text) {
     for (QLabel* l : root->findChildren<QLabel*>())

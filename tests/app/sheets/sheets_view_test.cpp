@@ -18,6 +18,7 @@
 
 #include <fstream>
 
+#include "support/wait.hpp"
 #include "app/sheets/destination_picker.hpp"
 #include "app/sheets/export_sheet.hpp"
 #include "app/sheets/export_sheet_model.hpp"
@@ -55,15 +56,7 @@ void savePicture(QWidget& widget, const std::string& name) {
     EXPECT_TRUE(widget.grab().save(QString::fromStdString((outputFolder() / name).string())));
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return done();
-}
+using qm::test::waitFor;
 
 // The first child of this class (the sheets' classes carry no meta-object of their own).
 template <class T>
@@ -133,7 +126,7 @@ struct SampleDocument {
             return std::make_unique<StillPreview>(assets);
         };
         doc = EditorDocument::open(package, env);
-        waitFor([] { return false; }, 50);
+        QCoreApplication::sendPostedEvents();  // what the opening handed to the main thread
     }
     void rename(const std::string& name) {
         doc->edit("Rename", std::nullopt, [&](Project& p) { p.name = name; });
@@ -352,7 +345,7 @@ TEST(ExportSheetRun, CancelReturnsToTheSettingsAndKeepsThePreviousFile) {
     EXPECT_FALSE(sheet.progress().has_value());
     EXPECT_TRUE(visibleTexts(&sheet).contains("Format")) << "back to the settings at once";
     ASSERT_TRUE(waitFor([&] { return !sheet.engineRunning(); }));
-    waitFor([] { return false; }, 50);
+    QCoreApplication::sendPostedEvents();  // what the export reported before it ended
     EXPECT_FALSE(sheet.error().has_value()) << "a cancel shows no error";
     EXPECT_FALSE(sheet.result().has_value());
     EXPECT_EQ(readWholeFile(target), "the earlier export");

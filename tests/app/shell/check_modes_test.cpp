@@ -22,6 +22,7 @@
 #include "app/shell/own_windows.hpp"
 #include "capture/control_windows.hpp"
 #include "capture/track_writer.hpp"
+#include "support/wait.hpp"
 #include "core/capture/capture_error.hpp"
 #include "platform/audio/sound_server.hpp"
 #include "platform/camera/camera_source.hpp"
@@ -424,9 +425,10 @@ public:
     void play() {
         auto picture = std::make_shared<PixelBuffer>(size_.first, size_.second);
         for (int i = 0; i < 10; ++i) {
+            const std::int64_t before = screen_->appendedCount();
             screen_->append(CaptureSample::video(picture), nanosFromSeconds(0.1 * i));
             // Pictures are dropped while the encoder is busy; let it take each one.
-            std::this_thread::sleep_for(std::chrono::milliseconds(size_.first > 1000 ? 20 : 5));
+            test::waitFor([&] { return screen_->appendedCount() > before; });
         }
         if (!sendsAudio_) return;
         for (int b = 0; b < 100; ++b) {

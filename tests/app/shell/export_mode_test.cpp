@@ -47,8 +47,11 @@ TEST(ExportMode, FailuresPrintOneErrorLine) {
     const auto missing = runExportMode(folder.path() / "none.qmproj", folder.path() / "out.mp4");
     EXPECT_FALSE(missing.succeeded);
     EXPECT_EQ(missing.line.rfind("EXPORT_ERROR ", 0), 0u) << missing.line;
+}
 
-    if (::qm::GpuContext::shared() == nullptr) return;
+TEST(ExportMode, AnUnwritableTargetPrintsOneErrorLine) {
+    QM_REQUIRE_GPU();
+    testing::TempFolder folder;
     const auto package = testing::copyOfFixture(folder.path());
     const auto unwritable = runExportMode(package, folder.path() / "no" / "such" / "folder" / "out.mp4");
     EXPECT_FALSE(unwritable.succeeded);

@@ -87,7 +87,8 @@ struct FakeRunningCamera : RunningCamera {
         thread = std::thread([this] {
             for (int frame = 0; running; ++frame) {
                 handler(cameraTestCard(320, 240, frame), hostClockNow());
-                std::this_thread::sleep_for(std::chrono::milliseconds(33));
+                ++delivered;
+                std::this_thread::sleep_for(std::chrono::milliseconds(33));  // the camera's own pace
             }
         });
     }
@@ -100,6 +101,7 @@ struct FakeRunningCamera : RunningCamera {
     int height() const override { return 240; }
 
     CameraFrameHandler handler;
+    std::atomic<int> delivered{0};  // pictures handed to the handler
     std::atomic<bool> running{true};
     std::thread thread;
 };
@@ -107,13 +109,16 @@ struct FakeRunningCamera : RunningCamera {
 struct FakeCameraSystem : CameraSystem {
     std::vector<CaptureDeviceInfo> list = {{"/dev/video0", "Test Card Camera"}, {"/dev/video2", "Second Camera"}};
     std::atomic<int> opened{0};
+    std::atomic<FakeRunningCamera*> last{nullptr};  // the camera opened last, while it runs
     std::vector<CaptureDeviceInfo> cameras() override { return list; }
     std::unique_ptr<RunningCamera> open(const std::string& id, int, CameraFrameHandler h) override {
         bool known = false;
         for (const auto& c : list) known = known || c.id == id;
         if (!known) throw CaptureError::targetNotFound("That camera");
         ++opened;
-        return std::make_unique<FakeRunningCamera>(std::move(h));
+        auto camera = std::make_unique<FakeRunningCamera>(std::move(h));
+        last = camera.get();
+        return camera;
     }
 };
 

@@ -8,6 +8,8 @@
 
 #include "capture/capture_sessions.hpp"
 #include "live_input_fakes.hpp"
+#include "support/manual_clock.hpp"
+#include "support/wait.hpp"
 
 namespace qm {
 namespace {
@@ -24,10 +26,17 @@ std::string errorText(const std::function<void()>& f) {
     return "no error";
 }
 
+// The set with a microphone session whose level meter runs on `clock`.
+CaptureDeviceSet withLevelClock(CaptureDeviceSet set, std::shared_ptr<CaptureClock> clock) {
+    set.mic = std::make_shared<MicSession>(set.sound, std::move(clock));
+    return set;
+}
+
 struct LiveInputsTest : ::testing::Test {
     std::shared_ptr<FakeMicServer> sound = std::make_shared<FakeMicServer>();
     std::shared_ptr<FakeCameraSystem> cameraSystem = std::make_shared<FakeCameraSystem>();
-    CaptureDeviceSet set = CaptureDeviceSet::make(sound, cameraSystem);
+    std::shared_ptr<testing::ManualClock> levelClock = std::make_shared<testing::ManualClock>();
+    CaptureDeviceSet set = withLevelClock(CaptureDeviceSet::make(sound, cameraSystem), levelClock);
     // The main thread's queue, run by hand.
     std::deque<std::function<void()>> mainQueue;
     std::mutex queueLock;
@@ -71,7 +80,7 @@ TEST_F(LiveInputsTest, TheLevelRisesWithTheSoundAndFallsToZeroAtOnceOnStop) {
 
     // A level measured just before the stop arrives after it: it must not light the meter
     // of a microphone that is off.
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));  // the meter publishes ~30 times a second
+    levelClock->advance(nanosFromSeconds(0.04));  // the meter publishes some 30 times a second
     sound->push(0.5f, 9600);
     set.mic->drain();
     {
@@ -124,7 +133,9 @@ TEST_F(LiveInputsTest, WatchersSeeTheRunningCameraUntilTheyStopWatching) {
         std::lock_guard guard(lock);
         afterUnwatch = seen;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Three more pictures from the camera, none of them for the watcher.
+    const int sent = cameraSystem->last.load()->delivered.load();
+    ASSERT_TRUE(test::waitFor([&] { return cameraSystem->last.load()->delivered.load() >= sent + 3; }));
     {
         std::lock_guard guard(lock);
         EXPECT_EQ(seen, afterUnwatch);

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include "support/wait.hpp"
 #include "app/timeline/timeline_widget.hpp"
 #include "editor/qt_editor_services.hpp"
 #include "editor/still_preview.hpp"
@@ -26,9 +27,20 @@ std::filesystem::path outputFolder() {
     return out;
 }
 
-void save(QWidget& widget, const std::string& name) {
+QImage save(QWidget& widget, const std::string& name) {
     const QImage image = widget.grab().toImage();
     EXPECT_TRUE(image.save(QString::fromStdString((outputFolder() / name).string())));
+    return image;
+}
+
+// How many pixels of the rectangle differ between two pictures of the same widget.
+int changedPixels(const QImage& a, const QImage& b, const QRect& area) {
+    int changed = 0;
+    const double scale = a.devicePixelRatio();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            changed += a.pixel(int(x * scale), int(y * scale)) != b.pixel(int(x * scale), int(y * scale));
+    return changed;
 }
 
 QColor pixel(const QImage& image, int x, int y) {
@@ -185,12 +197,7 @@ TEST(TimelineWidget, SymbolsKnowTheirNamesAndAreCached) {
     EXPECT_EQ(cache.size(), 2u);  // unknown names are not kept
 }
 
-bool waitFor(const std::function<bool()>& done, int ms = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using qm::test::waitFor;
 
 // The sample project with every row filled, as a person editing it would see it.
 TEST(TimelineWidget, SampleProjectWithEveryRowFilled) {
@@ -204,10 +211,16 @@ TEST(TimelineWidget, SampleProjectWithEveryRowFilled) {
     auto env = qtEditorEnvironment(std::make_shared<MemoryEditorSettings>());
     env.makePreview = [](std::shared_ptr<const RecordingAssets> assets) { return std::make_unique<StillPreview>(assets); };
     std::shared_ptr<EditorDocument> doc = EditorDocument::open(package, env);
+    // Opening fills the filmstrip too: each run ends by publishing the whole strip. Both are
+    // done before the pictures, which are compared with each other.
+    int wholeStrips = 0;
+    const std::size_t stripLength = EditorDocument::filmstripTimes(package.loadManifest().duration).size();
+    doc->observe([&](EditorDocument::Field field) {
+        if (field == EditorDocument::Field::thumbnails && doc->thumbnails().size() == stripLength) ++wholeStrips;
+    });
     bool filmstrip = false;
     doc->loadThumbnails([&] { filmstrip = true; });
-    ASSERT_TRUE(waitFor([&] { return filmstrip && !doc->waveform().empty(); }));
-    waitFor([] { return false; }, 300);
+    ASSERT_TRUE(waitFor([&] { return filmstrip && wholeStrips >= 2 && !doc->waveform().empty(); }));
 
     doc->edit("Fill", std::nullopt, [](Project& p) {
         p.clips.clear();
@@ -288,33 +301,52 @@ TEST(TimelineWidget, SampleProjectWithEveryRowFilled) {
     widget.updatePlayhead();
     EXPECT_GE(widget.controller().rows().size(), 3u);
     EXPECT_FALSE(widget.controller().keystrokeChips().empty());
-    save(widget, "sample-all-rows.png");
+    const QImage allRows = save(widget, "sample-all-rows.png");
 
-    // Pointer over an empty place of the zoom row: the dashed ghost of a new zoom.
+    // Pointer over an empty place of the zoom row: the dashed ghost of a new zoom, there and
+    // nowhere else.
     const double ghostX = widget.controller().geometry.x(7.7);
     widget.controller().mouseMoved({ghostX, 130}, {});
     widget.update();
     settle();
-    save(widget, "sample-zoom-ghost.png");
+    const QImage ghost = save(widget, "sample-zoom-ghost.png");
+    EXPECT_GT(changedPixels(allRows, ghost, QRect(int(ghostX) - 8, 115, 16, 30)), 50) << "no ghost under the pointer";
+    EXPECT_EQ(changedPixels(allRows, ghost, QRect(0, 0, 1136, 105)), 0) << "the clip row and ruler stay as they were";
 
     // Alt over the clip row: the cut indicator; the zoom selected.
     doc->setSelection(Selection::zoom(doc->project().zooms[1].id));
     widget.controller().mouseMoved({widget.controller().geometry.x(2.2), 80}, {.option = true});
     widget.update();
     settle();
-    save(widget, "sample-cut-indicator.png");
+    EXPECT_TRUE(widget.controller().showsCutIndicator());
+    const QImage cut = save(widget, "sample-cut-indicator.png");
+    const int cutX = int(widget.controller().geometry.x(2.2));
+    EXPECT_GT(changedPixels(ghost, cut, QRect(cutX - 2, 40, 5, 60)), 20) << "no cut line over the clip";
 
-    // Zoomed in at the playhead, scrolled.
+    // Zoomed in at the playhead, scrolled: the playhead stays in view, the seconds spread.
     widget.controller().mouseExited();
+    const double wholeScale = widget.controller().geometry.pointsPerSecond();
     widget.zoomToLevel(0.55);
     settle();
     save(widget, "sample-zoomed.png");
+    const TimelineGeometry& zoomed = widget.controller().geometry;
+    EXPECT_DOUBLE_EQ(zoomed.zoomLevel, 0.55);
+    EXPECT_GT(zoomed.pointsPerSecond(), wholeScale * 4);
+    EXPECT_GT(zoomed.scrollX, 0.0) << "scrolled to the playhead";
+    EXPECT_GE(zoomed.x(3.2), TimelineGeometry::timeZeroX);
+    EXPECT_LE(zoomed.x(3.2), zoomed.width);
 
-    // While the AI places zooms the zoom row shows only its banner.
-    doc->setAIStatus("Finding the moments worth zooming…");
+    // While the AI places zooms the zoom row shows only its banner: its zooms are gone from it.
     widget.zoomToFit();
     settle();
-    save(widget, "sample-ai-banner.png");
+    const QImage fitted = widget.grab().toImage();
+    doc->setAIStatus("Finding the moments worth zooming…");
+    widget.update();
+    settle();
+    const QImage banner = save(widget, "sample-ai-banner.png");
+    const int zoomX = int(widget.controller().geometry.x(1.6));
+    EXPECT_GT(changedPixels(fitted, banner, QRect(zoomX - 10, 115, 20, 30)), 50) << "the zoom still shows";
+    EXPECT_EQ(changedPixels(fitted, banner, QRect(0, 0, 1136, 105)), 0) << "the rows above stay as they were";
 }
 
 }  // namespace

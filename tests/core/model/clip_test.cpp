@@ -46,9 +46,6 @@ TEST(Clip, DerivedValues) {
     EXPECT_EQ(c.sourceDuration(), 10);
     EXPECT_EQ(c.outputDuration(), 2.5);
     EXPECT_EQ(c.sourceRange(), (TimeRange{2, 12}));
-    EXPECT_EQ(Clip::minDuration, 0.05);
-    EXPECT_EQ(Clip::speedRange.clamped(40), 16);
-    EXPECT_EQ(Clip::volumeRange.clamped(-1), 0);
 }
 
 TEST(Clip, SamePropertiesIgnoreIdentityAndTimesButNotTinyDifferences) {

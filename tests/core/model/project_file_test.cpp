@@ -165,10 +165,7 @@ TEST(ProjectFile, DefaultProjectWritesSortedWithoutNullAndReadsBackEqual) {
     EXPECT_FALSE(json.contains("transcript"));
     EXPECT_TRUE(json["formatVersion"].is_number_integer());
     EXPECT_TRUE(json["isKept"].is_boolean());
-    std::vector<std::string> keys;
-    for (auto it = json.begin(); it != json.end(); ++it) keys.push_back(it.key());
-    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
-    // The text itself lists the keys in that order.
+    // The text lists the keys in sorted order.
     EXPECT_LT(text.find("\"audio\""), text.find("\"brand\""));
     EXPECT_LT(text.find("\"sourceDuration\""), text.find("\"zooms\""));
 

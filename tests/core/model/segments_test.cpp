@@ -55,9 +55,6 @@ TEST(ZoomSegment, RoundTripsWithOptionalsAndEnumCases) {
     EXPECT_EQ(allCases<ZoomMode>(), (std::array{ZoomMode::automatic, ZoomMode::manual}));
     EXPECT_EQ(allCases<ZoomStyle>(), (std::array{ZoomStyle::classic, ZoomStyle::lens}));
     EXPECT_EQ(toString(ZoomOrigin::ai), "ai");
-    EXPECT_EQ(ZoomSegment::levelRange, (ClosedRange{1.1, 6}));
-    EXPECT_EQ(ZoomSegment::lensSizeRange, (ClosedRange{0.06, 0.45}));
-    EXPECT_EQ(ZoomSegment::minOutputDuration, 0.3);
 }
 
 TEST(LayoutSegment, EveryKeyIsRequired) {

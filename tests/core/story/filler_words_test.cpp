@@ -7,12 +7,6 @@
 namespace qm {
 namespace {
 
-TEST(FillerWords, TheSetHoldsElevenLowerCaseEntries) {
-    EXPECT_EQ(FillerWords::english().size(), 11u);
-    for (const char* w : {"um", "umm", "uh", "uhh", "er", "erm", "ah", "ahh", "hmm", "mm", "uh-huh"})
-        EXPECT_EQ(FillerWords::english().count(w), 1u) << w;
-}
-
 TEST(FillerWords, NormalisesCaseAndOuterPunctuationOnly) {
     const struct {
         const char* text;
@@ -21,6 +15,8 @@ TEST(FillerWords, NormalisesCaseAndOuterPunctuationOnly) {
         {"um", true},      {"Um,", true},        {"UMM...", true},   {"Uh-huh!", true},  {"\u00BFEr?", true},
         {"(hmm)", true},   {"um-um", false},     {"umbrella", false}, {" um", false},    {"um ", false},
         {"huh", false},    {"", false},          {"u\u0308m", false}, {"\u201CAh\u201D", true},
+        {"umm", true},     {"uh", true},         {"Uhh", true},      {"erm", true},      {"ahh", true},
+        {"mm", true},      {"mmm", false},       {"like", false},    {"so", false},
     };
     for (const auto& c : cases) EXPECT_EQ(FillerWords::isFiller(c.text), c.filler) << c.text;
 }
