@@ -361,6 +361,9 @@ namespace {
 // When the GPU runs out of memory the preview stops drawing and says so, once, for the window
 // to tell the person; in a copy of this program, as the driver stays exhausted.
 TEST(PreviewGpuMemory, ThePreviewSaysOnceThatTheGpuRanOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator aborts the process before the GPU driver can report running out";
+#endif
     QM_REQUIRE_GPU();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

@@ -83,6 +83,9 @@ TEST(GpuOutOfMemory, AnExportsGpuStepSaysWhatHappenedAndWhatToDo) {
     EXPECT_EQ(gpuStepFailed("Could not create a frame buffer.").what(),
               std::string("Export failed: Could not create a frame buffer."))
         << "a GPU with memory left gives the step's own reason";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator aborts the process before the GPU driver can report running out";
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
