@@ -16,6 +16,8 @@ const ControlSpec& find(const PanelSpec& panel, const std::string& undo, Control
         if (c.undoName == undo && c.kind == kind) return c;
     throw std::runtime_error("no control " + undo);
 }
+// A control of a panel that is gone at the end of the statement would dangle.
+const ControlSpec& find(PanelSpec&&, const std::string&, ControlSpec::Kind) = delete;
 
 struct Opened {
     EditorTempFolder folder;
@@ -83,7 +85,8 @@ TEST(InspectorFlowLayout, WrapsOnlyPastTheRightEdge) {
 
 TEST(InspectorBinding, ABurstOfOneSettingIsOneStepUntilAPause) {
     Opened o;
-    const ControlSpec& padding = find(panelSpec(InspectorTab::background), "Padding", ControlSpec::Kind::slider);
+    const auto specs = panelSpec(InspectorTab::background);
+    const ControlSpec& padding = find(specs, "Padding", ControlSpec::Kind::slider);
     const auto before = o.doc->undoManager().undoCount();
     for (int i = 1; i <= 30; ++i) {
         writeNumber(*o.doc, padding, 0.1 + i * 0.005);
@@ -159,7 +162,8 @@ TEST(InspectorPanels, RowsShowByTheProjectAndTheRecording) {
     // The frame panel follows the background kind and the shadow switch.
     const auto frame = shownTitles(InspectorTab::background);
     EXPECT_EQ(std::count(frame.begin(), frame.end(), "Start"), 0);
-    const ControlSpec& kind = find(panelSpec(InspectorTab::background), "Background", ControlSpec::Kind::segmented);
+    const auto specs = panelSpec(InspectorTab::background);
+    const ControlSpec& kind = find(specs, "Background", ControlSpec::Kind::segmented);
     writeChoice(*o.doc, kind, "gradient");
     writeFlag(*o.doc, find(panelSpec(InspectorTab::background), "Shadow", ControlSpec::Kind::toggle), false);
     const auto after = shownTitles(InspectorTab::background);
