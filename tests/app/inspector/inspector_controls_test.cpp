@@ -165,7 +165,7 @@ TEST(InspectorPanels, RowsShowByTheProjectAndTheRecording) {
     const auto specs = panelSpec(InspectorTab::background);
     const ControlSpec& kind = find(specs, "Background", ControlSpec::Kind::segmented);
     writeChoice(*o.doc, kind, "gradient");
-    writeFlag(*o.doc, find(panelSpec(InspectorTab::background), "Shadow", ControlSpec::Kind::toggle), false);
+    writeFlag(*o.doc, find(specs, "Shadow", ControlSpec::Kind::toggle), false);
     const auto after = shownTitles(InspectorTab::background);
     EXPECT_EQ(std::count(after.begin(), after.end(), "Start"), 1);
     EXPECT_EQ(std::count(after.begin(), after.end(), "Opacity"), 0);
