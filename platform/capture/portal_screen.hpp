@@ -12,7 +12,8 @@
 // `streamWindowID`, as large as the stream. The desktop is asked for a screen, or for a window
 // when the take records a window (prepareFor), and a restore token is offered only to the kind
 // of source it was granted for. An area is a crop of the stream. The session watches its
-// stream: when the desktop ends the sharing or PipeWire goes away, the frames say so. Other programs' windows, clicks, scrolls and keys are not available on Wayland.
+// stream: when the desktop ends the sharing or PipeWire goes away, the frames say so. Other
+// programs' windows, clicks, scrolls and keys are not available on Wayland.
 #include <functional>
 #include <memory>
 #include <string>
