@@ -69,7 +69,10 @@ std::vector<std::uint8_t> CursorImageCache::renderScaled(const CursorImage& imag
 std::optional<std::uint16_t> CursorImageCache::idFor(const CursorImage& image) {
     std::lock_guard guard(lock_);
     if (image.serial != 0) {
-        if (auto it = bySerial_.find(image.serial); it != bySerial_.end()) return it->second;
+        if (auto it = bySerial_.find(image.serial); it != bySerial_.end()) {
+            correctHotspot(it->second, image);
+            return it->second;
+        }
     }
     const std::string fp = fingerprint(image);
     if (auto it = byFingerprint_.find(fp); it != byFingerprint_.end()) {
@@ -97,6 +100,18 @@ std::optional<std::uint16_t> CursorImageCache::idFor(const CursorImage& image) {
     }
     package_.saveCursorCatalog(CursorCatalog{entries_});
     return id;
+}
+
+void CursorImageCache::correctHotspot(std::uint16_t id, const CursorImage& image) {
+    CursorCatalog::Entry& entry = entries_[id];
+    const Point2 hotspot{static_cast<double>(image.hotspotX), static_cast<double>(image.hotspotY)};
+    if (entry.hotspot == hotspot) return;
+    if (const auto old = byFingerprint_.find(entry.fingerprint); old != byFingerprint_.end() && old->second == id)
+        byFingerprint_.erase(old);
+    entry.hotspot = hotspot;
+    entry.fingerprint = fingerprint(image);
+    byFingerprint_[entry.fingerprint] = id;
+    package_.saveCursorCatalog(CursorCatalog{entries_});
 }
 
 std::vector<CursorCatalog::Entry> CursorImageCache::entries() const {

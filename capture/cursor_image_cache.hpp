@@ -3,7 +3,9 @@
 // as recording/cursors/<id>.png (four pixels per point) and keeps the cursor catalog up to
 // date. Images are recognised by a fingerprint of their hot spot, size and a 16 × 16
 // rendering, so the same shape seen twice gets one identifier; the server's cursor serial is
-// only a shortcut for an image seen before.
+// only a shortcut for an image seen before. A serial seen before with another hot spot is the
+// same picture whose hot spot the source corrected: its entry takes the new hot spot (the
+// stored PNG stays), so the log's records of that picture all draw it at the right place.
 //
 // Identifiers are 16-bit. Once 65536 distinct images are stored the cache is full: a further
 // new image gets no identifier (idFor answers none) and the recorder keeps showing the last
@@ -43,6 +45,8 @@ public:
     static std::vector<std::uint8_t> renderScaled(const CursorImage& image);
 
 private:
+    void correctHotspot(std::uint16_t id, const CursorImage& image);
+
     ProjectPackage package_;
     mutable std::mutex lock_;
     std::map<std::string, std::uint16_t> byFingerprint_;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/capture/cursor_pictures.hpp"
 #include "platform/capture/portal_screen.hpp"
 #include "platform/capture/stream_pixels.hpp"
 
@@ -78,7 +79,6 @@ private:
     void paramChanged(std::uint32_t id, const spa_pod* param);
     void process();
     void readCursor(spa_buffer* buffer);
-    void rememberCursor(CursorImage image);
     std::shared_ptr<PixelBuffer> copyFrame(spa_buffer* buffer);
 
     PortalOptions options_;
@@ -117,8 +117,7 @@ private:
     std::mutex cursorLock_;
     std::optional<Point2> pointer_;
     std::optional<CursorImage> cursor_;
-    std::uint32_t cursorSerial_ = 0;
-    std::vector<CursorImage> seenCursors_;
+    CursorPictures pictures_;
 };
 
 }  // namespace qm

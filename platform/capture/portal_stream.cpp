@@ -23,15 +23,6 @@ namespace {
 // Cursor metadata must allow bitmaps this large: a smaller maximum makes the compositor leave
 // the metadata out altogether.
 constexpr int largestCursor = 384;
-std::optional<StreamPixelFormat> streamPixelFormat(std::uint32_t format) {
-    switch (format) {
-    case SPA_VIDEO_FORMAT_BGRx: return StreamPixelFormat::bgrx;
-    case SPA_VIDEO_FORMAT_BGRA: return StreamPixelFormat::bgra;
-    case SPA_VIDEO_FORMAT_RGBx: return StreamPixelFormat::rgbx;
-    case SPA_VIDEO_FORMAT_RGBA: return StreamPixelFormat::rgba;
-    default: return std::nullopt;
-    }
-}
 
 // Why a running take lost its picture.
 constexpr const char* sharingEndedSentence =
@@ -281,50 +272,11 @@ void PortalSession::process() {
 }
 
 void PortalSession::readCursor(spa_buffer* buffer) {
-    spa_meta* meta = spa_buffer_find_meta(buffer, SPA_META_Cursor);
-    if (!meta || meta->size < sizeof(spa_meta_cursor)) return;
-    auto* cursor = static_cast<spa_meta_cursor*>(meta->data);
-    if (!spa_meta_cursor_is_valid(cursor)) return;
+    auto cursor = bufferCursor(buffer);
+    if (!cursor) return;
     std::lock_guard guard(cursorLock_);
-    pointer_ = Point2{static_cast<double>(cursor->position.x), static_cast<double>(cursor->position.y)};
-    if (cursor->bitmap_offset < sizeof(spa_meta_cursor) ||
-        std::size_t(cursor->bitmap_offset) + sizeof(spa_meta_bitmap) > meta->size)
-        return;  // the place alone (its hot spot is not filled in then)
-    auto* bitmap = SPA_PTROFF(cursor, cursor->bitmap_offset, spa_meta_bitmap);
-    if (bitmap->size.width == 0 || bitmap->size.height == 0 || bitmap->offset < sizeof(spa_meta_bitmap)) return;
-    // The picture must lie inside the metadata the buffer carries.
-    const std::size_t rowBytes = bitmap->stride > 0 ? std::size_t(bitmap->stride) : std::size_t(bitmap->size.width) * 4;
-    if (rowBytes < std::size_t(bitmap->size.width) * 4 ||
-        std::size_t(cursor->bitmap_offset) + bitmap->offset + rowBytes * bitmap->size.height > meta->size)
-        return;
-    const auto* pixels = SPA_PTROFF(bitmap, bitmap->offset, const std::uint8_t);
-    CursorImage image;
-    image.width = static_cast<int>(bitmap->size.width);
-    image.height = static_cast<int>(bitmap->size.height);
-    image.hotspotX = cursor->hotspot.x;
-    image.hotspotY = cursor->hotspot.y;
-    const auto format = streamPixelFormat(bitmap->format);
-    if (!format) return;
-    image.argb = cursorPixels(pixels, static_cast<int>(rowBytes), image.width, image.height, *format);
-    rememberCursor(std::move(image));
-}
-
-// Makes `image` the current pointer. A picture the stream sent before (the same pointer
-// shape again) keeps its serial, so the take's catalog holds each picture once.
-void PortalSession::rememberCursor(CursorImage image) {
-    const auto same = [&](const CursorImage& seen) {
-        return seen.width == image.width && seen.height == image.height && seen.hotspotX == image.hotspotX &&
-               seen.hotspotY == image.hotspotY && seen.argb == image.argb;
-    };
-    const auto known = std::find_if(seenCursors_.begin(), seenCursors_.end(), same);
-    if (known != seenCursors_.end()) {
-        image.serial = known->serial;
-    } else {
-        image.serial = ++cursorSerial_;
-        if (seenCursors_.size() >= 64) seenCursors_.erase(seenCursors_.begin());
-        seenCursors_.push_back(image);
-    }
-    cursor_ = std::move(image);
+    pointer_ = cursor->position;
+    if (cursor->picture) cursor_ = pictures_.remember(std::move(*cursor->picture));
 }
 
 std::shared_ptr<PixelBuffer> PortalSession::copyFrame(spa_buffer* buffer) {
