@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -178,6 +179,48 @@ TEST(ScreenCapturer, WithoutAFrameAtTheStartTheFirstOneIsWrittenWhenItComes) {
     EXPECT_NEAR(frames[0].second, 0xa0, 8);
     EXPECT_NEAR(frames[1].first, 0.2 + 1.0 / 30, 1e-3);
     EXPECT_NEAR(frames[1].second, 0xa0, 8);
+}
+
+// Where the desktop's screen sharing shows the program's own windows, the take begins with a
+// picture the desktop drew after the countdown closed, not the one still showing its "1".
+TEST(ScreenCapturer, TheFirstFrameIsOneDrawnAfterTheCountdownClosed) {
+    Fixture f;
+    f.startStream();
+    f.deliver(0x300000);  // the countdown on screen
+    const HostTime closed = f.time->now() + 1;
+    std::atomic<std::int64_t> deliveredAtBegin{-1};
+    std::atomic<bool> fresh{false};
+    std::thread beginning([&] {
+        fresh = f.capturer->waitForFrameSince(closed, std::chrono::seconds(30));
+        deliveredAtBegin = f.capturer->statistics().delivered;
+        f.clock->startAt(f.time->now());
+        f.capturer->begin();
+    });
+    f.runFor(0.3);  // the stream runs on without a new picture: the beginning waits
+    f.deliver(0xa00000);  // the screen without the countdown
+    beginning.join();
+    EXPECT_TRUE(fresh);
+    EXPECT_EQ(deliveredAtBegin, 2);
+    f.expectWritten(1);
+    f.clock->stop();
+    f.capturer->finish(nanosFromSeconds(f.elapsed()));
+    const auto frames = f.written();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0].first, 0.0);
+    EXPECT_NEAR(frames[0].second, 0xa0, 8) << "the first frame still shows the countdown";
+    for (const auto& [time, red] : frames) EXPECT_NEAR(red, 0xa0, 8) << "at " << time;
+}
+
+// A desktop that draws nothing new (a still screen where the countdown stood over nothing that
+// changes) does not hold the take up beyond the limit; a stream that stopped answers at once.
+TEST(ScreenCapturer, WaitingForAFreshFrameEndsAtItsLimitOrWithTheStream) {
+    Fixture f;
+    f.startStream();
+    f.deliver(0x300000);
+    EXPECT_TRUE(f.capturer->waitForFrameSince(f.time->now(), std::chrono::milliseconds(0)));
+    EXPECT_FALSE(f.capturer->waitForFrameSince(f.time->now() + 1, std::chrono::milliseconds(20)));
+    f.capturer->cancel();
+    EXPECT_FALSE(f.capturer->waitForFrameSince(f.time->now() + 1, std::chrono::seconds(30)));
 }
 
 TEST(ScreenCapturer, FinishingAtTheLastFramesTimeAddsNothing) {
