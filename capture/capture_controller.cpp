@@ -274,7 +274,9 @@ void CaptureController::begin() {
     activity_ = holdX11ScreenSaver();
     // Where the program's own windows cannot be left out of the picture, the first frame is
     // one the desktop drew after the countdown went away.
-    if (screen_ && env_.ownWindowsInPicture) screen_->waitForFrameSince(hostClockNow(), std::chrono::milliseconds(250));
+    if (screen_ && env_.ownWindowsInPicture)
+        screen_->waitForFrameSince(hostClockNow() + std::chrono::nanoseconds(env_.ownWindowsSettle).count(),
+                                   std::chrono::milliseconds(250) + env_.ownWindowsSettle);
     const HostTime start = hostClockNow();
     clock_->startAt(start);
     if (screen_) screen_->begin();

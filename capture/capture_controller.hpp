@@ -7,6 +7,7 @@
 // from the controller's own threads (the disk check, a lost stream, a failed writer); the
 // caller hands them to its main thread.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -74,8 +75,10 @@ struct CaptureEnvironment {
     // when null.
     std::shared_ptr<CaptureClock> frameClock;
     // The program's own windows are in the picture (the desktop's screen sharing shows every
-    // window): the take's first frame waits for one drawn after the countdown closed.
+    // window): the take's first frame waits for one drawn after the countdown closed, and
+    // `ownWindowsSettle` later still where a window that went stays covered for that long.
     bool ownWindowsInPicture = false;
+    std::chrono::milliseconds ownWindowsSettle{0};
 
     // This session's screen: X11, or on a Wayland desktop (or with QM_CAPTURE=portal) the
     // desktop's screen-cast portal.

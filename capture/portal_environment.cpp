@@ -3,10 +3,13 @@
 // reads the kernel's input devices while the take runs (Wayland gives no program the input of
 // others). Positions come from the stream's cursor metadata, key names from the desktop's own
 // layout, clicked controls from the accessibility bus for the programs under XWayland. Other
-// programs' windows cannot be told apart.
+// programs' windows cannot be told apart; the program's own, where they run under XWayland,
+// are left out as on X11.
 #include "capture/capture_controller.hpp"
+#include "capture/control_windows.hpp"
 #include "platform/desktop/trash.hpp"
 #include "platform/capture/portal_screen.hpp"
+#include "platform/capture/window_cover.hpp"
 #include "platform/input/input_access.hpp"
 #include "platform/input/input_reader_client.hpp"
 
@@ -86,6 +89,12 @@ CaptureEnvironment CaptureEnvironment::portal(TakeSettings settings, PortalOptio
                "or hidden.";
     };
     env.ownWindowsInPicture = true;
+    // The countdown's place stays covered a moment after it closed; the first frame shows
+    // what lies there.
+    env.ownWindowsSettle =
+        std::chrono::duration_cast<std::chrono::milliseconds>(WindowCover::afterglow) + std::chrono::milliseconds(50);
+    env.controlWindows = recordingControlWindows;
+    env.watchControlWindows = watchRecordingControlWindows;
     env.freeSpace = availableBytes;
     env.trash = [](const std::filesystem::path& path) { moveToTrash(path); };
     env.ownInput = processOwnInput();

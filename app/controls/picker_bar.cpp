@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -460,7 +461,8 @@ void PickerBar::rebuildMenus() {
              [this](const std::string& v) { chooseMicrophone(v); });
     fillMenu(menuFor("audio"), systemAudioMenu(settings_.systemAudio(), runningApps_),
              [this](const std::string& v) { chooseSystemAudio(v); });
-    fillMenu(menuFor("options"), qm::optionsMenu(settings_, sessionCaptureBackend() == CaptureBackend::portal),
+    fillMenu(menuFor("options"), qm::optionsMenu(settings_, sessionCaptureBackend() == CaptureBackend::portal,
+                                                    QGuiApplication::platformName() == "xcb"),
              [this](const std::string& v) { chooseOption(v); });
     // No phone or tablet capture exists on this system, so the list of devices stays empty.
     QMenu* devices = menuFor("device");

@@ -62,7 +62,7 @@ std::vector<MenuItem> systemAudioMenu(const SystemAudioChoice& choice, const std
     return items;
 }
 
-std::vector<MenuItem> optionsMenu(const AppSettings& s, bool desktopShares) {
+std::vector<MenuItem> optionsMenu(const AppSettings& s, bool desktopShares, bool ownWindowsKnown) {
     std::vector<MenuItem> items{MenuItem::heading("Countdown")};
     for (const auto& [title, seconds] : std::vector<std::pair<const char*, int>>{
              {"No countdown", 0}, {"3 seconds", 3}, {"5 seconds", 5}, {"10 seconds", 10}})
@@ -73,8 +73,9 @@ std::vector<MenuItem> optionsMenu(const AppSettings& s, bool desktopShares) {
     items.push_back(MenuItem::divider());
     items.push_back(MenuItem::action("Speaker notes", "notes"));
     items.push_back(MenuItem::action("Hide desktop icons", "hideIcons", s.hideDesktopIcons()));
-    // The desktop's screen sharing shows every window, the program's own too: no choice to offer.
-    if (!desktopShares)
+    // The desktop's screen sharing shows every window, the program's own too, unless they run
+    // under XWayland, where the program knows their places: no choice to offer otherwise.
+    if (!desktopShares || ownWindowsKnown)
         items.push_back(MenuItem::action("Show Quillmere in recordings", "showSelf", s.showSelfInRecordings()));
     items.push_back(MenuItem::action("Capture keystrokes", "keys", s.captureKeystrokes()));
     items.push_back(MenuItem::divider());

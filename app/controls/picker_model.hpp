@@ -58,7 +58,7 @@ std::vector<MenuItem> systemAudioMenu(const SystemAudioChoice& choice, const std
 // Item values: "countdown:N", "fps:N", "notes", "hideIcons", "showSelf", "keys", "projects", "settings".
 // `desktopShares`: on Wayland, where the desktop remembers the shared screen or window, the
 // menu offers to choose another.
-std::vector<MenuItem> optionsMenu(const AppSettings& settings, bool desktopShares = false);
+std::vector<MenuItem> optionsMenu(const AppSettings& settings, bool desktopShares = false, bool ownWindowsKnown = false);
 
 // The choice after toggling one application: a set that empties turns system audio off.
 SystemAudioChoice toggleAudioApp(const SystemAudioChoice& choice, const std::string& appID);

@@ -45,10 +45,12 @@ QString waylandNote(bool tray, bool portalShortcuts) {
         .arg(tray ? "the tray menu or the recording bar" : "the recording bar");
 }
 
-// Why the program's windows are in every Wayland recording.
+// Why the program's native Wayland windows are in every recording, and stand where the desktop
+// puts them.
 const QString waylandOwnWindowsNote =
-    "The desktop's screen sharing records every window on the shared screen, Quillmere's own included: move them "
-    "off that screen, or record an area or a window. The countdown is gone before the first frame.";
+    "The desktop's screen sharing records every window on the shared screen, Quillmere's own included, and the "
+    "desktop decides where they open (the recording bar at the top left on GNOME): drag them off that screen, or "
+    "record an area or a window. The countdown is gone before the first frame.";
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -226,7 +228,8 @@ QWidget* SettingsWindow::makeRecording() {
     form->addRow("Hide desktop icons", toggle("hideDesktopIcons", [&s] { return s.hideDesktopIcons(); },
                                               [&s](bool on) { s.setHideDesktopIcons(on); }));
     const bool wayland = services_.wayland && services_.wayland();
-    if (wayland) {
+    const bool ownWindowsKnown = services_.ownWindowsUnderXWayland && services_.ownWindowsUnderXWayland();
+    if (wayland && !ownWindowsKnown) {
         // Not a choice here: the desktop decides what its screen sharing shows.
         QLabel* always = secondaryText("Always, on Wayland", nullptr);
         always->setObjectName("showSelfOnWayland");
@@ -236,8 +239,9 @@ QWidget* SettingsWindow::makeRecording() {
         form->addRow("Show Quillmere in recordings",
                      toggle("showSelfInRecordings", [&s] { return s.showSelfInRecordings(); },
                             [&s](bool on) { s.setShowSelfInRecordings(on); }),
-                     "Records the editor and other Quillmere windows, and lets you pick them in Window mode. The "
-                     "recording controls stay hidden.");
+                     wayland ? "Records the editor and other Quillmere windows. The recording controls stay hidden."
+                             : "Records the editor and other Quillmere windows, and lets you pick them in Window "
+                               "mode. The recording controls stay hidden.");
     }
     form->beginSection("Keystrokes and clicks");
     if (wayland) {

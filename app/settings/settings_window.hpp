@@ -33,6 +33,9 @@ struct SettingsWindowServices {
     PermissionProbes probes;
     // The screen is recorded through the Wayland desktop's portal (null: it is not).
     std::function<bool()> wayland;
+    // The program's windows run under XWayland, where it knows their places and leaves them
+    // out of a Wayland recording as on X11 (null: they do not).
+    std::function<bool()> ownWindowsUnderXWayland;
     // The desktop's portal binds global shortcuts (null: it does not).
     std::function<bool()> portalShortcuts;
     // The desktop shows a tray, where the program's menu is (null: it does not).

@@ -51,6 +51,7 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 SettingsWindowServices programSettingsServices() {
     SettingsWindowServices services;
     services.wayland = [] { return sessionCaptureBackend() == CaptureBackend::portal; };
+    services.ownWindowsUnderXWayland = [] { return QGuiApplication::platformName() == "xcb"; };
     services.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     services.portalShortcuts = [] {
         return QGuiApplication::platformName() != "xcb" && globalShortcutsPortalAvailable();

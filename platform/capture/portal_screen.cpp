@@ -1,6 +1,12 @@
 #include "platform/capture/portal_screen.hpp"
 
+#include <unistd.h>
+
+#include <mutex>
+
 #include "platform/capture/portal_session.hpp"
+#include "platform/capture/window_cover.hpp"
+#include "platform/capture/x11_own_windows.hpp"
 
 namespace qm {
 
@@ -9,13 +15,54 @@ namespace {
 class PortalFrames : public FrameSource {
 public:
     explicit PortalFrames(std::shared_ptr<PortalSession> session) : session_(std::move(session)) {}
-    std::shared_ptr<PixelBuffer> grabIfChanged() override { return session_->frameAfter(seen_); }
-    // Other windows cannot be left out of a shared screen on Wayland.
-    void setFilter(const ContentFilter&) override {}
+
+    // Leaves the program's windows that `target`'s filter leaves out out of a screen's picture,
+    // where the X server says where they are (the program's windows under XWayland).
+    void coverOwnWindows(std::shared_ptr<X11OwnWindows> places, const PortalSession::Stream& stream,
+                         std::optional<Rect2> crop, const std::set<std::uint32_t>& excluded) {
+        places_ = std::move(places);
+        area_ = crop ? *crop : Rect2{0, 0, static_cast<double>(stream.width), static_cast<double>(stream.height)};
+        origin_ = Point2{static_cast<double>(stream.x) + area_.x, static_cast<double>(stream.y) + area_.y};
+        excluded_ = excluded;
+    }
+
+    std::shared_ptr<PixelBuffer> grabIfChanged() override {
+        auto picture = session_->frameAfter(seen_);
+        if (!picture || !places_) return picture;
+        std::set<std::uint32_t> excluded;
+        {
+            std::lock_guard guard(filterLock_);
+            excluded = excluded_;
+        }
+        std::vector<Rect2> windows;
+        if (!excluded.empty()) {
+            // From the desktop's coordinates into the picture's pixels.
+            const double sx = picture->width / area_.width, sy = picture->height / area_.height;
+            for (const X11WindowPlace& place : places_->places(::getpid()))
+                if (excluded.contains(place.window))
+                    windows.push_back(Rect2{(place.frame.x - origin_.x) * sx, (place.frame.y - origin_.y) * sy,
+                                            place.frame.width * sx, place.frame.height * sy});
+        }
+        // Every picture is shown to the cover, so that it knows what lies under a window that
+        // comes later.
+        return cover_.apply(picture, windows, WindowCover::Clock::now());
+    }
+
+    void setFilter(const ContentFilter& filter) override {
+        if (filter.kind != ContentFilter::Kind::display) return;
+        std::lock_guard guard(filterLock_);
+        excluded_ = filter.excluded;
+    }
 
 private:
     std::shared_ptr<PortalSession> session_;
     std::uint64_t seen_ = 0;
+    std::shared_ptr<X11OwnWindows> places_;  // null: other windows cannot be left out
+    Rect2 area_;                             // the recorded part of the stream, in its units
+    Point2 origin_;                          // its top left in the desktop's coordinates
+    std::mutex filterLock_;
+    std::set<std::uint32_t> excluded_;
+    WindowCover cover_;
 };
 
 class PortalPointer : public PointerReader {
@@ -38,7 +85,8 @@ private:
 
 }  // namespace
 
-PortalScreen::PortalScreen(PortalOptions options) : session_(std::make_shared<PortalSession>(std::move(options))) {}
+PortalScreen::PortalScreen(PortalOptions options)
+    : session_(std::make_shared<PortalSession>(std::move(options))), ownWindows_(openX11OwnWindows()) {}
 PortalScreen::~PortalScreen() = default;
 
 void PortalScreen::prepareFor(const CaptureTarget& target) { session_->prepareFor(screenShareKindFor(target)); }
@@ -59,10 +107,24 @@ ShareableContent PortalScreen::loadShareableContent() {
     shared.title = display.name;
     shared.frame = display.frame;
     content.windows.push_back(shared);
+    // The program's own windows, where the X server knows them, so that a take leaves them out.
+    if (ownWindows_)
+        for (const X11WindowPlace& place : ownWindows_->places(::getpid())) {
+            ShareableWindow own;
+            own.windowID = place.window;
+            own.pid = ::getpid();
+            own.frame = place.frame;
+            content.windows.push_back(own);
+        }
     return content;
 }
 
-std::set<std::uint32_t> PortalScreen::ownOnScreenWindowNumbers(std::int64_t) { return {}; }
+std::set<std::uint32_t> PortalScreen::ownOnScreenWindowNumbers(std::int64_t pid) {
+    std::set<std::uint32_t> ids;
+    if (ownWindows_)
+        for (const X11WindowPlace& place : ownWindows_->places(pid)) ids.insert(place.window);
+    return ids;
+}
 
 std::unique_ptr<FrameSource> PortalScreen::openFrames(const ResolvedTarget& target) {
     const PortalSession::Stream& stream = session_->negotiate();
@@ -74,7 +136,10 @@ std::unique_ptr<FrameSource> PortalScreen::openFrames(const ResolvedTarget& targ
                      target.sourceRect->height * sy};
     }
     session_->openStream(crop, 60);
-    return std::make_unique<PortalFrames>(session_);
+    auto frames = std::make_unique<PortalFrames>(session_);
+    if (ownWindows_ && stream.sourceType == portalMonitorSource && target.filter.kind == ContentFilter::Kind::display)
+        frames->coverOwnWindows(ownWindows_, stream, crop, target.filter.excluded);
+    return frames;
 }
 
 std::unique_ptr<PointerReader> PortalScreen::pointer() { return std::make_unique<PortalPointer>(session_); }

@@ -42,6 +42,7 @@ struct PortalOptions {
 };
 
 class PortalSession;
+class X11OwnWindows;
 
 class PortalScreen : public ScreenSource {
 public:
@@ -58,7 +59,9 @@ public:
     // The chosen stream. Throws CaptureError noContent without a portal (portalMissingSentence),
     // and when the user declines the dialog.
     ShareableContent loadShareableContent() override;
-    // The program's own windows cannot be listed on Wayland.
+    // The program's own windows are known where they run under XWayland (the X server places
+    // them); there a display or area take leaves out those its filter names, painting what the
+    // screen showed beneath them. Native Wayland windows cannot be listed.
     std::set<std::uint32_t> ownOnScreenWindowNumbers(std::int64_t pid) override;
     std::unique_ptr<FrameSource> openFrames(const ResolvedTarget& target) override;
 
@@ -76,6 +79,7 @@ public:
 
 private:
     std::shared_ptr<PortalSession> session_;
+    std::shared_ptr<X11OwnWindows> ownWindows_;  // null without an X server
 };
 
 // Whether the session bus has a desktop portal offering screen casts.

@@ -1,13 +1,15 @@
 // The Wayland desktop as its users meet it, on a headless GNOME desktop (scripts/with-wayland.sh):
 // the overlays' picture of the screen, the remembered choice of what to share (one per kind of
 // source, a malformed one forgotten), and takes whose screen sharing goes away under them, which
-// stop with a sentence and a failure instead of freezing. Each check that leaves the desktop's
+// stop with a sentence and a failure instead of freezing; under XWayland, the program's own
+// recording controls left out of its takes. Each check that leaves the desktop's
 // screen sharing broken runs in a desktop of its own (see CMakeLists.txt).
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -349,6 +351,86 @@ TEST(WaylandDesktop, ForcedX11CaptureOnXWaylandRefusesWithASentence) {
     EXPECT_EQ(*status, 1) << said;
     EXPECT_NE(said.find(xwaylandCaptureSentence), std::string::npos) << said;
     EXPECT_TRUE(fs::is_empty(projects)) << "no black take is kept";
+}
+
+// The program's windows run through XWayland, where it knows their places: a take started
+// from the picker with its hot key, through the countdown, has neither the countdown nor the
+// recording controls in any frame. The painting client keeps its top row of tiles changing (so
+// that frames keep coming) and the rest still, which is then all the frames may show there.
+// Needs XWayland beside the desktop (scripts/with-wayland.sh --xwayland).
+TEST(WaylandDesktop, UnderXWaylandTheRecordingControlsAreInNoFrameOfADisplayTake) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under scripts/with-wayland.sh --xwayland";
+    ASSERT_FALSE(seededToken().empty()) << "run under scripts/with-wayland.sh";
+    testing::ScratchFolder scratch;
+    const fs::path ready = scratch.path() / "painter-ready";
+    Child painter({binDir() + "/capture_wayland_painter", ready.string(), "--still-below"}, {"QT_QPA_PLATFORM=wayland"});
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(ready); })) << "the painting client did not show";
+    TokenStore store;
+    store.tokens[ScreenShareKind::screen] = seededToken();
+    const auto screen = sharedScreenStill(store.settings(scratch.path()), 20s);
+    ASSERT_TRUE(screen) << "the shared screen sent no picture";
+
+    const fs::path projects = scratch.path() / "projects";
+    fs::create_directories(projects);
+    writeProgramSettings(projects, store.tokens[ScreenShareKind::screen]);
+    const fs::path output = scratch.path() / "quillmere.txt";
+    const auto movie = [&]() -> std::optional<fs::path> {
+        for (const auto& entry : fs::directory_iterator(projects))
+            return ProjectPackage{entry.path()}.recordingURL() / "screen.mov";
+        return std::nullopt;
+    };
+    {
+        Child program({binDir() + "/quillmere", "--show-picker"}, {"QT_QPA_PLATFORM=xcb"}, output.string());
+        std::string shown;
+        ASSERT_TRUE(waitUntil([&] {
+            shown.clear();
+            return testing::runCommand("xdotool search --onlyvisible --class quillmere 2>/dev/null", shown) == 0 &&
+                   !shown.empty();
+        })) << "the picker did not show: " << readWholeFile(output);
+        std::string ignored;
+        ASSERT_EQ(testing::runCommand("xdotool key ctrl+super+r", ignored), 0);
+        // Through the three-second countdown into the take, until two seconds are on disk.
+        ASSERT_TRUE(waitUntil([&] { return movie() && testing::readableSeconds(*movie()) >= 2.0; }, 90s))
+            << readWholeFile(output);
+    }  // ended: the program finishes the take and quits
+    ASSERT_TRUE(movie());
+
+    // Each frame below the top row of tiles (and the window's title bar) against the screen as
+    // the painting client shows it: what differs by more than coding noise, in blocks of 8 × 8 pixels (the controls would
+    // fill some hundred).
+    VideoReader reader(*movie());
+    int index = 0, worstBlocks = 0;
+    std::shared_ptr<const PixelBuffer> worst;
+    while (auto frame = reader.nextFrame()) {
+        const PixelBuffer& p = *frame->pixels;
+        ASSERT_EQ(p.width, screen->width);
+        ASSERT_EQ(p.height, screen->height);
+        int blocks = 0;
+        for (int by = (2 * p.height / 9 + 7) / 8 * 8; by + 8 <= p.height; by += 8)
+            for (int bx = 0; bx + 8 <= p.width; bx += 8) {
+                int difference = 0;
+                for (int y = by; y < by + 8; ++y)
+                    for (int x = bx; x < bx + 8; ++x)
+                        for (int c = 0; c < 3; ++c) difference += std::abs(p.pixel(x, y)[c] - screen->pixel(x, y)[c]);
+                blocks += difference / (8 * 8 * 3) > 24;
+            }
+        if (blocks >= worstBlocks) {
+            worstBlocks = blocks;
+            worst = frame->pixels;
+        }
+        EXPECT_LE(blocks, 4) << "frame " << index << " at " << frame->time << " s shows something the screen does not";
+        ++index;
+    }
+    EXPECT_GT(index, 20) << "a take of two seconds and more of a changing screen";
+    ASSERT_TRUE(worst);
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < worst->height; ++y)
+        for (int x = 0; x < worst->width; ++x) {
+            const std::uint8_t* px = worst->pixel(x, y);
+            rgba.insert(rgba.end(), {px[2], px[1], px[0], 255});
+        }
+    fs::create_directories(QM_TEST_OUTPUT_DIR);
+    writeRGBAPNG((fs::path(QM_TEST_OUTPUT_DIR) / "xwayland-take-frame.png").string(), worst->width, worst->height, rgba);
 }
 
 }  // namespace

@@ -127,6 +127,10 @@ TEST_F(OptionsMenuTest, OnWaylandOffersToChooseAnotherScreenOrWindow) {
     EXPECT_EQ(std::find(items.begin(), items.end(), "Show Quillmere in recordings"), items.end());
     const Lines x11 = lines(optionsMenu(*settings, false));
     EXPECT_EQ(std::find(x11.begin(), x11.end(), *choose), x11.end());
+    // Under XWayland the program keeps its windows out as on X11: the choice is back.
+    const Lines xwayland = lines(optionsMenu(*settings, true, true));
+    EXPECT_NE(std::find(xwayland.begin(), xwayland.end(), "Show Quillmere in recordings"), xwayland.end());
+    EXPECT_NE(std::find(xwayland.begin(), xwayland.end(), *choose), xwayland.end());
 }
 
 TEST(RunningApps, SortedByPlainComparisonWithoutTheOwnApp) {

@@ -247,18 +247,22 @@ TEST_F(SettingsWindowTest, EachPaneLooksRight) {
 
 TEST_F(SettingsWindowTest, WaylandSaysOnceWhatTheDesktopWithholds) {
     struct Case {
-        bool wayland, tray, portalShortcuts = false;
+        bool wayland, tray, portalShortcuts = false, xwayland = false;
     };
-    for (const Case c : {Case{false, true}, Case{true, true}, Case{true, false}, Case{true, true, true}}) {
+    for (const Case c : {Case{false, true}, Case{true, true}, Case{true, false}, Case{true, true, true},
+                         Case{true, true, false, true}}) {
         services.wayland = [c] { return c.wayland; };
+        services.ownWindowsUnderXWayland = [c] { return c.xwayland; };
         services.trayAvailable = [c] { return c.tray; };
         services.portalShortcuts = [c] { return c.portalShortcuts; };
         auto window = open();
         const auto notes = window->findChildren<QLabel*>("waylandNote");
         ASSERT_EQ(notes.size(), c.wayland ? 1 : 0);
-        // Quillmere's own windows are in every Wayland recording: no toggle pretends otherwise.
-        EXPECT_EQ(window->findChildren<QLabel*>("showSelfOnWayland").size(), c.wayland ? 1 : 0);
-        EXPECT_EQ(window->findChildren<QWidget*>("showSelfInRecordings").size(), c.wayland ? 0 : 1);
+        // Quillmere's own native Wayland windows are in every recording: no toggle pretends
+        // otherwise. Under XWayland it keeps them out as on X11, and the choice is there.
+        const bool choice = !c.wayland || c.xwayland;
+        EXPECT_EQ(window->findChildren<QLabel*>("showSelfOnWayland").size(), choice ? 0 : 1);
+        EXPECT_EQ(window->findChildren<QWidget*>("showSelfInRecordings").size(), choice ? 1 : 0);
         if (!c.wayland) continue;
         if (c.portalShortcuts) {
             // The desktop's portal binds the hot keys: they work everywhere.
@@ -271,7 +275,9 @@ TEST_F(SettingsWindowTest, WaylandSaysOnceWhatTheDesktopWithholds) {
         EXPECT_TRUE(notes.front()->text().contains("keyboard focus"));
         window->tabs()->setCurrentIndex(1);
         pump();
-        save(window.get(), c.tray ? "settings-recording-wayland.png" : "settings-recording-wayland-no-tray.png");
+        save(window.get(), c.xwayland ? "settings-recording-xwayland.png"
+                           : c.tray   ? "settings-recording-wayland.png"
+                                      : "settings-recording-wayland-no-tray.png");
     }
 }
 

@@ -2,7 +2,9 @@
 // second in tiles of shifting colour, its pointer switching between an arrow and a cross every
 // half second. Creates the file named by its argument once the first
 // picture is on screen, and runs until killed. With "--still" after the file the tiles are
-// painted once and never change.
+// painted once and never change; with "--still-below" only the top row of tiles changes, and
+// the window is maximised rather than full screen, so that windows kept above others show
+// over it.
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
@@ -13,8 +15,10 @@ namespace {
 
 class Painter : public QRasterWindow {
 public:
-    Painter(QString readyFile, bool still) : readyFile_(std::move(readyFile)), still_(still) {
-        if (still) return;
+    enum class Motion { all, topRow, none };
+
+    Painter(QString readyFile, Motion motion) : readyFile_(std::move(readyFile)), motion_(motion) {
+        if (motion == Motion::none) return;
         QTimer* timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [this] {
             ++frame_;
@@ -31,10 +35,11 @@ protected:
         const int w = width(), h = height();
         for (int ty = 0; ty < 9; ++ty)
             for (int tx = 0; tx < 16; ++tx) {
-                const unsigned colour = ((frame_ * 7u + tx * 31u + ty * 57u) * 0x010305u) & 0xffffffu;
+                const unsigned step = motion_ == Motion::all || ty == 0 ? frame_ : 0;
+                const unsigned colour = ((step * 7u + tx * 31u + ty * 57u) * 0x010305u) & 0xffffffu;
                 p.fillRect(tx * w / 16, ty * h / 9, w / 16 + 1, h / 9 + 1, QColor::fromRgb(colour));
             }
-        if (!announced_ && (frame_ > 2 || still_)) {
+        if (!announced_ && (frame_ > 2 || motion_ == Motion::none)) {
             announced_ = true;
             QFile ready(readyFile_);
             ready.open(QIODevice::WriteOnly);
@@ -43,7 +48,7 @@ protected:
 
 private:
     QString readyFile_;
-    bool still_ = false;
+    Motion motion_ = Motion::all;
     unsigned frame_ = 0;
     bool announced_ = false;
 };
@@ -52,7 +57,14 @@ private:
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    Painter window(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString(), argc > 2 && QString(argv[2]) == "--still");
-    window.showFullScreen();
+    const QString mode = argc > 2 ? QString(argv[2]) : QString();
+    Painter window(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString(),
+                   mode == "--still"         ? Painter::Motion::none
+                   : mode == "--still-below" ? Painter::Motion::topRow
+                                             : Painter::Motion::all);
+    if (mode == "--still-below")
+        window.showMaximized();
+    else
+        window.showFullScreen();
     return app.exec();
 }

@@ -1,0 +1,115 @@
+// Leaving windows out of a shared screen's pictures: what the screen showed beneath them, the
+// colour around them where it never showed, and a moment's cover after a window went.
+#include "platform/capture/window_cover.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace qm {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Colour {
+    std::uint8_t b, g, r;
+    friend bool operator==(const Colour&, const Colour&) = default;
+};
+
+// A 64×48 screen: a left half of one colour, a right half of another.
+std::shared_ptr<PixelBuffer> screen(Colour left, Colour right) {
+    auto p = std::make_shared<PixelBuffer>(64, 48);
+    for (int y = 0; y < p->height; ++y)
+        for (int x = 0; x < p->width; ++x) {
+            const Colour c = x < 32 ? left : right;
+            std::uint8_t* px = p->row(y) + x * 4;
+            px[0] = c.b, px[1] = c.g, px[2] = c.r, px[3] = 255;
+        }
+    return p;
+}
+
+// A window painted into a picture.
+std::shared_ptr<PixelBuffer> withWindow(std::shared_ptr<PixelBuffer> base, const Rect2& r, Colour c) {
+    auto p = std::make_shared<PixelBuffer>(*base);
+    for (int y = int(r.y); y < int(r.maxY()); ++y)
+        for (int x = int(r.x); x < int(r.maxX()); ++x) {
+            std::uint8_t* px = p->row(y) + x * 4;
+            px[0] = c.b, px[1] = c.g, px[2] = c.r, px[3] = 255;
+        }
+    return p;
+}
+
+Colour at(const PixelBuffer& p, int x, int y) {
+    const std::uint8_t* px = p.pixel(x, y);
+    return {px[0], px[1], px[2]};
+}
+
+bool showsColour(const PixelBuffer& p, const Rect2& r, Colour c) {
+    for (int y = int(r.y); y < int(r.maxY()); ++y)
+        for (int x = int(r.x); x < int(r.maxX()); ++x)
+            if (at(p, x, y) == c) return true;
+    return false;
+}
+
+constexpr Colour sea{200, 80, 20}, sand{40, 180, 230}, capsule{30, 30, 30};
+const Rect2 bar{20, 30, 24, 10};  // across both halves
+
+TEST(WindowCoverTest, AWindowShowsWhatTheScreenShowedBeneathItBeforeItCame) {
+    WindowCover cover;
+    const auto t = WindowCover::Clock::now();
+    const auto before = screen(sea, sand);
+    EXPECT_EQ(cover.apply(before, {}, t), before) << "nothing to leave out: the picture itself";
+    const auto covered = cover.apply(withWindow(before, bar, capsule), {bar}, t + 16ms);
+    ASSERT_TRUE(covered);
+    EXPECT_FALSE(showsColour(*covered, bar.insetBy(-WindowCover::margin, -WindowCover::margin), capsule));
+    EXPECT_EQ(at(*covered, 25, 35), sea);
+    EXPECT_EQ(at(*covered, 40, 35), sand);
+    EXPECT_EQ(at(*covered, 5, 5), sea);
+    // Outside the window the picture moves on: the new screen, not the remembered one.
+    const auto later = screen(sand, sea);
+    const auto next = cover.apply(withWindow(later, bar, capsule), {bar}, t + 32ms);
+    EXPECT_EQ(at(*next, 5, 5), sand);
+    EXPECT_EQ(at(*next, 25, 35), sea) << "beneath the window: the last screen that showed it";
+}
+
+TEST(WindowCoverTest, WhereTheScreenNeverShowedItAWindowTakesTheColourAroundIt) {
+    WindowCover cover;
+    const auto t = WindowCover::Clock::now();
+    const Rect2 inSand{40, 10, 12, 8};
+    const auto covered = cover.apply(withWindow(screen(sea, sand), inSand, capsule), {inSand}, t);
+    EXPECT_FALSE(showsColour(*covered, inSand, capsule));
+    EXPECT_EQ(at(*covered, 45, 14), sand);
+}
+
+TEST(WindowCoverTest, AWindowThatWentOrMovedStaysCoveredForAMoment) {
+    WindowCover cover;
+    const auto t = WindowCover::Clock::now();
+    const auto empty = screen(sea, sand);
+    cover.apply(empty, {}, t);
+    cover.apply(withWindow(empty, bar, capsule), {bar}, t + 10ms);
+    // The window moved; the picture, drawn a little earlier, still shows it at the old place.
+    const Rect2 moved = bar.offsetBy(0, -20);
+    const auto lagging = cover.apply(withWindow(empty, bar, capsule), {moved}, t + 20ms);
+    EXPECT_FALSE(showsColour(*lagging, bar, capsule));
+    // Long after, the old place is the screen's again.
+    const auto fresh = withWindow(empty, bar, capsule);
+    const auto after = cover.apply(fresh, {}, t + 20ms + WindowCover::afterglow + 1ms);
+    EXPECT_EQ(after, fresh);
+}
+
+TEST(WindowCoverTest, AWindowPartlyOffThePictureAndAPictureOfAnotherSizeAreCoveredToo) {
+    WindowCover cover;
+    const auto t = WindowCover::Clock::now();
+    cover.apply(screen(sea, sand), {}, t);
+    const Rect2 corner{-10, -10, 20, 20};
+    const auto covered = cover.apply(withWindow(screen(sea, sand), {0, 0, 10, 10}, capsule), {corner}, t + 10ms);
+    EXPECT_EQ(at(*covered, 0, 0), sea);
+    // A new size (the stream renegotiated) forgets what it knew and covers all the same.
+    auto big = std::make_shared<PixelBuffer>(128, 96);
+    std::memset(big->bytes.data(), 255, big->bytes.size());
+    const auto bigCovered = cover.apply(withWindow(big, {60, 60, 10, 10}, capsule), {Rect2{60, 60, 10, 10}}, t + 20ms);
+    EXPECT_FALSE(showsColour(*bigCovered, {60, 60, 10, 10}, capsule));
+}
+
+}  // namespace
+}  // namespace qm
