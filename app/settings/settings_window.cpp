@@ -48,9 +48,9 @@ QString waylandNote(bool tray, bool portalShortcuts) {
 // Why the program's native Wayland windows are in every recording, and stand where the desktop
 // puts them.
 const QString waylandOwnWindowsNote =
-    "The desktop's screen sharing records every window on the shared screen, Quillmere's own included, and the "
-    "desktop decides where they open (the recording bar at the top left on GNOME): drag them off that screen, or "
-    "record an area or a window. The countdown is gone before the first frame.";
+    "Screen sharing records every window, Quillmere's own included, and the desktop decides where they open (top "
+    "left on GNOME): drag them off the shared screen, or record an area or a window. The countdown is gone before "
+    "the first frame.";
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 

@@ -135,6 +135,18 @@ std::vector<std::array<int, 3>> tileCentres(const PixelBuffer& picture) {
     return centres;
 }
 
+// Writes a BGRA picture as a PNG into the test output, to be looked at.
+void savePicture(const PixelBuffer& picture, const std::string& name) {
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const std::uint8_t* p = picture.pixel(x, y);
+            rgba.insert(rgba.end(), {p[2], p[1], p[0], 255});
+        }
+    fs::create_directories(QM_TEST_OUTPUT_DIR);
+    writeRGBAPNG((fs::path(QM_TEST_OUTPUT_DIR) / name).string(), picture.width, picture.height, rgba);
+}
+
 TEST(WaylandDesktop, TheAreaOverlaysStillIsTheSharedScreenAsTheTakeSeesIt) {
     ASSERT_FALSE(seededToken().empty()) << "run under scripts/with-wayland.sh";
     testing::ScratchFolder scratch;
@@ -167,15 +179,7 @@ TEST(WaylandDesktop, TheAreaOverlaysStillIsTheSharedScreenAsTheTakeSeesIt) {
         for (int c = 0; c < 3; ++c)
             EXPECT_NEAR(seen[i][c], recorded[i][c], 12) << "tile " << i << ", channel " << c;
 
-    std::vector<std::uint8_t> rgba;
-    for (int y = 0; y < still->height; ++y)
-        for (int x = 0; x < still->width; ++x) {
-            const std::uint8_t* p = still->pixel(x, y);
-            rgba.insert(rgba.end(), {p[2], p[1], p[0], 255});
-        }
-    fs::create_directories(QM_TEST_OUTPUT_DIR);
-    writeRGBAPNG((fs::path(QM_TEST_OUTPUT_DIR) / "wayland-overlay-still.png").string(), still->width, still->height,
-                 rgba);
+    savePicture(*still, "wayland-overlay-still.png");
 }
 
 // Leaves the desktop's dialog shown and dismissed: its own desktop.
@@ -423,14 +427,7 @@ TEST(WaylandDesktop, UnderXWaylandTheRecordingControlsAreInNoFrameOfADisplayTake
     }
     EXPECT_GT(index, 20) << "a take of two seconds and more of a changing screen";
     ASSERT_TRUE(worst);
-    std::vector<std::uint8_t> rgba;
-    for (int y = 0; y < worst->height; ++y)
-        for (int x = 0; x < worst->width; ++x) {
-            const std::uint8_t* px = worst->pixel(x, y);
-            rgba.insert(rgba.end(), {px[2], px[1], px[0], 255});
-        }
-    fs::create_directories(QM_TEST_OUTPUT_DIR);
-    writeRGBAPNG((fs::path(QM_TEST_OUTPUT_DIR) / "xwayland-take-frame.png").string(), worst->width, worst->height, rgba);
+    savePicture(*worst, "xwayland-take-frame.png");
 }
 
 }  // namespace

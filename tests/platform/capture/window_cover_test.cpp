@@ -16,12 +16,12 @@ struct Colour {
     friend bool operator==(const Colour&, const Colour&) = default;
 };
 
-// A 64×48 screen: a left half of one colour, a right half of another.
+// A 256×192 screen: a left half of one colour, a right half of another.
 std::shared_ptr<PixelBuffer> screen(Colour left, Colour right) {
-    auto p = std::make_shared<PixelBuffer>(64, 48);
+    auto p = std::make_shared<PixelBuffer>(256, 192);
     for (int y = 0; y < p->height; ++y)
         for (int x = 0; x < p->width; ++x) {
-            const Colour c = x < 32 ? left : right;
+            const Colour c = x < 128 ? left : right;
             std::uint8_t* px = p->row(y) + x * 4;
             px[0] = c.b, px[1] = c.g, px[2] = c.r, px[3] = 255;
         }
@@ -52,7 +52,7 @@ bool showsColour(const PixelBuffer& p, const Rect2& r, Colour c) {
 }
 
 constexpr Colour sea{200, 80, 20}, sand{40, 180, 230}, capsule{30, 30, 30};
-const Rect2 bar{20, 30, 24, 10};  // across both halves
+const Rect2 bar{100, 120, 60, 20};  // across both halves
 
 TEST(WindowCoverTest, AWindowShowsWhatTheScreenShowedBeneathItBeforeItCame) {
     WindowCover cover;
@@ -62,23 +62,23 @@ TEST(WindowCoverTest, AWindowShowsWhatTheScreenShowedBeneathItBeforeItCame) {
     const auto covered = cover.apply(withWindow(before, bar, capsule), {bar}, t + 16ms);
     ASSERT_TRUE(covered);
     EXPECT_FALSE(showsColour(*covered, bar.insetBy(-WindowCover::margin, -WindowCover::margin), capsule));
-    EXPECT_EQ(at(*covered, 25, 35), sea);
-    EXPECT_EQ(at(*covered, 40, 35), sand);
+    EXPECT_EQ(at(*covered, 110, 130), sea);
+    EXPECT_EQ(at(*covered, 150, 130), sand);
     EXPECT_EQ(at(*covered, 5, 5), sea);
     // Outside the window the picture moves on: the new screen, not the remembered one.
     const auto later = screen(sand, sea);
     const auto next = cover.apply(withWindow(later, bar, capsule), {bar}, t + 32ms);
     EXPECT_EQ(at(*next, 5, 5), sand);
-    EXPECT_EQ(at(*next, 25, 35), sea) << "beneath the window: the last screen that showed it";
+    EXPECT_EQ(at(*next, 110, 130), sea) << "beneath the window: the last screen that showed it";
 }
 
 TEST(WindowCoverTest, WhereTheScreenNeverShowedItAWindowTakesTheColourAroundIt) {
     WindowCover cover;
     const auto t = WindowCover::Clock::now();
-    const Rect2 inSand{40, 10, 12, 8};
+    const Rect2 inSand{170, 40, 30, 20};
     const auto covered = cover.apply(withWindow(screen(sea, sand), inSand, capsule), {inSand}, t);
     EXPECT_FALSE(showsColour(*covered, inSand, capsule));
-    EXPECT_EQ(at(*covered, 45, 14), sand);
+    EXPECT_EQ(at(*covered, 185, 50), sand);
 }
 
 TEST(WindowCoverTest, AWindowThatWentOrMovedStaysCoveredForAMoment) {
@@ -88,7 +88,7 @@ TEST(WindowCoverTest, AWindowThatWentOrMovedStaysCoveredForAMoment) {
     cover.apply(empty, {}, t);
     cover.apply(withWindow(empty, bar, capsule), {bar}, t + 10ms);
     // The window moved; the picture, drawn a little earlier, still shows it at the old place.
-    const Rect2 moved = bar.offsetBy(0, -20);
+    const Rect2 moved = bar.offsetBy(0, -80);
     const auto lagging = cover.apply(withWindow(empty, bar, capsule), {moved}, t + 20ms);
     EXPECT_FALSE(showsColour(*lagging, bar, capsule));
     // Long after, the old place is the screen's again.
@@ -105,10 +105,11 @@ TEST(WindowCoverTest, AWindowPartlyOffThePictureAndAPictureOfAnotherSizeAreCover
     const auto covered = cover.apply(withWindow(screen(sea, sand), {0, 0, 10, 10}, capsule), {corner}, t + 10ms);
     EXPECT_EQ(at(*covered, 0, 0), sea);
     // A new size (the stream renegotiated) forgets what it knew and covers all the same.
-    auto big = std::make_shared<PixelBuffer>(128, 96);
+    auto big = std::make_shared<PixelBuffer>(512, 384);
     std::memset(big->bytes.data(), 255, big->bytes.size());
-    const auto bigCovered = cover.apply(withWindow(big, {60, 60, 10, 10}, capsule), {Rect2{60, 60, 10, 10}}, t + 20ms);
-    EXPECT_FALSE(showsColour(*bigCovered, {60, 60, 10, 10}, capsule));
+    const Rect2 window{300, 300, 10, 10};
+    const auto bigCovered = cover.apply(withWindow(big, window, capsule), {window}, t + 20ms);
+    EXPECT_FALSE(showsColour(*bigCovered, window, capsule));
 }
 
 }  // namespace
