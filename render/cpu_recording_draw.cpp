@@ -1,3 +1,6 @@
+// The recording as the CPU compositor draws it over the layers beneath: where it lies and how
+// it is filtered, its rows filtered along the row and kept while the canvas rows need them,
+// the motion-blurred smear, and the first layers drawn with the recording over them.
 #include "render/cpu_compositor.hpp"
 
 #include <algorithm>
@@ -9,51 +12,14 @@
 #include <system_error>
 #include <thread>
 
-#include "render/band_pool.hpp"
 #include "render/cpu_camera.hpp"
 #include "render/cpu_draws.hpp"
+#include "render/cpu_compositor_parts.hpp"
 #include "render/cpu_kernels.hpp"
 #include "render/shader_records.hpp"
 
+
 namespace qm {
-
-CompositingPath parseCompositingPath(std::string_view text) {
-    if (text == "gpu") return CompositingPath::gpu;
-    if (text == "cpu") return CompositingPath::cpu;
-    return CompositingPath::automatic;
-}
-
-CompositingPath compositingPathFromEnvironment() {
-    const char* value = std::getenv("QM_COMPOSITOR");
-    return value ? parseCompositingPath(value) : CompositingPath::automatic;
-}
-
-bool isSoftwareRenderer(std::string_view renderer) {
-    for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer", "lavapipe"}) {
-        if (renderer.find(name) != std::string_view::npos) return true;
-    }
-    return false;
-}
-
-bool cpuCanDrawBase(const FramePlan& plan) {
-    if (!plan.screenQuad) return false;
-    if (!plan.activeMasks.empty() || plan.sample.lensAmount > 0.01f) return false;
-    return plan.screenVariant >= 0 && plan.screenVariant <= screenMotionBlurVariant;
-}
-
-bool cpuPathPreferred(bool softwareGpu) { return softwareGpu; }
-
-bool drawsBaseOnCpu(CompositingPath path, bool cpuPreferred, const FramePlan& plan) {
-    switch (path) {
-        case CompositingPath::gpu:
-            return false;
-        case CompositingPath::cpu:
-            return cpuCanDrawBase(plan);
-        case CompositingPath::automatic:
-            return cpuPreferred && cpuCanDrawBase(plan);
-    }
-    return false;
-}
 
 namespace {
 
@@ -74,12 +40,6 @@ kernels::FrameOutline frameOutline(const Placement& p, const float (&insetColour
     outline.innerRadius = p.innerRadius;
     std::copy(std::begin(insetColour), std::end(insetColour), outline.insetColour);
     return outline;
-}
-
-PixelRect intersect(const PixelRect& a, const PixelRect& b) {
-    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-    const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
-    return {x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0)};
 }
 
 
@@ -465,17 +425,6 @@ void drawRecordingRow(const RecordingDraw& d, int y, const std::uint8_t* picture
     edge(ix1, d.area.x + d.area.width);
 }
 
-// The recording's rows filtered along the row at one moment of the shutter, for one run of
-// columns: kept by each band while its stripes of rows use them.
-struct SmearEntry {
-    int x0 = -1, x1 = -1;
-    bool used = false;  // by the rows drawn since the band last let go of unused ones
-    std::vector<std::int32_t> first, second;  // byte offsets of each column's two texels
-    std::vector<std::uint32_t> weight;        // of the second, 0 to 256
-    int tag[2] = {-1, -1};
-    std::vector<std::uint16_t> rows[2];
-};
-
 // How many moments the shutter averages at a point that travels `travel` pixels while it
 // is open: one under a pixel, else about one per 4 pixels, at most `most`.
 int momentsFor(float travel, int most) {
@@ -678,103 +627,6 @@ private:
 
 }  // namespace
 
-// What a band keeps between frames.
-struct CpuCompositor::BandScratch {
-    std::vector<std::uint32_t> sums;
-    std::vector<SmearEntry> entries;
-};
-
-CpuCompositor::CpuCompositor(int threads)
-    : threads_(threads > 0 ? threads : std::min(usableCores(), 8)), bands_(std::make_unique<BandPool>(threads_)) {
-    for (int band = 0; band < threads_; ++band) scratch_.push_back(std::make_unique<BandScratch>());
-}
-
-CpuCompositor::~CpuCompositor() = default;
-CpuCompositor::CpuCompositor(CpuCompositor&&) noexcept = default;
-CpuCompositor& CpuCompositor::operator=(CpuCompositor&&) noexcept = default;
-
-template <typename Fn>
-void CpuCompositor::forBands(int top, int bottom, const Fn& fn) {
-    const int total = bottom - top;
-    if (total <= 0) return;
-    const int bands = std::clamp(std::min(threads_, total / 16), 1, threads_);
-    if (bands == 1) {
-        fn(top, bottom);
-        return;
-    }
-    // Runs of at least 16 rows, a few per band, each taken by the next band that is free: a
-    // band held up (its thread not yet woken, or made to wait by the system) holds up only
-    // the run it has, not a whole share of the picture.
-    const int runs = std::min(total / 16, bands * 4);
-    std::atomic<int> next{0};
-    bands_->run(bands, [&](int) {
-        for (int k = next++; k < runs; k = next++) fn(top + total * k / runs, top + total * (k + 1) / runs);
-    });
-}
-
-namespace {
-
-// The part of a shadow the layer shows: its pixels within the canvas and scissor; none when
-// the opaque recording hides all of it.
-std::optional<PixelRect> visibleShadow(const FramePlan& plan, const std::optional<PixelRect>& hole) {
-    if (!plan.shadowQuad) return std::nullopt;
-    PixelRect area = intersect(pixelsOf(*plan.shadowQuad), {0, 0, plan.W, plan.H});
-    if (plan.scissor) area = intersect(area, *plan.scissor);
-    if (area.width <= 0 || area.height <= 0) return std::nullopt;
-    if (hole && intersect(area, *hole) == area) return std::nullopt;
-    return area;
-}
-
-}  // namespace
-
-void CpuCompositor::makeLayer(const FramePlan& plan, const QImage& background, const std::optional<PixelRect>& hole) {
-    const int W = plan.W, H = plan.H;
-    if (layer_.width != W || layer_.height != H) layer_ = PixelBuffer(W, H);
-    const bool hasBackground = !background.isNull() && background.width() == W && background.height() == H &&
-                               background.format() == QImage::Format_ARGB32_Premultiplied;
-    const std::optional<PixelRect> shadowArea = visibleShadow(plan, hole);
-    const kernels::SoftShadow soft = softShadowFrom(plan.shadow);
-    // One stretch of a row outside the hole: the picture over opaque black in the layer's
-    // byte order (taken from the picture itself each time: a copy of it kept for the purpose
-    // held a canvas's worth of memory for a few milliseconds saved), then the shadow.
-    auto stretch = [&](int y, int x0, int x1) {
-        if (x1 <= x0) return;
-        std::uint8_t* row = layer_.row(y);
-        auto* out = reinterpret_cast<std::uint32_t*>(row);
-        if (hasBackground) {
-            const auto* bg = reinterpret_cast<const std::uint32_t*>(background.constScanLine(y));
-            for (int x = x0; x < x1; ++x) {
-                const std::uint32_t v = bg[x];
-                out[x] = (v & 0x0000ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16) | 0xff000000u;
-            }
-        } else {
-            std::fill(out + x0, out + x1, 0xff000000u);
-        }
-        if (!shadowArea || y < shadowArea->y || y >= shadowArea->y + shadowArea->height) return;
-        const int from = std::max(x0, shadowArea->x), to = std::min(x1, shadowArea->x + shadowArea->width);
-        kernels::shadowOver(row, from, to, float(y) + 0.5f, soft);
-    };
-    forBands(0, H, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            if (hole && y >= hole->y && y < hole->y + hole->height) {
-                stretch(y, 0, hole->x);
-                stretch(y, hole->x + hole->width, W);
-            } else {
-                stretch(y, 0, W);
-            }
-        }
-    });
-    ++layers_;
-}
-
-std::vector<std::uint8_t> changedRows(const PixelBuffer& a, const PixelBuffer& b) {
-    if (a.width != b.width || a.height != b.height) return {};
-    std::vector<std::uint8_t> changed(std::size_t(std::max(a.height, 0)));
-    const std::size_t bytes = std::size_t(a.width) * 4;
-    for (int y = 0; y < a.height; ++y) changed[std::size_t(y)] = std::memcmp(a.row(y), b.row(y), bytes) != 0;
-    return changed;
-}
-
 void CpuCompositor::drawBase(PixelBuffer& out, const FramePlan& plan, const QImage& background,
                              const PixelBuffer& recording, const EarlierBase& earlier) {
     const int W = plan.W, H = plan.H;
@@ -874,134 +726,6 @@ void CpuCompositor::drawBase(PixelBuffer& out, const FramePlan& plan, const QIma
             drawRows(rows);
         }
     });
-}
-
-void CpuCompositor::drawBubble(PixelBuffer& out, const PixelBuffer& base, const CpuBubble& bubble) {
-    if (out.width != base.width || out.height != base.height) out = PixelBuffer(base.width, base.height);
-    const BubbleRows rows(bubble, base.width, base.height);
-    const std::size_t rowBytes = std::size_t(base.width) * 4;
-    forBands(0, base.height, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            std::memcpy(out.row(y), base.row(y), rowBytes);
-        }
-        rows.draw(y0, y1, out);
-    });
-}
-
-CpuBaseFrames::CpuBaseFrames(int threads) : cpu_(threads) {}
-
-std::shared_ptr<PixelBuffer> CpuBaseFrames::freePicture() {
-    // A picture no frame in flight holds any more, or a new one.
-    for (auto& p : pictures_) {
-        if (p.use_count() == 1) {
-            // What its last holder did with it happened before it let go.
-            std::atomic_thread_fence(std::memory_order_acquire);
-            return p;
-        }
-    }
-    pictures_.push_back(std::make_shared<PixelBuffer>());
-    return pictures_.back();
-}
-
-PreparedBase CpuBaseFrames::draw(const FramePlan& plan, const BackgroundSettings& settings, const QImage& background,
-                                 const std::shared_ptr<const PixelBuffer>& screen, const std::optional<CpuBubble>& bubble) {
-    const qint64 backgroundKey = background.isNull() ? 0 : background.cacheKey();
-    BaseLayers layers(plan);
-    const bool sameLayers =
-        last_ && last_->layers == layers && lastBackground_ == backgroundKey && last_->background == settings;
-    const bool smeared = plan.screenVariant == screenMotionBlurVariant && plan.screen.sampleCount > 1;
-    if (sameLayers && last_->screen != screen && !smeared) {
-        // Another picture of a recording that holds still: only the rows that changed are
-        // drawn again, and none when the picture is the same as the last.
-        const std::vector<std::uint8_t> changed = changedRows(*last_->screen, *screen);
-        if (!changed.empty() && std::ranges::none_of(changed, [](std::uint8_t c) { return c != 0; })) {
-            last_->screen = screen;
-            if (lastWithBubble_) lastWithBubble_->screen = screen;
-        } else if (!changed.empty()) {
-            std::shared_ptr<PixelBuffer> picture = freePicture();
-            cpu_.drawBase(*picture, plan, background, *screen, EarlierBase{last_->pixels.get(), &changed});
-            lastWithBubble_.reset();
-            last_ = PreparedBase{screen, layers, settings, std::move(picture), std::nullopt, nullptr, std::nullopt};
-        }
-    }
-    if (!sameLayers || last_->screen != screen) {
-        last_.reset();
-        lastWithBubble_.reset();
-        std::shared_ptr<PixelBuffer> picture = freePicture();
-        cpu_.drawBase(*picture, plan, background, *screen);
-        last_ = PreparedBase{screen, std::move(layers), settings, std::move(picture), std::nullopt, nullptr, std::nullopt};
-        lastBackground_ = backgroundKey;
-    }
-    if (!bubble) return *last_;
-    // The bubble over a copy of the first layers, which stay as they are for the next frame.
-    if (!lastWithBubble_ || !(*lastWithBubble_->bubble == *bubble)) {
-        lastWithBubble_.reset();
-        std::shared_ptr<PixelBuffer> picture = freePicture();
-        cpu_.drawBubble(*picture, *last_->pixels, *bubble);
-        lastWithBubble_ = *last_;
-        lastWithBubble_->pixels = std::move(picture);
-        lastWithBubble_->bubble = bubble;
-        lastWithBubble_->withoutBubble = last_->pixels;
-    }
-    return *lastWithBubble_;
-}
-
-bool finishOnCpu(const PreparedBase& base, PixelBuffer& scratch, PixelRows& rows, BubbleColours* bubbleColours) {
-    if (!base.upper || !base.pixels) return false;
-    const CpuUpperLayers& upper = *base.upper;
-    // The bubble drawn with the first layers would end up beneath a layer drawn before it.
-    const bool redraw = base.bubble && base.withoutBubble && std::ranges::any_of(upper.overRecording, [&](const LayerDraw& d) {
-                            return base.bubble->overlaps(d);
-                        });
-    const bool withBubble = upper.bubble && (redraw || !base.bubble);
-    const PixelBuffer& first = redraw ? *base.withoutBubble : *base.pixels;
-    const int W = first.width, H = first.height;
-    if (scratch.width != W || scratch.height != H) scratch = PixelBuffer(W, H);
-    const CpuDraws overRecording(upper.overRecording, W, H, upper.scissor);
-    const CpuDraws above(upper.above, W, H);
-    std::optional<BubbleRows> bubble;
-    if (withBubble) bubble.emplace(*upper.bubble, W, H);
-    // The rows no layer above reaches are the first layers' own; the others are copied and
-    // drawn over.
-    std::vector<std::uint8_t> drawn(static_cast<std::size_t>(H), 0);
-    overRecording.markRows(drawn);
-    above.markRows(drawn);
-    const int top = bubble ? std::clamp(bubble->top(), 0, H) : 0;
-    const int bottom = bubble ? std::clamp(bubble->bottom(), top, H) : 0;
-    std::fill(drawn.begin() + top, drawn.begin() + bottom, std::uint8_t{1});
-    rows.width = W;
-    rows.height = H;
-    rows.redFirst = true;
-    rows.rows.resize(static_cast<std::size_t>(H));
-    const std::size_t rowBytes = std::size_t(W) * 4;
-    for (int y = 0; y < H; ++y) {
-        if (drawn[std::size_t(y)]) {
-            std::memcpy(scratch.row(y), first.row(y), rowBytes);
-            rows.rows[std::size_t(y)] = scratch.row(y);
-        } else {
-            rows.rows[std::size_t(y)] = first.row(y);
-        }
-    }
-    // The bubble lies between the layers over the recording and those over everything.
-    overRecording.draw(0, H, scratch);
-    if (bubble) bubble->draw(top, bottom, scratch, bubbleColours);
-    above.draw(0, H, scratch);
-    return true;
-}
-
-bool finishOnCpu(const PreparedBase& base, PixelBuffer& out, BubbleColours* bubbleColours) {
-    PixelRows rows;
-    if (!finishOnCpu(base, out, rows, bubbleColours)) return false;
-    const int W = out.width;
-    for (int y = 0; y < out.height; ++y) {
-        const auto* p = reinterpret_cast<const std::uint32_t*>(rows.rows[std::size_t(y)]);
-        auto* q = reinterpret_cast<std::uint32_t*>(out.row(y));
-        for (int x = 0; x < W; ++x) {
-            const std::uint32_t v = p[x];
-            q[x] = (v & 0xff00ff00u) | ((v >> 16) & 0xffu) | ((v & 0xffu) << 16);
-        }
-    }
-    return true;
 }
 
 }  // namespace qm
