@@ -188,6 +188,10 @@ public:
         std::lock_guard lock(mutex_);
         if (free_.size() < 8) free_.push_back(std::move(b));
     }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        free_.clear();
+    }
 
 private:
     int width_, height_;
@@ -680,7 +684,16 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
         writer->cancel();
         throw ExportError::cancelled();
     }
-    // Muxing's last step: the index of every packet, written at the front of the file.
+    // Muxing's last step: the index of every packet, put together in memory and written at
+    // the front of the file (some 6 MB for half an hour). What the stages held (the decoders
+    // and their pictures, the sound files' tables, the finished pictures) goes back to the
+    // system first, so that the index does not come on top of it.
+    cameraFrames.reset();
+    screenReader.reset();
+    cameraReader.reset();
+    mixer.reset();
+    pool.clear();
+    malloc_trim(0);
     try {
         writer->finish();
     } catch (const MediaError& e) {
