@@ -9,6 +9,7 @@
 #include "ai/loopback_server.hpp"
 #include "support/child_program.hpp"
 #include "support/export_test_support.hpp"
+#include "support/scoped_environment.hpp"
 
 namespace qm {
 namespace {
@@ -159,13 +160,16 @@ TEST(AIModes, FailuresPrintOneErrorLine) {
 }
 
 TEST(AIModes, CheckReportsEachPlannerAndRemovesItsSample) {
-    const auto leftovers = [] {
+    // A temporary folder of the test's own, so that other programs' checks running beside it
+    // cannot add or remove samples under its eyes.
+    testing::TempFolder temporaries;
+    const testing::ScopedEnvironment privateTemporaries("TMPDIR", temporaries.path().c_str());
+    const auto leftovers = [&] {
         std::size_t count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+        for (const auto& entry : std::filesystem::directory_iterator(temporaries.path()))
             count += entry.path().filename().string().rfind("AI Check ", 0) == 0;
         return count;
     };
-    const std::size_t before = leftovers();
     auto clock = std::make_shared<FakeClock>();
     LoopbackServer server(clock.get());
     serve(server, zoomAnswer(), "");
@@ -175,7 +179,7 @@ TEST(AIModes, CheckReportsEachPlannerAndRemovesItsSample) {
     EXPECT_TRUE(std::regex_match(lines.all[0], std::regex("AI_ZOOMS model=test-model zooms=1 seconds=[0-9]+\\.[0-9]")))
         << lines.all[0];
     EXPECT_EQ(lines.all[1], "AI_ERROR Chapters are off today.");
-    EXPECT_EQ(leftovers(), before);
+    EXPECT_EQ(leftovers(), 0u);
 }
 
 }  // namespace
