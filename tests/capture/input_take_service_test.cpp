@@ -30,6 +30,7 @@
 #include "support/scoped_environment.hpp"
 #include "support/wait.hpp"
 #include "x11_test_client.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 namespace {

@@ -30,6 +30,7 @@
 #include "platform/media/media_probe.hpp"
 #include "support/scoped_environment.hpp"
 #include "wayland_test_support.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 namespace {
