@@ -3,13 +3,16 @@
 // so it goes with this process); a display take records a still screen and then noise until the
 // volume is full. The take stops and says the disk filled up, its package opens in an editor,
 // and closing that editor (with the project kept, or not written) leaves a window that says how
-// to come back, whose Quit ends the program. Screenshots go to build/screenshots/full-disk-<manager>/.
+// to come back. Its New Recording makes a second take on the full volume, which stops and says
+// so in an alert, and leaves a finished take that opens or one left for recovery; cancelling the
+// picker then says how to come back, and Quit ends the program. Screenshots go to build/screenshots/full-disk-<manager>/.
 // Runs under scripts/with-services.sh --x11 --pulse --wm NAME, as root (to mount the volume).
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <sys/mount.h>
 #include <sched.h>
@@ -148,9 +151,55 @@ void drive() {
         << "the editor closed and the program stayed without a window";
     pace(1000);
     screenshot("4-quitting");
+    press("Quillmere Is Quitting", "New Recording");
+
+    // A second take on the volume the first one filled: it stops at once and says why, in a
+    // window; what it leaves is either a finished take that opens or one left for recovery.
+    ASSERT_TRUE(waitUntil([] { return shown<OverlayView>() != nullptr; })) << "no picker for the second take";
+    pace(800);
+    const QPoint again = onMain([] { return shown<OverlayView>()->geometry().center(); });
+    xdotool("mousemove " + test::at(again) + " click 1");
+    ASSERT_TRUE(waitUntil([] { return test::shownInside<RecordingHUDView>() != nullptr || question(diskFullSentence); }, 90))
+        << "the second take neither began nor said why";
+    if (!onMain([] { return question(diskFullSentence) != nullptr; })) {
+        testing::X11TestClient client;
+        const auto noisy = client.window(0, 0, 640, 400, 0x102030u, 0, "Noise");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+        for (std::uint32_t i = 1; !stopped() && std::chrono::steady_clock::now() < deadline; ++i) {
+            client.noise(noisy, 640, 400, i);
+            client.sync();
+        }
+        client.destroy(noisy);
+    }
+    ASSERT_TRUE(waitUntil([] { return question(diskFullSentence) != nullptr; })) << "the second take stopped without a word";
+    pace(500);
+    screenshot("5-second-take");
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(projectsFolder(), ec)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const ProjectPackage left(entry.path());
+        RecordingManifest manifest;
+        ASSERT_NO_THROW(manifest = left.loadManifest());
+        if (manifest.state == RecordingManifest::State::finished)
+            EXPECT_TRUE(std::filesystem::exists(left.projectURL())) << "a finished take without its project";
+    }
+    EXPECT_EQ(ProjectPackage(package).loadManifest().state, RecordingManifest::State::finished);
+    QWidget* ok = onMain([]() -> QWidget* {
+        QMessageBox* box = question(diskFullSentence);
+        return box ? box->defaultButton() : nullptr;
+    });
+    ASSERT_NE(ok, nullptr);
+    xdotool("mousemove " + test::at(centre(ok)) + " click 1");
+    // The picker comes back; cancelling it with nothing else open says how to come back.
+    ASSERT_TRUE(waitUntil([] { return shown<OverlayView>() != nullptr; })) << "no picker after the alert";
+    pace(800);
+    for (int i = 0; i < 2 && !onMain([] { return question("Quillmere Is Quitting") != nullptr; }); ++i) {
+        xdotool("key Escape");
+        pace(800);
+    }
+    ASSERT_TRUE(waitUntil([] { return question("Quillmere Is Quitting") != nullptr; }))
+        << "the picker closed and the program stayed without a window";
     press("Quillmere Is Quitting", "Quit");
-    // The package still opens after the program let go of it.
-    EXPECT_NO_THROW(ProjectPackage(package).loadManifest());
 }
 
 TEST(FullDisk, ATakeOnAFullVolumeStopsOpensAndClosingItsEditorLeavesAWayOut) {
