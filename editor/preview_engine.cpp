@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <condition_variable>
 #include <mutex>
 
 #include "core/model/log.hpp"
@@ -491,6 +492,7 @@ struct PreviewEngine::FrameWork {
     std::optional<PreviewFrameRequest> asked;
     std::optional<PreviewFrame> drawn;
     bool drawing = false;  // a job on the frame queue is drawing or about to
+    std::condition_variable idle;  // told when `drawing` ends
     bool handing = false;  // a hand-over of `drawn` is posted to the main thread
 };
 
@@ -509,7 +511,7 @@ bool PreviewEngine::renderFrame() {
         lastPublish_ = now;
         publish(Change::currentTime);
     }
-    if (!scene_ || drawableWidth_ <= 0 || drawableHeight_ <= 0 || !services_.useGpu) return false;
+    if (!scene_ || drawableWidth_ <= 0 || drawableHeight_ <= 0 || !services_.useGpu || stopped_) return false;
     const bool later = services_.frameQueue != nullptr;
     // While playing, the frame asked for is the one due when it will be shown, and never one a
     // little before the last asked for (the decoder would start over from a key frame).
@@ -571,6 +573,7 @@ bool PreviewEngine::renderFrame() {
                 std::lock_guard lock(work->mutex);
                 if (!work->asked) {
                     work->drawing = false;
+                    work->idle.notify_all();
                     return;
                 }
                 next = std::move(*work->asked);
@@ -587,6 +590,13 @@ bool PreviewEngine::renderFrame() {
         }
     });
     return false;
+}
+
+void PreviewEngine::stopDrawing() {
+    stopped_ = true;
+    std::unique_lock lock(work_->mutex);
+    work_->asked.reset();
+    work_->idle.wait(lock, [this] { return !work_->drawing; });
 }
 
 void PreviewEngine::takeFrames() {

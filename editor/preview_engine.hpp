@@ -172,6 +172,8 @@ public:
     // its frame. True when a frame was drawn at once (no frame queue); with a queue the frame
     // arrives later and Change::frame tells of it.
     bool renderFrame();
+    // Asks for no more frames and waits for the one being drawn (the view showing them goes).
+    void stopDrawing();
     // The last frame drawn, and the output time it shows.
     const QImage& frame() const { return frame_; }
     double frameTime() const { return frameTime_; }
@@ -212,6 +214,7 @@ private:
     bool toldOutOfMemory_ = false;
     RenderQuality quality_ = RenderQuality::quality;
     bool dirty_ = true;
+    bool stopped_ = false;
 
     double currentTime_ = 0;
     bool isPlaying_ = false;

@@ -260,6 +260,7 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
 
 EditorWindow::~EditorWindow() {
     *alive_ = false;
+    preview_->stopDrawing();
     qApp->removeEventFilter(this);
 }
 
