@@ -15,6 +15,7 @@ PreviewCameraMasks::~PreviewCameraMasks() { *alive_ = false; }
 
 std::shared_ptr<const PixelBuffer> PreviewCameraMasks::maskFor(const std::shared_ptr<const PixelBuffer>& camera) {
     if (!camera) return nullptr;
+    std::lock_guard lock(mutex_);
     if (camera == maskedFrame_) return mask_;
     wanted_ = camera;
     if (!working_) start(camera);
@@ -37,21 +38,26 @@ void PreviewCameraMasks::start(std::shared_ptr<const PixelBuffer> camera) {
         }
         scheduler->post([this, alive, camera, mask] {
             if (!alive.lock()) return;
-            working_ = false;
-            finish(camera, mask);
+            bool arrived = false;
+            {
+                std::lock_guard lock(mutex_);
+                working_ = false;
+                arrived = finish(camera, mask);
+            }
+            if (arrived && arrived_) arrived_();
         });
     });
 }
 
-void PreviewCameraMasks::finish(const std::shared_ptr<const PixelBuffer>& camera,
+bool PreviewCameraMasks::finish(const std::shared_ptr<const PixelBuffer>& camera,
                                 std::shared_ptr<const PixelBuffer> mask) {
     maskedFrame_ = camera;
     mask_ = std::move(mask);
     if (wanted_ && wanted_ != camera && queue_) {
         start(wanted_);  // the preview moved on meanwhile: mask the frame it shows now
-        return;
+        return false;
     }
-    if (queue_ && arrived_) arrived_();
+    return queue_ != nullptr;
 }
 
 }  // namespace qm

@@ -2,9 +2,10 @@
 // The person masks of the preview's camera frames, for the camera cut-out. A mask is made on
 // a worker; until it arrives the last mask made stands in, so drawing never waits for one.
 // When the mask of the frame last asked for arrives, `arrived` runs on the main thread (the
-// preview then draws again).
+// preview then draws again). maskFor() may be called from any thread, one call at a time.
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "editor/editor_services.hpp"
 #include "platform/media/pixel_buffer.hpp"
@@ -27,13 +28,15 @@ public:
     std::shared_ptr<const PixelBuffer> maskFor(const std::shared_ptr<const PixelBuffer>& camera);
 
 private:
+    // Both with mutex_ held. finish() says whether `arrived` is due.
     void start(std::shared_ptr<const PixelBuffer> camera);
-    void finish(const std::shared_ptr<const PixelBuffer>& camera, std::shared_ptr<const PixelBuffer> mask);
+    bool finish(const std::shared_ptr<const PixelBuffer>& camera, std::shared_ptr<const PixelBuffer> mask);
 
     Segment segment_;
     std::shared_ptr<SerialQueue> queue_;
     std::shared_ptr<EditorScheduler> scheduler_;
     std::function<void()> arrived_;
+    std::mutex mutex_;  // guards what follows
     std::shared_ptr<const PixelBuffer> maskedFrame_, mask_;  // the last frame masked and its mask
     std::shared_ptr<const PixelBuffer> wanted_;              // the frame last asked for
     bool working_ = false;

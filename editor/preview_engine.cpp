@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <condition_variable>
+#include <mutex>
 
 #include "core/model/log.hpp"
 #include "core/motion/canvas.hpp"
@@ -197,13 +199,22 @@ PreviewEngine::PreviewEngine(std::shared_ptr<const RecordingAssets> assets, Prev
     player_->onEnd = [this, alive] {
         if (alive.lock()) handleEnd();
     };
-    quality = services_.performanceMode ? RenderQuality::performance : RenderQuality::quality;
-    frames_ = std::make_unique<PreviewFrameSource>(*assets_);
+    quality_ = services_.performanceMode ? RenderQuality::performance : RenderQuality::quality;
+    work_ = std::make_shared<FrameWork>(*assets_);
 }
 
 PreviewEngine::~PreviewEngine() {
     *alive_ = false;
     player_->onEnd = nullptr;
+    if (services_.frameQueue) {
+        // The compositor's GPU objects belong to the frame queue's thread: they go there, after
+        // the frame being drawn; the masks go back to the main thread, where their answers land.
+        services_.frameQueue->submit(
+            [work = std::move(work_), masks = std::move(masks_), scheduler = services_.scheduler]() mutable {
+                work.reset();
+                if (masks) scheduler->post([masks = std::move(masks)] {});
+            });
+    }
 }
 
 void PreviewEngine::publish(Change change) {
@@ -229,11 +240,10 @@ void PreviewEngine::installScene(std::shared_ptr<const RenderScene> scene, doubl
                                  std::shared_ptr<const PreviewCameraLayout> camera) {
     scene_ = std::move(scene);
     cameraLayout_ = std::move(camera);
-    frames_->setCamera(cameraLayout_);
     duration_ = outputDuration;
     if (requestedTime_ > duration_) requestedTime_ = duration_;
-    dirty = true;
-    drawnSource_ = -1;
+    dirty_ = true;
+    askedSource_ = -1;
     publish(Change::duration);
 }
 
@@ -302,8 +312,8 @@ void PreviewEngine::updateComposition(const Project& project, const AudioDerivat
         const TimelineMapper mapper(project.clips);
         const double outputDuration = project.outputDuration();
         player_->replaceItem(outputDuration);
-        dirty = true;
-        drawnSource_ = -1;
+        dirty_ = true;
+        askedSource_ = -1;
         const double position = sourcePosition ? mapper.nearestOutputAtSource(*sourcePosition) : requestedTime_;
         seek(std::min(std::max(outputDuration - 0.001, 0.0), std::max(position, 0.0)));
         if (wasPlaying) play();
@@ -339,7 +349,7 @@ void PreviewEngine::pause() {
     const double t = player_->currentTime();
     if (std::isfinite(t) && player_->hasItem()) requestedTime_ = t;
     currentTime_ = requestedTime_;
-    dirty = true;
+    dirty_ = true;
     publish(Change::isPlaying);
     publish(Change::currentTime);
 }
@@ -349,7 +359,8 @@ void PreviewEngine::seek(double t) {
     t = std::min(std::max(t, 0.0), std::max(duration_, 0.0));
     requestedTime_ = t;
     currentTime_ = t;
-    dirty = true;
+    askedTime_ = -1;  // a seek may go back by any amount
+    dirty_ = true;
     publish(Change::currentTime);
     if (isPlaying_) {
         player_->seek(t, {});
@@ -368,7 +379,7 @@ void PreviewEngine::pausedSeek(double t) {
     player_->seek(t, [this, alive] {
         if (!alive.lock()) return;
         seekInFlight_ = false;
-        dirty = true;
+        dirty_ = true;
         if (pendingSeek_) {
             const double next = *pendingSeek_;
             pendingSeek_.reset();
@@ -389,7 +400,7 @@ void PreviewEngine::handleEnd() {
     isPlaying_ = false;
     requestedTime_ = duration_;
     currentTime_ = duration_;
-    dirty = true;
+    dirty_ = true;
     publish(Change::isPlaying);
     publish(Change::currentTime);
 }
@@ -398,18 +409,92 @@ void PreviewEngine::setDrawableSize(int width, int height) {
     if (width == drawableWidth_ && height == drawableHeight_) return;
     drawableWidth_ = width;
     drawableHeight_ = height;
-    dirty = true;
+    dirty_ = true;
 }
 
-Compositor* PreviewEngine::compositor() {
-    if (!services_.useGpu) return nullptr;
-    if (!compositorTried_) {
-        compositorTried_ = true;
-        if (GpuContext* context = GpuContext::shared())
-            compositor_ = std::make_unique<Compositor>(*context, quality, assets_->package().url);
-    }
-    return compositor_.get();
+void PreviewEngine::setQuality(RenderQuality quality) {
+    quality_ = quality;
+    dirty_ = true;
 }
+
+// What one frame is drawn from. Everything in it is shared and unchanging (or, the masks, safe
+// from any thread), so it may be drawn on any thread.
+struct PreviewFrameRequest {
+    std::shared_ptr<const RenderScene> scene;
+    std::shared_ptr<const PreviewCameraLayout> camera;
+    std::shared_ptr<PreviewCameraMasks> masks;  // absent: the person is not cut out
+    std::shared_ptr<PersonMaskGate> maskGate;
+    bool readMovies = false;  // false while the player has no item yet
+    double time = 0, source = 0;
+    int width = 0, height = 0;
+    RenderQuality quality = RenderQuality::quality;
+    double askedAt = 0;  // on the scheduler's clock
+};
+
+// A frame drawn for a request.
+struct PreviewFrame {
+    std::optional<QImage> image;
+    double time = 0;
+    double askedAt = 0;
+    bool outOfMemory = false;  // nothing could be drawn: the GPU ran out of memory
+    bool foundNobody = false;  // the cut-out found nobody in the camera and stopped looking
+};
+
+// The screen and camera decoders and the compositor, used on one thread at a time.
+class PreviewDrawer {
+public:
+    explicit PreviewDrawer(const RecordingAssets& assets) : frames_(assets), package_(assets.package().url) {}
+
+    PreviewFrame draw(const PreviewFrameRequest& request) {
+        PreviewFrame out;
+        out.time = request.time;
+        out.askedAt = request.askedAt;
+        if (!compositorTried_) {
+            compositorTried_ = true;
+            if (GpuContext* context = GpuContext::shared())
+                compositor_ = std::make_unique<Compositor>(*context, request.quality, package_);
+        }
+        if (!compositor_) {
+            out.outOfMemory = gpu::Device::outOfMemory();
+            return out;
+        }
+        compositor_->setQuality(request.quality);
+        frames_.setCamera(request.camera);
+        const PixelBufferRef screen = request.readMovies ? frames_.screen(request.source) : nullptr;
+        const PixelBufferRef camera = request.readMovies ? frames_.camera(request.time) : nullptr;
+        PixelBufferRef mask;
+        if (camera && request.masks) {
+            if (camera != shownCamera_) request.maskGate->frameShown();
+            shownCamera_ = camera;
+            mask = request.masks->maskFor(camera);
+            out.foundNobody = request.maskGate->foundNobody();
+        }
+        out.image = compositor_->renderImage(*request.scene, request.time, request.width, request.height, screen,
+                                             camera, mask);
+        if (!out.image) out.outOfMemory = gpu::Device::outOfMemory();
+        return out;
+    }
+
+private:
+    PreviewFrameSource frames_;
+    std::filesystem::path package_;
+    std::unique_ptr<Compositor> compositor_;
+    bool compositorTried_ = false;
+    std::shared_ptr<const PixelBuffer> shownCamera_;  // the camera frame last drawn with the cut-out
+};
+
+// The drawer and the two slots between the threads: the newest request not yet started and the
+// newest frame drawn and not yet taken. An older entry in either is replaced, never queued.
+struct PreviewEngine::FrameWork {
+    explicit FrameWork(const RecordingAssets& assets) : drawer(assets) {}
+    PreviewDrawer drawer;
+    std::mutex mutex;
+    std::optional<PreviewFrameRequest> asked;
+    std::optional<PreviewFrame> drawn;
+    bool drawing = false;  // a job on the frame queue is drawing or about to
+    std::condition_variable idle;  // told when `drawing` ends
+    bool handing = false;  // a hand-over of `drawn` is posted to the main thread
+};
 
 bool PreviewEngine::renderFrame() {
     ++frameCounter_;
@@ -426,58 +511,126 @@ bool PreviewEngine::renderFrame() {
         lastPublish_ = now;
         publish(Change::currentTime);
     }
-    if (!scene_ || drawableWidth_ <= 0 || drawableHeight_ <= 0) return false;
-    const double source = scene_->mapper.sourceAtOutput(t).time;
-    const bool newFrame = std::abs(source - drawnSource_) > 1e-6;
-    if (!newFrame && !isPlaying_ && !dirty) return false;
-    // Once the GPU ran out of memory nothing more is drawn; the person is told once.
-    const auto outOfMemory = [this] {
-        if (!gpu::Device::outOfMemory() || toldOutOfMemory_) return;
-        toldOutOfMemory_ = true;
-        publish(Change::gpuOutOfMemory);
-    };
-    Compositor* drawer = compositor();
-    if (drawer == nullptr) {
-        outOfMemory();
-        return false;
+    if (!scene_ || drawableWidth_ <= 0 || drawableHeight_ <= 0 || !services_.useGpu || stopped_) return false;
+    const bool later = services_.frameQueue != nullptr;
+    // While playing, the frame asked for is the one due when it will be shown, and never one a
+    // little before the last asked for (the decoder would start over from a key frame).
+    if (isPlaying_ && later) {
+        t = std::min(t + lookAhead_, duration_);
+        if (t < askedTime_ && askedTime_ - t < 0.5) t = askedTime_;
     }
-    drawer->setQuality(quality);
-    drawer->setForceRestCamera(forceRestCamera);
-    const PixelBufferRef screen = player_->hasItem() ? frames_->screen(source) : nullptr;
-    const PixelBufferRef camera = player_->hasItem() ? frames_->camera(t) : nullptr;
-    PixelBufferRef mask;
-    if (camera && scene_->project.look.camera.cutout) {
+    const double source = scene_->mapper.sourceAtOutput(t).time;
+    const bool newFrame = std::abs(source - askedSource_) > 1e-6;
+    if (!newFrame && !isPlaying_ && !dirty_) return false;
+
+    PreviewFrameRequest request;
+    request.scene = scene_;
+    request.camera = cameraLayout_;
+    request.readMovies = player_->hasItem();
+    request.time = t;
+    request.source = source;
+    request.width = drawableWidth_;
+    request.height = drawableHeight_;
+    request.quality = quality_;
+    request.askedAt = now;
+    if (scene_->project.look.camera.cutout && cameraLayout_ && cameraLayout_->track) {
         if (!masks_) {
             // The balanced segmenter, off this thread: the person is cut out as in the export.
             segmenter_ = cameraPersonSegmenter(false, assets_);
             maskGate_ = std::make_shared<PersonMaskGate>(
                 [segmenter = segmenter_](const PixelBuffer& frame) { return segmenter->maskForFrame(frame); });
             std::weak_ptr<bool> alive = alive_;
-            masks_ = std::make_unique<PreviewCameraMasks>(
+            masks_ = std::make_shared<PreviewCameraMasks>(
                 [gate = maskGate_](const PixelBuffer& frame) { return gate->maskFor(frame); }, services_.maskQueue,
                 services_.scheduler, [this, alive] {
-                    if (alive.lock()) dirty = true;
+                    if (alive.lock()) dirty_ = true;
                 });
         }
-        if (camera != shownCamera_) maskGate_->frameShown();
-        shownCamera_ = camera;
-        mask = masks_->maskFor(camera);
-        if (maskGate_->foundNobody() && !toldNoPerson_) {
-            toldNoPerson_ = true;
-            publish(Change::noPersonFound);
+        request.masks = masks_;
+        request.maskGate = maskGate_;
+    }
+    askedSource_ = source;
+    askedTime_ = t;
+    dirty_ = false;
+    ++framesAsked_;
+    if (!later) {
+        PreviewFrame frame = work_->drawer.draw(request);
+        const bool drawn = frame.image.has_value();
+        showFrame(std::move(frame));
+        return drawn;
+    }
+    {
+        std::lock_guard lock(work_->mutex);
+        work_->asked = std::move(request);
+        if (work_->drawing) return false;
+        work_->drawing = true;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    services_.frameQueue->submit([this, alive, work = work_, scheduler = services_.scheduler] {
+        for (;;) {
+            PreviewFrameRequest next;
+            {
+                std::lock_guard lock(work->mutex);
+                if (!work->asked) {
+                    work->drawing = false;
+                    work->idle.notify_all();
+                    return;
+                }
+                next = std::move(*work->asked);
+                work->asked.reset();
+            }
+            PreviewFrame frame = work->drawer.draw(next);
+            std::lock_guard lock(work->mutex);
+            work->drawn = std::move(frame);
+            if (work->handing) continue;
+            work->handing = true;
+            scheduler->post([this, alive] {
+                if (alive.lock()) takeFrames();
+            });
         }
+    });
+    return false;
+}
+
+void PreviewEngine::stopDrawing() {
+    stopped_ = true;
+    std::unique_lock lock(work_->mutex);
+    work_->asked.reset();
+    work_->idle.wait(lock, [this] { return !work_->drawing; });
+}
+
+void PreviewEngine::takeFrames() {
+    std::optional<PreviewFrame> frame;
+    {
+        std::lock_guard lock(work_->mutex);
+        work_->handing = false;
+        frame = std::move(work_->drawn);
+        work_->drawn.reset();
     }
-    auto image = drawer->renderImage(*scene_, t, drawableWidth_, drawableHeight_, screen, camera, mask);
-    if (!image) {
-        outOfMemory();
-        return false;
+    if (!frame) return;
+    // How long frames take to come back, smoothed, and never more than a quarter of a second.
+    const double took = std::clamp(services_.scheduler->now() - frame->askedAt, 0.0, 0.25);
+    lookAhead_ = lookAhead_ == 0 ? took : 0.8 * lookAhead_ + 0.2 * took;
+    showFrame(std::move(*frame));
+}
+
+void PreviewEngine::showFrame(PreviewFrame frame) {
+    if (frame.foundNobody && !toldNoPerson_) {
+        toldNoPerson_ = true;
+        publish(Change::noPersonFound);
     }
-    frame_ = std::move(*image);
-    drawnSource_ = source;
-    dirty = false;
+    if (!frame.image) {
+        // Once the GPU ran out of memory nothing more is drawn; the person is told once.
+        if (frame.outOfMemory && !toldOutOfMemory_) {
+            toldOutOfMemory_ = true;
+            publish(Change::gpuOutOfMemory);
+        }
+        return;
+    }
+    frame_ = std::move(*frame.image);
+    frameTime_ = frame.time;
     ++framesDrawn_;
     publish(Change::frame);
-    return true;
 }
 
 std::optional<QImage> PreviewEngine::snapshot(std::optional<double> time, std::optional<int> width) {
@@ -490,7 +643,7 @@ DocumentPreview::SnapshotWork PreviewEngine::snapshotLater(std::optional<double>
                                                width);
     if (size.width < 2 || size.height < 2) return [] { return std::optional<QImage>(); };
     // Shared, unchanging values only: the work may outlive this engine and run on any thread.
-    return [scene = scene_, assets = assets_, layout = cameraLayout_, segmenter = segmenter_, quality = quality,
+    return [scene = scene_, assets = assets_, layout = cameraLayout_, segmenter = segmenter_, quality = quality_,
             t = time.value_or(currentTime_), size]() -> std::optional<QImage> {
         GpuContext* context = GpuContext::shared();
         if (context == nullptr) return std::nullopt;

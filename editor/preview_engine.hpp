@@ -4,6 +4,12 @@
 // scene of the project and rebuilds it whenever the project changes, and draws frames with
 // the export's compositor once per display refresh (renderFrame()).
 //
+// Frames are decoded and drawn on the frame queue when there is one: each refresh leaves the
+// frame it wants in a slot that holds one request, so a seek or a scrub replaces what has not
+// been started yet, and the newest finished frame is handed back to the main thread, which only
+// shows it. While playing, the request looks ahead by as long as frames have lately taken, so
+// the picture shown keeps time with the sound.
+//
 // Scene builds that need a new motion track run on a serial worker; every build, queued
 // or made at once, takes a new generation, and a result is installed only while its
 // generation is still the newest, so an older project never replaces a newer one. While
@@ -33,6 +39,7 @@ class PreviewCameraMasks;
 class PersonMaskGate;
 class PersonSegmenter;
 struct PixelBuffer;
+struct PreviewFrame;
 
 // The player of the playable composition: an output clock that runs at a rate, seeks, and
 // says when it reaches the end of its item.
@@ -92,6 +99,7 @@ struct PreviewEngineServices {
     std::shared_ptr<EditorScheduler> scheduler;       // required
     std::shared_ptr<SerialQueue> sceneQueue;          // absent: builds run at once
     std::shared_ptr<SerialQueue> maskQueue;           // the camera cut-out's masks; absent: made at once
+    std::shared_ptr<SerialQueue> frameQueue;          // frames decoded and drawn; absent: drawn at once
     std::shared_ptr<PreviewPlayer> player;            // absent: a ClockPlayer
     bool performanceMode = false;                     // the first render quality
     std::function<bool()> powerSaving;                // read on every refresh
@@ -152,18 +160,23 @@ public:
     const std::shared_ptr<const RenderScene>& scene() const { return scene_; }
     const std::shared_ptr<const RecordingAssets>& assets() const { return assets_; }
 
-    RenderQuality quality = RenderQuality::quality;
-    bool dirty = true;
-    bool forceRestCamera = false;
+    RenderQuality quality() const { return quality_; }
+    void setQuality(RenderQuality quality);
+    // Draws the frame again at the next refresh (what the frame shows changed outside the project).
+    void redraw() { dirty_ = true; }
 
     // ---- Frame loop -----------------------------------------------------------------------
     // The size in pixels the view draws at (0 × 0: nothing is drawn).
     void setDrawableSize(int width, int height);
-    // One display refresh: pulls the frames for the playhead, publishes the time and draws
-    // when something changed. True when a frame was drawn.
+    // One display refresh: publishes the playhead's time and, when something changed, asks for
+    // its frame. True when a frame was drawn at once (no frame queue); with a queue the frame
+    // arrives later and Change::frame tells of it.
     bool renderFrame();
-    // The last frame drawn.
+    // Asks for no more frames and waits for the one being drawn (the view showing them goes).
+    void stopDrawing();
+    // The last frame drawn, and the output time it shows.
     const QImage& frame() const { return frame_; }
+    double frameTime() const { return frameTime_; }
 
     // Counters for checks and the benchmark.
     int compositionBuilds() const { return compositionBuilds_; }
@@ -184,21 +197,24 @@ private:
     void handleEnd();
     void installScene(std::shared_ptr<const RenderScene> scene, double outputDuration,
                       std::shared_ptr<const PreviewCameraLayout> camera);
-    Compositor* compositor();
+    struct FrameWork;
+    void takeFrames();
+    void showFrame(PreviewFrame frame);
 
     std::shared_ptr<const RecordingAssets> assets_;
     PreviewEngineServices services_;
     std::shared_ptr<PreviewPlayer> player_;
-    std::unique_ptr<PreviewFrameSource> frames_;
     std::shared_ptr<const PreviewCameraLayout> cameraLayout_;  // laid out for scene_'s clips
-    std::unique_ptr<Compositor> compositor_;
-    std::unique_ptr<PreviewCameraMasks> masks_;  // made when the cut-out is first drawn
+    // The decoders and the compositor; used on the frame queue's thread only, when there is one.
+    std::shared_ptr<FrameWork> work_;
+    std::shared_ptr<PreviewCameraMasks> masks_;  // made when the cut-out is first drawn
     std::shared_ptr<PersonSegmenter> segmenter_;
     std::shared_ptr<PersonMaskGate> maskGate_;
-    std::shared_ptr<const PixelBuffer> shownCamera_;  // the camera frame last drawn with the cut-out
     bool toldNoPerson_ = false;
     bool toldOutOfMemory_ = false;
-    bool compositorTried_ = false;
+    RenderQuality quality_ = RenderQuality::quality;
+    bool dirty_ = true;
+    bool stopped_ = false;
 
     double currentTime_ = 0;
     bool isPlaying_ = false;
@@ -218,8 +234,12 @@ private:
     long frameCounter_ = 0;
     std::shared_ptr<GenerationCounter> generation_ = std::make_shared<GenerationCounter>();
     int drawableWidth_ = 0, drawableHeight_ = 0;
-    double drawnSource_ = -1;
+    double askedSource_ = -1;  // the source time of the frame last asked for
+    double askedTime_ = -1;    // and its output time
+    std::uint64_t framesAsked_ = 0;
+    double lookAhead_ = 0;     // how long a frame lately took from request to showing, in seconds
     QImage frame_;
+    double frameTime_ = -1;
     int compositionBuilds_ = 0;
     int framesDrawn_ = 0;
     std::vector<Observer> observers_;

@@ -140,6 +140,7 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
         services.scheduler = scheduler;
         services.sceneQueue = std::make_shared<ThreadSerialQueue>();
         services.maskQueue = std::make_shared<ThreadSerialQueue>();
+        services.frameQueue = std::make_shared<ThreadSerialQueue>();
         services.performanceMode = AppSettings::shared().previewPerformanceMode();
         services.powerSaving = [] { return AppSettings::shared().powerSaving(); };
         services.player = std::make_shared<SoundPlayer>(scheduler, assets);
@@ -260,6 +261,7 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
 
 EditorWindow::~EditorWindow() {
     *alive_ = false;
+    preview_->stopDrawing();
     qApp->removeEventFilter(this);
 }
 
@@ -365,8 +367,8 @@ void EditorWindow::previewChanged(int change) {
         break;
     case PreviewEngine::Change::playbackRate: toolbar_->refresh(); break;
     case PreviewEngine::Change::canvasAspect: stage_->view()->update(); break;
-    case PreviewEngine::Change::isReady:
-    case PreviewEngine::Change::frame: break;
+    case PreviewEngine::Change::frame: stage_->view()->update(); break;
+    case PreviewEngine::Change::isReady: break;
     case PreviewEngine::Change::gpuOutOfMemory: document_->setNotice(gpuOutOfMemoryInPreview); break;
     case PreviewEngine::Change::noPersonFound:
         document_->setCameraShowsNobody();
@@ -496,7 +498,7 @@ bool EditorWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control || key->key() == Qt::Key_Alt ||
         key->key() == Qt::Key_Meta) {
-        preview_->dirty = true;
+        preview_->redraw();
         timeline_->modifiersChanged(modifiersAfter(*key));
         return false;
     }

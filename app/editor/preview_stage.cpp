@@ -111,7 +111,7 @@ void PreviewView::relayout() {
     if (!fitted) return;  // keeps the last frame and size
     canvas_ = QRectF(fitted->canvas.x, fitted->canvas.y, fitted->canvas.width, fitted->canvas.height);
     engine_.setDrawableSize(fitted->drawableWidth, fitted->drawableHeight);
-    engine_.dirty = true;
+    engine_.redraw();
     update();
 }
 
@@ -245,8 +245,7 @@ void PreviewStage::chooseQuality() {
     saving->setChecked(settings.powerSaving());
     auto setLevel = [this](bool performanceMode) {
         AppSettings::shared().setPreviewPerformanceMode(performanceMode);
-        engine_.quality = performanceMode ? RenderQuality::performance : RenderQuality::quality;
-        engine_.dirty = true;
+        engine_.setQuality(performanceMode ? RenderQuality::performance : RenderQuality::quality);
         refresh();
     };
     connect(full, &QAction::triggered, this, [setLevel] { setLevel(false); });

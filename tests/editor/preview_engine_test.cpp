@@ -384,13 +384,97 @@ TEST(PreviewGpuMemory, ThePreviewSaysOnceThatTheGpuRanOutOfMemory) {
             const bool drewBefore = engine.renderFrame();
             testing::exhaustGpuMemory();
             for (int i = 0; i < 3; ++i) {
-                engine.dirty = true;
+                engine.redraw();
                 engine.renderFrame();
             }
             std::cerr << "drew before: " << drewBefore << "; told " << told << " time(s)" << std::endl;
             std::_Exit(drewBefore && told == 1 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "drew before: 1; told 1 time");
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// Frames drawn on a frame queue: the refresh only asks, the queue draws the newest request, and
+// what comes back is the very frame drawing at once gives.
+struct QueuedFrames {
+    explicit QueuedFrames(bool queued) {
+        DemoProjectOptions options;
+        options.duration = 4;
+        options.width = 320;
+        options.height = 200;
+        assets = std::make_shared<const RecordingAssets>(
+            DemoProjectFactory::create(folder.path() / "Frames.qmproj", options));
+        PreviewEngineServices services;
+        services.scheduler = scheduler;
+        if (queued) services.frameQueue = frames;
+        engine = std::make_unique<PreviewEngine>(assets, services);
+        engine->setProject(projectOf(4), {}, {}, {}, false);
+        scheduler->drain();
+        engine->setDrawableSize(320, 180);
+    }
+    EditorTempFolder folder;
+    std::shared_ptr<const RecordingAssets> assets;
+    std::shared_ptr<FakeScheduler> scheduler = std::make_shared<FakeScheduler>();
+    std::shared_ptr<ManualWork> frames = std::make_shared<ManualWork>();
+    std::unique_ptr<PreviewEngine> engine;
+};
+
+TEST(PreviewFrames, AScrubDrawsOnlyTheNewestFrameOffTheRefreshAndTheSameFrameAsDrawingAtOnce) {
+    QM_REQUIRE_GPU();
+    QueuedFrames queued(true);
+    PreviewEngine& engine = *queued.engine;
+    ASSERT_TRUE(engine.isReady());
+    EXPECT_FALSE(engine.renderFrame()) << "the refresh draws nothing itself";
+    EXPECT_EQ(queued.frames->jobs.size(), 1u);
+    for (double t : {1.0, 2.0, 3.0}) {
+        engine.seek(t);
+        queued.scheduler->drain();  // the player's seek completes
+        engine.renderFrame();
+    }
+    EXPECT_EQ(queued.frames->jobs.size(), 1u) << "one job draws whatever is newest when it runs";
+    EXPECT_EQ(engine.framesDrawn(), 0);
+    queued.frames->runAll();
+    queued.scheduler->drain();
+    EXPECT_EQ(engine.framesDrawn(), 1) << "the frames asked for before 3 s were never drawn";
+    EXPECT_EQ(engine.frameTime(), 3.0);
+    // Nothing changed: nothing more is asked for.
+    engine.renderFrame();
+    EXPECT_TRUE(queued.frames->jobs.empty());
+
+    QueuedFrames atOnce(false);
+    ASSERT_TRUE(atOnce.engine->renderFrame());
+    const QImage start = atOnce.engine->frame();
+    atOnce.engine->seek(3);
+    atOnce.scheduler->drain();
+    ASSERT_TRUE(atOnce.engine->renderFrame());
+    ASSERT_FALSE(engine.frame().isNull());
+    EXPECT_EQ(engine.frame(), atOnce.engine->frame());
+    EXPECT_NE(engine.frame(), start) << "the recording was not read";
+}
+
+TEST(PreviewFrames, WhilePlayingTheFrameAskedForIsTheOneDueWhenItArrives) {
+    QM_REQUIRE_GPU();
+    QueuedFrames queued(true);
+    PreviewEngine& engine = *queued.engine;
+    engine.play();
+    engine.renderFrame();
+    // The frame takes a tenth of a second to come back.
+    queued.scheduler->advance(0.1);
+    queued.frames->runAll();
+    queued.scheduler->drain();
+    ASSERT_EQ(engine.framesDrawn(), 1);
+    EXPECT_NEAR(engine.frameTime(), 0.0, 1e-9);
+    engine.renderFrame();
+    queued.frames->runAll();
+    queued.scheduler->drain();
+    ASSERT_EQ(engine.framesDrawn(), 2);
+    EXPECT_NEAR(engine.frameTime(), 0.2, 1e-6) << "asked at 0.1 s for the frame of 0.2 s";
+    engine.pause();
 }
 
 }  // namespace

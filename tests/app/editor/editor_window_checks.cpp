@@ -211,8 +211,8 @@ TEST_F(EditorWindowChecks, TheSampleProjectPlaysAndShowsTheExportedFrames) {
         ASSERT_TRUE(waitUntil([&] { return preview.requestedTime() >= mark; }, 30)) << "playback reaches " << mark;
         preview.pause();
         preview.seek(mark);
-        const int drawnBefore = preview.framesDrawn();
-        ASSERT_TRUE(waitUntil([&] { return preview.framesDrawn() > drawnBefore; }, 10));
+        // Frames are drawn off the UI thread: one asked for while playing may still arrive first.
+        ASSERT_TRUE(waitUntil([&] { return preview.frameTime() == mark; }, 10));
         pump(0.2);
         const std::string stem = "window-" + std::to_string(static_cast<int>(mark)) + "s";
         save(window, stem + ".png");
