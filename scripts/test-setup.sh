@@ -18,6 +18,7 @@ home_listing=$(mktemp)
 "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # What this run provides: the tests that need one of these start it themselves
-# (scripts/with-services.sh, Mesa's software GPU), so a test that finds one missing fails
-# rather than skips (tests/support/skips.hpp).
-export QM_PROVIDED_SERVICES=${QM_PROVIDED_SERVICES-display gpu sound bus}
+# (scripts/with-services.sh, Mesa's software GPU) or scripts/install-deps.sh installed them
+# (the speech model and synthesisers), so a test that finds one missing fails rather than
+# skips (tests/support/skips.hpp).
+export QM_PROVIDED_SERVICES=${QM_PROVIDED_SERVICES-display gpu sound bus speech}

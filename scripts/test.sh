@@ -23,7 +23,7 @@ cores=$(nproc)
 skip_sanitize=${QM_SKIP_SANITIZE:-$(( cores < 6 ? 1 : 0 ))}
 if [[ "$skip_sanitize" != 1 ]]; then
   default_programs="core_tests platform_tests"
-  ((cores >= 12)) && default_programs+=" capture_tests editor_tests"
+  ((cores >= 12)) && default_programs+=" capture_tests editor_tests app_tests"
   read -r -a programs <<<"${QM_SANITIZE_TESTS:-$default_programs}"
   QM_SANITIZE_DIR=${QM_SANITIZE_DIR:-$build-sanitize} "$root/scripts/sanitize.sh" "${programs[@]}" ||
     status=$?

@@ -13,6 +13,7 @@
 #include "analysis_test_support.hpp"
 #include "platform/media/audio_samples.hpp"
 #include "support/export_test_support.hpp"
+#include "support/skips.hpp"
 
 namespace qm {
 namespace {
@@ -227,7 +228,7 @@ std::optional<std::filesystem::path> spokenTrack(const std::string& synthesiser,
 }
 
 TEST(TranscriptionEngineTest, SpokenSentencesComeBackAsTimedWordsInsideTheSpeech) {
-    if (!SpeechRecognizer::hasModel("")) GTEST_SKIP() << "no speech model installed";
+    if (!SpeechRecognizer::hasModel("")) QM_SKIP_WITHOUT("speech", "no speech model installed");
     const std::vector<std::string> sentences{"The quick brown fox jumps over the lazy dog.",
                                              "Please open the settings window now.", "We will record a short video today."};
     struct Case {
@@ -274,7 +275,7 @@ TEST(TranscriptionEngineTest, SpokenSentencesComeBackAsTimedWordsInsideTheSpeech
 }
 
 TEST(TranscriptionEngineTest, ATrackWithoutSpeechGivesNoWords) {
-    if (!SpeechRecognizer::hasModel("")) GTEST_SKIP() << "no speech model installed";
+    if (!SpeechRecognizer::hasModel("")) QM_SKIP_WITHOUT("speech", "no speech model installed");
     TempFolder folder;
     std::mt19937 random(11);
     std::normal_distribution<float> normal(0.0f, 1.0f);
@@ -309,10 +310,10 @@ std::optional<std::filesystem::path> spokenByFlite(const std::filesystem::path& 
 }
 
 TEST(TranscriptionEngineTest, HintedNamesAreHeardAndSpeltAsTheUserWroteThem) {
-    if (!SpeechRecognizer::hasModel("")) GTEST_SKIP() << "no speech model installed";
+    if (!SpeechRecognizer::hasModel("")) QM_SKIP_WITHOUT("speech", "no speech model installed");
     TempFolder folder;
     const auto speech = spokenByFlite(folder.path(), "Welcome to this short tour of Quillmere. Our data lives in a Postgres database.");
-    if (!speech) GTEST_SKIP() << "flite is not installed";
+    if (!speech) QM_SKIP_WITHOUT("speech", "flite is not installed");
     PocketSphinxEngine engine;
     auto heard = [&](const std::vector<std::string>& hints) {
         std::string text;
@@ -333,7 +334,7 @@ TEST(TranscriptionEngineTest, HintedNamesAreHeardAndSpeltAsTheUserWroteThem) {
 }
 
 TEST(TranscriptionEngineTest, KeyClicksAndRoomNoiseBetweenSentencesAddNoWords) {
-    if (!SpeechRecognizer::hasModel("")) GTEST_SKIP() << "no speech model installed";
+    if (!SpeechRecognizer::hasModel("")) QM_SKIP_WITHOUT("speech", "no speech model installed");
     TempFolder folder;
     const std::vector<std::string> sentences{"Click the record button to start a new take.",
                                              "Please save the project before you close the window."};
@@ -349,7 +350,7 @@ TEST(TranscriptionEngineTest, KeyClicksAndRoomNoiseBetweenSentencesAddNoWords) {
     typing(track, 1.5);
     for (const auto& sentence : sentences) {
         const auto file = spokenByFlite(folder.path(), sentence);
-        if (!file) GTEST_SKIP() << "flite is not installed";
+        if (!file) QM_SKIP_WITHOUT("speech", "flite is not installed");
         const auto samples = loadMonoSamplesUninterrupted(*file, rate);
         const double start = static_cast<double>(track.size()) / rate;
         for (const float v : samples) track.push_back(v + 0.002f * normal(random));

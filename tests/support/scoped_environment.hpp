@@ -1,6 +1,6 @@
 #pragma once
-// Sets an environment variable for the life of the object, and puts back what was there
-// (or unsets it) however the test leaves the scope.
+// Sets an environment variable (or, given null, unsets it) for the life of the object, and
+// puts back what was there however the test leaves the scope.
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -11,7 +11,11 @@ class ScopedEnvironment {
 public:
     ScopedEnvironment(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value, 1);
+        if (value) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
     }
     ~ScopedEnvironment() {
         if (old_) {

@@ -1,8 +1,8 @@
 #pragma once
 // Skipping a test for want of something the machine lacks. A skip always says why. A run may
 // declare what it provides in QM_PROVIDED_SERVICES (scripts/test.sh and CI declare "display
-// gpu sound bus"): there, the lack of one of them is a fault of the run, and the test fails
-// with the reason instead of skipping.
+// gpu sound bus speech"): there, the lack of one of them is a fault of the run, and the test
+// fails with the reason instead of skipping.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,7 +12,8 @@
 
 namespace qm::testing {
 
-// Whether this run declared that it provides `service` ("display", "gpu", "sound", "bus").
+// Whether this run declared that it provides `service` ("display", "gpu", "sound", "bus",
+// "speech" for the speech model and synthesisers).
 inline bool runProvides(std::string_view service) {
     const char* declared = std::getenv("QM_PROVIDED_SERVICES");
     if (declared == nullptr) return false;

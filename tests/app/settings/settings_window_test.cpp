@@ -197,7 +197,7 @@ TEST_F(SettingsWindowTest, AskAgainWritesFalseUnderBothConsentKeys) {
 }
 
 TEST_F(SettingsWindowTest, TheAIServiceAddressIsStoredAndTheStateSaysWhetherItIsSetUp) {
-    if (std::getenv("QUILLMERE_API_URL")) GTEST_SKIP() << "the environment names a service already";
+    const testing::ScopedEnvironment noServiceFromTheEnvironment("QUILLMERE_API_URL", nullptr);
     auto window = open();
     auto* address = control<QLineEdit>(*window, "aiServiceAddress");
     auto* state = window->findChild<QLabel*>("aiServiceState");

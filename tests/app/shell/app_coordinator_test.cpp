@@ -35,7 +35,7 @@ TEST_F(CoordinatorTest, ACountdownOfZeroBeginsAsSoonAsTheCaptureHasStarted) {
     c.startRecording(CaptureTarget::display(1), 0);
     EXPECT_EQ(takes.begun, 0);
     scheduler.advanceTo(0.7);
-    lastTake->pendingStart(nullptr);
+    lastTake->releaseStart(nullptr);
     EXPECT_EQ(takes.beginTimes, (std::vector<double>{0.7}));
     EXPECT_EQ(panels.count("countdown"), 0);
     EXPECT_FALSE(panels.escMonitor);
@@ -89,7 +89,7 @@ TEST_F(CoordinatorTest, TheStartStopHotKeyDuringTheCountdownBeginsAtOnce) {
     c.startRecording(CaptureTarget::display(1), 5);
     c.handleHotkey(HotkeyAction::startStop);
     EXPECT_EQ(takes.begun, 1);
-    lastTake->pendingStart(nullptr);
+    lastTake->releaseStart(nullptr);
     EXPECT_EQ(takes.begun, 2);
     EXPECT_EQ(panels.count("countdown"), 1);
 }
@@ -397,7 +397,7 @@ TEST_F(CoordinatorTest, QuittingWhileATakeIsFinishingWaitsForIt) {
     EXPECT_EQ(c.state(), State::finalizing);
     EXPECT_FALSE(c.shouldTerminate());
     EXPECT_FALSE(panels.exitCode);
-    lastTake->pendingStop(ProjectPackage("/p/Recording.qmproj"));
+    lastTake->releaseStop(ProjectPackage("/p/Recording.qmproj"));
     EXPECT_EQ(panels.opened.size(), 1u);
     EXPECT_EQ(panels.exitCode, 0);
     EXPECT_EQ(takes.cancelled, 0);
@@ -437,7 +437,7 @@ TEST_F(CoordinatorTest, EndingForATerminationSignalFinishesTheTakeWithoutAQuesti
     EXPECT_FALSE(c.endForTermination());
     EXPECT_EQ(c.state(), State::finalizing);
     EXPECT_FALSE(c.endForTermination());
-    lastTake->pendingStop(ProjectPackage("/p/Recording 2.qmproj"));
+    lastTake->releaseStop(ProjectPackage("/p/Recording 2.qmproj"));
     EXPECT_TRUE(c.endForTermination());
     EXPECT_EQ(panels.opened.size(), 2u);
     EXPECT_FALSE(panels.exitCode);

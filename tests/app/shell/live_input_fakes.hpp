@@ -13,25 +13,35 @@
 
 namespace qm::testing {
 
+struct FakeMicServer;
+
+// A stream tells its server when it is stopped and when it is closed, since the session that
+// holds it may destroy it right after the stop.
 struct FakeMicStream : AudioStream {
-    AudioBlockHandler handler;
-    bool stopped = false;
-    void stop() override { stopped = true; }
+    explicit FakeMicStream(FakeMicServer& owner) : server(owner) {}
+    ~FakeMicStream() override;
+    void stop() override;
     bool hasEnded() const override { return false; }
     std::int64_t framesDelivered() const override { return 0; }
+
+    FakeMicServer& server;
+    AudioBlockHandler handler;
+    bool stopped = false;
 };
 
 struct FakeMicServer : SoundServer {
     std::vector<CaptureDeviceInfo> mics = {{"desk-mic", "Desk Microphone"}, {"usb-mic", "USB Microphone"}};
-    FakeMicStream* last = nullptr;
+    FakeMicStream* last = nullptr;  // the stream opened last, while it is open
     std::string lastID;
+    int stoppedBeforeClosing = 0;  // streams closed after their stop
+    int closedRunning = 0;         // streams closed without a stop
 
     std::vector<CaptureDeviceInfo> microphones() override { return mics; }
     std::unique_ptr<AudioStream> recordSystem(int, AudioBlockHandler) override { return nullptr; }
     std::unique_ptr<AudioStream> recordInput(const std::string& id, int, AudioBlockHandler h) override {
         for (const auto& m : mics)
             if (m.id == id) {
-                auto s = std::make_unique<FakeMicStream>();
+                auto s = std::make_unique<FakeMicStream>(*this);
                 s->handler = std::move(h);
                 last = s.get();
                 lastID = id;
@@ -52,6 +62,13 @@ struct FakeMicServer : SoundServer {
         last->handler(block, 1, hostClockNow());
     }
 };
+
+inline void FakeMicStream::stop() { stopped = true; }
+
+inline FakeMicStream::~FakeMicStream() {
+    ++(stopped ? server.stoppedBeforeClosing : server.closedRunning);
+    if (server.last == this) server.last = nullptr;
+}
 
 // A camera test card: colour bars over the top half, a grey ramp under them and a white
 // disc that moves with the frame count.

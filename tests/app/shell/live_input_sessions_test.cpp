@@ -92,7 +92,9 @@ TEST_F(LiveInputsTest, TheLevelRisesWithTheSoundAndFallsToZeroAtOnceOnStop) {
     const std::size_t atStop = levels.size();
     runMainQueue();
     for (std::size_t i = atStop; i < levels.size(); ++i) EXPECT_EQ(levels[i], 0.0f) << "level " << i << " after the stop";
-    EXPECT_TRUE(sound->last->stopped);
+    EXPECT_EQ(sound->last, nullptr) << "the stream is closed";
+    EXPECT_EQ(sound->stoppedBeforeClosing, 1);
+    EXPECT_EQ(sound->closedRunning, 0);
 }
 
 TEST_F(LiveInputsTest, DevicesThatAreNotThereAreRefusedWithAClearError) {

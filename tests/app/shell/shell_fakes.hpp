@@ -242,6 +242,11 @@ public:
     std::function<void(std::exception_ptr)> pendingStart;
     std::function<void(std::optional<ProjectPackage>)> pendingStop;
 
+    // Give the held start or stop its answer. Like the real take, the fake lets go of the
+    // callback as it answers: the callback may hold the take itself.
+    void releaseStart(std::exception_ptr error) { std::exchange(pendingStart, nullptr)(error); }
+    void releaseStop(std::optional<ProjectPackage> answer) { std::exchange(pendingStop, nullptr)(std::move(answer)); }
+
     void start(std::function<void(std::exception_ptr)> done) override {
         if (warningAtStart && onWarning) onWarning(*warningAtStart);
         if (holdStart) {

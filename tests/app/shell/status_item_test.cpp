@@ -254,7 +254,7 @@ TEST_F(TrayTest, TheMenuInEachStateOfATake) {
     EXPECT_EQ(trayMenu(), busy);
     EXPECT_EQ(tray->currentLook().icon, StatusIcon::hourglass);
 
-    lastTake->pendingStop(lastTake->package);
+    lastTake->releaseStop(lastTake->package);
     EXPECT_EQ(coordinator->state(), State::idle);
     EXPECT_EQ(tray->currentLook().icon, StatusIcon::glyph);
 }
@@ -287,7 +287,7 @@ TEST_F(TrayTest, QuitWaitsForTheTakeInHand) {
     delegate->quit();
     EXPECT_FALSE(panels.exitCode);
     EXPECT_EQ(quits, 0);
-    lastTake->pendingStop(lastTake->package);
+    lastTake->releaseStop(lastTake->package);
     EXPECT_EQ(panels.exitCode, 0);
     panels.exitCode.reset();
 

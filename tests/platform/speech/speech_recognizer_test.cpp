@@ -1,6 +1,7 @@
 #include "platform/speech/speech_recognizer.hpp"
 
 #include "platform/speech/pronunciation.hpp"
+#include "support/skips.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace qm {
 namespace {
 
 TEST(SpeechRecognizerTest, OnlyEnglishHasAModel) {
-    if (!SpeechRecognizer::hasModel("")) GTEST_SKIP() << "no speech model installed";
+    if (!SpeechRecognizer::hasModel("")) QM_SKIP_WITHOUT("speech", "no speech model installed");
     for (const char* tag : {"", "en", "en-US", "en_GB.UTF-8"}) EXPECT_TRUE(SpeechRecognizer::hasModel(tag)) << tag;
     for (const char* tag : {"de-DE", "fr", "ja_JP"}) {
         EXPECT_FALSE(SpeechRecognizer::hasModel(tag)) << tag;
@@ -24,7 +25,7 @@ TEST(SpeechRecognizerTest, OnlyEnglishHasAModel) {
 
 TEST(SpeechRecognizerTest, SilenceAndAPureToneGiveNoWordsAndTheRecognizerIsReusable) {
     auto recognizer = SpeechRecognizer::make("");
-    if (!recognizer) GTEST_SKIP() << "no speech model installed";
+    if (!recognizer) QM_SKIP_WITHOUT("speech", "no speech model installed");
     EXPECT_TRUE(recognizer->recognize(std::vector<float>(16000, 0.0f)).empty());
     EXPECT_TRUE(recognizer->recognize({}).empty());
     std::vector<float> tone(16000);
@@ -38,7 +39,7 @@ TEST(SpeechRecognizerTest, SilenceAndAPureToneGiveNoWordsAndTheRecognizerIsReusa
 
 TEST(SpeechRecognizerTest, NoiseWithoutAVoiceGivesNoWords) {
     auto recognizer = SpeechRecognizer::make("");
-    if (!recognizer) GTEST_SKIP() << "no speech model installed";
+    if (!recognizer) QM_SKIP_WITHOUT("speech", "no speech model installed");
     std::mt19937 random(3);
     std::normal_distribution<float> normal(0.0f, 1.0f);
     struct Case {
@@ -97,7 +98,7 @@ TEST(PronunciationTest, SynthesiserPhonemesBecomeDictionaryPhones) {
 
 TEST(PronunciationTest, AWordTheDictionaryLacksGetsPhonesFromTheSynthesiser) {
     const auto phones = Pronunciation::of("Quillmere");
-    if (!phones) GTEST_SKIP() << "no speech synthesiser data installed";
+    if (!phones) QM_SKIP_WITHOUT("speech", "no speech synthesiser data installed");
     EXPECT_EQ(*phones, "K W IH L M IH R");
     EXPECT_EQ(Pronunciation::of("nginx").value_or(""), "EH N JH IH N EH K S");  // two spoken words, one entry
     EXPECT_FALSE(Pronunciation::of("...").has_value());
