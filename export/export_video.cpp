@@ -142,7 +142,7 @@ struct ThreadJoiner {
 
 // Leaves huge pages off for the process while at least one export runs. The encoder asks for
 // them for each of its pictures, and a huge page is resident as a whole once any byte of it
-// is touched, so pictures rounded up to 2 MB each held some 25 MB more at 1080p; what is
+// is touched, so pictures rounded up to whole huge pages hold far more than they use; what is
 // computed is the same either way. The setting is the process's, so the exports count who
 // needs it and the last one out puts back what was there.
 class HugePagesOff {
@@ -169,8 +169,7 @@ private:
 
 // Every this many pictures decoded, the memory the stages have freed goes back to the
 // system. Each thread allocates from a pool of its own, and a pool keeps what was freed in it
-// (up to twice the largest picture at its top, and any hole below) for the whole export:
-// some 20-30 MB at the peak of a 1080p export.
+// (up to twice the largest picture at its top, and any hole below) for the whole export.
 constexpr std::int64_t kPicturesBetweenTrims = 30;
 
 // A few picture buffers for the finished frames, reused by the compositing thread.
@@ -210,9 +209,8 @@ bool softwareGpu(const GpuOnDemand& context) {
 
 // The queues between the stages, each named for what it carries. Each place in a queue holds
 // whole pictures (a screen picture and a camera picture, the CPU's layers, a finished frame
-// converted for the encoder); these depths keep every stage busy (as fast as about twice as
-// deep in side-by-side runs) while holding some 20 MB less at 720p. The reader is far ahead
-// of the stages after it, so one frame waiting is enough.
+// converted for the encoder); these depths keep every stage busy with the fewest pictures
+// held. The reader is far ahead of the stages after it, so one frame waiting is enough.
 struct StageQueues {
     BoundedQueue<DecodedFrame> sourcePictures{1};        // reading → the first layers
     BoundedQueue<DecodedFrame> framesWithFirstLayers{1};  // the first layers → compositing
@@ -287,7 +285,7 @@ void drawFirstLayers(const StageContext& c, const GpuOnDemand& gpu, const std::f
     const BackgroundSettings& background = c.scene.project.look.background;
     BackgroundProvider backgrounds(packageURL);
     // Its bands leave two cores to the compositing thread's upload and draws, the software
-    // GPU and the encoder (sooner on 6 cores than bands on all of them).
+    // GPU and the encoder, which bands on every core would compete with.
     CpuBaseFrames bases(std::max(usableCores() - 2, 2));
     UpperLayers upper(SpriteTarget::cpu);
     while (auto frame = c.queues.sourcePictures.pop()) {
@@ -300,7 +298,7 @@ void drawFirstLayers(const StageContext& c, const GpuOnDemand& gpu, const std::f
                 // The camera bubble, when the CPU can draw it (the person cut out along a
                 // mask cannot be). A frame the CPU finishes has it drawn there with the
                 // layers above, so its first layers need no second picture with the bubble
-                // over them (some 20 MB at 1080p). Other frames have it with their first
+                // over them. Other frames have it with their first
                 // layers, or, where the cursor, a ring or a callout comes near it, drawn by
                 // the GPU.
                 const std::optional<CpuBubble> bubble = cpuBubbleFor(c.scene, plan, frame->camera, cutout);
@@ -318,8 +316,8 @@ void drawFirstLayers(const StageContext& c, const GpuOnDemand& gpu, const std::f
 }
 
 // Converting: each finished picture into the encoder's, queued for the encoder in frame
-// order. It runs on the compositing thread, which has the time to spare (some 3 ms a frame
-// at 1080p), instead of on top of the encoder's. The pictures go back to the pool.
+// order. It runs on the compositing thread, which has time to spare, instead of on top of
+// the encoder's. The pictures go back to the pool.
 class Converting {
 public:
     Converting(const StageContext& c, MovieWriter& writer, BufferPool& pool,
@@ -581,11 +579,11 @@ VideoEncoding ExportEngine::videoEncoding(const ExportPlan& plan, const ExportSe
     video.speedPreset = speedPreset(settings.quality);
     // Left to itself the encoder runs about one and a half threads per core, each holding
     // whole pictures; the compositor needs the cores too, and four threads keep well ahead
-    // of it while holding a hundred megabytes less at 1080p on 8 cores.
+    // of it while holding far fewer pictures.
     video.threads = std::min(usableCores(), 4);
     // Ahead of them one thread of the encoder plans the frame types and bit budgets, and on
-    // its own it was the export's slowest stage (busy for three quarters of a 1080p export on
-    // 8 cores); split in bands of picture rows across the encoder's threads it keeps up.
+    // its own it is the export's slowest stage; split in bands of picture rows across the
+    // encoder's threads it keeps up.
     if (video.threads >= 4) video.lookaheadThreads = video.threads;
     return video;
 }
@@ -685,7 +683,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
         throw ExportError::cancelled();
     }
     // Muxing's last step: the index of every packet, put together in memory and written at
-    // the front of the file (some 6 MB for half an hour). What the stages held (the decoders
+    // the front of the file, growing with the movie's length. What the stages held (the decoders
     // and their pictures, the sound files' tables, the finished pictures) goes back to the
     // system first, so that the index does not come on top of it.
     cameraFrames.reset();

@@ -1,6 +1,6 @@
 #pragma once
 // The GPU context of one export, made when a stage first asks for it. Opening the GPU loads
-// its driver (with a software GPU, a compiler of some 65 MB of code) and builds every shader
+// its driver (with a software GPU, a whole shader compiler) and builds every shader
 // program, so an export whose frames are all drawn on the CPU should never open it.
 // Copies share one state; any thread may ask, and the context is made once for all of them.
 #include <exception>

@@ -45,8 +45,8 @@ bool cpuCanDrawBase(const FramePlan& plan);
 
 // Whether the automatic path prefers the CPU: with a software GPU, on any number of cores.
 // The CPU draws these layers for less processor time than the software rasteriser, and with
-// its band helpers kept between frames and unchanged frames drawn once, sooner on 8 cores too
-// (measured by bench/export).
+// its band helpers kept between frames and unchanged frames drawn once, sooner on many cores
+// too (bench_export measures it).
 bool cpuPathPreferred(bool softwareGpu);
 
 // The choice for one frame: never on the GPU path, whenever possible on the CPU path, and

@@ -501,8 +501,8 @@ public:
 
     // Lets go of the filtered rows of the moments that the rows drawn since the last call did
     // not use. A stripe of rows takes the moments of a few counts, while a frame's rows can
-    // go through every count, each across the whole width: kept, those took some 25 MB a band
-    // at 1080p. The moments still in use keep their rows.
+    // go through every count, each across the whole width, and keeping them all would hold
+    // many times what a band needs. The moments still in use keep their rows.
     void releaseUnused() {
         for (Entry& e : entries_) {
             if (!e.used && (e.first.capacity() > 0 || e.rows[0].capacity() > 0)) e = Entry{};

@@ -169,7 +169,7 @@ void MovieWriter::State::openVideo(const VideoEncoding& e) {
         setOption(video->priv_data, "profile", "high");
         // The encoder's lookahead thread is handed two pictures ahead of it rather than its
         // B-frames and one more (four): the stream is the same, and each picture it holds
-        // takes some 5 MB at 1080p.
+        // is a whole picture of memory.
         if (!e.realTime) {
             std::string params = "sync-lookahead=2";
             if (e.lookaheadThreads > 0) params += ":lookahead-threads=" + std::to_string(e.lookaheadThreads);
