@@ -204,14 +204,11 @@ void runOwnCaptureCheck(const std::filesystem::path& folder, AppSettings& settin
     // its controls need more.
     const QSize editorSize =
         QSize(1040, 660).expandedTo(window->minimumSize()).expandedTo(window->minimumSizeHint());
-    const QRect editorRect(screenFrame.x() + (screenFrame.width() - editorSize.width()) / 2,
-                           screenFrame.y() + (screenFrame.height() - editorSize.height()) / 2, editorSize.width(),
-                           editorSize.height());
-    const Rect2 sourceRect{static_cast<double>(editorRect.x() - screenFrame.x()),
-                           static_cast<double>(editorRect.y() - screenFrame.y()),
-                           static_cast<double>(editorRect.width()), static_cast<double>(editorRect.height())};
+    const QRect plannedRect(screenFrame.x() + (screenFrame.width() - editorSize.width()) / 2,
+                            screenFrame.y() + (screenFrame.height() - editorSize.height()) / 2, editorSize.width(),
+                            editorSize.height());
     window->setAttribute(Qt::WA_ShowWithoutActivating);
-    window->setGeometry(editorRect);
+    window->setGeometry(plannedRect);
     window->show();
     window->raise();
     pumpEvents(0.1);
@@ -219,8 +216,15 @@ void runOwnCaptureCheck(const std::filesystem::path& folder, AppSettings& settin
     if (windowNumber == 0 || windowNumber > UINT32_MAX) throw CaptureError::targetNotFound("The editor window on screen");
     const auto editorID = static_cast<std::uint32_t>(windowNumber);
 
-    std::unique_ptr<FloatingPanel> early = makeProbePanel(QColor(255, 55, 95), -170, editorRect);
+    std::unique_ptr<FloatingPanel> early = makeProbePanel(QColor(255, 55, 95), -170, plannedRect);
     pumpEvents(2.0);
+    // Where the window stands now: controls laid out late (on a busy machine, after the
+    // window was placed) can make it wider than planned, and the window manager then keeps
+    // its centre. The window's and the display's pictures are compared over this rectangle.
+    const QRect editorRect = window->geometry();
+    const Rect2 sourceRect{static_cast<double>(editorRect.x() - screenFrame.x()),
+                           static_cast<double>(editorRect.y() - screenFrame.y()),
+                           static_cast<double>(editorRect.width()), static_cast<double>(editorRect.height())};
 
     // The editor window alone.
     content = screen->loadShareableContent();
