@@ -28,8 +28,7 @@ QDialog* makeEditorSheet(const std::string& key, const SheetHost& host) {
 
     // -- shortcuts -----------------------------------------------------------------------
     if (key == "shortcuts")
-        return new ShortcutsSheet(commandCatalog(document, windowCommandHooks(host)), AppSettings::shared(),
-                                  window);
+        return new ShortcutsSheet(commandCatalog(document, windowCommandHooks(host)), *host.settings, window);
 
     // -- palette -------------------------------------------------------------------------
     if (key == "palette")

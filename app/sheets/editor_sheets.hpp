@@ -11,7 +11,9 @@ class QWidget;
 
 namespace qm {
 
+class AppSettings;
 class EditorDocument;
+class PresetStore;
 class PreviewEngine;
 class ProjectPackage;
 struct TimeRange;
@@ -26,6 +28,10 @@ struct SheetHost {
     std::function<void()> runAIMagic;
     // Records a source range of the package's recording again; none: the retake sheet records nothing.
     std::function<void(const ProjectPackage&, const TimeRange&)> startRetake;
+    // The program's settings (the shortcuts sheet's bindings) and its presets (commands of
+    // the palette); required.
+    AppSettings* settings = nullptr;
+    const PresetStore* presets = nullptr;
 };
 
 // A new sheet for `key` over the host's window, not yet shown; nullptr for a key without a

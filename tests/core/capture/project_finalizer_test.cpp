@@ -56,7 +56,7 @@ TEST_F(ProjectFinalizerTest, TheFirstProjectTakesTheDefaultBrandKitWhenOneIsSet)
     const Project plain = package.loadProject();
     EXPECT_EQ(plain.name, "Take");
     const Project expected = ProjectPackage::makeInitialProject("Take", m, CursorLog::empty,
-                                                                settings->lookForNewRecording(), true, {});
+                                                                settings->lookForNewRecording(nullptr), true, {});
     EXPECT_EQ(plain.brand, expected.brand);  // no kit: the brand a new project gets
 
     BrandSettings brand;
