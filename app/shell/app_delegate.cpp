@@ -56,8 +56,8 @@ SettingsWindowServices programSettingsServices() {
     services.portalShortcuts = [] {
         return QGuiApplication::platformName() != "xcb" && globalShortcutsPortalAvailable();
     };
-    services.hotkeys.registerHotkeys = [](bool all) { HotkeyManager::shared().registerHotkeys(all); };
-    services.hotkeys.conflicts = [] { return HotkeyManager::shared().conflicts(); };
+    services.hotkeys.registerHotkeys = [](bool all) { AppServices::run().hotkeys().registerHotkeys(all); };
+    services.hotkeys.conflicts = [] { return AppServices::run().hotkeys().conflicts(); };
     services.hotkeys.takeInProgress = [] {
         AppDelegate* delegate = AppDelegate::current();
         if (!delegate) return false;

@@ -1,6 +1,7 @@
 #include "app/shell/app_services.hpp"
 
 #include "app/editor/editor_window.hpp"
+#include "platform/input/hotkey_manager.hpp"
 
 namespace qm {
 
@@ -22,6 +23,11 @@ EditorWindowServices AppServices::editorWindowServices() {
     services.brandKits = &brandKits();
     services.aiEnvironment = [this](CancellationCheck isCancelled) { return aiEnvironment(std::move(isCancelled)); };
     return services;
+}
+
+HotkeyManager& AppServices::hotkeys() {
+    HotkeyManager::setSharedDefaults(defaults());
+    return HotkeyManager::shared();
 }
 
 }  // namespace qm

@@ -13,6 +13,7 @@ namespace qm {
 
 struct CaptureEnvironment;
 struct EditorWindowServices;
+class HotkeyManager;
 
 class AppServices {
 public:
@@ -38,6 +39,9 @@ public:
     AIServiceEnvironment aiEnvironment(CancellationCheck isCancelled = {});
     // What an editor window and its parts are handed.
     EditorWindowServices editorWindowServices();
+    // The run's global hot keys over these settings' bindings (HotkeyManager::shared(); its
+    // grabber and main queue are set beforehand, where the defaults will not do).
+    HotkeyManager& hotkeys();
 
 private:
     SettingsStores stores_;

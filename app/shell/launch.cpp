@@ -236,8 +236,7 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     if (QGuiApplication::platformName() != "xcb")
         HotkeyManager::setSharedGrabber(globalShortcutsPortalAvailable() ? makePortalShortcutGrabber
                                                                          : makeWindowShortcutGrabber);
-    HotkeyManager::setSharedDefaults(services.defaults());
-    HotkeyManager& hotkeys = HotkeyManager::shared();
+    HotkeyManager& hotkeys = services.hotkeys();
     // The takes leave out what the program's own windows and hot keys received.
     OwnInputWatch ownInput(processOwnInput());
     hotkeys.setOnRegistered([](std::vector<KeyCombo> combos) { processOwnInput()->setHotkeys(std::move(combos)); });

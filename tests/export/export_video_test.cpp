@@ -151,8 +151,9 @@ TEST(ExportVideo, ACancelStopsTheMotionBuild) {
     } catch (const ExportError& e) {
         EXPECT_EQ(e.kind(), ExportError::Kind::cancelled);
     }
-    // The build stopped at the look that saw the cancel (it looks every 4096 samples).
-    EXPECT_EQ(looks, 3);
+    // The build stopped at the look that saw the cancel (it looks every 4096 samples); the
+    // engine asks once more, to tell a cancel from a build that failed.
+    EXPECT_EQ(looks, 4);
 
     // Not cancelled, the same build finishes.
     const auto track = ExportEngine::motionFor(input, [] { return false; });
