@@ -35,13 +35,13 @@ CursorLog syntheticLog() {
 
 // A hash of the bits of every field of every sample: a change of any sample's value changes it.
 // Printed as the run's label, to compare two builds of the engine.
-std::uint64_t samplesHash(const std::vector<MotionSample>& samples) {
+std::uint64_t samplesHash(const MotionSamples& samples) {
     std::uint64_t h = 14695981039346656037ull;
     auto mix = [&h](std::uint32_t bits) {
         h = (h ^ bits) * 1099511628211ull;
         h ^= h >> 29;
     };
-    for (const MotionSample& s : samples) {
+    for (const MotionSample s : samples) {
         for (const float v : {s.camScale, s.camX, s.camY, s.curX, s.curY, s.curAlpha, s.curRotation, s.curScale,
                               s.lensAmount, s.lensX, s.lensY, s.lensLevel, s.lensSize})
             mix(std::bit_cast<std::uint32_t>(v));

@@ -1,7 +1,8 @@
-// The MPEG-4 path of the export engine. Decoding, compositing and encoding run on their own
-// threads joined by small queues, so each works while the others do, and the sound is mixed
-// and encoded on a fourth, paced to stay close to the pictures; frames reach the encoder in
-// exact order.
+// The MPEG-4 path of the export engine, in stages on threads of their own joined by small
+// queues, so each works while the others do: reading the recorded pictures, drawing the CPU's
+// first layers, compositing the rest and converting each finished picture for the encoder,
+// encoding, and the sound mixed and encoded beside them, paced to stay close to the pictures;
+// the writer muxes both, and the pictures reach the encoder in exact order.
 #include <pthread.h>
 #include <malloc.h>
 #include <sys/prctl.h>
@@ -187,6 +188,10 @@ public:
         std::lock_guard lock(mutex_);
         if (free_.size() < 8) free_.push_back(std::move(b));
     }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        free_.clear();
+    }
 
 private:
     int width_, height_;
@@ -200,6 +205,364 @@ bool softwareGpu(const GpuOnDemand& context) {
     if (const gpu::Device* open = gpu::Device::opened()) return isSoftwareRenderer(open->renderer());
     if (gpu::Device::softwareOnly()) return true;
     return isSoftwareRenderer(context->device().renderer());
+}
+
+
+// The queues between the stages, each named for what it carries. Each place in a queue holds
+// whole pictures (a screen picture and a camera picture, the CPU's layers, a finished frame
+// converted for the encoder); these depths keep every stage busy (as fast as about twice as
+// deep in side-by-side runs) while holding some 20 MB less at 720p. The reader is far ahead
+// of the stages after it, so one frame waiting is enough.
+struct StageQueues {
+    BoundedQueue<DecodedFrame> sourcePictures{1};        // reading → the first layers
+    BoundedQueue<DecodedFrame> framesWithFirstLayers{1};  // the first layers → compositing
+    BoundedQueue<ConvertedFrame> encoderPictures{1};      // converting → encoding
+
+    explicit StageQueues(PipelineState& state) {
+        state.onStop([this] { sourcePictures.abort(); });
+        state.onStop([this] { framesWithFirstLayers.abort(); });
+        state.onStop([this] { encoderPictures.abort(); });
+    }
+};
+
+// What every stage reads: the frames to make, the scene they show, and the cancellation.
+struct StageContext {
+    const ExportPlan& plan;
+    const RenderScene& scene;
+    int width = 0;
+    int height = 0;
+    int fps = 0;
+    std::function<bool()> cancelled;
+    PipelineState& state;
+    StageQueues& queues;
+};
+
+// Runs a stage's body on the thread it is on, named for it; a failure stops the pipeline.
+template <typename Body>
+void runStage(PipelineState& state, const char* name, Body&& body) {
+    nameThread(name);
+    try {
+        body();
+    } catch (...) {
+        state.fail(std::current_exception());
+    }
+}
+
+// Reading: the screen frame on screen at each frame's source time, and the camera's picture
+// at its output time.
+void readSourcePictures(const StageContext& c, SequentialFrameReader* screenReader,
+                        SequentialFrameReader* cameraReader, std::optional<ComposedFrames>& cameraFrames) {
+    for (std::int64_t i = 0; i < c.plan.frameCount && !c.state.stopped(); ++i) {
+        if (c.cancelled()) {
+            c.state.stop();
+            break;
+        }
+        DecodedFrame frame;
+        frame.index = i;
+        frame.time = static_cast<double>(i) / c.fps;
+        const double source = c.scene.mapper.sourceAtOutput(frame.time).time;
+        if (screenReader) {
+            if (auto f = screenReader->frameAtOrBefore(source)) frame.screen = f->pixels;
+        }
+        if (cameraReader) frame.camera = cameraFrames->at(*cameraReader, frame.time);
+        // This thread waits for the others most of the time: it can spare the few
+        // milliseconds a trim takes.
+        if (i % kPicturesBetweenTrims == 0) malloc_trim(0);
+        if (!c.queues.sourcePictures.push(std::move(frame))) break;
+    }
+    c.queues.sourcePictures.close();
+}
+
+// Compositing, first part: the first layers of the frames the CPU draws, a frame or two ahead
+// of the GPU's layers above them: the bands of the next frame run while the compositing
+// thread uploads, draws and reads back this one. The compositor takes them when they are the
+// layers it would draw, and draws its own otherwise. When the CPU can draw every layer above
+// them too (cursor, click rings, callouts, keystroke labels, captions, brand overlays), they
+// are planned here, and the compositing thread finishes the frame on the CPU with no GPU pass.
+void drawFirstLayers(const StageContext& c, const GpuOnDemand& gpu, const std::filesystem::path& packageURL,
+                     bool cutout) {
+    const bool cpuPreferred = cpuPathPreferred(softwareGpu(gpu));
+    const CompositingPath path = compositingPathFromEnvironment();
+    const FrameSettings frameSettings{RenderQuality::quality, false, false};
+    const BackgroundSettings& background = c.scene.project.look.background;
+    BackgroundProvider backgrounds(packageURL);
+    // Its bands leave two cores to the compositing thread's upload and draws, the software
+    // GPU and the encoder (sooner on 6 cores than bands on all of them).
+    CpuBaseFrames bases(std::max(usableCores() - 2, 2));
+    UpperLayers upper(SpriteTarget::cpu);
+    while (auto frame = c.queues.sourcePictures.pop()) {
+        const PixelBufferRef& screen = frame->screen;
+        if (screen && screen->width > 0 && screen->height > 0 &&
+            screen->bytes.size() >= screen->bytesPerRow * std::size_t(screen->height)) {
+            const FramePlan plan = planFrame(c.scene, frame->time, c.width, c.height, frameSettings,
+                                             Size2{double(screen->width), double(screen->height)});
+            if (drawsBaseOnCpu(path, cpuPreferred, plan)) {
+                // The camera bubble, when the CPU can draw it (the person cut out along a
+                // mask cannot be). A frame the CPU finishes has it drawn there with the
+                // layers above, so its first layers need no second picture with the bubble
+                // over them (some 20 MB at 1080p). Other frames have it with their first
+                // layers, or, where the cursor, a ring or a callout comes near it, drawn by
+                // the GPU.
+                const std::optional<CpuBubble> bubble = cpuBubbleFor(c.scene, plan, frame->camera, cutout);
+                const bool cameraShown = plan.layout.camera && frame->camera;
+                std::optional<CpuUpperLayers> above =
+                    cpuUpperLayers(upper, c.scene, plan, frame->time, backgrounds, bubble, cameraShown);
+                frame->base = bases.draw(plan, background, backgrounds.image(background, c.width, c.height), screen,
+                                         above ? std::nullopt : bubble);
+                frame->base->upper = std::move(above);
+            }
+        }
+        if (!c.queues.framesWithFirstLayers.push(std::move(*frame))) break;
+    }
+    c.queues.framesWithFirstLayers.close();
+}
+
+// Converting: each finished picture into the encoder's, queued for the encoder in frame
+// order. It runs on the compositing thread, which has the time to spare (some 3 ms a frame
+// at 1080p), instead of on top of the encoder's. The pictures go back to the pool.
+class Converting {
+public:
+    Converting(const StageContext& c, MovieWriter& writer, BufferPool& pool,
+               const ExportEngine::PictureObserver& observer)
+        : c_(c), writer_(writer), pool_(pool), observer_(observer) {}
+
+    // Whether the pictures are watched before they are converted.
+    bool watched() const { return static_cast<bool>(observer_); }
+
+    // False once the pipeline has stopped.
+    bool hand(RenderedFrame frame) {
+        if (observer_) observer_(frame.index, *frame.pixels);
+        VideoPicture picture = convert(*frame.pixels);
+        pool_.give(std::move(frame.pixels));
+        return c_.queues.encoderPictures.push({frame.index, std::move(picture)});
+    }
+    // A frame already converted (from the rows it was finished in); false once stopped.
+    bool hand(std::int64_t index, VideoPicture picture) {
+        return c_.queues.encoderPictures.push({index, std::move(picture)});
+    }
+
+    VideoPicture convert(const auto& picture) {
+        try {
+            return writer_.convertVideoFrame(picture);
+        } catch (const MediaError& e) {
+            throw ExportError::writerFailed(e.what());
+        }
+    }
+
+    // Nothing more comes.
+    void close() { c_.queues.encoderPictures.close(); }
+
+private:
+    const StageContext& c_;
+    MovieWriter& writer_;
+    BufferPool& pool_;
+    const ExportEngine::PictureObserver& observer_;
+};
+
+// Compositing, on one thread: a software GPU draws one scene at a time for the whole process
+// (a second context only waits behind the first) and has finished a frame by the time it is
+// read, so one frame in flight is all it uses, read straight into the encoder's picture (a
+// read-back buffer would only hold a third copy of it); a hardware one is kept busy by two
+// frames in flight, each read back without waiting while the next is drawn, with the reading
+// and encoding running beside it.
+class Compositing {
+public:
+    Compositing(const StageContext& c, const GpuOnDemand& gpu, const std::filesystem::path& packageURL,
+                Converting& converting, BufferPool& pool, const ExportEngine::CameraMaskProvider& masks,
+                bool cutout, std::atomic<std::int64_t>& framesWithoutGpu)
+        : c_(c), gpu_(gpu), packageURL_(packageURL), converting_(converting), pool_(pool), masks_(masks),
+          cutout_(cutout), framesWithoutGpu_(framesWithoutGpu) {}
+
+    void run() {
+        framesWithoutGpu_.store(0);
+        bool open = true;
+        while (auto frame = c_.queues.framesWithFirstLayers.pop()) {
+            if (c_.cancelled()) {
+                c_.state.stop();
+                open = false;
+                break;
+            }
+            if (frame->base && frame->base->upper) {
+                std::optional<bool> finished = finishWholeOnCpu(frame);
+                if (finished) {
+                    if (!*finished) {
+                        open = false;
+                        break;
+                    }
+                    continue;
+                }
+            }
+            if (!drawOnGpu(frame)) {
+                open = false;
+                break;
+            }
+        }
+        // The last frame, still in flight.
+        for (Slot& slot : inFlight_) {
+            if (open && slot.index >= 0 && !c_.state.stopped()) open = deliver(slot);
+        }
+    }
+
+private:
+    struct Slot {
+        std::optional<gpu::Texture> target;
+        std::optional<gpu::PendingReadback> readback;  // none with a software GPU
+        std::int64_t index = -1;                       // the frame being read back, or -1
+    };
+
+    // Every layer on the CPU: finished here, while the next frame's first layers are drawn,
+    // and handed to the encoder after the frames still in flight. Whether the pipeline is
+    // still open, or nothing when the CPU could not finish the frame after all.
+    std::optional<bool> finishWholeOnCpu(std::optional<DecodedFrame>& frame) {
+        RenderedFrame finished{frame->index, pool_.take()};
+        // Unless the pictures are watched, the rows no upper layer reaches are converted from
+        // the first layers' picture as they are.
+        const bool done = converting_.watched()
+                              ? qm::finishOnCpu(*frame->base, *finished.pixels, &bubbleColours_)
+                              : qm::finishOnCpu(*frame->base, *finished.pixels, rows_, &bubbleColours_);
+        if (!done) {
+            pool_.give(std::move(finished.pixels));
+            return std::nullopt;
+        }
+        std::optional<VideoPicture> picture;
+        if (!converting_.watched()) picture.emplace(converting_.convert(rows_));
+        frame.reset();
+        bool open = true;
+        for (std::size_t k = 0; k < inFlight_.size() && open; ++k) {
+            Slot& pending = inFlight_[(next_ + k) % inFlight_.size()];
+            if (pending.index >= 0) open = deliver(pending);
+        }
+        framesWithoutGpu_.fetch_add(1);
+        if (open && picture) {
+            pool_.give(std::move(finished.pixels));
+            open = converting_.hand(finished.index, std::move(*picture));
+        } else if (open) {
+            open = converting_.hand(std::move(finished));
+        }
+        return open;
+    }
+
+    // Draws the frame's layers above its first ones on the GPU, and hands on the frame drawn
+    // before it (with one frame in flight, this one). False once the pipeline has stopped.
+    bool drawOnGpu(std::optional<DecodedFrame>& frame) {
+        if (!compositor_) openGpu();
+        PixelBufferRef mask;
+        if (cutout_ && frame->camera) mask = masks_(frame->camera);
+        Slot& slot = inFlight_[next_];
+        try {
+            if (!compositor_->render(*slot.target, c_.scene, frame->time, frame->screen, frame->camera, mask,
+                                     frame->base ? &*frame->base : nullptr)) {
+                throw gpuStepFailed(compositor_->lastError());
+            }
+            if (slot.readback) slot.readback->start(*slot.target);
+        } catch (const gpu::GpuError& e) {
+            throw gpuStepFailed(e.what());
+        }
+        slot.index = frame->index;
+        // The decoded pictures go back to the reader's pool before the frame waits for the
+        // encoder.
+        frame.reset();
+        next_ = (next_ + 1) % inFlight_.size();
+        return inFlight_[next_].index < 0 || deliver(inFlight_[next_]);
+    }
+
+    // The compositor and its frames in flight, made for the first frame the CPU does not
+    // finish: an export it finishes whole never opens the GPU.
+    void openGpu() {
+        compositor_.emplace(*gpu_, RenderQuality::quality, packageURL_);
+        const bool software = isSoftwareRenderer(gpu_->device().renderer());
+        inFlight_ = std::vector<Slot>(software ? 1 : 2);
+        try {
+            for (Slot& slot : inFlight_) {
+                slot.target.emplace(c_.width, c_.height, gpu_->colorFormat());
+                if (!software) slot.readback.emplace(c_.width, c_.height);
+            }
+        } catch (const gpu::GpuError&) {
+            throw gpuStepFailed("Could not create a frame buffer.");
+        }
+    }
+
+    // Hands the frame of a slot on to be converted; false once the pipeline has stopped.
+    bool deliver(Slot& slot) {
+        auto pixels = pool_.take();
+        try {
+            if (slot.readback) {
+                slot.readback->finish(pixels->bytes.data(), static_cast<int>(pixels->bytesPerRow));
+            } else {
+                slot.target->readPixels(pixels->bytes.data(), static_cast<int>(pixels->bytesPerRow));
+            }
+        } catch (const gpu::GpuError& e) {
+            throw gpuStepFailed(e.what());
+        }
+        const std::int64_t index = std::exchange(slot.index, -1);
+        return converting_.hand({index, std::move(pixels)});
+    }
+
+    const StageContext& c_;
+    const GpuOnDemand& gpu_;
+    const std::filesystem::path& packageURL_;
+    Converting& converting_;
+    BufferPool& pool_;
+    const ExportEngine::CameraMaskProvider& masks_;
+    const bool cutout_;
+    std::atomic<std::int64_t>& framesWithoutGpu_;
+    std::optional<Compositor> compositor_;
+    std::vector<Slot> inFlight_;
+    std::size_t next_ = 0;
+    BubbleColours bubbleColours_;  // the last frame's camera bubble, often shown again
+    PixelRows rows_;               // a frame finished on the CPU, where its rows lie
+};
+
+// Encoding, in frame order, with the progress reports: the encoder takes each converted
+// picture on this thread, and the writer muxes what it makes beside the sound.
+void encodePictures(const StageContext& c, MovieWriter& writer, const ExportEngine::ProgressCallback& progress) {
+    VideoProgressMeter meter(c.plan.frameCount, now());
+    while (auto frame = c.queues.encoderPictures.pop()) {
+        const std::int64_t index = frame->index;
+        try {
+            writer.appendVideoFrame(std::move(frame->picture), index);
+        } catch (const MediaError& e) {
+            throw ExportError::writerFailed(e.what());
+        }
+        c.state.picturesWritten(index + 1);
+        if (auto report = meter.frameWritten(index, now()); report && progress) progress(*report);
+    }
+}
+
+// The sound, mixed and encoded at most a second ahead of the pictures and muxed beside them.
+void mixSound(const StageContext& c, AudioMixer& mixer, MovieWriter& writer) {
+    std::vector<float> block(4800 * AudioMixer::channels);
+    for (;;) {
+        const double ahead = static_cast<double>(mixer.framesRead()) / AudioMixer::sampleRate;
+        if (!c.state.waitForSound(ahead, c.fps, c.cancelled)) break;
+        const std::size_t n = mixer.read(block.data(), 4800);
+        if (n == 0) break;
+        try {
+            writer.appendAudio(std::span<const float>(block.data(), n * AudioMixer::channels));
+        } catch (const MediaError& e) {
+            throw ExportError::writerFailed(e.what());
+        }
+    }
+}
+
+// Opens the movie and its encoders. The encoder's own threads start here and take this
+// thread's name: for the time they are made it names them, so a profile tells them from the
+// caller's work.
+std::unique_ptr<MovieWriter> openMovie(const std::filesystem::path& target, const MovieWriterSettings& settings) {
+    char callerName[16] = {};
+    pthread_getname_np(pthread_self(), callerName, sizeof callerName);
+    nameThread("qm-encoder");
+    try {
+        auto writer = std::make_unique<MovieWriter>(target, settings);
+        nameThread(callerName);
+        return writer;
+    } catch (const MediaError& e) {
+        nameThread(callerName);
+        throw ExportError::writerFailed(e.what());
+    } catch (...) {
+        nameThread(callerName);
+        throw;
+    }
 }
 
 }  // namespace
@@ -235,15 +598,11 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
     std::optional<ComposedFrames> cameraFrames;
     openReaders(screenReader, cameraReader, cameraFrames);
 
-    const int width = static_cast<int>(plan.canvas.width);
-    const int height = static_cast<int>(plan.canvas.height);
-    const auto fps = static_cast<int>(plan.fps);
-
-    MovieWriterSettings ws;
-    ws.container = MovieContainer::mpeg4;
-    ws.fastStart = true;
-    ws.replaceAtomically = true;
-    ws.video = videoEncoding(plan, settings_);
+    MovieWriterSettings movie;
+    movie.container = MovieContainer::mpeg4;
+    movie.fastStart = true;
+    movie.replaceAtomically = true;
+    movie.video = videoEncoding(plan, settings_);
 
     // The sound: the main composition without video, mixed on its own thread.
     std::unique_ptr<AudioMixer> mixer;
@@ -253,7 +612,7 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
         if (!sound.composition.tracksOfType(CompositionMediaType::audio).empty()) {
             mixer = std::make_unique<AudioMixer>(sound, audioFileSourceOpener());
             if (mixer->totalFrames() > 0) {
-                ws.audio = AudioEncoding{AudioMixer::sampleRate, AudioMixer::channels, 192000};
+                movie.audio = AudioEncoding{AudioMixer::sampleRate, AudioMixer::channels, 192000};
             } else {
                 mixer.reset();
             }
@@ -265,309 +624,53 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
         std::vector<OutputChapterMark> marks;
         for (const auto& c : ChapterFormatter::outputChapters(project_.chapters, scene.mapper)) marks.push_back({c.start, c.title});
         for (const auto& c : exportChapters(marks, scene.mapper.outputDuration())) {
-            ws.chapters.push_back({c.start, c.start + c.duration, c.title});
+            movie.chapters.push_back({c.start, c.start + c.duration, c.title});
         }
     }
 
     if (isCancelled()) throw ExportError::cancelled();
     const HugePagesOff hugePagesOff;
-    std::unique_ptr<MovieWriter> writer;
-    try {
-        // The encoder's own threads start here and take this thread's name: for the time
-        // they are made it names them, so a profile tells them from the caller's work.
-        char callerName[16] = {};
-        pthread_getname_np(pthread_self(), callerName, sizeof callerName);
-        nameThread("qm-encoder");
-        try {
-            writer = std::make_unique<MovieWriter>(target, ws);
-        } catch (...) {
-            nameThread(callerName);
-            throw;
-        }
-        nameThread(callerName);
-    } catch (const MediaError& e) {
-        throw ExportError::writerFailed(e.what());
-    }
+    const std::unique_ptr<MovieWriter> writer = openMovie(target, movie);
 
-    // Each place in a queue holds whole pictures (a screen picture and a camera picture, the
-    // CPU's layers, a finished frame converted for the encoder); these depths keep every
-    // stage busy (as fast as about twice as deep in side-by-side runs) while holding some
-    // 20 MB less at 720p. The decoder is far ahead of the stages after it, so one decoded
-    // frame waiting is enough.
-    BoundedQueue<DecodedFrame> decoded(1);
-    BoundedQueue<DecodedFrame> based(1);
-    BoundedQueue<ConvertedFrame> rendered(1);
-    BufferPool pool(width, height);
     PipelineState state;
-    state.onStop([&] { decoded.abort(); });
-    state.onStop([&] { based.abort(); });
-    state.onStop([&] { rendered.abort(); });
-    auto cancelled = [this] { return isCancelled(); };
+    StageQueues queues(state);
+    const StageContext context{plan,
+                               scene,
+                               static_cast<int>(plan.canvas.width),
+                               static_cast<int>(plan.canvas.height),
+                               static_cast<int>(plan.fps),
+                               [this] { return isCancelled(); },
+                               state,
+                               queues};
+    const std::filesystem::path& packageURL = assets_->package().url;
     const bool cutout = project_.look.camera.cutout && static_cast<bool>(cameraMaskProvider);
+    BufferPool pool(context.width, context.height);
+    Converting converting(context, *writer, pool, pictureObserver);
 
     {
         ThreadJoiner joiner{state, {}};
-
-        // Decoding: the screen frame on screen at each frame's source time, and the camera's picture
-        // at its output time.
         joiner.threads.emplace_back([&] {
-            nameThread("qm-decode");
-            try {
-                for (std::int64_t i = 0; i < plan.frameCount && !state.stopped(); ++i) {
-                    if (cancelled()) {
-                        state.stop();
-                        break;
-                    }
-                    DecodedFrame frame;
-                    frame.index = i;
-                    frame.time = static_cast<double>(i) / fps;
-                    const double source = scene.mapper.sourceAtOutput(frame.time).time;
-                    if (screenReader) {
-                        if (auto f = screenReader->frameAtOrBefore(source)) frame.screen = f->pixels;
-                    }
-                    if (cameraReader) frame.camera = cameraFrames->at(*cameraReader, frame.time);
-                    // This thread waits for the others most of the time: it can spare the
-                    // few milliseconds a trim takes.
-                    if (i % kPicturesBetweenTrims == 0) malloc_trim(0);
-                    if (!decoded.push(std::move(frame))) break;
-                }
-                decoded.close();
-            } catch (...) {
-                state.fail(std::current_exception());
-            }
+            runStage(state, "qm-decode",
+                     [&] { readSourcePictures(context, screenReader.get(), cameraReader.get(), cameraFrames); });
         });
-
-        // The first layers of the frames the CPU draws, a frame or two ahead of the GPU's
-        // layers above them: the bands of the next frame run while the compositing thread
-        // uploads, draws and reads back this one. The compositor takes them when they are the
-        // layers it would draw, and draws its own otherwise. When the CPU can draw every layer
-        // above them too (cursor, click rings, callouts, keystroke labels, captions, brand
-        // overlays), they are planned here, and the compositing thread finishes the frame on
-        // the CPU with no GPU pass.
         joiner.threads.emplace_back([&] {
-            nameThread("qm-base");
-            try {
-                const bool cpuPreferred = cpuPathPreferred(softwareGpu(prepared.context));
-                const CompositingPath path = compositingPathFromEnvironment();
-                const FrameSettings frameSettings{RenderQuality::quality, false, false};
-                const BackgroundSettings& background = scene.project.look.background;
-                BackgroundProvider backgrounds(assets_->package().url);
-                // Its bands leave two cores to the compositing thread's upload and draws, the
-                // software GPU and the encoder (sooner on 6 cores than bands on all of them).
-                CpuBaseFrames bases(std::max(usableCores() - 2, 2));
-                UpperLayers upper(SpriteTarget::cpu);
-                while (auto frame = decoded.pop()) {
-                    const PixelBufferRef& screen = frame->screen;
-                    if (screen && screen->width > 0 && screen->height > 0 &&
-                        screen->bytes.size() >= screen->bytesPerRow * std::size_t(screen->height)) {
-                        const FramePlan plan = planFrame(scene, frame->time, width, height, frameSettings,
-                                                         Size2{double(screen->width), double(screen->height)});
-                        if (drawsBaseOnCpu(path, cpuPreferred, plan)) {
-                            // The camera bubble, when the CPU can draw it (the person cut out
-                            // along a mask cannot be). A frame the CPU finishes has it drawn
-                            // there with the layers above, so its first layers need no second
-                            // picture with the bubble over them (some 20 MB at 1080p). Other
-                            // frames have it with their first layers, or, where the cursor, a
-                            // ring or a callout comes near it, drawn by the GPU.
-                            const std::optional<CpuBubble> bubble = cpuBubbleFor(scene, plan, frame->camera, cutout);
-                            const bool cameraShown = plan.layout.camera && frame->camera;
-                            std::optional<CpuUpperLayers> above =
-                                cpuUpperLayers(upper, scene, plan, frame->time, backgrounds, bubble, cameraShown);
-                            frame->base = bases.draw(plan, background, backgrounds.image(background, width, height),
-                                                     screen, above ? std::nullopt : bubble);
-                            frame->base->upper = std::move(above);
-                        }
-                    }
-                    if (!based.push(std::move(*frame))) break;
-                }
-                based.close();
-            } catch (...) {
-                state.fail(std::current_exception());
-            }
+            runStage(state, "qm-base", [&] { drawFirstLayers(context, prepared.context, packageURL, cutout); });
         });
-
-        // Encoding, in frame order, with the progress reports. The frames come converted: the
-        // encoder takes each on this thread, and the conversion (some 3 ms a frame at 1080p)
-        // runs on the compositing thread, which has the time to spare, instead of on top.
         joiner.threads.emplace_back([&] {
-            nameThread("qm-encode");
-            try {
-                VideoProgressMeter meter(plan.frameCount, now());
-                while (auto frame = rendered.pop()) {
-                    const std::int64_t index = frame->index;
-                    try {
-                        writer->appendVideoFrame(std::move(frame->picture), index);
-                    } catch (const MediaError& e) {
-                        throw ExportError::writerFailed(e.what());
-                    }
-                    state.picturesWritten(index + 1);
-                    if (auto report = meter.frameWritten(index, now()); report && progress) progress(*report);
-                }
-            } catch (...) {
-                state.fail(std::current_exception());
-            }
+            runStage(state, "qm-encode", [&] { encodePictures(context, *writer, progress); });
             state.picturesDone();
         });
-
-        // The sound, at most a second ahead of the pictures.
         if (mixer) {
-            joiner.threads.emplace_back([&] {
-                nameThread("qm-sound");
-                try {
-                    std::vector<float> block(4800 * AudioMixer::channels);
-                    for (;;) {
-                        const double ahead = static_cast<double>(mixer->framesRead()) / AudioMixer::sampleRate;
-                        if (!state.waitForSound(ahead, fps, cancelled)) break;
-                        const std::size_t n = mixer->read(block.data(), 4800);
-                        if (n == 0) break;
-                        try {
-                            writer->appendAudio(std::span<const float>(block.data(), n * AudioMixer::channels));
-                        } catch (const MediaError& e) {
-                            throw ExportError::writerFailed(e.what());
-                        }
-                    }
-                } catch (...) {
-                    state.fail(std::current_exception());
-                }
-            });
+            joiner.threads.emplace_back([&] { runStage(state, "qm-sound", [&] { mixSound(context, *mixer, *writer); }); });
         }
-
-        // Compositing, on one thread: a software GPU draws one scene at a time for the whole
-        // process (a second context only waits behind the first) and has finished a frame by
-        // the time it is read, so one frame in flight is all it uses, read straight into the
-        // encoder's picture (a read-back buffer would only hold a third copy of it); a
-        // hardware one is kept busy by two frames in flight, each read back without waiting
-        // while the next is drawn, with the decoding and encoding running beside it.
         joiner.threads.emplace_back([&] {
-            nameThread("qm-compose");
-            try {
-                struct Slot {
-                    std::optional<gpu::Texture> target;
-                    std::optional<gpu::PendingReadback> readback;  // none with a software GPU
-                    std::int64_t index = -1;  // the frame being read back, or -1
-                };
-                // The compositor and its frames in flight, made for the first frame the CPU
-                // does not finish: an export it finishes whole never opens the GPU.
-                std::optional<Compositor> compositor;
-                std::vector<Slot> inFlight;
-                auto openGpu = [&] {
-                    compositor.emplace(*prepared.context, RenderQuality::quality, assets_->package().url);
-                    const bool software = isSoftwareRenderer(prepared.context->device().renderer());
-                    inFlight = std::vector<Slot>(software ? 1 : 2);
-                    try {
-                        for (Slot& slot : inFlight) {
-                            slot.target.emplace(width, height, prepared.context->colorFormat());
-                            if (!software) slot.readback.emplace(width, height);
-                        }
-                    } catch (const gpu::GpuError&) {
-                        throw gpuStepFailed("Could not create a frame buffer.");
-                    }
-                };
-                // A finished picture converted for the encoder.
-                auto convert = [&](const auto& picture) {
-                    try {
-                        return writer->convertVideoFrame(picture);
-                    } catch (const MediaError& e) {
-                        throw ExportError::writerFailed(e.what());
-                    }
-                };
-                // Converts a finished frame for the encoder and queues it; its picture goes
-                // back to the pool. False once the pipeline has stopped.
-                auto hand = [&](RenderedFrame frame) {
-                    if (pictureObserver) pictureObserver(frame.index, *frame.pixels);
-                    VideoPicture picture = convert(*frame.pixels);
-                    pool.give(std::move(frame.pixels));
-                    return rendered.push({frame.index, std::move(picture)});
-                };
-                // Hands the frame of a slot to the encoder; false once the pipeline has stopped.
-                auto deliver = [&](Slot& slot) {
-                    auto pixels = pool.take();
-                    try {
-                        if (slot.readback) {
-                            slot.readback->finish(pixels->bytes.data(), static_cast<int>(pixels->bytesPerRow));
-                        } else {
-                            slot.target->readPixels(pixels->bytes.data(), static_cast<int>(pixels->bytesPerRow));
-                        }
-                    } catch (const gpu::GpuError& e) {
-                        throw gpuStepFailed(e.what());
-                    }
-                    const std::int64_t index = std::exchange(slot.index, -1);
-                    return hand({index, std::move(pixels)});
-                };
-                std::size_t next = 0;
-                bool open = true;
-                framesWithoutGpu_.store(0);
-                BubbleColours bubbleColours;  // the last frame's camera bubble, often shown again
-                PixelRows rows;  // a frame finished on the CPU, where its rows lie
-                while (auto frame = based.pop()) {
-                    if (cancelled()) {
-                        state.stop();
-                        open = false;
-                        break;
-                    }
-                    if (frame->base && frame->base->upper) {
-                        // Every layer on the CPU: finished here, while the next frame's first
-                        // layers are drawn, and handed to the encoder after the frames still in
-                        // flight.
-                        RenderedFrame finished{frame->index, pool.take()};
-                        // Unless the pictures are watched, the rows no upper layer reaches
-                        // are converted from the first layers' picture as they are.
-                        const bool done = pictureObserver
-                                              ? finishOnCpu(*frame->base, *finished.pixels, &bubbleColours)
-                                              : finishOnCpu(*frame->base, *finished.pixels, rows, &bubbleColours);
-                        if (done) {
-                            std::optional<VideoPicture> picture;
-                            if (!pictureObserver) picture.emplace(convert(rows));
-                            frame.reset();
-                            for (std::size_t k = 0; k < inFlight.size() && open; ++k) {
-                                Slot& pending = inFlight[(next + k) % inFlight.size()];
-                                if (pending.index >= 0) open = deliver(pending);
-                            }
-                            framesWithoutGpu_.fetch_add(1);
-                            if (open && picture) {
-                                pool.give(std::move(finished.pixels));
-                                open = rendered.push({finished.index, std::move(*picture)});
-                            } else if (open) {
-                                open = hand(std::move(finished));
-                            }
-                            if (!open) break;
-                            continue;
-                        }
-                        pool.give(std::move(finished.pixels));
-                    }
-                    if (!compositor) openGpu();
-                    PixelBufferRef mask;
-                    if (cutout && frame->camera) mask = cameraMaskProvider(frame->camera);
-                    Slot& slot = inFlight[next];
-                    try {
-                        if (!compositor->render(*slot.target, scene, frame->time, frame->screen, frame->camera, mask,
-                                               frame->base ? &*frame->base : nullptr)) {
-                            throw gpuStepFailed(compositor->lastError());
-                        }
-                        if (slot.readback) slot.readback->start(*slot.target);
-                    } catch (const gpu::GpuError& e) {
-                        throw gpuStepFailed(e.what());
-                    }
-                    slot.index = frame->index;
-                    // The decoded pictures go back to the reader's pool before the frame waits
-                    // for the encoder.
-                    frame.reset();
-                    next = (next + 1) % inFlight.size();
-                    // The previous frame, drawn while this one was being set up (with one
-                    // frame in flight, this one).
-                    if (inFlight[next].index >= 0 && !deliver(inFlight[next])) {
-                        open = false;
-                        break;
-                    }
-                }
-                // The last frame, still in flight.
-                for (Slot& slot : inFlight) {
-                    if (open && slot.index >= 0 && !state.stopped()) open = deliver(slot);
-                }
-            } catch (...) {
-                state.fail(std::current_exception());
-            }
-            rendered.close();
+            runStage(state, "qm-compose", [&] {
+                // Made and ended on this thread, which its GPU context is current on.
+                Compositing compositing(context, prepared.context, packageURL, converting, pool, cameraMaskProvider,
+                                        cutout, framesWithoutGpu_);
+                compositing.run();
+            });
+            converting.close();
         });
     }  // every stage has ended here, on every path
 
@@ -581,6 +684,16 @@ void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressC
         writer->cancel();
         throw ExportError::cancelled();
     }
+    // Muxing's last step: the index of every packet, put together in memory and written at
+    // the front of the file (some 6 MB for half an hour). What the stages held (the decoders
+    // and their pictures, the sound files' tables, the finished pictures) goes back to the
+    // system first, so that the index does not come on top of it.
+    cameraFrames.reset();
+    screenReader.reset();
+    cameraReader.reset();
+    mixer.reset();
+    pool.clear();
+    malloc_trim(0);
     try {
         writer->finish();
     } catch (const MediaError& e) {

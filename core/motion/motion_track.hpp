@@ -3,7 +3,9 @@
 // 1/120 s of output time, the clicks in output time, and the key of the project state it
 // was built for, so a track is reused for as long as that key stays equal.
 // Positions are crop-normalized: 0 to 1 across the cropped recording, y downward.
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <vector>
@@ -35,6 +37,60 @@ struct MotionSample {
     float lensSize = 0.17f;
 
     friend bool operator==(const MotionSample&, const MotionSample&) = default;
+};
+
+// The samples of a track, bit for bit as they were given, in blocks of 64: within a block a
+// field that keeps one value (the lens while it is off, the camera at rest, the cursor's
+// opacity) is stored once. A long take's samples take a third of the memory or less.
+class MotionSamples {
+public:
+    static constexpr std::size_t blockLength = 64;
+
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = MotionSample;
+        using difference_type = std::ptrdiff_t;
+        Iterator() = default;
+        Iterator(const MotionSamples* samples, std::size_t i) : samples_(samples), i_(i) {}
+        MotionSample operator*() const { return (*samples_)[i_]; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        Iterator operator++(int) { return {samples_, i_++}; }
+        friend bool operator==(const Iterator&, const Iterator&) = default;
+
+    private:
+        const MotionSamples* samples_ = nullptr;
+        std::size_t i_ = 0;
+    };
+
+    MotionSamples() = default;
+    explicit MotionSamples(std::span<const MotionSample> samples);
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // Sample i, which must be below size(). Never allocates.
+    MotionSample operator[](std::size_t i) const;
+    // Sample i; throws std::out_of_range when there is none.
+    MotionSample at(std::size_t i) const;
+    MotionSample front() const { return (*this)[0]; }
+    MotionSample back() const { return (*this)[size_ - 1]; }
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size_}; }
+
+    // The bytes the samples hold.
+    std::size_t storedBytes() const;
+
+private:
+    struct Block {
+        std::uint32_t first = 0;   // the block's first word
+        std::uint16_t varying = 0;  // a bit for each field with more than one value in the block
+    };
+    std::vector<Block> blocks_;
+    std::vector<std::uint32_t> words_;
+    std::size_t size_ = 0;
 };
 
 struct OutputClick {
@@ -90,7 +146,7 @@ public:
     MotionTrack(std::vector<MotionSample> samples, std::vector<OutputClick> clicks, double duration,
                 std::optional<MotionKey> key);
 
-    const std::vector<MotionSample>& samples() const { return samples_; }
+    const MotionSamples& samples() const { return samples_; }
     const std::vector<OutputClick>& clicks() const { return clicks_; }
     double duration() const { return duration_; }
     const std::optional<MotionKey>& key() const { return key_; }
@@ -104,7 +160,7 @@ public:
     std::span<const OutputClick> recentClicksAt(double t, double window) const;
 
 private:
-    std::vector<MotionSample> samples_;
+    MotionSamples samples_;
     std::vector<OutputClick> clicks_;
     double duration_ = 0;
     std::optional<MotionKey> key_;

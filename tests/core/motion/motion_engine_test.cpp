@@ -44,7 +44,7 @@ std::shared_ptr<const MotionTrack> build(const Project& project, std::vector<Cur
 }
 
 // The sample whose time is t (a multiple of 1/120 s).
-const MotionSample& at(const MotionTrack& track, double t) {
+MotionSample at(const MotionTrack& track, double t) {
     return track.samples().at(static_cast<std::size_t>(std::lround(t * 120)));
 }
 

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
 namespace qm {
 namespace {
 
@@ -41,6 +47,69 @@ TEST(MotionTrack, SamplingInterpolatesBetweenNeighbours) {
     EXPECT_EQ(half.cursorID, 7);  // an exact half takes the later sample
     EXPECT_EQ(track.sampleAt(0.25 / 120).cursorID, 3);
     EXPECT_EQ(track.sampleAt(0.75 / 120).cursorID, 7);
+}
+
+bool bitIdentical(const MotionSample& a, const MotionSample& b) {
+    auto bits = [](const MotionSample& s) {
+        std::vector<std::uint32_t> v;
+        for (float f : {s.camScale, s.camX, s.camY, s.curX, s.curY, s.curAlpha, s.curRotation, s.curScale,
+                        s.lensAmount, s.lensX, s.lensY, s.lensLevel, s.lensSize})
+            v.push_back(std::bit_cast<std::uint32_t>(f));
+        v.push_back(s.cursorID);
+        return v;
+    };
+    return bits(a) == bits(b);
+}
+
+// Samples kept compactly come back bit for bit: fields that stay, fields that change in
+// only one sample of a block, a change at a block's edge, a partial last block, and values
+// that compare equal but differ in bits (0 and −0, NaNs).
+TEST(MotionSamples, GiveBackEverySampleBitForBit) {
+    const std::size_t B = MotionSamples::blockLength;
+    struct Case {
+        const char* name;
+        std::size_t count;
+        void (*fill)(std::size_t i, MotionSample& s);
+    };
+    const Case cases[] = {
+        {"all at rest", 3 * B, [](std::size_t, MotionSample&) {}},
+        {"cursor always moving", 2 * B + 5,
+         [](std::size_t i, MotionSample& s) {
+             s.curX = 0.001f * float(i);
+             s.curY = 1 - 0.002f * float(i);
+         }},
+        {"one sample differs in a block", 2 * B,
+         [](std::size_t i, MotionSample& s) {
+             if (i == B + 17) s.cursorID = 9;
+         }},
+        {"a change at a block's first sample", 3 * B,
+         [](std::size_t i, MotionSample& s) { s.lensAmount = i >= B ? 1.f : 0.f; }},
+        {"signed zeros and NaNs", B + 3,
+         [](std::size_t i, MotionSample& s) {
+             s.curRotation = i % 2 ? -0.0f : 0.0f;
+             if (i == 2) s.camX = std::numeric_limits<float>::quiet_NaN();
+         }},
+        {"fewer than a block", 7, [](std::size_t i, MotionSample& s) { s.camScale = 1 + float(i); }},
+        {"one sample", 1, [](std::size_t, MotionSample& s) { s.lensSize = 0.3f; }},
+    };
+    for (const Case& c : cases) {
+        std::vector<MotionSample> given(c.count);
+        for (std::size_t i = 0; i < c.count; ++i) c.fill(i, given[i]);
+        const MotionSamples kept(given);
+        ASSERT_EQ(kept.size(), given.size()) << c.name;
+        std::size_t i = 0;
+        for (const MotionSample s : kept) {
+            ASSERT_TRUE(bitIdentical(s, given[i])) << c.name << ", sample " << i;
+            ASSERT_TRUE(bitIdentical(kept[i], given[i])) << c.name << ", sample " << i;
+            ++i;
+        }
+        EXPECT_EQ(i, given.size()) << c.name;
+        EXPECT_THROW(kept.at(c.count), std::out_of_range) << c.name;
+    }
+    // A long take at rest but for the cursor keeps one of its fourteen fields per sample.
+    std::vector<MotionSample> moving(100 * B);
+    for (std::size_t i = 0; i < moving.size(); ++i) moving[i].curX = float(i);
+    EXPECT_LT(MotionSamples(moving).storedBytes(), moving.size() * sizeof(MotionSample) / 5);
 }
 
 TEST(MotionTrack, RecentClicksIncludeBothEndsOfTheWindow) {
