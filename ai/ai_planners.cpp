@@ -2,6 +2,8 @@
 
 #include "ai/frame_images.hpp"
 #include "core/ai/ai_prompts.hpp"
+#include "core/editing/ai_zoom_plan.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 namespace qm {
 
@@ -20,7 +22,7 @@ std::vector<AIFrame> fitted(std::vector<AIFrame> frames) {
 std::vector<AIFrame> AIZoomPlanner::sampleFrames() const {
     const auto video = assets->urlForVideo(assets->manifest().tracks.screen);
     if (!video) return {};
-    const auto times = AIZoomPrompt::sampleTimes(project.mapper(), assets->cursorLog().clicks);
+    const auto times = AIZoomPrompt::sampleTimes(TimelineMapper(project.clips), assets->cursorLog().clicks);
     return grabFrames(*video, times, AIZoomPrompt::largestImage, AIZoomPrompt::jpegQuality);
 }
 
@@ -41,7 +43,7 @@ std::pair<AIZoomPlan, std::string> AIZoomPlanner::plan(AIServiceClient& client) 
 std::vector<AIFrame> AIChapterPlanner::sampleFrames() const {
     const auto video = assets->urlForVideo(assets->manifest().tracks.screen);
     if (!video) return {};
-    return grabFrames(*video, AIChapterPrompt::sampleTimes(project.mapper()), AIChapterPrompt::largestImage,
+    return grabFrames(*video, AIChapterPrompt::sampleTimes(TimelineMapper(project.clips)), AIChapterPrompt::largestImage,
                       AIChapterPrompt::jpegQuality);
 }
 

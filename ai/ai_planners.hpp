@@ -14,7 +14,7 @@
 #include "core/model/project.hpp"
 #include "core/package/element_log.hpp"
 #include "core/story/chapter_plan.hpp"
-#include "render/recording_assets.hpp"
+#include "core/package/recording_assets.hpp"
 
 namespace qm {
 

@@ -11,7 +11,7 @@
 #include "core/ai/ai_protocol.hpp"
 #include "platform/net/http_client.hpp"
 #include "platform/secrets/secret_store.hpp"
-#include "render/cancellation.hpp"
+#include "core/model/cancellation.hpp"
 
 namespace qm {
 

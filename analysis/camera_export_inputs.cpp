@@ -4,7 +4,7 @@
 
 #include "analysis/face_track.hpp"
 #include "analysis/person_segmenter.hpp"
-#include "render/sequential_frame_reader.hpp"
+#include "platform/media/sequential_frame_reader.hpp"
 
 namespace qm {
 

@@ -8,8 +8,8 @@
 
 #include "core/model/project.hpp"
 #include "platform/media/pixel_buffer.hpp"
-#include "render/recording_assets.hpp"
-#include "render/render_scene.hpp"
+#include "core/package/recording_assets.hpp"
+#include "core/model/face_sample.hpp"
 
 namespace qm {
 

@@ -6,7 +6,7 @@
 #include "core/model/json_coding.hpp"
 #include "core/package/file_io.hpp"
 #include "platform/vision/face_detector.hpp"
-#include "render/sequential_frame_reader.hpp"
+#include "platform/media/sequential_frame_reader.hpp"
 
 namespace qm {
 

@@ -9,8 +9,8 @@
 
 #include "analysis/analysis_progress.hpp"
 #include "platform/vision/vision_rect.hpp"
-#include "render/cancellation.hpp"
-#include "render/render_scene.hpp"
+#include "core/model/cancellation.hpp"
+#include "core/model/face_sample.hpp"
 
 namespace qm {
 

@@ -4,7 +4,7 @@
 
 #include "analysis/grey_thumbnail.hpp"
 #include "platform/media/video_reader.hpp"
-#include "render/sequential_frame_reader.hpp"
+#include "platform/media/sequential_frame_reader.hpp"
 
 namespace qm {
 

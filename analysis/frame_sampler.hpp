@@ -9,7 +9,7 @@
 
 #include "core/model/geometry.hpp"
 #include "platform/media/pixel_buffer.hpp"
-#include "render/cancellation.hpp"
+#include "core/model/cancellation.hpp"
 
 namespace qm {
 

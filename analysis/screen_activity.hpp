@@ -7,7 +7,7 @@
 
 #include "analysis/analysis_progress.hpp"
 #include "core/model/geometry.hpp"
-#include "render/cancellation.hpp"
+#include "core/model/cancellation.hpp"
 
 namespace qm {
 

@@ -14,7 +14,7 @@
 #include "core/story/sensitive_text.hpp"
 #include "platform/media/pixel_buffer.hpp"
 #include "platform/vision/text_recognizer.hpp"
-#include "render/cancellation.hpp"
+#include "core/model/cancellation.hpp"
 
 namespace qm {
 

@@ -6,7 +6,7 @@
 
 #include "core/model/uuid.hpp"
 #include "core/story/transcript_punctuation.hpp"
-#include "generated/audio_samples.hpp"
+#include "platform/media/audio_samples.hpp"
 
 namespace qm {
 

@@ -12,7 +12,7 @@
 
 #include "core/model/transcript.hpp"
 #include "platform/speech/speech_recognizer.hpp"
-#include "render/cancellation.hpp"
+#include "core/model/cancellation.hpp"
 
 namespace qm {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "generated/audio_samples.hpp"
+#include "platform/media/audio_samples.hpp"
 #include "platform/dsp/real_fft.hpp"
 #include "platform/dsp/vector_ops.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/model/audio_settings.hpp"
-#include "render/cancellation.hpp"
+#include "core/model/cancellation.hpp"
 
 namespace qm {
 

@@ -13,7 +13,8 @@
 #include "core/ai/ai_prompts.hpp"
 #include "core/ai/ai_request.hpp"
 #include "generated/sample_project.hpp"
-#include "render/recording_assets.hpp"
+#include "core/package/recording_assets.hpp"
+#include "core/package/key_log.hpp"
 
 namespace {
 

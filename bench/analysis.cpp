@@ -18,7 +18,7 @@
 #include "analysis/voice_enhancer.hpp"
 #include "analysis/waveform_builder.hpp"
 #include "core/model/uuid.hpp"
-#include "generated/audio_samples.hpp"
+#include "platform/media/audio_samples.hpp"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "render/gpu_context.hpp"
 #include "generated/sample_project.hpp"
 #include "render/scene_builder.hpp"
-#include "render/sequential_frame_reader.hpp"
+#include "platform/media/sequential_frame_reader.hpp"
 
 namespace qm {
 namespace {

@@ -67,7 +67,7 @@
 #include "render/frame_plan.hpp"
 #include "render/gpu_context.hpp"
 #include "render/scene_builder.hpp"
-#include "render/sequential_frame_reader.hpp"
+#include "platform/media/sequential_frame_reader.hpp"
 #include "generated/sample_project.hpp"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "generated/sample_project.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu_context.hpp"
-#include "render/sequential_frame_reader.hpp"
+#include "platform/media/sequential_frame_reader.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <span>
 #include <vector>
 
-#include "analysis/audio_derivation.hpp"
+#include "editor/audio_derivation.hpp"
 #include "bench/bench_folder.hpp"
 #include "core/package/project_package.hpp"
 #include "export/audio_file_source.hpp"
@@ -25,7 +25,7 @@
 #include "export/composition_builder.hpp"
 #include "generated/sample_project.hpp"
 #include "platform/media/movie_writer.hpp"
-#include "render/recording_assets.hpp"
+#include "core/package/recording_assets.hpp"
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "analysis/word_error_rate.hpp"
 #include "bench_folder.hpp"
-#include "generated/audio_samples.hpp"
+#include "platform/media/audio_samples.hpp"
 #include "platform/speech/speech_recognizer.hpp"
 #include "platform/speech/voiced_regions.hpp"
 

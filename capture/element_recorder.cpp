@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/package/file_io.hpp"
+#include "core/package/element_log.hpp"
 
 namespace qm {
 

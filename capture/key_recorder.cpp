@@ -9,6 +9,7 @@
 #include "core/package/file_io.hpp"
 #include "core/settings/hotkey.hpp"
 #include "platform/input/x11_keysyms.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 

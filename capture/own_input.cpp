@@ -1,4 +1,5 @@
 #include "capture/own_input.hpp"
+#include "core/package/key_log.hpp"
 
 #include <algorithm>
 #include <string>

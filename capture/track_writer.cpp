@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "capture/frame_fit.hpp"
+#include "capture/picture_fit.hpp"
 #include "core/capture/capture_error.hpp"
 #include "core/model/log.hpp"
 #include "platform/media/media_error.hpp"
@@ -118,11 +118,6 @@ bool TrackWriter::append(const CaptureSample& sample, MediaTime t) {
     return true;
 }
 
-void TrackWriter::drainPending() {
-    std::lock_guard guard(lock_);
-    drainLocked();
-}
-
 void TrackWriter::drainLocked() {
     bool handed = false;
     while (!pending_.empty() && writingLocked() && queuedAudio_ < audioQueueDepth) {
@@ -184,10 +179,6 @@ std::optional<MediaTime> TrackWriter::lastPTS() const {
     std::lock_guard guard(lock_);
     return lastPTS_;
 }
-bool TrackWriter::isStarted() const {
-    std::lock_guard guard(lock_);
-    return started_;
-}
 bool TrackWriter::isFinished() const {
     std::lock_guard guard(lock_);
     return finished_;
@@ -195,10 +186,6 @@ bool TrackWriter::isFinished() const {
 bool TrackWriter::hasFailed() const {
     std::lock_guard guard(lock_);
     return failed_;
-}
-std::string TrackWriter::failureReason() const {
-    std::lock_guard guard(lock_);
-    return failureReason_;
 }
 
 void TrackWriter::run() {
@@ -231,7 +218,6 @@ void TrackWriter::run() {
         }
         if (!error.empty()) {
             failed_ = true;
-            failureReason_ = error;
             // The sound still waiting is lost with the failed buffer itself.
             if (kind_.isAudio && !job.finishFile)
                 dropped_ += static_cast<std::int64_t>(pending_.size() + queuedAudio_) + 1;

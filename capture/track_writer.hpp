@@ -84,9 +84,6 @@ public:
     // appended or dropped.
     bool append(const CaptureSample& sample, MediaTime t);
 
-    // Hands queued sound to the encoder while it has room.
-    void drainPending();
-
     // Drains (waiting up to about 2 s for queued sound), completes the file and answers
     // whether it is complete. False for a writer that never started, a second finish, or a
     // writer that failed; a failed writer's file keeps what was written.
@@ -103,10 +100,8 @@ public:
     std::int64_t appendedCount() const { return appended_.load(); }
     std::int64_t droppedCount() const;
     std::optional<MediaTime> lastPTS() const;
-    bool isStarted() const;
     bool isFinished() const;
     bool hasFailed() const;
-    std::string failureReason() const;
 
 private:
     struct Job {
@@ -142,7 +137,6 @@ private:
     bool stopWorker_ = false;
     bool fileDone_ = false;          // the finish job ran
     bool fileComplete_ = false;
-    std::string failureReason_;
     std::optional<MediaTime> lastPTS_;
     std::int64_t dropped_ = 0;
     std::atomic<std::int64_t> appended_{0};

@@ -4,6 +4,9 @@
 #include "core/editing/element_zoom.hpp"
 #include "editor/document_work.hpp"
 #include "editor/editor_document.hpp"
+#include "core/editing/auto_zoom.hpp"
+#include "core/editing/dead_time.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 namespace qm {
 
@@ -173,7 +176,7 @@ void EditorDocument::setDirectCursorPaths(bool on) {
 
 void EditorDocument::addCallout(CalloutKind kind, std::optional<double> at) {
     const double t = at.value_or(preview_->currentTime());
-    const double s = project_.mapper().sourceAtOutput(t).time;
+    const double s = TimelineMapper(project_.clips).sourceAtOutput(t).time;
     Point2 point{0.5, 0.45};
     const auto& clicks = assets_->cursorLog().clicks;
     for (auto it = clicks.rbegin(); it != clicks.rend(); ++it) {
@@ -242,7 +245,7 @@ std::vector<TimeRange> EditorDocument::deadTimeRanges(const std::vector<TimeRang
     input.speech = speechRanges_;
     input.screenActivity = activity;
     const auto idle = DeadTimeDetector::idleRanges(input, minimum, keep, 0.1);
-    const TimelineMapper mapper = project_.mapper();
+    const TimelineMapper mapper = TimelineMapper(project_.clips);
     std::vector<TimeRange> out;
     for (const TimeRange& range : idle) {
         for (const Clip& clip : project_.clips) {

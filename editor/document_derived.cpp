@@ -9,6 +9,7 @@
 #include "editor/document_work.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/transcript_language.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 namespace qm {
 
@@ -123,7 +124,7 @@ void EditorDocument::refreshDerivatives(const std::optional<Project>& previous) 
     // Camera-hidden ranges.
     std::vector<TimeRange> hidden;
     if (p.look.camera.hideDuringSilence) {
-        const TimelineMapper mapper = p.mapper();
+        const TimelineMapper mapper = TimelineMapper(p.clips);
         for (const TimeRange& quiet : silences(speechRanges_, assets_->manifest().duration, 1.5))
             if (auto span = mapper.outputSpanForSource(quiet)) hidden.push_back(*span);
     }

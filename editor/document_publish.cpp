@@ -10,6 +10,7 @@
 #include "editor/document_work.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/file_commands.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -172,7 +173,7 @@ void EditorDocument::applyChapterPlan(const AIChapterPlan& plan) {
 }
 
 void EditorDocument::addChapterAtPlayhead() {
-    const double s = project_.mapper().sourceAtOutput(preview_->currentTime()).time;
+    const double s = TimelineMapper(project_.clips).sourceAtOutput(preview_->currentTime()).time;
     edit("Add Chapter", std::nullopt, [s](Project& p) {
         p.chapters.push_back(Chapter{Uuid::random(), s, "New chapter"});
         std::stable_sort(p.chapters.begin(), p.chapters.end(),
@@ -188,7 +189,7 @@ void EditorDocument::copyPublishingText() {
 void EditorDocument::exportThumbnail() {
     double t = preview_->currentTime();
     if (project_.publishing.thumbnailTime) {
-        if (auto out = project_.mapper().outputAtSource(*project_.publishing.thumbnailTime)) t = *out;
+        if (auto out = TimelineMapper(project_.clips).outputAtSource(*project_.publishing.thumbnailTime)) t = *out;
     }
     auto image = preview_->snapshot(t, 1920);
     if (!image || image->isNull() || !env_.dialogs) return;

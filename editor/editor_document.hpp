@@ -32,7 +32,10 @@
 #include "editor/project_writer.hpp"
 #include "editor/time_text.hpp"
 #include "editor/undo_history.hpp"
-#include "render/recording_assets.hpp"
+#include "core/package/recording_assets.hpp"
+#include "core/editing/auto_zoom.hpp"
+#include "core/editing/dead_time.hpp"
+#include "core/package/element_log.hpp"
 
 namespace qm {
 

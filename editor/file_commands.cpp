@@ -9,6 +9,7 @@
 #include "core/package/output_target.hpp"
 #include "core/story/caption_lines.hpp"
 #include "editor/editor_document.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 namespace qm {
 
@@ -161,7 +162,7 @@ void exportTranscript(EditorDocument& document) {
     const auto& env = document.environment();
     if (!env.dialogs) return;
     const Project& p = document.project();
-    const auto lines = CaptionGrouper::lines(p.transcript, p.captions, p.mapper());
+    const auto lines = CaptionGrouper::lines(p.transcript, p.captions, TimelineMapper(p.clips));
     if (lines.empty()) {
         // An empty subtitle file helps nobody; say why there is nothing to write instead.
         document.setNotice(!p.transcript ? "There is no transcript yet. Generate one in the Captions tab."

@@ -12,7 +12,8 @@
 #include "analysis/waveform_builder.hpp"
 #include "generated/builtin_music.hpp"
 #include "generated/click_track_builder.hpp"
-#include "render/cancellation.hpp"
+#include "core/model/cancellation.hpp"
+#include "core/package/cursor_log.hpp"
 
 namespace qm {
 

@@ -12,7 +12,7 @@ public:
     std::vector<TimeRange> speechRanges(const std::vector<float>& peaks, int bins) override;
 };
 
-class LocalFrameSource : public FrameSource {
+class LocalFrameSource : public StillFrameSource {
 public:
     std::optional<QImage> frame(const std::filesystem::path& video, double time, int maxSide,
                                 double tolerance) override;

@@ -24,7 +24,7 @@
 #include "core/story/chapter_plan.hpp"
 #include "core/model/project.hpp"
 #include "core/story/sensitive_text.hpp"
-#include "render/recording_assets.hpp"
+#include "core/package/recording_assets.hpp"
 #include "render/render_scene.hpp"
 
 class QImage;
@@ -125,9 +125,9 @@ public:
 };
 
 // Still frames of a video.
-class FrameSource {
+class StillFrameSource {
 public:
-    virtual ~FrameSource() = default;
+    virtual ~StillFrameSource() = default;
     // The frame on screen at `time` seconds (within `tolerance`), scaled to fit a box of
     // `maxSide` pixels with its aspect kept; absent when it cannot be read.
     virtual std::optional<QImage> frame(const std::filesystem::path& video, double time, int maxSide,
@@ -180,7 +180,7 @@ struct MediaAnalyses {
     std::shared_ptr<VoiceCleaner> voice;
     std::shared_ptr<FaceTracker> faces;
     std::shared_ptr<SpeechTranscriber> speech;
-    std::shared_ptr<FrameSource> frames;
+    std::shared_ptr<StillFrameSource> frames;
     std::shared_ptr<ScreenActivityFinder> screenActivity;
     std::shared_ptr<SecretsScanner> secrets;
     std::shared_ptr<ChapterWriter> chapters;

@@ -19,7 +19,7 @@
 #include "render/gpu_context.hpp"
 #include "render/render_error.hpp"
 #include "render/scene_builder.hpp"
-#include "render/sequential_frame_reader.hpp"
+#include "platform/media/sequential_frame_reader.hpp"
 #include "platform/media/media_error.hpp"
 #include "platform/media/media_probe.hpp"
 

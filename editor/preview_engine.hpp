@@ -20,7 +20,7 @@
 #include "core/export/audio_derivatives.hpp"
 #include "core/model/project.hpp"
 #include "editor/editor_services.hpp"
-#include "render/recording_assets.hpp"
+#include "core/package/recording_assets.hpp"
 #include "render/render_quality.hpp"
 #include "render/render_scene.hpp"
 

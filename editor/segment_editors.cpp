@@ -8,6 +8,8 @@
 #include "editor/editor_document.hpp"
 #include "editor/preview_engine.hpp"
 #include "editor/still_preview.hpp"
+#include "core/motion/timeline_mapper.hpp"
+#include "core/package/cursor_log.hpp"
 
 namespace qm::SegmentEditors {
 
@@ -33,7 +35,7 @@ const S* findIn(const std::vector<S>& list, const Uuid& id) {
 // ---- Shared ----------------------------------------------------------------------------------
 
 std::string spanText(const Project& project, double start, double end) {
-    const auto span = project.mapper().outputSpanForSource(TimeRange{start, end});
+    const auto span = TimelineMapper(project.clips).outputSpanForSource(TimeRange{start, end});
     if (!span) return "On removed footage";
     return formatTime(span->start, true) + " \u2013 " + formatTime(span->end, true);
 }
@@ -41,7 +43,7 @@ std::string spanText(const Project& project, double start, double end) {
 void close(EditorDocument& doc) { doc.setSelection(Selection::none()); }
 
 std::optional<double> seekTarget(const Project& project, double start, double end, double playhead) {
-    const auto span = project.mapper().outputSpanForSource(TimeRange{start, end});
+    const auto span = TimelineMapper(project.clips).outputSpanForSource(TimeRange{start, end});
     if (!span) return std::nullopt;
     if (span->start <= playhead && playhead < span->end) return std::nullopt;
     return span->start + std::min((span->end - span->start) * 0.5, 0.5);

@@ -13,6 +13,7 @@
 #include "core/model/project.hpp"
 #include "core/model/segments.hpp"
 #include "core/model/uuid.hpp"
+#include "core/package/cursor_log.hpp"
 
 namespace qm {
 

@@ -6,6 +6,7 @@
 
 #include "core/story/filler_words.hpp"
 #include "editor/editor_document.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 namespace qm {
 
@@ -71,7 +72,7 @@ void CropTexts::apply(EditorDocument& doc, const Rect2& rect) {
 // ---- Transcript ------------------------------------------------------------------------------
 
 std::optional<double> TranscriptActions::wordOutputTime(const Project& project, const TranscriptWord& word) {
-    return project.mapper().outputAtSource(word.start);
+    return TimelineMapper(project.clips).outputAtSource(word.start);
 }
 
 void TranscriptActions::deleteWords(EditorDocument& doc, const std::set<Uuid>& ids) {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "editor/editor_services.hpp"
-#include "render/recording_assets.hpp"
+#include "core/package/recording_assets.hpp"
 
 namespace qm {
 

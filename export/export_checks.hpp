@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/model/project.hpp"
-#include "render/recording_assets.hpp"
+#include "core/package/recording_assets.hpp"
 
 namespace qm {
 

@@ -11,7 +11,7 @@
 #include "core/motion/motion_engine.hpp"
 #include "render/gpu_context.hpp"
 #include "render/scene_builder.hpp"
-#include "render/sequential_frame_reader.hpp"
+#include "platform/media/sequential_frame_reader.hpp"
 
 namespace qm {
 
@@ -101,8 +101,8 @@ void ExportEngine::openReaders(std::unique_ptr<SequentialFrameReader>& screen,
                                std::optional<ComposedFrames>& cameraFrames) const {
     const auto& tracks = assets_->manifest().tracks;
     // Decoding is a small part of an export's work: one thread a movie keeps ahead of the
-    // compositor, where the decoder's default (a thread per core and one more) held
-    // pictures of its own in each of them, some 65 MB at 8 cores.
+    // compositor, where the decoder's default (a thread per core and one more) holds
+    // pictures of its own in each of them (bench/export shows the memory it costs).
     constexpr int decoderThreads = 1;
     if (auto url = assets_->urlForVideo(tracks.screen))
         screen = std::make_unique<SequentialFrameReader>(*url, decoderThreads);

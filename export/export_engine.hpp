@@ -22,7 +22,7 @@
 #include "platform/media/movie_writer.hpp"
 #include "platform/media/pixel_buffer.hpp"
 #include "render/composed_frames.hpp"
-#include "render/recording_assets.hpp"
+#include "core/package/recording_assets.hpp"
 #include "render/render_scene.hpp"
 
 namespace qm {

@@ -20,7 +20,7 @@
 #include "render/frame_plan.hpp"
 #include "export/gif_frame_rule.hpp"
 #include "export/gpu_on_demand.hpp"
-#include "render/sequential_frame_reader.hpp"
+#include "platform/media/sequential_frame_reader.hpp"
 
 namespace qm {
 

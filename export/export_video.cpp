@@ -35,7 +35,7 @@
 #include "export/export_engine.hpp"
 #include "export/gpu_on_demand.hpp"
 #include "render/gpu_context.hpp"
-#include "render/sequential_frame_reader.hpp"
+#include "platform/media/sequential_frame_reader.hpp"
 #include "render/upper_layers.hpp"
 
 namespace qm {

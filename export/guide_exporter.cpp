@@ -9,11 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "analysis/frame_sampler.hpp"
 #include "core/export/export_error.hpp"
 #include "core/package/output_target.hpp"
-#include "platform/media/media_error.hpp"
-#include "render/cancellation.hpp"
+#include "platform/media/sequential_frame_reader.hpp"
+#include "core/model/cancellation.hpp"
 #include "render/sprite_painting.hpp"
 
 namespace qm {
@@ -147,16 +146,18 @@ std::string guideFormatFileExtension(GuideExporter::Format format) {
 }
 
 std::optional<QImage> GuideExporter::movieFrame(const std::filesystem::path& video, double time) {
-    std::optional<QImage> image;
+    if (!std::isfinite(time)) return std::nullopt;
     try {
-        FrameSampler(video).frames({time}, std::nullopt, [&](double, const std::shared_ptr<const PixelBuffer>& pixels) {
-            if (pixels) image = imageFromPixels(*pixels);
-            return false;
-        });
-    } catch (const MediaError&) {
-        return std::nullopt;
+        SequentialFrameReader reader(video);
+        // A frame's length past the end still shows the last frame.
+        if (time > reader.duration() + 1.0 / 30.0) return std::nullopt;
+        // A hair later than the time, so that a frame stamped exactly at it is the one shown.
+        const auto frame = reader.frameAtOrBefore(time + 1e-6);
+        if (frame && frame->pixels) return imageFromPixels(*frame->pixels);
+    } catch (const std::exception&) {
+        // A movie that cannot be read or decoded gives no screenshot.
     }
-    return image;
+    return std::nullopt;
 }
 
 std::optional<QImage> GuideExporter::annotate(const QImage& frame, const GuideStep& step, Rect2 crop, RGBA accent) {

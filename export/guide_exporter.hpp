@@ -45,7 +45,7 @@ struct GuideExporter {
                               const std::filesystem::path& destination, const Progress& progress = {},
                               const CancelCheck& cancelled = {}, const FrameSource& frames = {});
 
-    // The frame reader used when no other is given: the frame sampler's frame at `time`.
+    // The frame reader used when no other is given: the movie's frame on screen at `time`.
     static std::optional<QImage> movieFrame(const std::filesystem::path& video, double time);
 
     // The step's frame cropped, reduced to at most 1600 px wide and marked (element

@@ -7,6 +7,7 @@
 #include "core/package/element_log.hpp"
 #include "core/editing/element_zoom.hpp"
 #include "fuzz_check.hpp"
+#include "core/package/cursor_log.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

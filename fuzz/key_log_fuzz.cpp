@@ -8,6 +8,7 @@
 #include "core/editing/keystroke_filter.hpp"
 #include "core/editing/typing_detector.hpp"
 #include "fuzz_check.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "core/package/file_io.hpp"
-#include "generated/audio_samples.hpp"
+#include "platform/media/audio_samples.hpp"
 #include "platform/dsp/vector_ops.hpp"
 
 namespace qm {

@@ -7,6 +7,7 @@
 
 #include "platform/dsp/vector_ops.hpp"
 #include "platform/media/mono_caf_writer.hpp"
+#include "core/package/cursor_log.hpp"
 
 namespace qm {
 

@@ -4,7 +4,7 @@
 // track of a steady two-tone chord. Every pixel and sample is computed from the time.
 #include <filesystem>
 
-#include "render/cancellation.hpp"
+#include "core/model/cancellation.hpp"
 #include "generated/sample_project_options.hpp"
 
 class QPainter;

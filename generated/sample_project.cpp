@@ -10,6 +10,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/editing/initial_project.hpp"
 #include "core/package/file_io.hpp"
 #include "core/package/staging_folder.hpp"
 #include "core/model/look_settings.hpp"
@@ -18,6 +19,8 @@
 #include "core/model/uuid.hpp"
 #include "generated/sample_camera_audio.hpp"
 #include "generated/sample_screen_video.hpp"
+#include "core/package/element_log.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 
@@ -179,7 +182,7 @@ void writePackage(const ProjectPackage& package, const DemoProjectOptions& optio
     writeLines(package.elementsURL(), lines);
 
     const CursorLog cursorLog = package.loadCursorLog();
-    const Project project = ProjectPackage::makeInitialProject(DemoProjectFactory::projectName, manifest, cursorLog,
+    const Project project = makeInitialProject(DemoProjectFactory::projectName, manifest, cursorLog,
                                                                LookSettings(), true, elements);
     package.saveProject(project);
 }

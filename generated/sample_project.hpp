@@ -11,7 +11,7 @@
 #include "core/package/element_log.hpp"
 #include "core/package/key_log.hpp"
 #include "core/package/project_package.hpp"
-#include "render/cancellation.hpp"
+#include "core/model/cancellation.hpp"
 #include "generated/sample_project_options.hpp"
 
 namespace qm {

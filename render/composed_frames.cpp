@@ -1,6 +1,6 @@
 #include "render/composed_frames.hpp"
 
-#include "render/sequential_frame_reader.hpp"
+#include "platform/media/sequential_frame_reader.hpp"
 
 namespace qm {
 

@@ -36,12 +36,4 @@ inline constexpr const char* gpuOutOfMemoryInExport =
 inline constexpr const char* gpuOutOfMemoryInPreview =
     "The GPU ran out of memory, so the preview stopped. Save your work, then quit Quillmere and open it again.";
 
-// Other failures of the render engine, numbered within its domain "QMRender"
-// (1: the recording has no video track; 2: a frame reader could not start).
-struct RenderDomainError : std::runtime_error {
-    static constexpr const char* domain = "QMRender";
-    RenderDomainError(int code, const std::string& description) : std::runtime_error(description), code(code) {}
-    int code;
-};
-
 }  // namespace qm

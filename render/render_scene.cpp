@@ -4,22 +4,6 @@
 
 namespace qm {
 
-Json JsonCodec<FaceSample>::encode(const FaceSample& v) {
-    JsonWriter writer;
-    writer.set("t", v.t);
-    writer.set("x", v.x);
-    writer.set("y", v.y);
-    return writer.take();
-}
-
-FaceSample JsonCodec<FaceSample>::decode(const Json& j) {
-    JsonReader reader(j, "face sample");
-    const double t = reader.required<double>("t");
-    const double x = reader.required<double>("x");
-    const double y = reader.required<double>("y");
-    return {t, x, y};
-}
-
 double cropAspectOf(const Rect2& crop, const Size2& pixelSize) {
     const double w = crop.width * pixelSize.width;
     const double h = crop.height * pixelSize.height;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/model/callout.hpp"
+#include "core/model/face_sample.hpp"
 #include "core/story/caption_lines.hpp"
 #include "core/model/json_coding.hpp"
 #include "core/editing/keystroke_filter.hpp"
@@ -18,24 +19,9 @@
 #include "core/model/project.hpp"
 #include "core/model/segments.hpp"
 #include "core/motion/timeline_mapper.hpp"
-#include "render/recording_assets.hpp"
+#include "core/package/recording_assets.hpp"
 
 namespace qm {
-
-// One point of the camera's face track, in seconds of the camera recording and fractions of
-// its frame (y from the top). Stored as {"t", "x", "y"}, all three required.
-struct FaceSample {
-    double t = 0;
-    double x = 0;
-    double y = 0;
-    friend bool operator==(const FaceSample&, const FaceSample&) = default;
-};
-
-template <>
-struct JsonCodec<FaceSample> {
-    static Json encode(const FaceSample& v);
-    static FaceSample decode(const Json& j);
-};
 
 // A mask or callout with the output span it shows in.
 struct MaskSpan {

@@ -3,6 +3,7 @@
 #include "core/motion/canvas.hpp"
 #include "core/motion/motion_engine.hpp"
 #include "core/package/asset_paths.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 namespace qm::SceneBuilder {
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <mutex>
 #include <system_error>
 
 #include "core/package/file_io.hpp"
@@ -19,8 +18,7 @@ namespace {
 constexpr std::string_view kBuiltinPrefix = "builtin:";
 constexpr std::string_view kSystemPrefix = "system:";
 
-std::mutex folderMutex;
-std::filesystem::path folderSetting = "/usr/share/backgrounds";
+constexpr const char* kSystemFolder = "/usr/share/backgrounds";
 
 WallpaperCatalog::Blob blob(double x, double y, double r, float cr, float cg, float cb) {
     WallpaperCatalog::Blob b;
@@ -89,15 +87,7 @@ const WallpaperCatalog::Recipe* WallpaperCatalog::recipe(std::string_view key) {
     return nullptr;
 }
 
-std::filesystem::path WallpaperCatalog::systemFolder() {
-    std::lock_guard lock(folderMutex);
-    return folderSetting;
-}
-
-void WallpaperCatalog::setSystemFolder(const std::filesystem::path& folder) {
-    std::lock_guard lock(folderMutex);
-    folderSetting = folder;
-}
+std::filesystem::path WallpaperCatalog::systemFolder() { return kSystemFolder; }
 
 std::vector<WallpaperCatalog::Item> WallpaperCatalog::systemWallpapers() { return systemWallpapers(systemFolder()); }
 

@@ -39,9 +39,9 @@ public:
     static const std::vector<Item>& builtins();
     static const Recipe* recipe(std::string_view key);
 
-    // The folder of system pictures: /usr/share/backgrounds unless set otherwise.
+    // The folder of system pictures, /usr/share/backgrounds; tests hand their own folder to
+    // systemWallpapers(folder).
     static std::filesystem::path systemFolder();
-    static void setSystemFolder(const std::filesystem::path& folder);
 
     // The pictures directly in the folder whose extension (any case) is heic, jpg, jpeg or
     // png, sorted by file name; empty when the folder cannot be listed.

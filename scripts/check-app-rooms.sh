@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks that the program's folder keeps its rooms (app/README.md): each subfolder is a known
 # room, nothing but main.cpp sits loose at the top, each room includes only the rooms it may
-# (so `look/` none, only `shell/` and main.cpp include `shell/`, and timeline, inspector and
-# sheets nothing of `editor/`), and no source file is longer than 800 lines. Prints one line per
+# (so `look/` none, only `shell/` and main.cpp include `shell/`, and settings, timeline,
+# inspector and sheets nothing of `editor/`), and no source file is longer than 800 lines. Prints one line per
 # breach and fails when there is one.
 #
 #   scripts/check-app-rooms.sh [APP_FOLDER]   check APP_FOLDER (default: this checkout's app/)
@@ -14,7 +14,7 @@ rooms=(look controls settings timeline inspector sheets editor shell)
 declare -A may_use=(
     [look]=""
     [controls]="look"
-    [settings]="look controls editor"
+    [settings]="look controls"
     [timeline]="look"
     [inspector]="look controls"
     [sheets]="look inspector settings"
@@ -67,7 +67,7 @@ check() {
 }
 
 self_test() {
-    local scratch failures=0
+    local scratch
     scratch="$(mktemp -d)"
     trap 'rm -rf "$scratch"' RETURN
     # A folder that keeps every rule, then one breach of each rule on top of it.
@@ -75,7 +75,7 @@ self_test() {
         rm -rf "$scratch/app"
         mkdir -p "$scratch/app"/{look,controls,settings,timeline,inspector,sheets,editor,shell}
         printf '#include "app/look/theme.hpp"\n' >"$scratch/app/look/icons.cpp"
-        printf '#include "app/look/theme.hpp"\n#include "app/editor/document.hpp"\n' >"$scratch/app/settings/pane.cpp"
+        printf '#include "app/look/theme.hpp"\n#include "app/controls/bar.hpp"\n' >"$scratch/app/settings/pane.cpp"
         printf '#include "app/look/theme.hpp"\n#include "app/sheets/host.hpp"\n' >"$scratch/app/editor/window.cpp"
         printf '#include "app/editor/window.hpp"\n#include "app/look/theme.hpp"\n' >"$scratch/app/shell/launch.cpp"
         printf '#include "app/shell/launch.hpp"\n' >"$scratch/app/main.cpp"
@@ -84,6 +84,7 @@ self_test() {
         "passes|true"
         "look using a room|printf '#include \"app/controls/bar.hpp\"\\n' >>app/look/icons.cpp"
         "a room using the shell|printf '#include \"app/shell/coordinator.hpp\"\\n' >app/controls/bar.cpp"
+        "settings using the editor|printf '#include \"app/editor/window.hpp\"\\n' >>app/settings/pane.cpp"
         "sheets using the editor|printf '#include \"app/editor/window.hpp\"\\n' >app/sheets/export.cpp"
         "timeline using the editor|printf '  #  include \"app/editor/window.hpp\"\\n' >app/timeline/widget.hpp"
         "controls using the timeline|printf '#include \"app/timeline/widget.hpp\"\\n' >app/controls/bar.cpp"
@@ -91,23 +92,12 @@ self_test() {
         "a loose file|printf 'int x;\\n' >app/modes.cpp"
         "an unknown room|mkdir app/misc && printf 'int x;\\n' >app/misc/a.cpp"
     )
-    for entry in "${cases[@]}"; do
-        local name="${entry%%|*}" change="${entry#*|}" expected=fail
-        [ "$name" = passes ] && expected=pass
-        make_clean
-        (cd "$scratch" && eval "$change")
-        local got=fail
-        check "$scratch/app" >/dev/null && got=pass
-        if [ "$got" != "$expected" ]; then
-            echo "self-test: $name: expected $expected, got $got"
-            failures=$((failures + 1))
-        fi
-    done
-    [ "$failures" -eq 0 ] && echo "self-test: ${#cases[@]} cases as expected"
-    [ "$failures" -eq 0 ]
+    run_checker_cases "$scratch" "$scratch/app" "${cases[@]}"
 }
 
 if [ "${1:-}" = --self-test ]; then
+    # shellcheck source=scripts/checker-cases.sh
+    source "$(dirname "$0")/checker-cases.sh"
     self_test
 else
     check "${1:-$(cd "$(dirname "$0")/.." && pwd)/app}"

@@ -23,7 +23,7 @@
 #include "render/compositor.hpp"
 #include "render/gpu_context.hpp"
 #include "render/scene_builder.hpp"
-#include "render/sequential_frame_reader.hpp"
+#include "platform/media/sequential_frame_reader.hpp"
 
 namespace {
 

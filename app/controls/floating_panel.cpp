@@ -11,12 +11,9 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 
-#include <xcb/xcb.h>
 #include <vector>
 
 #include "app/controls/dock_style.hpp"
@@ -28,80 +25,6 @@ namespace {
 std::vector<FloatingPanel*>& allPanels() {
     static std::vector<FloatingPanel*> panels;
     return panels;
-}
-
-// Writes (or, for 0, removes) the window manager's transient-for hint of a shown X window.
-void setTransientForProperty(std::uint32_t window, std::uint32_t parent) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) return;
-    xcb_connection_t* c = x11->connection();
-    if (parent != 0) {
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
-                            &parent);
-    } else {
-        xcb_delete_property(c, window, XCB_ATOM_WM_TRANSIENT_FOR);
-    }
-    xcb_flush(c);
-}
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-// Whether a window manager runs on a window's screen: every ICCCM manager owns the WM_S<n>
-// selection of each screen it manages.
-bool windowManagerRuns(xcb_connection_t* c, xcb_window_t window) {
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-    if (!geometry) return false;
-    const xcb_window_t root = geometry->root;
-    std::free(geometry);
-    int screenNumber = 0;
-    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem; xcb_screen_next(&it), ++screenNumber)
-        if (it.data->root == root) break;
-    const xcb_atom_t selection = internAtom(c, ("WM_S" + std::to_string(screenNumber)).c_str());
-    if (selection == XCB_ATOM_NONE) return false;
-    xcb_get_selection_owner_reply_t* reply =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
-    const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
-    std::free(reply);
-    if (owned) return true;
-    // A few managers never take the selection but name themselves on the root window.
-    const xcb_atom_t check = internAtom(c, "_NET_SUPPORTING_WM_CHECK");
-    if (check == XCB_ATOM_NONE) return false;
-    xcb_get_property_reply_t* named =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
-    const bool found = named && named->value_len == 1;
-    std::free(named);
-    return found;
-}
-
-xcb_connection_t* x11Connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-// Whether a window manager runs on the window's screen (none without X11).
-bool managedScreen(std::uint32_t window) {
-    xcb_connection_t* c = x11Connection();
-    return c && windowManagerRuns(c, window);
-}
-
-// Whether the window manager has taken a window on (its WM_STATE says Normal or Iconic), or let
-// it go (WM_STATE gone or Withdrawn).
-bool takenOnByManager(std::uint32_t window) {
-    xcb_connection_t* c = x11Connection();
-    if (!c) return false;
-    const xcb_atom_t wmState = internAtom(c, "WM_STATE");
-    if (wmState == XCB_ATOM_NONE) return false;
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, wmState, wmState, 0, 2), nullptr);
-    const bool withdrawn =
-        !reply || reply->value_len == 0 || *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) == 0;
-    std::free(reply);
-    return !withdrawn;
 }
 
 // The lower-right corner of a frameless panel: three short diagonal lines, and a drag that
@@ -154,20 +77,14 @@ std::vector<QPointer<QWidget>>& stackingParents() {
 }
 }  // namespace
 
-std::uint32_t x11Atom(const char* name) {
+WindowManagerLink windowManager() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection()) return 0;
-    return internAtom(x11->connection(), name);
+    return WindowManagerLink(x11 ? x11->connection() : nullptr);
 }
 
 void keepOffTaskbar(QWidget* window) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11 || !x11->connection() || !window->isWindow()) return;
-    xcb_connection_t* c = x11->connection();
     // Written on the unmapped window, where Qt adds its own states to it when it maps it.
-    const xcb_atom_t states[] = {internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"), internAtom(c, "_NET_WM_STATE_SKIP_PAGER")};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()),
-                        internAtom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2, states);
+    if (window->isWindow()) windowManager().keepOffTaskbarAndPager(static_cast<std::uint32_t>(window->winId()));
 }
 
 bool compositingAvailable() {
@@ -274,7 +191,7 @@ void FloatingPanel::applyStackingParent(bool shown, bool again) {
         // shown panel is withdrawn and shown anew, once the manager has let it go.
         againAt_ = pos();
         againHidden_ = false;
-        againManaged_ = managedScreen(static_cast<std::uint32_t>(winId()));
+        againManaged_ = windowManager().managerRuns(static_cast<std::uint32_t>(winId()));
         againClock_.start();
         if (!again_) {
             again_ = new QTimer(this);
@@ -284,7 +201,7 @@ void FloatingPanel::applyStackingParent(bool shown, bool again) {
         showAgainStep();
         return;
     }
-    setTransientForProperty(static_cast<std::uint32_t>(winId()), parent ? static_cast<std::uint32_t>(parent->winId()) : 0);
+    windowManager().setTransientFor(static_cast<std::uint32_t>(winId()), parent ? static_cast<std::uint32_t>(parent->winId()) : 0);
 }
 
 // The manager must have taken the panel on before it is unmapped, and let it go before it is
@@ -297,7 +214,7 @@ void FloatingPanel::showAgainStep() {
     const bool wait = againManaged_ && againClock_.elapsed() <= 10000;
     againActing_ = true;
     if (!againHidden_) {
-        if (wait && !takenOnByManager(window)) {
+        if (wait && !windowManager().takenOn(window)) {
             againActing_ = false;
             again_->start();
             return;
@@ -305,7 +222,7 @@ void FloatingPanel::showAgainStep() {
         hide();
         againHidden_ = true;
     }
-    if (wait && takenOnByManager(window)) {
+    if (wait && windowManager().takenOn(window)) {
         againActing_ = false;
         again_->start();
         return;

@@ -13,6 +13,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/desktop/window_manager.hpp"
+
 namespace qm {
 
 class FloatingPanel : public QWidget {
@@ -84,8 +86,9 @@ private:
 // Keeps a window that is about to be shown out of the taskbar and the pager (X11).
 void keepOffTaskbar(QWidget* window);
 
-// The X atom of `name` on the program's own connection; 0 without an X display.
-std::uint32_t x11Atom(const char* name);
+// The window manager on the toolkit's own connection to the display; not connected on other
+// platforms.
+WindowManagerLink windowManager();
 
 // Whether a compositing manager runs on this X display (translucent windows show as such).
 bool compositingAvailable();

@@ -3,6 +3,7 @@
 #include "ai/ai_planners.hpp"
 #include "core/ai/ai_prompts.hpp"
 #include "core/ai/ai_protocol.hpp"
+#include "core/package/element_log.hpp"
 
 namespace qm {
 

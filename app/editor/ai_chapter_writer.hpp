@@ -7,7 +7,8 @@
 
 #include "ai/ai_service_client.hpp"
 #include "editor/media_analyses.hpp"
-#include "render/recording_assets.hpp"
+#include "core/package/recording_assets.hpp"
+#include "core/package/element_log.hpp"
 
 namespace qm {
 

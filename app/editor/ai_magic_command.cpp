@@ -10,6 +10,7 @@
 #include "core/ai/ai_prompts.hpp"
 #include "core/ai/ai_protocol.hpp"
 #include "core/settings/user_defaults.hpp"
+#include "core/editing/ai_zoom_plan.hpp"
 
 namespace qm {
 

@@ -17,7 +17,8 @@
 #include "ai/ai_planners.hpp"
 #include "core/editing/ai_zoom_plan.hpp"
 #include "core/model/project.hpp"
-#include "render/recording_assets.hpp"
+#include "core/package/recording_assets.hpp"
+#include "core/settings/ai_consent.hpp"
 
 namespace qm {
 
@@ -41,7 +42,7 @@ public:
 class AIMagicCommand : public QObject {
 public:
     // The user default that records the consent.
-    static constexpr const char* consentKey = "aiMagicConsent";
+    static constexpr const char* consentKey = ai_consent::magicKey;
     static constexpr const char* actionName = "AI Magic";
     static constexpr const char* startingText = "Starting\u2026";
 

@@ -1,6 +1,6 @@
 #include "app/editor/app_editor_settings.hpp"
 
-#include "analysis/audio_derivation.hpp"
+#include "editor/audio_derivation.hpp"
 
 #include "core/settings/app_settings.hpp"
 #include "core/settings/brand_kit_store.hpp"

@@ -2,6 +2,7 @@
 // The editor's view of the user's preferences: the program's settings store, so a look saved in
 // one window is the look of the next recording, and consent once given stays given.
 #include "editor/editor_services.hpp"
+#include "core/settings/ai_consent.hpp"
 
 namespace qm {
 
@@ -12,7 +13,7 @@ class PresetStore;
 class AppEditorSettings : public EditorSettings {
 public:
     // The chapters consent's key in the settings file.
-    static constexpr const char* chaptersConsentKey = "aiChaptersConsent";
+    static constexpr const char* chaptersConsentKey = ai_consent::chaptersKey;
 
     // `presets` gives the default preset's look, `brandKits` the default brand kit (none of
     // either when null).

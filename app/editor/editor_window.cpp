@@ -26,7 +26,8 @@
 #include "app/editor/app_editor_settings.hpp"
 #include "app/editor/document_ai_magic.hpp"
 #include "app/editor/editor_dialogs.hpp"
-#include "app/editor/editor_parts.hpp"
+#include "app/editor/editor_top_bar.hpp"
+#include "app/editor/notice_banner.hpp"
 #include "app/editor/preview_sound.hpp"
 #include "app/editor/preview_stage.hpp"
 #include "app/editor/timeline_toolbar.hpp"
@@ -395,47 +396,21 @@ bool EditorWindow::anyOverlayOpen() const {
 }
 
 void EditorWindow::showSheets() {
-    struct Sheet {
-        const char* key;
-        EditorDocument::Flag flag;
-        const char* title;
-        const char* text;
-    };
-    static const Sheet sheets[] = {
-        {"export", EditorDocument::Flag::showExport, "Export",
-         "Choose the format and size of the video, then export it to a file."},
-        {"clipboard", EditorDocument::Flag::exportToClipboardRequested, "Export to the Clipboard",
-         "The finished video is copied to the clipboard, ready to paste."},
-        {"shortcuts", EditorDocument::Flag::showShortcuts, "Keyboard Shortcuts",
-         "Space plays and pauses. Left and Right step one frame, Shift with them one second. C cuts at the "
-         "playhead, Z adds a zoom, 1 to 4 show the optional timeline rows, Ctrl+Z undoes."},
-        {"crop", EditorDocument::Flag::showCrop, "Crop", "Drag the edges of the frame to crop the recording."},
-        {"transcript", EditorDocument::Flag::showTranscript, "Transcript", "The words spoken in the recording."},
-        {"tighten", EditorDocument::Flag::showTighten, "Tighten Pauses",
-         "Shortens the stretches where nothing happens on screen."},
-        {"redact", EditorDocument::Flag::showRedact, "Hide Secrets on Screen",
-         "Finds addresses, keys, tokens and card numbers on screen and covers them."},
-        {"retake", EditorDocument::Flag::showRetake, "Retake a Part", "Records a part of the video again."},
-        {"guide", EditorDocument::Flag::showGuide, "Step-by-Step Guide",
-         "Writes a guide with one screenshot per click."},
-        {"palette", EditorDocument::Flag::showCommandMenu, "Command Menu", "Type to find a command."},
-    };
-    for (const Sheet& sheet : sheets) {
+    for (const EditorSheetEntry& sheet : editorSheets) {
         const bool wanted = document_->flag(sheet.flag);
-        auto it = sheets_.find(sheet.key);
+        auto it = sheets_.find(sheet.kind);
         if (wanted && it == sheets_.end()) {
-            QDialog* dialog = makeEditorSheet(sheet.key, sheetHost());
-            if (!dialog) dialog = new EditorSheet(sheet.title, sheet.text, this);
+            QDialog* dialog = makeEditorSheet(sheet.kind, sheetHost());
             dialog->setObjectName(QString("sheet-") + sheet.key);
             // Quit stays in reach over a sheet: the window's menu cannot be opened under it.
             for (QAction* action : menuBar()->findChildren<QAction*>())
                 if (action->menuRole() == QAction::QuitRole) dialog->addAction(action);
-            sheets_[sheet.key] = dialog;
+            sheets_[sheet.kind] = dialog;
             std::weak_ptr<bool> alive = alive_;
             connect(dialog, &QDialog::finished, this, [this, alive, dialog, sheet] {
                 if (!alive.lock()) return;
-                if (std::string_view(sheet.key) != "palette") sheetTop_ = dialog->frameGeometry().top();
-                sheets_.erase(sheet.key);
+                if (sheet.kind != SheetKind::palette) sheetTop_ = dialog->frameGeometry().top();
+                sheets_.erase(sheet.kind);
                 document_->setFlag(sheet.flag, false);
                 dialog->deleteLater();
                 // A notice raised while the sheet covered the window starts its time now.
@@ -443,7 +418,7 @@ void EditorWindow::showSheets() {
                     if (alive.lock()) banner_->refresh();
                 });
             });
-            if (std::string_view(sheet.key) != "palette") hangSheet(dialog);
+            if (sheet.kind != SheetKind::palette) hangSheet(dialog);
             dialog->open();
         } else if (!wanted && it != sheets_.end()) {
             it->second->close();

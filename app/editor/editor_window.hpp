@@ -157,7 +157,7 @@ private:
     WindowMenu* mainMenu_ = nullptr;
     EditorWindowHooks hooks_;
     std::optional<int> sheetTop_;  // the top of the sheets' frames, once one has been shown
-    std::map<std::string, QDialog*> sheets_;
+    std::map<SheetKind, QDialog*> sheets_;
     std::unique_ptr<DocumentAIMagic> aiDocument_;
     std::unique_ptr<AIMagicCommand> aiMagic_;
     bool quiet_ = false;

@@ -20,8 +20,6 @@
 #include <cmath>
 
 #include "ai/ai_service_client.hpp"
-#include "app/editor/ai_magic_command.hpp"
-#include "app/editor/app_editor_settings.hpp"
 #include "app/look/dark_style.hpp"
 #include "app/look/icons.hpp"
 #include "app/look/theme.hpp"
@@ -30,6 +28,7 @@
 #include "core/package/file_io.hpp"
 #include "core/settings/app_settings.hpp"
 #include "core/settings/user_defaults.hpp"
+#include "core/settings/ai_consent.hpp"
 
 namespace qm {
 
@@ -426,8 +425,8 @@ void SettingsWindow::chooseProjectsFolder() {
 }
 
 void SettingsWindow::resetConsents() {
-    settings_.defaults().set(AIMagicCommand::consentKey, false);
-    settings_.defaults().set(AppEditorSettings::chaptersConsentKey, false);
+    settings_.defaults().set(ai_consent::magicKey, false);
+    settings_.defaults().set(ai_consent::chaptersKey, false);
 }
 
 void SettingsWindow::refresh() {

@@ -11,6 +11,7 @@
 #include "app/sheets/sheet_frame.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/sheet_actions.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 namespace qm {
 
@@ -94,7 +95,7 @@ CropSheet::CropSheet(EditorDocument& document, QWidget* parent) : QDialog(parent
     // The stored crop and the frame under the playhead.
     setRect(document_.project().look.crop);
     setAspectIndex(0);
-    const double source = document_.project().mapper().sourceAtOutput(document_.preview().currentTime()).time;
+    const double source = TimelineMapper(document_.project().clips).sourceAtOutput(document_.preview().currentTime()).time;
     std::weak_ptr<bool> alive = alive_;
     document_.frameImageAtSource(source, [this, alive](std::optional<QImage> image) {
         if (alive.expired()) return;

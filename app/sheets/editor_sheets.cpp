@@ -12,46 +12,25 @@
 #include "app/sheets/tighten_sheet.hpp"
 #include "app/sheets/transcript_sheet.hpp"
 #include "core/settings/app_settings.hpp"
-#include "editor/editor_document.hpp"
 
 namespace qm {
 
-// One block per sheet, each kept apart from its neighbours.
-QDialog* makeEditorSheet(const std::string& key, const SheetHost& host) {
+QDialog* makeEditorSheet(SheetKind kind, const SheetHost& host) {
     QWidget* window = host.window;
     EditorDocument& document = *host.document;
-
-    // -- export and clipboard ------------------------------------------------------------
-    if (key == "export") return new ExportSheet(host.document, false, window);
-    // ------------------------------------------------------------------------------------
-    if (key == "clipboard") return new ExportSheet(host.document, true, window);
-
-    // -- shortcuts -----------------------------------------------------------------------
-    if (key == "shortcuts")
+    switch (kind) {
+    case SheetKind::exportFile: return new ExportSheet(host.document, false, window);
+    case SheetKind::clipboard: return new ExportSheet(host.document, true, window);
+    case SheetKind::shortcuts:
         return new ShortcutsSheet(commandCatalog(document, windowCommandHooks(host)), *host.settings, window);
-
-    // -- palette -------------------------------------------------------------------------
-    if (key == "palette")
-        return new CommandPalette(host.document, windowCommandHooks(host), window);
-
-    // -- guide ---------------------------------------------------------------------------
-    if (key == "guide") return new GuideSheet(host.document, window);
-
-    // -- crop ----------------------------------------------------------------------------
-    if (key == "crop") return new CropSheet(document, window);
-
-    // -- transcript ----------------------------------------------------------------------
-    if (key == "transcript") return new TranscriptSheet(document, window);
-
-    // -- tighten -------------------------------------------------------------------------
-    if (key == "tighten") return new TightenSheet(document, window);
-
-    // -- redact --------------------------------------------------------------------------
-    if (key == "redact") return new RedactSheet(document, window);
-
-    // -- retake --------------------------------------------------------------------------
-    if (key == "retake") return new RetakeSheet(host);
-
+    case SheetKind::palette: return new CommandPalette(host.document, windowCommandHooks(host), window);
+    case SheetKind::guide: return new GuideSheet(host.document, window);
+    case SheetKind::crop: return new CropSheet(document, window);
+    case SheetKind::transcript: return new TranscriptSheet(document, window);
+    case SheetKind::tighten: return new TightenSheet(document, window);
+    case SheetKind::redact: return new RedactSheet(document, window);
+    case SheetKind::retake: return new RetakeSheet(host);
+    }
     return nullptr;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
-// The editor's task sheets by key ("export", "clipboard", "shortcuts", "crop", "transcript",
-// "tighten", "redact", "retake", "guide", "palette"). The window opens the sheet of a key while
-// the document's flag for it is set and clears the flag when the sheet closes.
+// The editor's task sheets, one table of them. The window opens a sheet while the document's
+// flag for it is set and clears the flag when the sheet closes.
+#include <array>
 #include <functional>
 #include <memory>
-#include <string>
+
+#include "editor/editor_document.hpp"
 
 class QDialog;
 class QWidget;
@@ -12,7 +13,6 @@ class QWidget;
 namespace qm {
 
 class AppSettings;
-class EditorDocument;
 class PresetStore;
 class PreviewEngine;
 class ProjectPackage;
@@ -34,8 +34,29 @@ struct SheetHost {
     const PresetStore* presets = nullptr;
 };
 
-// A new sheet for `key` over the host's window, not yet shown; nullptr for a key without a
-// sheet of its own, where the window shows a plain explanatory stand-in.
-QDialog* makeEditorSheet(const std::string& key, const SheetHost& host);
+enum class SheetKind { exportFile, clipboard, shortcuts, crop, transcript, tighten, redact, retake, guide, palette };
+
+struct EditorSheetEntry {
+    SheetKind kind;
+    const char* key;  // names the sheet's dialog "sheet-<key>"
+    EditorDocument::Flag flag;
+};
+
+// Every sheet, in the order the window looks at their flags.
+inline constexpr std::array<EditorSheetEntry, 10> editorSheets{{
+    {SheetKind::exportFile, "export", EditorDocument::Flag::showExport},
+    {SheetKind::clipboard, "clipboard", EditorDocument::Flag::exportToClipboardRequested},
+    {SheetKind::shortcuts, "shortcuts", EditorDocument::Flag::showShortcuts},
+    {SheetKind::crop, "crop", EditorDocument::Flag::showCrop},
+    {SheetKind::transcript, "transcript", EditorDocument::Flag::showTranscript},
+    {SheetKind::tighten, "tighten", EditorDocument::Flag::showTighten},
+    {SheetKind::redact, "redact", EditorDocument::Flag::showRedact},
+    {SheetKind::retake, "retake", EditorDocument::Flag::showRetake},
+    {SheetKind::guide, "guide", EditorDocument::Flag::showGuide},
+    {SheetKind::palette, "palette", EditorDocument::Flag::showCommandMenu},
+}};
+
+// A new sheet of the kind over the host's window, not yet shown.
+QDialog* makeEditorSheet(SheetKind kind, const SheetHost& host);
 
 }  // namespace qm

@@ -8,7 +8,7 @@
 #include "core/story/destinations.hpp"
 #include "editor/editor_document.hpp"
 #include "export/export_engine.hpp"
-#include "render/recording_assets.hpp"
+#include "core/package/recording_assets.hpp"
 #include "core/settings/settings_paths.hpp"
 
 namespace qm {

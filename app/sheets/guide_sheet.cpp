@@ -15,7 +15,7 @@
 #include "core/settings/settings_paths.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/file_commands.hpp"
-#include "render/recording_assets.hpp"
+#include "core/package/recording_assets.hpp"
 
 namespace qm {
 

@@ -17,6 +17,7 @@
 #include "app/look/theme.hpp"
 #include "editor/editor_document.hpp"
 #include "editor/sheet_actions.hpp"
+#include "core/editing/dead_time.hpp"
 
 namespace qm {
 

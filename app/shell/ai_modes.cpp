@@ -18,7 +18,7 @@
 #include "core/story/chapter_plan.hpp"
 #include "export/termination_signals.hpp"
 #include "generated/sample_project.hpp"
-#include "render/recording_assets.hpp"
+#include "core/package/recording_assets.hpp"
 
 namespace qm {
 

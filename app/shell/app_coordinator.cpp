@@ -432,7 +432,7 @@ void AppCoordinator::captureFailed(const std::string& message) {
     quitIfPending();
 }
 
-// ---- Hot keys and the Dock icon -------------------------------------------------------------
+// ---- Hot keys and the taskbar ------------------------------------------------------------------
 
 void AppCoordinator::handleHotkey(HotkeyAction action) {
     switch (action) {

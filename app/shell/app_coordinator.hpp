@@ -1,7 +1,7 @@
 #pragma once
 // The one object that drives every recording: picking a target, the countdown, recording,
-// pause, finish, restart and delete, the global hot keys, the Dock icon, and the unattended
-// recording run. It lives on the main thread; windows only read what it publishes and call
+// pause, finish, restart and delete, the global hot keys, whether the program is listed in the
+// taskbar, and the unattended recording run. It lives on the main thread; windows only read what it publishes and call
 // its operations. Every command that does not fit the current state is ignored.
 #include <cstdint>
 #include <filesystem>

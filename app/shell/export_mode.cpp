@@ -14,13 +14,13 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "analysis/audio_derivation.hpp"
+#include "editor/audio_derivation.hpp"
 #include "core/model/console_text.hpp"
 #include "core/package/project_package.hpp"
 #include "core/package/staging_folder.hpp"
 #include "export/export_engine.hpp"
 #include "export/termination_signals.hpp"
-#include "render/recording_assets.hpp"
+#include "core/package/recording_assets.hpp"
 
 namespace qm {
 

@@ -87,7 +87,7 @@ StatusIconLook statusIconFor(AppCoordinator::State state);
 enum class StatusClick { finishRecording, openMenu };
 StatusClick statusClickFor(AppCoordinator::State state, bool rightClick);
 
-// The tray menu, rebuilt every time it opens; it also carries what a Dock menu would offer
+// The tray menu, rebuilt every time it opens; it also carries the take's own commands
 // (finish, pause or resume, restart; or a new recording). Its check marks and enabled states
 // come from validateMenuCommand.
 std::vector<MenuEntry> statusMenuEntries(AppCoordinator::State state);

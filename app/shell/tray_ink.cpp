@@ -8,13 +8,12 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "app/controls/floating_panel.hpp"
 
 namespace qm {
 
@@ -58,51 +57,24 @@ std::optional<QColor> panelColourAround(const QImage& picture, const QRect& icon
 TrayPanelWatch::TrayPanelWatch(QSystemTrayIcon& icon, std::function<void(const QColor&)> changed)
     : icon_(icon), changed_(std::move(changed)) {}
 
-namespace {
-
-xcb_connection_t* xConnection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-// A window's rectangle in root coordinates; empty when it cannot be read.
-QRect rootRect(xcb_connection_t* c, xcb_window_t window, xcb_window_t root) {
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-    if (!geometry) return {};
-    const QSize size(geometry->width, geometry->height);
-    std::free(geometry);
-    xcb_translate_coordinates_reply_t* at =
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, root, 0, 0), nullptr);
-    if (!at) return {};
-    const QRect rect(QPoint(at->dst_x, at->dst_y), size);
-    std::free(at);
-    return rect;
-}
-
-}  // namespace
-
 std::optional<TrayPlacement> trayPlacement() {
-    xcb_connection_t* c = xConnection();
-    if (!c) return std::nullopt;
+    const WindowManagerLink manager = windowManager();
+    if (!manager.connected()) return std::nullopt;
     // Qt's tray icon is a small window of its own, which the tray takes into its panel.
     const QWidget* tray = nullptr;
     for (const QWidget* window : QApplication::topLevelWidgets())
         if (window->objectName() == QLatin1String("QSystemTrayIconSys") && window->isVisible()) tray = window;
     if (!tray) return std::nullopt;
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const auto icon = static_cast<xcb_window_t>(tray->winId());
+    const auto icon = static_cast<std::uint32_t>(tray->winId());
     // The panel is the icon's outermost window below the root; before the tray has taken the
     // icon in, that is the icon itself.
-    xcb_window_t window = icon;
-    for (int depth = 0; depth < 32; ++depth) {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
-        const xcb_window_t parent = tree ? tree->parent : static_cast<xcb_window_t>(XCB_WINDOW_NONE);
-        std::free(tree);
-        if (parent == root || parent == XCB_WINDOW_NONE) break;
-        window = parent;
-    }
-    if (window == icon) return std::nullopt;
-    TrayPlacement placement{icon, rootRect(c, icon, root), rootRect(c, window, root)};
+    const std::uint32_t panel = manager.outermostBelowRoot(icon);
+    if (panel == icon) return std::nullopt;
+    const auto rect = [&](std::uint32_t window) {
+        const auto r = manager.rectOnRoot(window);
+        return r ? QRect(r->x, r->y, r->width, r->height) : QRect();
+    };
+    TrayPlacement placement{icon, rect(icon), rect(panel)};
     if (!placement.icon.isValid() || !placement.panel.isValid()) return std::nullopt;
     return placement;
 }

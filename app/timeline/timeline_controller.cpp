@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/timeline/timeline_text.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 namespace qm {
 

@@ -11,6 +11,7 @@
 #include "app/look/icons.hpp"
 #include "app/look/theme.hpp"
 #include "app/timeline/timeline_text.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 // The timeline's drawing: the playhead, the row headers, the clip row and the segment rows.
 namespace qm {

@@ -14,6 +14,7 @@
 
 #include "app/timeline/timeline_controller.hpp"
 #include "app/look/timeline_symbols.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 class QMenu;
 

@@ -9,6 +9,10 @@
 
 #include "core/editing/typing_detector.hpp"
 #include "core/story/guide_steps.hpp"
+#include "core/motion/timeline_mapper.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/package/element_log.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 
@@ -147,7 +151,7 @@ std::string AIZoomPrompt::cursorSamples(const CursorLog& log, double duration) {
 }
 
 std::string AIZoomPrompt::prompt(const AIPromptInput& input, std::size_t frameCount) {
-    const TimelineMapper mapper = input.project.mapper();
+    const TimelineMapper mapper = TimelineMapper(input.project.clips);
     const RecordingManifest& manifest = input.manifest;
 
     std::vector<std::string> clips;
@@ -257,7 +261,7 @@ int AIChapterPrompt::chapterCount(double outputDuration) {
 
 std::string AIChapterPrompt::prompt(const AIPromptInput& input, const std::vector<ElementHit>& elements,
                                     std::size_t frames) {
-    const TimelineMapper mapper = input.project.mapper();
+    const TimelineMapper mapper = TimelineMapper(input.project.clips);
     const double duration = mapper.outputDuration();
 
     std::vector<std::string> clips;

@@ -2,11 +2,13 @@
 
 #include <exception>
 
+#include "core/editing/initial_project.hpp"
 #include "core/package/asset_paths.hpp"
 #include "core/package/file_io.hpp"
 #include "core/settings/app_settings.hpp"
 #include "core/settings/brand_kit_store.hpp"
 #include "core/settings/preset_store.hpp"
+#include "core/package/element_log.hpp"
 
 namespace qm {
 
@@ -32,7 +34,7 @@ BrandSettings withLogoCopiedIn(BrandSettings brand, const ProjectPackage& packag
 Project makeFirstProject(const ProjectPackage& package, const RecordingManifest& manifest, const CursorLog& cursorLog,
                          const std::vector<ElementHit>& elements, const std::string& name, const LookSettings& look,
                          bool createZooms, const std::optional<BrandSettings>& brand) {
-    Project project = ProjectPackage::makeInitialProject(name, manifest, cursorLog, look, createZooms, elements);
+    Project project = makeInitialProject(name, manifest, cursorLog, look, createZooms, elements);
     if (brand) project.brand = withLogoCopiedIn(*brand, package);
     return project;
 }

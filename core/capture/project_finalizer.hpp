@@ -9,6 +9,7 @@
 
 #include "core/model/brand_settings.hpp"
 #include "core/package/project_package.hpp"
+#include "core/package/element_log.hpp"
 
 namespace qm {
 

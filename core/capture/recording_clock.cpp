@@ -64,14 +64,4 @@ std::vector<RecordingManifest::Pause> RecordingClock::pauseRecords() const {
     return pauseRecords_;
 }
 
-bool RecordingClock::isPaused() const {
-    std::lock_guard guard(lock_);
-    return pausedAtHost_.has_value();
-}
-
-bool RecordingClock::isStopped() const {
-    std::lock_guard guard(lock_);
-    return stopped_;
-}
-
 }  // namespace qm

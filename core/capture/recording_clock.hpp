@@ -46,8 +46,6 @@ public:
     std::optional<MediaTime> mediaTimeForHostTime(HostTime host) const;
 
     std::vector<RecordingManifest::Pause> pauseRecords() const;
-    bool isPaused() const;
-    bool isStopped() const;
 
 private:
     mutable std::mutex lock_;

@@ -5,6 +5,7 @@
 
 #include "core/model/project.hpp"
 #include "core/model/text_cleaning.hpp"
+#include "core/package/cursor_log.hpp"
 
 namespace qm {
 namespace {

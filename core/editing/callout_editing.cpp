@@ -4,6 +4,9 @@
 #include <algorithm>
 
 #include "core/model/project.hpp"
+#include "core/motion/timeline_mapper.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/package/element_log.hpp"
 
 namespace qm {
 namespace {
@@ -37,7 +40,7 @@ std::string defaultText(CalloutKind kind) {
 }  // namespace
 
 std::optional<Uuid> Project::addCalloutAtOutput(double t, CalloutKind kind, Point2 point) {
-    const auto slot = placement(callouts, t, kNewCalloutLength, kMinCalloutLength, mapper());
+    const auto slot = placement(callouts, t, kNewCalloutLength, kMinCalloutLength, TimelineMapper(clips));
     if (!slot) return std::nullopt;
 
     std::int64_t number = 1;
@@ -67,11 +70,11 @@ void Project::updateCallout(const Uuid& id, const std::function<void(CalloutSegm
 }
 
 void Project::moveCallout(const Uuid& id, double toOutputStart) {
-    callouts = moved(std::move(callouts), id, toOutputStart, mapper());
+    callouts = moved(std::move(callouts), id, toOutputStart, TimelineMapper(clips));
 }
 
 void Project::resizeCallout(const Uuid& id, ClipEdge edge, double toOutput) {
-    callouts = resized(std::move(callouts), id, edge, toOutput, kMinCalloutLength, mapper());
+    callouts = resized(std::move(callouts), id, edge, toOutput, kMinCalloutLength, TimelineMapper(clips));
 }
 
 void Project::removeCallout(const Uuid& id) {
@@ -79,7 +82,7 @@ void Project::removeCallout(const Uuid& id) {
 }
 
 void Project::addStepBadges(const std::vector<ClickEvent>& clicks, const std::vector<ElementHit>& elements) {
-    const TimelineMapper timeline = mapper();
+    const TimelineMapper timeline = TimelineMapper(clips);
     std::vector<ClickEvent> primary;
     std::copy_if(clicks.begin(), clicks.end(), std::back_inserter(primary),
                  [](const ClickEvent& c) { return c.button == 0; });

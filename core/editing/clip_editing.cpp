@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/model/project.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 namespace qm {
 namespace {
@@ -26,7 +27,7 @@ Clip withNewId(Clip c) {
 }  // namespace
 
 bool Project::splitAtOutput(double t) {
-    const TimelineMapper map = mapper();
+    const TimelineMapper map = TimelineMapper(clips);
     const auto [s, i] = map.sourceAtOutput(t);
     if (i >= clips.size()) return false;
     const Clip c = clips[i];

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/model/project.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 namespace {

@@ -1,4 +1,6 @@
 #include "core/editing/element_zoom.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/package/element_log.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,6 @@
 #include "core/editing/keystroke_filter.hpp"
+#include "core/motion/timeline_mapper.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 

@@ -7,6 +7,9 @@
 #include <optional>
 
 #include "core/model/project.hpp"
+#include "core/editing/auto_zoom.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 

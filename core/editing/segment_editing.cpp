@@ -4,6 +4,9 @@
 #include <algorithm>
 
 #include "core/model/project.hpp"
+#include "core/editing/auto_zoom.hpp"
+#include "core/motion/timeline_mapper.hpp"
+#include "core/package/cursor_log.hpp"
 
 namespace qm {
 namespace {
@@ -150,7 +153,7 @@ QM_INSTANTIATE_TRACK_OPERATIONS(CalloutSegment)
 // ---- Zooms ----------------------------------------------------------------------------------
 
 std::optional<Uuid> Project::addZoomAtOutput(double t, const std::vector<ClickEvent>& clicks, ZoomStyle style) {
-    const auto range = placement(zooms, t, kZoomLength, kZoomMinLength, mapper());
+    const auto range = placement(zooms, t, kZoomLength, kZoomMinLength, TimelineMapper(clips));
     if (!range) return std::nullopt;
     std::int64_t n = 0;
     for (const ClickEvent& c : clicks)
@@ -178,12 +181,12 @@ std::optional<Uuid> Project::addZoomAtOutput(double t, const std::vector<ClickEv
 }
 
 void Project::moveZoom(const Uuid& id, double toOutputStart) {
-    zooms = moved(std::move(zooms), id, toOutputStart, mapper());
+    zooms = moved(std::move(zooms), id, toOutputStart, TimelineMapper(clips));
     markUserEdited(zooms, id);
 }
 
 void Project::resizeZoom(const Uuid& id, ClipEdge edge, double toOutput) {
-    zooms = resized(std::move(zooms), id, edge, toOutput, kZoomMinLength, mapper());
+    zooms = resized(std::move(zooms), id, edge, toOutput, kZoomMinLength, TimelineMapper(clips));
     markUserEdited(zooms, id);
 }
 
@@ -200,7 +203,7 @@ void Project::removeZoom(const Uuid& id) { removeAll(zooms, id); }
 // ---- Layouts --------------------------------------------------------------------------------
 
 std::optional<Uuid> Project::addLayoutAtOutput(double t) {
-    const auto range = placement(layouts, t, kLayoutLength, kLayoutMinLength, mapper());
+    const auto range = placement(layouts, t, kLayoutLength, kLayoutMinLength, TimelineMapper(clips));
     if (!range) return std::nullopt;
     LayoutSegment l;
     l.id = Uuid::random();
@@ -215,11 +218,11 @@ std::optional<Uuid> Project::addLayoutAtOutput(double t) {
 }
 
 void Project::moveLayout(const Uuid& id, double toOutputStart) {
-    layouts = moved(std::move(layouts), id, toOutputStart, mapper());
+    layouts = moved(std::move(layouts), id, toOutputStart, TimelineMapper(clips));
 }
 
 void Project::resizeLayout(const Uuid& id, ClipEdge edge, double toOutput) {
-    layouts = resized(std::move(layouts), id, edge, toOutput, kLayoutMinLength, mapper());
+    layouts = resized(std::move(layouts), id, edge, toOutput, kLayoutMinLength, TimelineMapper(clips));
 }
 
 void Project::updateLayout(const Uuid& id, const std::function<void(LayoutSegment&)>& edit) {
@@ -231,7 +234,7 @@ void Project::removeLayout(const Uuid& id) { removeAll(layouts, id); }
 // ---- Masks ----------------------------------------------------------------------------------
 
 std::optional<Uuid> Project::addMaskAtOutput(double t, MaskKind kind) {
-    const auto range = placement(masks, t, kMaskLength, kMaskMinLength, mapper());
+    const auto range = placement(masks, t, kMaskLength, kMaskMinLength, TimelineMapper(clips));
     if (!range) return std::nullopt;
     MaskSegment m;
     m.id = Uuid::random();
@@ -252,11 +255,11 @@ std::optional<Uuid> Project::addMaskAtOutput(double t, MaskKind kind) {
 }
 
 void Project::moveMask(const Uuid& id, double toOutputStart) {
-    masks = moved(std::move(masks), id, toOutputStart, mapper());
+    masks = moved(std::move(masks), id, toOutputStart, TimelineMapper(clips));
 }
 
 void Project::resizeMask(const Uuid& id, ClipEdge edge, double toOutput) {
-    masks = resized(std::move(masks), id, edge, toOutput, kMaskMinLength, mapper());
+    masks = resized(std::move(masks), id, edge, toOutput, kMaskMinLength, TimelineMapper(clips));
 }
 
 void Project::updateMask(const Uuid& id, const std::function<void(MaskSegment&)>& edit) { runEdit(masks, id, edit); }

@@ -1,4 +1,5 @@
 #include "core/editing/typing_detector.hpp"
+#include "core/package/key_log.hpp"
 
 #include <algorithm>
 #include <array>

@@ -197,9 +197,6 @@ DecodeReportScope::~DecodeReportScope() { tlsReport = previous_; }
 
 namespace detail {
 
-DecodeReport* currentDecodeReport() { return tlsReport; }
-std::string currentDecodePath(std::string_view leaf) { return joinedPath(leaf); }
-
 DecodePathGuard::DecodePathGuard(std::string segment) { tlsPath.push_back(std::move(segment)); }
 DecodePathGuard::~DecodePathGuard() { tlsPath.pop_back(); }
 

@@ -151,8 +151,6 @@ private:
 };
 
 namespace detail {
-DecodeReport* currentDecodeReport();
-std::string currentDecodePath(std::string_view leaf);
 class DecodePathGuard {
 public:
     explicit DecodePathGuard(std::string segment);

@@ -20,22 +20,25 @@
 #include "core/model/look_settings.hpp"
 #include "core/model/segments.hpp"
 #include "core/model/timed_segment.hpp"
-#include "core/motion/timeline_mapper.hpp"
 #include "core/model/transcript.hpp"
 
-// Types taken by the editing operations declared at the end of Project.
 #include <functional>
 #include <set>
 #include <utility>
 
-#include "core/editing/ai_zoom_plan.hpp"
-#include "core/editing/auto_zoom.hpp"
-#include "core/package/cursor_log.hpp"
-#include "core/editing/dead_time.hpp"
-#include "core/package/element_log.hpp"
-#include "core/package/key_log.hpp"
-
 namespace qm {
+
+// What the editing operations at the end of Project take from the folders that do the work:
+// the input logs of the package, the zoom planners and the idle-time rule of editing, and the
+// timeline mapper of motion. Their own headers define them; whoever calls an operation has
+// them at hand already.
+struct AIZoomPlan;
+struct AutoZoomParameters;
+struct ClickEvent;
+struct ElementHit;
+struct KeyEvent;
+class TimelineMapper;
+struct TightenMode;
 
 struct Project {
     // The shortest segment that normalization keeps.
@@ -72,7 +75,6 @@ struct Project {
 
     // Sum of the clips' output lengths; 0 without clips.
     double outputDuration() const;
-    TimelineMapper mapper() const { return TimelineMapper(clips); }
 
     // The repair every segment track gets: sorted by start (stable), clamped to [0, d], an
     // overlap cut back in favour of the later segment, segments under 0.01 s dropped.

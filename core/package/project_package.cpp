@@ -5,12 +5,12 @@
 #include <exception>
 #include <system_error>
 
-#include "core/editing/auto_zoom.hpp"
-#include "core/editing/element_zoom.hpp"
 #include "core/package/file_io.hpp"
 #include "core/model/log.hpp"
 #include "core/model/text_cleaning.hpp"
 #include "core/model/project_file.hpp"
+#include "core/package/element_log.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 namespace {
@@ -236,26 +236,6 @@ void ProjectPackage::saveCursorCatalog(const CursorCatalog& catalog) const {
     } catch (const std::exception& e) {
         logWarning(logCategory, std::string("The cursor catalog was not saved: ") + e.what());
     }
-}
-
-Project ProjectPackage::makeInitialProject(std::string name, const RecordingManifest& manifest,
-                                           const CursorLog& cursorLog, const LookSettings& look, bool createZooms,
-                                           const std::vector<ElementHit>& elements) {
-    Project project(std::move(name), manifest.duration);
-    project.look = look;
-    // A crop chosen for an earlier recording does not carry over into a new one.
-    project.look.crop = Rect2::unit;
-    // A new project exports at the recording's own detail, never enlarged; the user's choice is stored from then on.
-    project.exportDefaults.resolution = largestPresetWithin(manifest.source.pixelSize);
-    if (createZooms) {
-        AutoZoomParameters parameters;
-        parameters.baseLevel = look.defaultZoomLevel;
-        project.zooms =
-            AutoZoomEngine::generate(cursorLog.clicks, manifest.duration, manifest.source.pointSize, parameters);
-        frameZoomsToElements(project, elements, cursorLog.clicks);
-    }
-    project.normalize();
-    return project;
 }
 
 }  // namespace qm

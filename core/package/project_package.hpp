@@ -93,14 +93,6 @@ struct ProjectPackage {
     // Never throws: a failure writes nothing and is reported through the core's log hook.
     void saveCursorCatalog(const CursorCatalog& catalog) const;
 
-    // The first project of a recording, in memory: named `name`, as long as the manifest's
-    // duration, with the given look (its crop reset to the whole picture) and, when
-    // `createZooms` is set, zooms planned from the log's clicks at the look's default level
-    // and framed on the clicked elements. Normalized; writes nothing; never fails.
-    static Project makeInitialProject(std::string name, const RecordingManifest& manifest, const CursorLog& cursorLog,
-                                      const LookSettings& look, bool createZooms,
-                                      const std::vector<ElementHit>& elements);
-
     friend bool operator==(const ProjectPackage&, const ProjectPackage&) = default;
 };
 

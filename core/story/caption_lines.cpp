@@ -8,6 +8,7 @@
 
 #include "core/model/geometry.hpp"
 #include "core/model/text_cleaning.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 namespace qm {
 namespace {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/model/text_cleaning.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 namespace qm {
 namespace {
@@ -50,7 +51,7 @@ AIChapterPlan JsonCodec<AIChapterPlan>::decode(const Json& json) {
 }
 
 std::vector<Chapter> ChapterSanitizer::chapters(const AIChapterPlan& plan, const Project& project) {
-    const TimelineMapper mapper = project.mapper();
+    const TimelineMapper mapper = TimelineMapper(project.clips);
     struct Candidate {
         double output;
         Chapter chapter;
@@ -98,7 +99,7 @@ PublishingInfo ChapterSanitizer::publishing(const AIChapterPlan& plan, const Pro
     info.summary = cleanedTitle(plan.summary, kMaxSummary);
     if (plan.thumbnailTime && std::isfinite(*plan.thumbnailTime)) {
         const double t = clampedIntoRecording(*plan.thumbnailTime, project);
-        if (project.mapper().outputAtSource(t)) info.thumbnailTime = t;
+        if (TimelineMapper(project.clips).outputAtSource(t)) info.thumbnailTime = t;
     }
     return info;
 }

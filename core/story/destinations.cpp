@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/story/chapter_list.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 namespace qm {
 namespace {
@@ -129,7 +130,7 @@ std::string PublishingText::youtubeDescription(const Project& project) {
     std::vector<std::string> paragraphs;
     paragraphs.push_back(project.publishing.title.empty() ? project.name : project.publishing.title);
     if (!project.publishing.summary.empty()) paragraphs.push_back(project.publishing.summary);
-    const std::string chapters = ChapterFormatter::youtube(project.chapters, project.mapper());
+    const std::string chapters = ChapterFormatter::youtube(project.chapters, TimelineMapper(project.clips));
     if (!chapters.empty()) paragraphs.push_back("Chapters\n" + chapters);
     std::string out;
     for (std::size_t i = 0; i < paragraphs.size(); ++i) out += (i ? "\n\n" : "") + paragraphs[i];

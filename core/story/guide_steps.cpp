@@ -8,6 +8,10 @@
 #include <unicode/utf8.h>
 
 #include "core/model/text_cleaning.hpp"
+#include "core/motion/timeline_mapper.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/package/element_log.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 namespace {
@@ -29,7 +33,7 @@ struct Moment {
 std::vector<GuideStep> GuideStepBuilder::steps(const Project& project, const std::vector<ClickEvent>& clicks,
                                                const std::vector<KeyEvent>& keys,
                                                const std::vector<ElementHit>& elements) {
-    const TimelineMapper mapper = project.mapper();
+    const TimelineMapper mapper = TimelineMapper(project.clips);
     std::vector<Moment> moments;
 
     std::optional<double> lastClick;

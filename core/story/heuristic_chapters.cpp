@@ -6,6 +6,8 @@
 
 #include "core/model/geometry.hpp"
 #include "core/model/text_cleaning.hpp"
+#include "core/motion/timeline_mapper.hpp"
+#include "core/package/cursor_log.hpp"
 
 namespace qm {
 namespace {
@@ -28,7 +30,7 @@ struct Candidate {
 }  // namespace
 
 std::vector<Chapter> HeuristicChapters::chapters(const Project& project, const std::vector<ClickEvent>& clicks) {
-    const TimelineMapper mapper = project.mapper();
+    const TimelineMapper mapper = TimelineMapper(project.clips);
     const double duration = mapper.outputDuration();
     if (mapper.clips().empty() || !(duration >= kShortestSplitVideo))
         return {Chapter{Uuid::random(), mapper.sourceAtOutput(0).time, "Intro"}};

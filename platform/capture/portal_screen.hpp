@@ -19,7 +19,7 @@
 
 #include "core/capture/screen_share.hpp"
 #include "platform/capture/screen_source.hpp"
-#include "platform/input/x11_input.hpp"
+#include "platform/input/pointer_readers.hpp"
 
 namespace qm {
 

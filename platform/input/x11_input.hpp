@@ -12,35 +12,13 @@
 #include <vector>
 
 #include "core/model/geometry.hpp"
+#include "platform/input/pointer_readers.hpp"
 #include "platform/input/raw_input.hpp"
 
 namespace qm {
 
-// The pointer position in global screen coordinates (pixels, origin top-left).
-class PointerReader {
-public:
-    virtual ~PointerReader() = default;
-    // Where the pointer is now; none when the server cannot be asked.
-    virtual std::optional<Point2> position() = 0;
-};
+// The X11 display's pointer and its cursor images (pointer_readers.hpp).
 std::unique_ptr<PointerReader> openX11Pointer();
-
-// The cursor the server shows now. Pixels are premultiplied ARGB, one 32-bit value each
-// (alpha in the high byte), rows top to bottom.
-struct CursorImage {
-    std::uint32_t serial = 0;  // changes whenever the server's cursor changes
-    int width = 0;
-    int height = 0;
-    int hotspotX = 0;
-    int hotspotY = 0;
-    std::vector<std::uint32_t> argb;
-};
-class CursorImageReader {
-public:
-    virtual ~CursorImageReader() = default;
-    // The current cursor image; none when the server cannot be asked.
-    virtual std::optional<CursorImage> current() = 0;
-};
 std::unique_ptr<CursorImageReader> openX11CursorImages();
 
 // XInput 2 raw events of the whole display (synthetic XTEST input included), stamped on

@@ -210,7 +210,6 @@ GifWriter::~GifWriter() {
     if (state_ && !state_->done) cancel();
 }
 
-std::int64_t GifWriter::framesWritten() const { return state_->frames; }
 
 void GifWriter::appendFrame(const IndexedPicture& picture, double delay) {
     State& s = *state_;

@@ -57,7 +57,6 @@ public:
     // Adds a picture that lies within the writer's size, shown for `delay` seconds (rounded
     // to hundredths, at least one hundredth). Throws MediaError.
     void appendFrame(const IndexedPicture& picture, double delay);
-    std::int64_t framesWritten() const;
 
     // Completes the file and renames it into place. Throws MediaError (also when no picture
     // was added); the target is then untouched and the temporary file removed.

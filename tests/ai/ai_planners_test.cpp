@@ -12,6 +12,7 @@
 #include "core/ai/ai_prompts.hpp"
 #include "loopback_server.hpp"
 #include "support/export_test_support.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 namespace qm {
 namespace {
@@ -111,7 +112,7 @@ TEST(AIChapterPlannerTest, RequestBodyOnTheSampleProject) {
         "- thumbnail_time is a moment with the key screen visible and nothing half-loaded.\n"
         "Return JSON matching the schema.";
     EXPECT_EQ(parts[0]["text"], expectedPrompt);
-    const auto times = AIChapterPrompt::sampleTimes(sample.project.mapper());
+    const auto times = AIChapterPrompt::sampleTimes(TimelineMapper(sample.project.clips));
     for (std::size_t i = 0; i < 14; ++i) {
         char label[40];
         std::snprintf(label, sizeof label, "Frame at t=%.2fs", times[i]);
@@ -135,7 +136,7 @@ TEST(AIZoomPlannerTest, SamplesKeptFramesAndReturnsThePlanWithItsModel) {
     ASSERT_EQ(plan.zooms.size(), 1u);
     EXPECT_EQ(plan.summary, "S");
 
-    const auto expected = AIZoomPrompt::sampleTimes(sample.project.mapper(), sample.assets->cursorLog().clicks);
+    const auto expected = AIZoomPrompt::sampleTimes(TimelineMapper(sample.project.clips), sample.assets->cursorLog().clicks);
     const auto frames = planner.sampleFrames();
     ASSERT_EQ(frames.size(), expected.size());
     for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].time, expected[i]);

@@ -11,7 +11,7 @@
 #include "analysis/waveform_builder.hpp"
 #include "analysis/word_error_rate.hpp"
 #include "analysis_test_support.hpp"
-#include "generated/audio_samples.hpp"
+#include "platform/media/audio_samples.hpp"
 #include "support/export_test_support.hpp"
 
 namespace qm {

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "analysis_test_support.hpp"
-#include "generated/audio_samples.hpp"
+#include "platform/media/audio_samples.hpp"
 #include "platform/dsp/vector_ops.hpp"
 #include "platform/media/media_error.hpp"
 #include "platform/media/sound_file.hpp"

@@ -7,7 +7,7 @@
 #include "analysis/waveform_builder.hpp"
 #include "analysis_test_support.hpp"
 #include "core/package/project_package.hpp"
-#include "generated/audio_samples.hpp"
+#include "platform/media/audio_samples.hpp"
 
 namespace qm {
 namespace {

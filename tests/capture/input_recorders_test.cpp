@@ -16,6 +16,7 @@
 #include "core/capture/capture_error.hpp"
 #include "core/package/file_io.hpp"
 #include "support/wait.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 namespace {

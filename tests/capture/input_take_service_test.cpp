@@ -31,6 +31,7 @@
 #include "support/test_settings.hpp"
 #include "support/wait.hpp"
 #include "x11_test_client.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 namespace {

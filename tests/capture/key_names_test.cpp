@@ -5,6 +5,7 @@
 
 #include "capture/key_recorder.hpp"
 #include "platform/input/key_names.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 namespace {

@@ -10,6 +10,7 @@
 #include "capture/key_recorder.hpp"
 #include "capture/own_input.hpp"
 #include "core/package/element_log.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 namespace {

@@ -31,6 +31,7 @@
 #include "support/scoped_environment.hpp"
 #include "support/test_settings.hpp"
 #include "wayland_test_support.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 namespace {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "editor_fixture.hpp"
+#include "core/editing/dead_time.hpp"
 
 namespace qm {
 namespace {

@@ -10,6 +10,8 @@
 #include "editor/local_analyses.hpp"
 #include "editor_fixture.hpp"
 #include "platform/media/sound_file.hpp"
+#include "core/editing/dead_time.hpp"
+#include "core/package/cursor_log.hpp"
 
 namespace qm {
 namespace {
@@ -319,7 +321,7 @@ TEST(Filmstrip, FrameCountAndTimes) {
     EXPECT_EQ(times, std::vector<double>(8, 0.0));
 }
 
-class FakeFrames : public FrameSource {
+class FakeFrames : public StillFrameSource {
 public:
     std::vector<std::pair<double, int>> requests;
     int readable = 1000;

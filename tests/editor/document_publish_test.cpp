@@ -5,6 +5,8 @@
 
 #include "core/story/redaction.hpp"
 #include "editor_fixture.hpp"
+#include "core/editing/dead_time.hpp"
+#include "core/package/element_log.hpp"
 
 namespace qm {
 namespace {

@@ -19,6 +19,8 @@
 #include "core/package/project_package.hpp"
 #include "core/package/recording_manifest.hpp"
 #include "editor/editor_document.hpp"
+#include "core/package/element_log.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm::testing {
 

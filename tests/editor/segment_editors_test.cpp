@@ -4,6 +4,7 @@
 
 #include "editor/segment_editors.hpp"
 #include "editor_fixture.hpp"
+#include "core/package/cursor_log.hpp"
 
 namespace qm {
 namespace {

@@ -3,6 +3,8 @@
 
 #include "editor/sheet_actions.hpp"
 #include "editor_fixture.hpp"
+#include "core/editing/dead_time.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 namespace qm {
 namespace {
@@ -73,7 +75,7 @@ TEST_F(TranscriptEditing, OnlyAGapOverOneSecondIsShortened) {
     TranscriptActions::shortenPauses(doc());
     EXPECT_EQ(doc().notice(), "Shortened 1 pause.");
     EXPECT_EQ(doc().undoManager().undoActionName(), "Shorten Pauses");
-    const TimelineMapper mapper = doc().project().mapper();
+    const TimelineMapper mapper = TimelineMapper(doc().project().clips);
     auto gap = [&](std::size_t i) { return *mapper.outputAtSource(words()[i + 1].start) - *mapper.outputAtSource(words()[i].end); };
     EXPECT_NEAR(gap(0), 1.0, 1e-9);  // exactly 1.0 s stays
     EXPECT_NEAR(gap(1), 0.4, 1e-9);  // 1.5 s becomes 0.4 s
@@ -101,7 +103,7 @@ TEST_F(TranscriptEditing, FillersDeletingAndRestoringWords) {
     EXPECT_EQ(doc().undoManager().undoActionName(), "Delete Words");
     EXPECT_TRUE(words()[2].isDeleted);
     EXPECT_LT(doc().project().outputDuration(), full - 0.49);
-    EXPECT_EQ(doc().project().mapper().outputAtSource(4.7), std::nullopt);
+    EXPECT_EQ(TimelineMapper(doc().project().clips).outputAtSource(4.7), std::nullopt);
 
     // Restoring clears the strike-through but keeps the cut.
     const double cut = doc().project().outputDuration();

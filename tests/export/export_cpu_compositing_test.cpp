@@ -22,7 +22,7 @@
 #include "render/compositor.hpp"
 #include "render/cpu_compositor.hpp"
 #include "render/scene_builder.hpp"
-#include "render/sequential_frame_reader.hpp"
+#include "platform/media/sequential_frame_reader.hpp"
 #include "render/texture_upload.hpp"
 #include "support/render_test_support.hpp"
 

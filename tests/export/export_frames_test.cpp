@@ -20,7 +20,7 @@
 #include "platform/media/video_reader.hpp"
 #include "render/compositor.hpp"
 #include "render/scene_builder.hpp"
-#include "render/sequential_frame_reader.hpp"
+#include "platform/media/sequential_frame_reader.hpp"
 #include "support/export_test_support.hpp"
 #include "support/scoped_environment.hpp"
 

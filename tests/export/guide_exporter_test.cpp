@@ -13,7 +13,7 @@
 
 #include "core/export/export_error.hpp"
 #include "core/package/file_io.hpp"
-#include "render/cancellation.hpp"
+#include "core/model/cancellation.hpp"
 #include "support/export_test_support.hpp"
 #include "support/file_size_limit.hpp"
 

@@ -1,4 +1,4 @@
-#include "generated/audio_samples.hpp"
+#include "platform/media/audio_samples.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 
 #include "platform/media/media_error.hpp"
 #include "platform/media/movie_writer.hpp"
-#include "render/render_error.hpp"
 #include "generated/sample_camera_audio.hpp"
 #include "support/render_test_support.hpp"
 
@@ -42,8 +41,8 @@ TEST(AudioSamplesTest, RefusedWritesKeepTheEarlierFile) {
         try {
             writeMonoCAF(std::vector<float>(10, 0.1f), path, rate);
             ADD_FAILURE() << "rate " << rate << " accepted";
-        } catch (const RenderDomainError& error) {
-            EXPECT_EQ(error.code, 4);
+        } catch (const MediaError& error) {
+            EXPECT_EQ(error.code, MediaErrorCode::invalidSettings);
         }
     }
     EXPECT_EQ(loadMonoSamplesUninterrupted(path, 48000), std::vector<float>(100, 0.5f));
@@ -77,8 +76,8 @@ TEST(AudioSamplesTest, LoadersMixDownAndOnlyTheCheckedOneCancels) {
     try {
         loadMonoSamplesUninterrupted(path, 0);
         ADD_FAILURE() << "rate 0 accepted";
-    } catch (const RenderDomainError& error) {
-        EXPECT_EQ(error.code, 3);
+    } catch (const MediaError& error) {
+        EXPECT_EQ(error.code, MediaErrorCode::invalidSettings);
     }
 }
 

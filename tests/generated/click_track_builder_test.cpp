@@ -5,12 +5,13 @@
 #include <cmath>
 #include <fstream>
 
-#include "generated/audio_samples.hpp"
+#include "platform/media/audio_samples.hpp"
 #include "platform/dsp/vector_ops.hpp"
 #include "platform/media/media_error.hpp"
 #include "platform/media/sound_file.hpp"
 #include "support/render_test_support.hpp"
 #include "support/file_size_limit.hpp"
+#include "core/package/cursor_log.hpp"
 
 namespace qm {
 namespace {

@@ -8,7 +8,7 @@
 #include "render/compositor.hpp"
 #include "generated/sample_project.hpp"
 #include "render/scene_builder.hpp"
-#include "render/sequential_frame_reader.hpp"
+#include "platform/media/sequential_frame_reader.hpp"
 #include "support/render_test_support.hpp"
 
 namespace qm {

@@ -16,10 +16,11 @@
 #include "core/package/recording_lock.hpp"
 #include "platform/media/media_probe.hpp"
 #include "platform/media/video_reader.hpp"
-#include "generated/audio_samples.hpp"
+#include "platform/media/audio_samples.hpp"
 #include "generated/demo_error.hpp"
 #include "generated/sample_screen_video.hpp"
 #include "support/render_test_support.hpp"
+#include "core/package/element_log.hpp"
 
 namespace qm {
 namespace {

@@ -5,8 +5,9 @@
 #include <fstream>
 
 #include "core/package/file_io.hpp"
-#include "render/recording_assets.hpp"
+#include "core/package/recording_assets.hpp"
 #include "support/render_test_support.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 namespace {

@@ -6,6 +6,7 @@
 #include "core/package/file_io.hpp"
 #include "render/scene_builder.hpp"
 #include "support/render_test_support.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 namespace {

@@ -7,8 +7,7 @@
 
 #include "platform/media/media_error.hpp"
 #include "platform/media/movie_writer.hpp"
-#include "render/render_error.hpp"
-#include "render/sequential_frame_reader.hpp"
+#include "platform/media/sequential_frame_reader.hpp"
 #include "support/render_test_support.hpp"
 
 namespace qm {
@@ -168,8 +167,8 @@ TEST(FrameReader, ARecordingWithoutVideoOrFileFailsToOpen) {
     try {
         SequentialFrameReader reader(sound);
         FAIL() << "a movie without video opened";
-    } catch (const RenderDomainError& error) {
-        EXPECT_EQ(error.code, 1);
+    } catch (const MediaError& error) {
+        EXPECT_EQ(error.code, MediaErrorCode::noVideoTrack);
         EXPECT_STREQ(error.what(), "The recording has no video track.");
     }
     EXPECT_THROW(SequentialFrameReader(folder.path() / "missing.mov"), MediaError);

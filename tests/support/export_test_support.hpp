@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/package/project_package.hpp"
-#include "render/recording_assets.hpp"
+#include "core/package/recording_assets.hpp"
 #include "generated/sample_project.hpp"
 #include "support/render_test_support.hpp"
 

@@ -7,6 +7,7 @@
 #include "core/ai/ai_protocol.hpp"
 #include "core/settings/user_defaults.hpp"
 #include "support/export_test_support.hpp"
+#include "core/editing/ai_zoom_plan.hpp"
 
 namespace qm {
 namespace {

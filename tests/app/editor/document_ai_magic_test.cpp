@@ -5,6 +5,7 @@
 #include "app/editor/document_ai_magic.hpp"
 #include "core/settings/user_defaults.hpp"
 #include "editor/editor_fixture.hpp"
+#include "core/editing/ai_zoom_plan.hpp"
 
 namespace qm {
 namespace {

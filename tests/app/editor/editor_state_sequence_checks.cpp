@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/editor/editor_parts.hpp"
+#include "app/editor/editor_top_bar.hpp"
 #include "app/editor/editor_window.hpp"
 #include "app/editor/preview_stage.hpp"
 #include "app/editor/project_opener.hpp"

@@ -37,7 +37,8 @@
 #include "app/editor/ai_magic_command.hpp"
 #include "app/editor/ai_magic_views.hpp"
 #include "app/editor/editor_dialogs.hpp"
-#include "app/editor/editor_parts.hpp"
+#include "app/editor/editor_top_bar.hpp"
+#include "app/editor/notice_banner.hpp"
 #include "app/editor/editor_window.hpp"
 #include "app/editor/preview_stage.hpp"
 #include "app/editor/project_opener.hpp"
@@ -57,7 +58,7 @@
 #include "generated/sample_project.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu_context.hpp"
-#include "render/sequential_frame_reader.hpp"
+#include "platform/media/sequential_frame_reader.hpp"
 #include "support/file_size_limit.hpp"
 #include "support/layout_faults.hpp"
 #include "support/skips.hpp"
@@ -426,18 +427,7 @@ TEST_F(EditorWindowChecks, EveryPageSheetAndMenuFitsAtTheMinimumWindowSize) {
         save(window, "gallery-" + std::string(name) + "-end.png");
     }
 
-    struct Sheet {
-        const char* key;
-        EditorDocument::Flag flag;
-    };
-    const Sheet sheets[] = {
-        {"export", EditorDocument::Flag::showExport},       {"clipboard", EditorDocument::Flag::exportToClipboardRequested},
-        {"shortcuts", EditorDocument::Flag::showShortcuts}, {"crop", EditorDocument::Flag::showCrop},
-        {"transcript", EditorDocument::Flag::showTranscript}, {"tighten", EditorDocument::Flag::showTighten},
-        {"redact", EditorDocument::Flag::showRedact},       {"retake", EditorDocument::Flag::showRetake},
-        {"guide", EditorDocument::Flag::showGuide},         {"palette", EditorDocument::Flag::showCommandMenu},
-    };
-    for (const Sheet& sheet : sheets) {
+    for (const EditorSheetEntry& sheet : editorSheets) {
         const QString name = QString("sheet-") + sheet.key;
         document.setFlag(sheet.flag, true);
         ASSERT_TRUE(waitUntil([&] {

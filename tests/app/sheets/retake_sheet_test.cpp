@@ -133,7 +133,7 @@ protected:
 };
 
 TEST_F(RetakeSheetTest, OpensOnTheSampleProjectAndHandsTheSourceRangeOver) {
-    std::unique_ptr<QDialog> dialog(makeEditorSheet("retake", window->sheetHost()));
+    std::unique_ptr<QDialog> dialog(makeEditorSheet(SheetKind::retake, window->sheetHost()));
     auto* sheet = dynamic_cast<RetakeSheet*>(dialog.get());
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->titleLabel()->text(), "Retake a part");

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "app/shell/export_mode.hpp"
-#include "generated/audio_samples.hpp"
+#include "platform/media/audio_samples.hpp"
 #include "support/export_test_support.hpp"
 
 namespace qm {

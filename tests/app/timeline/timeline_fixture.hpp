@@ -7,6 +7,7 @@
 
 #include "app/timeline/timeline_controller.hpp"
 #include "editor/editor_fixture.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm::testing {
 

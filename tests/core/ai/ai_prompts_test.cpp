@@ -6,6 +6,10 @@
 #include <sstream>
 
 #include "test_builders.hpp"
+#include "core/motion/timeline_mapper.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/package/element_log.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 namespace {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/editing/initial_project.hpp"
 #include "core/capture/project_finalizer.hpp"
 #include "core/package/file_io.hpp"
 #include "core/settings/app_settings.hpp"
@@ -55,8 +56,7 @@ TEST_F(ProjectFinalizerTest, TheFirstProjectTakesTheDefaultBrandKitWhenOneIsSet)
     finalizeRecording(package, m, "Take", *settings, nullptr, kits.get());
     const Project plain = package.loadProject();
     EXPECT_EQ(plain.name, "Take");
-    const Project expected = ProjectPackage::makeInitialProject("Take", m, CursorLog::empty,
-                                                                settings->lookForNewRecording(nullptr), true, {});
+    const Project expected = makeInitialProject("Take", m, CursorLog::empty, settings->lookForNewRecording(nullptr), true, {});
     EXPECT_EQ(plain.brand, expected.brand);  // no kit: the brand a new project gets
 
     BrandSettings brand;

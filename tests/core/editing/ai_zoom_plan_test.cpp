@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/model/project.hpp"
+#include "core/package/cursor_log.hpp"
 
 namespace qm {
 namespace {

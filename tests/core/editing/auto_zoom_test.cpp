@@ -1,4 +1,5 @@
 #include "core/editing/auto_zoom.hpp"
+#include "core/package/cursor_log.hpp"
 
 #include <gtest/gtest.h>
 

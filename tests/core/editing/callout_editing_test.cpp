@@ -3,6 +3,8 @@
 #include "core/model/project.hpp"
 
 #include "test_builders.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/package/element_log.hpp"
 
 namespace qm {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/model/project.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 namespace {

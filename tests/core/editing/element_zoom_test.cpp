@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "test_builders.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/package/element_log.hpp"
 
 namespace qm {
 namespace {

@@ -5,6 +5,8 @@
 #include "core/model/project.hpp"
 
 #include "test_builders.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 namespace {

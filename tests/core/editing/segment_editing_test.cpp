@@ -3,6 +3,9 @@
 #include "core/model/project.hpp"
 
 #include "test_builders.hpp"
+#include "core/editing/auto_zoom.hpp"
+#include "core/motion/timeline_mapper.hpp"
+#include "core/package/cursor_log.hpp"
 
 namespace qm {
 namespace {
@@ -185,7 +188,7 @@ TEST(SegmentEditing, LayoutsAndMasks) {
 
 TEST(SegmentEditing, BoundsIgnoreOverlappingSegmentsAndBadIndices) {
     const Project p = oneClip({zoom(1, 3), zoom(2, 6), zoom(7, 8)});
-    const TimelineMapper m = p.mapper();
+    const TimelineMapper m = TimelineMapper(p.clips);
     EXPECT_EQ(Project::segmentBounds(p.zooms, 1, m), (std::pair<double, double>{0, 7}));
     EXPECT_EQ(Project::segmentBounds(p.zooms, 0, m), (std::pair<double, double>{0, 7}));
     EXPECT_EQ(Project::segmentBounds(p.zooms, 2, m), (std::pair<double, double>{6, 10}));
@@ -201,7 +204,7 @@ TEST(SegmentEditing, CalloutsUseTheSameTrackOperations) {
     b.start = 5;
     b.end = 6;
     p.callouts = {a, b};
-    const TimelineMapper m = p.mapper();
+    const TimelineMapper m = TimelineMapper(p.clips);
     EXPECT_EQ(Project::placement(p.callouts, 3, 4, 0.5, m), (TimeRange{2, 5}));  // fills the gap
     const auto movedCallouts = Project::moved(p.callouts, b.id, 0, m);
     EXPECT_EQ(movedCallouts[1].range(), (TimeRange{2, 3}));

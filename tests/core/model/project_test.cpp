@@ -6,6 +6,7 @@
 #include <random>
 
 #include "test_builders.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 namespace qm {
 namespace {
@@ -51,7 +52,7 @@ TEST(Project, OutputDurationAndMapperFollowTheClips) {
     Project p("p", 20);
     p.clips = {clip(0, 10, 2), clip(12, 14, 0.5)};
     EXPECT_EQ(p.outputDuration(), 9);
-    EXPECT_EQ(p.mapper().outputStarts(), (std::vector<double>{0, 5, 9}));
+    EXPECT_EQ(TimelineMapper(p.clips).outputStarts(), (std::vector<double>{0, 5, 9}));
     p.clips.clear();
     EXPECT_EQ(p.outputDuration(), 0);
 }

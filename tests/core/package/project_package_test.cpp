@@ -1,3 +1,4 @@
+#include "core/editing/initial_project.hpp"
 #include "core/package/project_package.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include "core/package/file_io.hpp"
 #include "core/model/log.hpp"
 #include "core/model/project_file.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/package/element_log.hpp"
 
 namespace qm {
 namespace {
@@ -368,7 +371,7 @@ TEST_F(PackageTest, ValuesNoEditMakesGoBackToThoseOfANewProjectAndAreSaid) {
 TEST_F(PackageTest, InitialProjectFramesItsZoomOnTheClickedElement) {
     const CursorLog log = logWithDowns({{10, 0.3, 0.2, 0}});
     const std::vector<ElementHit> elements{{10.05, {0.25, 0.15, 0.1, 0.05}, "AXButton", "Save"}};
-    const Project project = ProjectPackage::makeInitialProject("Take 1", manifest(60), log, LookSettings{}, true, elements);
+    const Project project = makeInitialProject("Take 1", manifest(60), log, LookSettings{}, true, elements);
     EXPECT_EQ(project.name, "Take 1");
     EXPECT_EQ(project.sourceDuration, 60);
     ASSERT_EQ(project.zooms.size(), 1u);
@@ -391,7 +394,7 @@ TEST_F(PackageTest, InitialProjectTakesTheLookWithoutItsCrop) {
     look.crop = {0.1, 0.1, 0.5, 0.5};
     look.padding = 0.12;
     look.defaultZoomLevel = 3;
-    Project project = ProjectPackage::makeInitialProject("A", manifest(), log, look, true, {});
+    Project project = makeInitialProject("A", manifest(), log, look, true, {});
     LookSettings expected = look;
     expected.crop = Rect2::unit;
     EXPECT_EQ(project.look, expected);
@@ -399,22 +402,22 @@ TEST_F(PackageTest, InitialProjectTakesTheLookWithoutItsCrop) {
     EXPECT_DOUBLE_EQ(project.zooms[0].level, 3.0);
     EXPECT_FALSE(project.zooms[0].elementRect);
 
-    EXPECT_TRUE(ProjectPackage::makeInitialProject("B", manifest(), log, look, false, {{10, {0, 0, 0.1, 0.1}, "AXButton", {}}})
+    EXPECT_TRUE(makeInitialProject("B", manifest(), log, look, false, {{10, {0, 0, 0.1, 0.1}, "AXButton", {}}})
                     .zooms.empty());
-    EXPECT_TRUE(ProjectPackage::makeInitialProject("C", manifest(), CursorLog::empty, look, true, {}).zooms.empty());
-    const Project shortTake = ProjectPackage::makeInitialProject("D", manifest(0), CursorLog::empty, look, true, {});
+    EXPECT_TRUE(makeInitialProject("C", manifest(), CursorLog::empty, look, true, {}).zooms.empty());
+    const Project shortTake = makeInitialProject("D", manifest(0), CursorLog::empty, look, true, {});
     EXPECT_EQ(shortTake.clips.size(), 1u);
 }
 
 TEST_F(PackageTest, InitialProjectExportsAtNoMoreThanTheRecordedSize) {
     RecordingManifest small = manifest();
     small.source.pixelSize = {1100, 470};
-    const Project fromSmall = ProjectPackage::makeInitialProject("A", small, CursorLog::empty, LookSettings{}, false, {});
+    const Project fromSmall = makeInitialProject("A", small, CursorLog::empty, LookSettings{}, false, {});
     ExportSettings expected;
     expected.resolution = ExportResolution::source;
     EXPECT_EQ(fromSmall.exportDefaults, expected);  // only the size differs from a plain export's settings
 
-    const Project fromLarge = ProjectPackage::makeInitialProject("B", manifest(), CursorLog::empty, LookSettings{}, false, {});
+    const Project fromLarge = makeInitialProject("B", manifest(), CursorLog::empty, LookSettings{}, false, {});
     EXPECT_EQ(fromLarge.exportDefaults.resolution, ExportResolution::p1440);  // 2880 × 1800 pixels
 
     // Once stored, the choice is the project's own: reading it back does not fit it again.
@@ -426,7 +429,7 @@ TEST_F(PackageTest, InitialProjectExportsAtNoMoreThanTheRecordedSize) {
 }
 
 TEST_F(PackageTest, ClearingElementFramingKeepsLevels) {
-    Project project = ProjectPackage::makeInitialProject("A", manifest(), logWithDowns({{10, 0.3, 0.2, 0}}),
+    Project project = makeInitialProject("A", manifest(), logWithDowns({{10, 0.3, 0.2, 0}}),
                                                          LookSettings{}, true, {{10, {0.2, 0.1, 0.2, 0.1}, "AXLink", {}}});
     ASSERT_EQ(project.zooms.size(), 1u);
     project.zooms.push_back(project.zooms[0]);

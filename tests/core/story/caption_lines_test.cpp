@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "test_builders.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 namespace qm {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test_builders.hpp"
+#include "core/motion/timeline_mapper.hpp"
 
 namespace qm {
 namespace {

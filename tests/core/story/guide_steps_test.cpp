@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "test_builders.hpp"
+#include "core/package/cursor_log.hpp"
+#include "core/package/element_log.hpp"
+#include "core/package/key_log.hpp"
 
 namespace qm {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test_builders.hpp"
+#include "core/package/cursor_log.hpp"
 
 namespace qm {
 namespace {

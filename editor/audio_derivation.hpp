@@ -9,7 +9,7 @@
 
 #include "core/export/audio_derivatives.hpp"
 #include "core/model/project.hpp"
-#include "render/recording_assets.hpp"
+#include "core/package/recording_assets.hpp"
 
 namespace qm {
 

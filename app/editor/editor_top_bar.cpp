@@ -1,6 +1,5 @@
-#include "app/editor/editor_parts.hpp"
+#include "app/editor/editor_top_bar.hpp"
 
-#include <QGraphicsDropShadowEffect>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QLabel>
@@ -15,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/editor/notice_timer.hpp"
 #include "app/look/confirm_delete.hpp"
 #include "app/look/icon_button.hpp"
 #include "app/look/theme.hpp"
@@ -68,8 +66,6 @@ private:
 };
 
 }  // namespace
-
-// ---- Top bar -------------------------------------------------------------------------------
 
 EditorTopBar::EditorTopBar(EditorDocument& document, TopBarActions actions, QWidget* parent)
     : QWidget(parent), document_(document), actions_(std::move(actions)) {
@@ -275,103 +271,6 @@ void EditorTopBar::mousePressEvent(QMouseEvent* event) {
 void EditorTopBar::mouseDoubleClickEvent(QMouseEvent*) {
     QWidget* w = window();
     w->isMaximized() ? w->showNormal() : w->showMaximized();
-}
-
-// ---- Notice banner -------------------------------------------------------------------------
-
-NoticeBanner::NoticeBanner(EditorDocument& document, QWidget* parent) : QWidget(parent), document_(document) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14 + 22, 9, 14, 9);
-    row->setSpacing(10);
-    text_ = label(QString(), 13, 400, Theme::textPrimary, this);
-    row->addWidget(text_);
-    auto* dismiss = new IconButton(EditorIcon::close, QString(), this);
-    dismiss->setIconSize(10);
-    dismiss->setPadding(4);
-    dismiss->setFixedHeightHint(18);
-    dismiss->setColors(Theme::textSecondary, Theme::textSecondary);
-    dismiss->setToolTip("Dismiss");
-    connect(dismiss, &QAbstractButton::clicked, this, [this] { document_.setNotice(std::nullopt); });
-    row->addWidget(dismiss);
-    auto scheduler = document_.environment().scheduler;
-    timer_ = std::make_unique<NoticeTimer>(
-        scheduler, [this] { return document_.notice(); }, [this] { document_.setNotice(std::nullopt); });
-    setAttribute(Qt::WA_TranslucentBackground);
-    // Lifted off the preview by a soft shadow: black at 33 %, blurred 10 points.
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 84));
-    shadow->setBlurRadius(10);
-    shadow->setOffset(0, 2);
-    setGraphicsEffect(shadow);
-    refresh();
-}
-
-NoticeBanner::~NoticeBanner() = default;
-
-void NoticeBanner::refresh() {
-    const auto& notice = document_.notice();
-    // Seen once its window is on screen with no modal sheet over it; the window calls refresh()
-    // again when it shows and when a sheet closes.
-    const QWidget* modal = QApplication::activeModalWidget();
-    const bool canBeSeen = window()->isVisible() && !window()->isMinimized() && (!modal || modal == window());
-    timer_->noticeChanged(canBeSeen);
-    if (!notice) {
-        hide();
-        return;
-    }
-    text_->setText(QString::fromStdString(*notice));
-    adjustSize();
-    place();
-    show();
-    raise();
-}
-
-void NoticeBanner::place() {
-    if (!parentWidget()) return;
-    const QSize size = sizeHint();
-    setGeometry((parentWidget()->width() - size.width()) / 2, 58, size.width(), size.height());
-}
-
-void NoticeBanner::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-    const double radius = r.height() / 2;
-    p.setPen(QPen(QColor(255, 255, 255, 26), 1));
-    p.setBrush(Theme::control);
-    p.drawRoundedRect(r, radius, radius);
-    paintEditorIcon(p, QRectF(14, (height() - 14) / 2.0, 14, 14), EditorIcon::info, Theme::textPrimary);
-}
-
-// ---- Sheets --------------------------------------------------------------------------------
-
-EditorSheet::EditorSheet(const QString& title, const QString& text, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(title);
-    setWindowModality(Qt::WindowModal);
-    setMinimumWidth(460);
-    setObjectName("editorSheet");
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QString("QDialog { background: %1; border: 1px solid %2; }"
-                          "QPushButton { background: %3; color: %4; border: none; border-radius: 7px;"
-                          " padding: 6px 16px; font-weight: 600; }"
-                          "QPushButton:hover { background: %5; }")
-                      .arg(Theme::elevated.name(), QColor(255, 255, 255, 31).name(QColor::HexArgb),
-                           Theme::accent.name(), Theme::onAccent.name(), Theme::accent.lighter(110).name()));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 22, 24, 20);
-    column->setSpacing(10);
-    column->addWidget(label(title, 17, 600, Theme::textPrimary, this));
-    auto* body = label(text, 13, 400, Theme::textSecondary, this);
-    body->setWordWrap(true);
-    column->addWidget(body);
-    column->addSpacing(8);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* close = new QPushButton("Done", this);
-    close->setDefault(true);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(close);
-    column->addLayout(buttons);
 }
 
 }  // namespace qm

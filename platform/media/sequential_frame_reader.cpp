@@ -1,8 +1,7 @@
-#include "render/sequential_frame_reader.hpp"
+#include "platform/media/sequential_frame_reader.hpp"
 
 #include "platform/media/media_error.hpp"
 #include "platform/media/video_reader.hpp"
-#include "render/render_error.hpp"
 
 namespace qm {
 
@@ -18,7 +17,7 @@ SequentialFrameReader::SequentialFrameReader(const std::filesystem::path& url, i
     try {
         reader_ = std::make_unique<VideoReader>(url, decoderThreads);
     } catch (const MediaError& error) {
-        if (error.code == MediaErrorCode::noVideoTrack) throw RenderDomainError(1, "The recording has no video track.");
+        if (error.code == MediaErrorCode::noVideoTrack) throw MediaError(MediaErrorCode::noVideoTrack, "The recording has no video track.");
         throw;
     }
     duration_ = reader_->duration();

@@ -17,9 +17,9 @@ namespace qm {
 
 class SequentialFrameReader {
 public:
-    // Opens the movie; decoding starts with the first request. Throws RenderDomainError
-    // (code 1, "The recording has no video track.") for a movie without video, and the
-    // media layer's error when the file cannot be opened. `decoderThreads` as for VideoReader.
+    // Opens the movie; decoding starts with the first request. Throws MediaError: code
+    // noVideoTrack ("The recording has no video track.") for a movie without video, and the
+    // reader's own when the file cannot be opened. `decoderThreads` as for VideoReader.
     explicit SequentialFrameReader(const std::filesystem::path& url, int decoderThreads = 0);
     ~SequentialFrameReader();
     SequentialFrameReader(const SequentialFrameReader&) = delete;

@@ -1,11 +1,11 @@
-#include "generated/audio_samples.hpp"
+#include "platform/media/audio_samples.hpp"
 
 #include <cmath>
 #include <string>
 
 #include "platform/media/audio_reader.hpp"
 #include "platform/media/sound_file.hpp"
-#include "render/render_error.hpp"
+#include "platform/media/media_error.hpp"
 
 namespace qm {
 
@@ -14,7 +14,7 @@ namespace {
 // A rate the decoder can produce: positive and finite, rounded to whole samples per second.
 int readableRate(double sampleRate) {
     if (!std::isfinite(sampleRate) || sampleRate < 1 || sampleRate > 1'000'000)
-        throw RenderDomainError(3, "Sound cannot be read at a rate of " + std::to_string(sampleRate) + " per second.");
+        throw MediaError(MediaErrorCode::invalidSettings, "Sound cannot be read at a rate of " + std::to_string(sampleRate) + " per second.");
     return static_cast<int>(std::lround(sampleRate));
 }
 
@@ -40,7 +40,7 @@ std::vector<float> loadMonoSamplesUninterrupted(const std::filesystem::path& url
 
 void writeMonoCAF(std::span<const float> samples, const std::filesystem::path& url, double sampleRate) {
     if (!std::isfinite(sampleRate) || sampleRate < 1 || sampleRate > 1'000'000 || std::floor(sampleRate) != sampleRate)
-        throw RenderDomainError(4, "A sound file cannot be written at a rate of " + std::to_string(sampleRate) +
+        throw MediaError(MediaErrorCode::invalidSettings, "A sound file cannot be written at a rate of " + std::to_string(sampleRate) +
                                        " per second.");
     writeMonoFloatCaf(url, samples, static_cast<int>(sampleRate));
 }

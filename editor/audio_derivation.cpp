@@ -1,4 +1,4 @@
-#include "analysis/audio_derivation.hpp"
+#include "editor/audio_derivation.hpp"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "render/recording_assets.hpp"
+#include "core/package/recording_assets.hpp"
 
 namespace qm {
 

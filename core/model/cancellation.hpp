@@ -1,5 +1,4 @@
 #pragma once
-// Kept in the render library, the lowest one that long media work shares.
 // Cancelling long media work. A caller hands a check that answers whether its task has been
 // cancelled; the work asks it at each unit (a buffer, a frame, a chunk) and, when it answers
 // true, stops and throws CancellationError, returning nothing partial.

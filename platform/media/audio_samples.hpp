@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "render/cancellation.hpp"
+#include "core/model/cancellation.hpp"
 
 namespace qm {
 
@@ -15,8 +15,8 @@ namespace qm {
 // to `sampleRate`. A file without sound gives an empty list. `isCancelled` is asked before
 // each decoded block; when it answers true, CancellationError is thrown and nothing is kept.
 // Throws MediaError when the file cannot be opened or cannot be read to its end (a damaged
-// or cut-off file never passes for a shorter one), and RenderDomainError 3 for a rate that
-// is not a positive number.
+// or cut-off file never passes for a shorter one), and MediaError invalidSettings for a rate
+// that is not a positive number.
 std::vector<float> loadMonoSamples(const std::filesystem::path& url, double sampleRate,
                                    const CancellationCheck& isCancelled);
 
@@ -25,8 +25,8 @@ std::vector<float> loadMonoSamplesUninterrupted(const std::filesystem::path& url
 
 // Writes the samples, unchanged, as a one-channel 32-bit float CAF file. The file is written
 // beside `url` and renamed over it, so a failure leaves any earlier file as it was. Throws
-// RenderDomainError 4 for a rate that is not a positive whole number, MediaError when the
-// file cannot be written completely.
+// MediaError: invalidSettings for a rate that is not a positive whole number, writeFailed
+// (or the writer's own code) when the file cannot be written completely.
 void writeMonoCAF(std::span<const float> samples, const std::filesystem::path& url, double sampleRate);
 
 }  // namespace qm

@@ -1,12 +1,10 @@
 #pragma once
-// The parts of the editor window around the preview: the top bar, the notice banner, the
-// inspector and timeline areas (simple stand-ins until their own widgets arrive) and the
-// task sheets. Each part reads the document when refresh() is called and acts through it.
-#include <QDialog>
+// The bar across the top of the editor window: the project's name and its unsaved dot, undo
+// and redo, the presets menu and the file actions. It reads the document when refresh() is
+// called and acts through it.
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
 class QLabel;
 class QMenu;
@@ -16,9 +14,7 @@ namespace qm {
 class AppSettings;
 class EditorDocument;
 class IconButton;
-class NoticeTimer;
 class PresetStore;
-class PreviewEngine;
 
 // What the top bar asks of its window.
 struct TopBarActions {
@@ -49,30 +45,6 @@ private:
     IconButton* undo_;
     IconButton* redo_;
     QMenu* presetsMenu_;
-};
-
-// The floating capsule that shows the document's notice for five seconds.
-class NoticeBanner : public QWidget {
-public:
-    NoticeBanner(EditorDocument& document, QWidget* parent);
-    ~NoticeBanner() override;
-    void refresh();
-    // Keeps the banner centred at the top of its parent, 58 points down.
-    void place();
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    EditorDocument& document_;
-    QLabel* text_;
-    std::unique_ptr<NoticeTimer> timer_;
-};
-
-// A task sheet over the editor, closed with its button or Escape.
-class EditorSheet : public QDialog {
-public:
-    EditorSheet(const QString& title, const QString& text, QWidget* parent);
 };
 
 }  // namespace qm

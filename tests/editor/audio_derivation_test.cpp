@@ -1,10 +1,10 @@
-#include "analysis/audio_derivation.hpp"
+#include "editor/audio_derivation.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "analysis_test_support.hpp"
+#include "analysis/analysis_test_support.hpp"
 #include "core/package/project_package.hpp"
 #include "generated/builtin_music.hpp"
 #include "generated/click_track_builder.hpp"

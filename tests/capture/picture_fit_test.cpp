@@ -1,4 +1,4 @@
-#include "capture/frame_fit.hpp"
+#include "capture/picture_fit.hpp"
 
 #include <gtest/gtest.h>
 
