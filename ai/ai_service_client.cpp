@@ -27,9 +27,11 @@ void SteadyAIClock::sleep(double seconds) {
     throwIfCancelled(isCancelled_);
 }
 
-std::optional<std::string> aiServiceURLSetting() { return UserDefaults::standard().text(aiServiceURLKey); }
+std::optional<std::string> aiServiceURLSetting(const UserDefaults& defaults) { return defaults.text(aiServiceURLKey); }
 
-bool aiServiceIsSetUp() { return aiServiceBaseURL(aiServiceURLSetting()) != AIProtocol::defaultBaseURL; }
+bool aiServiceIsSetUp(const UserDefaults& defaults) {
+    return aiServiceBaseURL(aiServiceURLSetting(defaults)) != AIProtocol::defaultBaseURL;
+}
 
 std::string testAIServiceConnection(HttpClient& http, const std::string& address) {
     if (address.empty()) return "Enter the address of the AI service first.";
@@ -57,7 +59,7 @@ std::string aiServiceBaseURL(const std::optional<std::string>& setting) {
     return AIProtocol::resolveBaseURL(setting, environment);
 }
 
-AIServiceEnvironment AIServiceEnvironment::system(CancellationCheck isCancelled) {
+AIServiceEnvironment AIServiceEnvironment::system(const UserDefaults& defaults, CancellationCheck isCancelled) {
     // One store for the run, so a token kept in memory (no Secret Service) serves every job.
     static const auto secrets = std::make_shared<SystemSecretStore>();
     AIServiceEnvironment env;
@@ -65,7 +67,7 @@ AIServiceEnvironment AIServiceEnvironment::system(CancellationCheck isCancelled)
     env.secrets = secrets;
     env.clock = std::make_shared<SteadyAIClock>(std::move(isCancelled));
     // The setting is read here, on the caller's thread; the environment variable at every request.
-    env.baseURL = [setting = aiServiceURLSetting()] { return aiServiceBaseURL(setting); };
+    env.baseURL = [setting = aiServiceURLSetting(defaults)] { return aiServiceBaseURL(setting); };
     env.version = QM_VERSION;
     return env;
 }

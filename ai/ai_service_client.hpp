@@ -15,6 +15,8 @@
 
 namespace qm {
 
+class UserDefaults;
+
 // The time a job sees: seconds on a steady clock, and waits.
 class AIClock {
 public:
@@ -45,18 +47,19 @@ struct AIServiceEnvironment {
     std::string version;
 
     // This computer's: libcurl, the Secret Service (memory when none runs, one store for the
-    // whole run), the steady clock, and the address of aiServiceBaseURL().
-    static AIServiceEnvironment system(CancellationCheck isCancelled = {});
+    // whole run), the steady clock, and the address aiServiceBaseURL() gives for the setting
+    // in `defaults`, read now.
+    static AIServiceEnvironment system(const UserDefaults& defaults, CancellationCheck isCancelled = {});
 };
 
 // The user default that names the service address; the built-in address when unset.
 inline constexpr std::string_view aiServiceURLKey = "aiServiceURL";
-std::optional<std::string> aiServiceURLSetting();
+std::optional<std::string> aiServiceURLSetting(const UserDefaults& defaults);
 // The setting's address (the built-in one when unset or unusable), replaced by
 // QUILLMERE_API_URL when that is set and usable; see AIProtocol::resolveBaseURL.
 std::string aiServiceBaseURL(const std::optional<std::string>& setting);
 // True once a usable address is set (in Settings or QUILLMERE_API_URL).
-bool aiServiceIsSetUp();
+bool aiServiceIsSetUp(const UserDefaults& defaults);
 // One plain request towards `address` (as typed in Settings) and a sentence about how it went:
 // connected, not an address the client uses, or why it could not be reached. Blocks for up
 // to 10 s: call it off the UI thread.

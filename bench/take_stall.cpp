@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/shell/app_services.hpp"
 #include "app/shell/controller_take.hpp"
 #include "bench/bench_folder.hpp"
 #include "capture/capture_controller.hpp"
@@ -128,7 +129,8 @@ void TakeStepsOnTheUIThread(benchmark::State& state) {
     for (auto _ : state) {
         std::unique_ptr<CaptureController> controller;
         const Stall thisStart = measure([&](std::function<void()> ended) {
-            controller = std::make_unique<CaptureController>(CaptureRequest{}, nullptr, nullptr);
+            controller = std::make_unique<CaptureController>(CaptureRequest{}, nullptr, nullptr,
+                                                             AppServices::run().captureEnvironment());
             controller->start();
             ended();
         });

@@ -1,7 +1,6 @@
 #include "capture/capture_controller.hpp"
 
 #include "capture/control_windows.hpp"
-#include "core/capture/project_finalizer.hpp"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -45,8 +44,8 @@ std::optional<std::uint64_t> availableBytes(const std::filesystem::path& path) {
     return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
 }
 
-CaptureEnvironment CaptureEnvironment::standard() {
-    if (sessionCaptureBackend() == CaptureBackend::portal) return portal(TakeSettings::shared());
+CaptureEnvironment CaptureEnvironment::standard(TakeSettings settings) {
+    if (sessionCaptureBackend() == CaptureBackend::portal) return portal(std::move(settings));
     CaptureEnvironment env;
     try {
         env.screen = openX11Screen();
@@ -54,7 +53,7 @@ CaptureEnvironment CaptureEnvironment::standard() {
         env.screen = nullptr;
     }
     env.sound = nullptr;
-    env.settings = TakeSettings::shared();
+    env.settings = std::move(settings);
     env.accessibility = [] { return openAtspiAccessibility(); };
     env.cursorInputs = [] { return CursorInputs::x11(); };
     env.keyInputAvailable = [] { return x11RawInputAvailable(); };
@@ -506,7 +505,7 @@ ProjectPackage CaptureController::keepAs(const RecordingManifest& manifest) {
     if (lock_) lock_->release();
     lock_.reset();
     package_.saveFlags(flags_);
-    finalizeRecording(package_, manifest, projectName_);
+    if (env_.settings.finalize) env_.settings.finalize(package_, manifest, projectName_);
     return package_;
 }
 

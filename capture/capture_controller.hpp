@@ -44,12 +44,12 @@ struct TakeInput {
     std::optional<std::string> notice;
 };
 
-// What a take talks to; the defaults are this computer's X11 display, sound server,
-// accessibility bus and the shared settings.
+// What a take talks to: this computer's X11 display, sound server and accessibility bus by
+// default, and the settings it is given.
 struct CaptureEnvironment {
     std::shared_ptr<ScreenSource> screen;
     std::shared_ptr<SoundServer> sound;      // null: no system or application sound
-    TakeSettings settings;                   // the projects folder and "activeRecordingPath"
+    TakeSettings settings;                   // the projects folder, "activeRecordingPath", the first project
     std::function<std::shared_ptr<Accessibility>()> accessibility;  // null answer: no bus
     std::function<CursorInputs()> cursorInputs;
     std::function<bool()> keyInputAvailable;
@@ -82,7 +82,7 @@ struct CaptureEnvironment {
 
     // This session's screen: X11, or on a Wayland desktop (or with QM_CAPTURE=portal) the
     // desktop's screen-cast portal.
-    static CaptureEnvironment standard();
+    static CaptureEnvironment standard(TakeSettings settings);
     // The screen-cast portal, its restore token kept in `settings`; `options` give the rest.
     // `inputAccess` tells whether the input reader may read the input devices (this computer's
     // account by default).
@@ -103,7 +103,7 @@ public:
     // Creates the projects folder and this take's package (a new folder, never an existing
     // one). Throws FileError (or CaptureError) when it cannot.
     CaptureController(CaptureRequest request, std::shared_ptr<MicSession> mic, std::shared_ptr<CameraSession> camera,
-                      CaptureEnvironment environment = CaptureEnvironment::standard());
+                      CaptureEnvironment environment);
     ~CaptureController();
     CaptureController(const CaptureController&) = delete;
     CaptureController& operator=(const CaptureController&) = delete;

@@ -1,6 +1,6 @@
 #pragma once
-// The settings a take reads and writes: where packages go, and the "activeRecordingPath" key
-// that lets the next launch find an interrupted take. Kept apart from the capture headers so
+// The settings a take reads and writes: where packages go, the "activeRecordingPath" key
+// that lets the next launch find an interrupted take, and the first project of a take. Kept apart from the capture headers so
 // the settings store's own types stay out of them.
 #include <functional>
 #include <optional>
@@ -10,6 +10,10 @@
 #include "core/package/project_package.hpp"
 
 namespace qm {
+
+class AppSettings;
+class BrandKitStore;
+class PresetStore;
 
 struct TakeSettings {
     std::function<std::string()> projectsFolder;
@@ -23,9 +27,13 @@ struct TakeSettings {
     std::function<void(ScreenShareKind, const std::string&)> setScreenCastRestoreToken;
     // The user allowed the input reader through polkit ("waylandInputConsent").
     std::function<bool()> waylandInputAllowed;
+    // Saves the first project of a finished take (its look, zooms and brand kit from the
+    // settings); none: the package is kept without one.
+    std::function<void(const ProjectPackage&, const RecordingManifest&, const std::string& name)> finalize;
 
-    // The shared settings store of the run.
-    static TakeSettings shared();
+    // Over the program's settings and stores (a null store offers nothing), which must
+    // outlive every copy.
+    static TakeSettings over(AppSettings& settings, const PresetStore* presets, const BrandKitStore* brandKits);
 };
 
 }  // namespace qm

@@ -63,12 +63,6 @@ std::vector<QString> characters(const std::string& text) {
 
 }  // namespace
 
-CommandHooks sharedCommandHooks() {
-    CommandHooks hooks;
-    hooks.presets = PresetStore::shared().presets();
-    return hooks;
-}
-
 std::vector<EditorCommand> commandCatalog(EditorDocument& d, const CommandHooks& hooks) {
     PreviewEngine* preview = hooks.preview;
     std::vector<EditorCommand> list;

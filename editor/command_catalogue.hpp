@@ -38,9 +38,6 @@ struct CommandHooks {
     std::vector<Preset> presets;              // the saved presets, oldest first
 };
 
-// The hooks of a plain run: the shared preset store's presets and nothing else.
-CommandHooks sharedCommandHooks();
-
 // The full ordered list: the fixed commands, one per aspect ratio, one per inspector tab and
 // one per saved preset (62 commands without presets).
 std::vector<EditorCommand> commandCatalog(EditorDocument& document, const CommandHooks& hooks);

@@ -43,6 +43,21 @@ std::string packageStem(const std::filesystem::path& url) {
     return withoutTrailingSeparator(url).stem().string();
 }
 
+// About the memory a copy of the project holds: its lists and their texts. An undo step keeps
+// one such copy.
+std::size_t heldBytes(const Project& p) {
+    auto list = [](const auto& items) { return items.capacity() * sizeof(items.front()); };
+    std::size_t bytes = sizeof(Project) + p.name.capacity() + list(p.clips) + list(p.zooms) + list(p.layouts) +
+                        list(p.masks) + list(p.hiddenFlags) + list(p.callouts) + list(p.chapters);
+    for (const auto& callout : p.callouts) bytes += callout.text.capacity();
+    for (const auto& chapter : p.chapters) bytes += chapter.title.capacity();
+    if (p.transcript) {
+        bytes += list(p.transcript->words);
+        for (const auto& word : p.transcript->words) bytes += word.text.capacity();
+    }
+    return bytes;
+}
+
 }  // namespace
 
 bool CompositionKeeper::handOver(const Project& project, const AudioDerivatives& derivatives, bool deferComposition) {
@@ -58,6 +73,7 @@ bool CompositionKeeper::handOver(const Project& project, const AudioDerivatives&
 EditorDocument::EditorDocument(ProjectPackage package, EditorEnvironment environment)
     : env_(std::move(environment)),
       package_(std::move(package)),
+      undo_(env_.undoByteBudget),
       writer_(package_, env_.makeSaveQueue ? env_.makeSaveQueue() : nullptr) {}
 
 EditorDocument::~EditorDocument() {
@@ -173,17 +189,23 @@ void EditorDocument::setCameraShowsNobody() {
 
 void EditorDocument::registerRestoreStep(const Project& snapshot, const std::string& name) {
     std::weak_ptr<EditorDocument> weak = weak_from_this();
+    const std::size_t bytes = heldBytes(snapshot);
     undo_.registerStep(name, [weak, snapshot, name] {
         if (auto doc = weak.lock()) doc->restore(snapshot, name);
-    });
+    }, bytes);
 }
 
 void EditorDocument::edit(const std::string& actionName, const std::optional<std::string>& coalesce,
-                          const std::function<void(Project&)>& operation) {
+                          const std::function<void(Project&)>& operation, EditKind kind) {
     Project copy = project_;
     operation(copy);
     copy.normalize();
     if (copy == project_) return;
+    if (kind == EditKind::mark) {
+        project_ = std::move(copy);
+        publish(Field::project);
+        return;
+    }
     const double now = env_.scheduler->now();
     const bool joins =
         coalesce && lastCoalesce_ && lastCoalesce_->key == *coalesce && now - lastCoalesce_->time < coalesceWindow;
@@ -328,10 +350,7 @@ void EditorDocument::setSaveFailed(bool failed) {
 }
 
 bool EditorDocument::keep() {
-    if (!project_.isKept) {
-        project_.isKept = true;
-        publish(Field::project);
-    }
+    edit("Keep", std::nullopt, [](Project& p) { p.isKept = true; }, EditKind::mark);
     if (!save()) {  // dirty: the kept project is not on disk yet
         if (!isDirty_) {
             isDirty_ = true;

@@ -52,6 +52,8 @@ struct EditorEnvironment {
     std::shared_ptr<EditorCoordinator> coordinator;
     std::shared_ptr<BrandKitSink> brandKits;
     MediaAnalyses analyses;
+    // The memory the undo history may hold in copies of the project.
+    std::size_t undoByteBudget = UndoHistory::defaultByteBudget;
 };
 
 class EditorDocument : public std::enable_shared_from_this<EditorDocument> {
@@ -195,10 +197,14 @@ public:
     bool isDragging() const { return interactiveBefore_.has_value(); }
 
     // ---- Undoable edits ---------------------------------------------------------------------
+    // How an edit is recorded: as an undo step and a commit (every change of what the
+    // recording becomes), or as a mark on the project that only publishes it (keeping the
+    // project): no undo step, and the preview, the autosave and the derived media untouched.
+    enum class EditKind { undoable, mark };
     // Runs `operation` on a copy of the project; see the file comment. Edits with the same
     // key less than 0.8 s apart, with no other step between them, make one undo step.
     void edit(const std::string& actionName, const std::optional<std::string>& coalesce,
-              const std::function<void(Project&)>& operation);
+              const std::function<void(Project&)>& operation, EditKind kind = EditKind::undoable);
     // Installs a project without an undo step (a step of a timeline drag).
     void commit(const Project& project);
     // The action of every undo and redo step.

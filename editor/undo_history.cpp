@@ -4,20 +4,45 @@
 
 namespace qm {
 
-void UndoHistory::registerStep(std::string name, std::function<void()> action) {
-    Step step{std::move(name), std::move(action)};
+void UndoHistory::push(std::deque<Step>& stack, Step step) {
+    heldBytes_ += step.bytes;
+    stack.push_back(std::move(step));
+}
+
+UndoHistory::Step UndoHistory::pop(std::deque<Step>& stack) {
+    Step step = std::move(stack.back());
+    stack.pop_back();
+    heldBytes_ -= step.bytes;
+    return step;
+}
+
+void UndoHistory::registerStep(std::string name, std::function<void()> action, std::size_t bytes) {
+    Step step{std::move(name), std::move(action), bytes};
     switch (state_) {
         case State::undoing:
-            redoSteps_.push_back(std::move(step));
+            push(redoSteps_, std::move(step));
             break;
         case State::redoing:
-            undoSteps_.push_back(std::move(step));
+            push(undoSteps_, std::move(step));
             break;
         case State::idle:
-            undoSteps_.push_back(std::move(step));
-            redoSteps_.clear();
+            push(undoSteps_, std::move(step));
+            while (!redoSteps_.empty()) pop(redoSteps_);
             break;
     }
+    keepWithinBudget();
+}
+
+void UndoHistory::keepWithinBudget() {
+    auto dropOldest = [this](std::deque<Step>& stack) {
+        heldBytes_ -= stack.front().bytes;
+        stack.pop_front();
+    };
+    while (heldBytes_ > byteBudget_ && undoSteps_.size() > 1) dropOldest(undoSteps_);
+    // Redo steps are the newest while an undo registers its opposite: they go only when the
+    // newest undo step alone is over the budget, the farthest from the present first.
+    while (heldBytes_ > byteBudget_ && !redoSteps_.empty() && !(undoSteps_.empty() && redoSteps_.size() == 1))
+        dropOldest(redoSteps_);
 }
 
 std::optional<std::string> UndoHistory::undoActionName() const {
@@ -50,8 +75,7 @@ private:
 
 bool UndoHistory::undo() {
     if (undoSteps_.empty() || state_ != State::idle) return false;
-    Step step = std::move(undoSteps_.back());
-    undoSteps_.pop_back();
+    Step step = pop(undoSteps_);
     StateScope scope(state_, State::undoing);
     if (step.action) step.action();
     return true;
@@ -59,8 +83,7 @@ bool UndoHistory::undo() {
 
 bool UndoHistory::redo() {
     if (redoSteps_.empty() || state_ != State::idle) return false;
-    Step step = std::move(redoSteps_.back());
-    redoSteps_.pop_back();
+    Step step = pop(redoSteps_);
     StateScope scope(state_, State::redoing);
     if (step.action) step.action();
     return true;

@@ -4,11 +4,15 @@
 //   - a step registered while undoing goes onto the redo stack;
 //   - a step registered while redoing goes onto the undo stack and keeps the redo stack;
 //   - a step registered at any other time goes onto the undo stack and clears redo.
-// There is no limit on levels and no implicit grouping: every registration is one step.
+// There is no implicit grouping: every registration is one step. The history is bounded by
+// the memory its steps hold (each says what it holds): past the budget, the oldest undo
+// steps go first, then the redo steps farthest from the present, and the newest undo step
+// always stays, however large, so the user's last change can be undone.
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace qm {
 
@@ -17,9 +21,13 @@ public:
     struct Step {
         std::string name;
         std::function<void()> action;
+        std::size_t bytes = 0;  // the memory the action holds (a copy of a project, say)
     };
 
-    void registerStep(std::string name, std::function<void()> action);
+    static constexpr std::size_t defaultByteBudget = std::size_t{256} << 20;
+    explicit UndoHistory(std::size_t byteBudget = defaultByteBudget) : byteBudget_(byteBudget) {}
+
+    void registerStep(std::string name, std::function<void()> action, std::size_t bytes = 0);
 
     bool canUndo() const { return !undoSteps_.empty(); }
     bool canRedo() const { return !redoSteps_.empty(); }
@@ -35,11 +43,19 @@ public:
     bool isRedoing() const { return state_ == State::redoing; }
     std::size_t undoCount() const { return undoSteps_.size(); }
     std::size_t redoCount() const { return redoSteps_.size(); }
+    // What the steps held now claim, together.
+    std::size_t heldBytes() const { return heldBytes_; }
 
 private:
     enum class State { idle, undoing, redoing };
-    std::vector<Step> undoSteps_;
-    std::vector<Step> redoSteps_;
+    void push(std::deque<Step>& stack, Step step);
+    Step pop(std::deque<Step>& stack);
+    void keepWithinBudget();
+
+    std::deque<Step> undoSteps_;
+    std::deque<Step> redoSteps_;
+    std::size_t byteBudget_;
+    std::size_t heldBytes_ = 0;
     State state_ = State::idle;
 };
 

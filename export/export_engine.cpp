@@ -76,14 +76,22 @@ void ExportEngine::run(const std::filesystem::path& target, const ProgressCallba
     });
 }
 
+std::shared_ptr<const MotionTrack> ExportEngine::motionFor(const MotionInput& input,
+                                                          const std::function<bool()>& isCancelled) {
+    // The motion of a long recording takes a while to build: a cancel stops it there too.
+    auto motion = MotionEngine::build(input, isCancelled);
+    if (motion) return motion;
+    if (isCancelled()) throw ExportError::cancelled();
+    throw ExportError::writerFailed("Could not prepare the project.");
+}
+
 ExportEngine::Prepared ExportEngine::prepareRender() const {
     Prepared prepared{nullptr, GpuOnDemand([this](const GpuContext& context) {
                           checkRecordingSizes(*assets_, !project_.look.camera.hidden, context.device().maxTextureSize());
                       })};
     const double cropAspect = assets_->cropAspect(project_.look.crop);
     const FrameFit fit = LayoutSolver::frameFit(project_.look, cropAspect);
-    auto motion = MotionEngine::build(MotionInput{project_, assets_->cursorLog(), fit}, [] { return false; });
-    if (!motion) throw ExportError::writerFailed("Could not prepare the project.");
+    auto motion = motionFor(MotionInput{project_, assets_->cursorLog(), fit}, [this] { return isCancelled(); });
     prepared.scene = SceneBuilder::makeScene(project_, assets_, std::move(motion), cameraHiddenRanges_, faceTrack_);
     return prepared;
 }

@@ -17,6 +17,7 @@
 #include "core/export/export_progress.hpp"
 #include "core/model/export_settings.hpp"
 #include "core/model/project.hpp"
+#include "core/motion/motion_track.hpp"
 #include "export/gpu_on_demand.hpp"
 #include "platform/media/movie_writer.hpp"
 #include "platform/media/pixel_buffer.hpp"
@@ -68,6 +69,10 @@ public:
     // How many pictures of the last MPEG-4 export were drawn wholly on the CPU, with no GPU
     // pass (for checks and figures).
     std::int64_t framesWithoutGpu() const { return framesWithoutGpu_.load(); }
+
+    // The motion track an export draws with, built until `isCancelled` answers true, when
+    // the build stops and ExportError::cancelled is thrown.
+    static std::shared_ptr<const MotionTrack> motionFor(const MotionInput& input, const std::function<bool()>& isCancelled);
 
     // The video encoder's speed preset for an export quality.
     static const char* speedPreset(ExportQuality quality);

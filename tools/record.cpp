@@ -22,6 +22,7 @@
 #include "capture/capture_controller.hpp"
 #include "cli/programs.hpp"
 #include "core/model/console_text.hpp"
+#include "core/settings/settings_stores.hpp"
 #include "export/termination_signals.hpp"
 
 namespace {
@@ -98,8 +99,10 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, onSignal);
     std::signal(SIGHUP, onSignal);
     try {
-        CaptureEnvironment env = CaptureEnvironment::standard();
-        // The package goes into FOLDER; the shared settings give the rest.
+        // The package goes into FOLDER; the user's settings give the rest.
+        static SettingsStores stores(SettingsPaths::fromEnvironment());
+        CaptureEnvironment env =
+            CaptureEnvironment::standard(TakeSettings::over(stores.settings, &stores.presets, &stores.brandKits));
         env.settings.projectsFolder = [folder] { return folder; };
         if (request.micID || request.systemAudio.kind != SystemAudioChoice::Kind::off) {
             env.sound = connectSoundServer();

@@ -7,8 +7,9 @@
 
 namespace qm {
 
-AIChapterWriter::AIChapterWriter(std::shared_ptr<const RecordingAssets> assets, AIServiceEnvironment environment)
-    : assets_(std::move(assets)), environment_(std::move(environment)) {
+AIChapterWriter::AIChapterWriter(std::shared_ptr<const RecordingAssets> assets, AIServiceEnvironment environment,
+                                 std::function<std::string()> currentAddress)
+    : assets_(std::move(assets)), environment_(std::move(environment)), currentAddress_(std::move(currentAddress)) {
     if (environment_.baseURL) address_->url = environment_.baseURL();
     environment_.baseURL = [address = address_] {
         std::lock_guard hold(address->lock);
@@ -19,7 +20,7 @@ AIChapterWriter::AIChapterWriter(std::shared_ptr<const RecordingAssets> assets, 
 int AIChapterWriter::stillFrameCount() const { return static_cast<int>(AIChapterPrompt::frameCount); }
 
 bool AIChapterWriter::ready() {
-    const std::string url = aiServiceBaseURL(aiServiceURLSetting());
+    const std::string url = currentAddress_ ? currentAddress_() : std::string(AIProtocol::defaultBaseURL);
     std::lock_guard hold(address_->lock);
     address_->url = url;
     return url != AIProtocol::defaultBaseURL;

@@ -15,7 +15,10 @@ namespace qm {
 class AIChapterWriter : public ChapterWriter {
 public:
     // `environment` is made on the main thread (it reads the settings); the plan runs anywhere.
-    AIChapterWriter(std::shared_ptr<const RecordingAssets> assets, AIServiceEnvironment environment);
+    // `currentAddress` reads the service address from the settings, on the main thread; none:
+    // the built-in address.
+    AIChapterWriter(std::shared_ptr<const RecordingAssets> assets, AIServiceEnvironment environment,
+                    std::function<std::string()> currentAddress = {});
 
     int stillFrameCount() const override;
     // Re-reads the service address from the settings, so one set while the project is open is
@@ -28,6 +31,7 @@ public:
 private:
     std::shared_ptr<const RecordingAssets> assets_;
     AIServiceEnvironment environment_;
+    std::function<std::string()> currentAddress_;
     // The address in use, written on the main thread and read by a request on its worker.
     struct Address {
         std::mutex lock;

@@ -16,11 +16,9 @@ namespace qm {
 
 namespace {
 
-// A worker thread per run, over this computer's AI service.
-void runOnWorker(AIZoomPlanner planner, CancellationCheck isCancelled,
+// A worker thread per run, over the AI service of `environment`.
+void runOnWorker(AIZoomPlanner planner, AIServiceEnvironment environment,
                  std::function<void(AIMagicCommand::PlanOutcome)> done) {
-    // The environment reads the settings here, on the main thread.
-    AIServiceEnvironment environment = AIServiceEnvironment::system(isCancelled);
     std::thread([planner = std::move(planner), environment = std::move(environment), done = std::move(done)] {
         AIMagicCommand::PlanOutcome outcome;
         try {
@@ -42,14 +40,26 @@ bool sameInEffect(const Project& before, Project after) {
 
 }  // namespace
 
+AIMagicCommand::PlannerRunner AIMagicCommand::onWorker(
+    std::function<AIServiceEnvironment(CancellationCheck)> environment) {
+    return [environment = std::move(environment)](AIZoomPlanner planner, CancellationCheck isCancelled,
+                                                   std::function<void(PlanOutcome)> done) {
+        // The environment reads the settings here, on the main thread.
+        runOnWorker(std::move(planner), environment(std::move(isCancelled)), std::move(done));
+    };
+}
+
 AIMagicCommand::AIMagicCommand(AIMagicDocument& document, UserDefaults& defaults, ConsentPrompt askConsent,
                                PlannerRunner runner, ServiceAddress address, QObject* parent)
     : QObject(parent),
       document_(document),
       defaults_(defaults),
       askConsent_(std::move(askConsent)),
-      runner_(runner ? std::move(runner) : PlannerRunner(runOnWorker)),
-      address_(address ? std::move(address) : ServiceAddress([] { return aiServiceBaseURL(aiServiceURLSetting()); })),
+      runner_(runner ? std::move(runner) : onWorker([&defaults](CancellationCheck isCancelled) {
+          return AIServiceEnvironment::system(defaults, std::move(isCancelled));
+      })),
+      address_(address ? std::move(address)
+                       : ServiceAddress([&defaults] { return aiServiceBaseURL(aiServiceURLSetting(defaults)); })),
       alive_(std::make_shared<AIMagicCommand*>(this)) {}
 
 AIMagicCommand::~AIMagicCommand() = default;

@@ -67,8 +67,11 @@ public:
     // The base address of the AI service in use (the built-in stand-in while none is set up).
     using ServiceAddress = std::function<std::string()>;
 
+    // A worker thread per run, over the AI service `environment` makes for it.
+    static PlannerRunner onWorker(std::function<AIServiceEnvironment(CancellationCheck)> environment);
+
     // `runner` defaults to a worker thread over this computer's AI service, `address` to the
-    // address that service uses.
+    // address that service uses, both as `defaults` set them up.
     AIMagicCommand(AIMagicDocument& document, UserDefaults& defaults, ConsentPrompt askConsent,
                    PlannerRunner runner = {}, ServiceAddress address = {}, QObject* parent = nullptr);
     ~AIMagicCommand() override;

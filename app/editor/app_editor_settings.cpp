@@ -8,10 +8,10 @@
 
 namespace qm {
 
-AppEditorSettings::AppEditorSettings(AppSettings& settings, const BrandKitStore* brandKits)
-    : settings_(settings), brandKits_(brandKits) {}
+AppEditorSettings::AppEditorSettings(AppSettings& settings, const PresetStore* presets, const BrandKitStore* brandKits)
+    : settings_(settings), presets_(presets), brandKits_(brandKits) {}
 
-LookSettings AppEditorSettings::lookForNewRecording() const { return settings_.lookForNewRecording(); }
+LookSettings AppEditorSettings::lookForNewRecording() const { return settings_.lookForNewRecording(presets_); }
 
 bool AppEditorSettings::createZooms() const { return settings_.createZooms(); }
 

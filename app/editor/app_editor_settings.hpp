@@ -1,5 +1,5 @@
 #pragma once
-// The editor's view of the user's preferences: the shared settings store, so a look saved in
+// The editor's view of the user's preferences: the program's settings store, so a look saved in
 // one window is the look of the next recording, and consent once given stays given.
 #include "editor/editor_services.hpp"
 #include "core/settings/ai_consent.hpp"
@@ -8,14 +8,16 @@ namespace qm {
 
 class AppSettings;
 class BrandKitStore;
+class PresetStore;
 
 class AppEditorSettings : public EditorSettings {
 public:
     // The chapters consent's key in the settings file.
     static constexpr const char* chaptersConsentKey = ai_consent::chaptersKey;
 
-    // `brandKits` gives the default brand kit (none when null).
-    AppEditorSettings(AppSettings& settings, const BrandKitStore* brandKits);
+    // `presets` gives the default preset's look, `brandKits` the default brand kit (none of
+    // either when null).
+    AppEditorSettings(AppSettings& settings, const PresetStore* presets, const BrandKitStore* brandKits);
 
     LookSettings lookForNewRecording() const override;
     bool createZooms() const override;
@@ -28,6 +30,7 @@ public:
 
 private:
     AppSettings& settings_;
+    const PresetStore* presets_;
     const BrandKitStore* brandKits_;
 };
 

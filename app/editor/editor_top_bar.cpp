@@ -55,10 +55,14 @@ IconButton* iconButton(EditorIcon icon, const QString& tip, QWidget* parent) {
     return b;
 }
 
-// Imported presets go to the store of the run.
-class SharedPresetStore : public PresetSink {
+// Imported presets go to the program's store.
+class StorePresetSink : public PresetSink {
 public:
-    void save(const Preset& preset) override { PresetStore::shared().save(preset); }
+    explicit StorePresetSink(PresetStore& store) : store_(store) {}
+    void save(const Preset& preset) override { store_.save(preset); }
+
+private:
+    PresetStore& store_;
 };
 
 }  // namespace
@@ -104,7 +108,6 @@ EditorTopBar::EditorTopBar(EditorDocument& document, TopBarActions actions, QWid
     auto* palette = iconButton(EditorIcon::command, "Command menu (Ctrl+K)", this);
     connect(palette, &QAbstractButton::clicked, this, [this] {
         document_.setFlag(EditorDocument::Flag::showCommandMenu, !document_.showCommandMenu());
-        if (actions_.flagsChanged) actions_.flagsChanged();
     });
     row->addWidget(palette);
     auto* trash = iconButton(EditorIcon::trash, "Move project to Trash", this);
@@ -142,7 +145,6 @@ EditorTopBar::EditorTopBar(EditorDocument& document, TopBarActions actions, QWid
     copy->setToolTip("Export and copy to the clipboard");
     connect(copy, &QPushButton::clicked, this, [this] {
         document_.setFlag(EditorDocument::Flag::exportToClipboardRequested, true);
-        if (actions_.flagsChanged) actions_.flagsChanged();
     });
     row->addWidget(copy);
     auto* exportButton = new IconButton(EditorIcon::exportArrow, "Export", this);
@@ -155,7 +157,6 @@ EditorTopBar::EditorTopBar(EditorDocument& document, TopBarActions actions, QWid
     exportButton->setBackground(Theme::accent, {}, 8);
     connect(exportButton, &QAbstractButton::clicked, this, [this] {
         document_.setFlag(EditorDocument::Flag::showExport, true);
-        if (actions_.flagsChanged) actions_.flagsChanged();
     });
     row->addWidget(exportButton);
     refresh();
@@ -178,7 +179,7 @@ void EditorTopBar::refresh() {
 
 void EditorTopBar::rebuildPresetsMenu() {
     presetsMenu_->clear();
-    PresetStore& store = PresetStore::shared();
+    PresetStore& store = *actions_.presets;
     const auto presets = store.presets();
     for (const Preset& preset : presets) {
         presetsMenu_->addAction(QString::fromStdString(preset.name), this,
@@ -192,7 +193,7 @@ void EditorTopBar::rebuildPresetsMenu() {
             "New preset", "Saves the background, frame, cursor, camera and animation settings of this project.",
             "Preset name", {"Create", "Cancel"});
         if (!text) return;
-        PresetStore& store = PresetStore::shared();
+        PresetStore& store = *actions_.presets;
         std::string name = QString::fromStdString(*text).trimmed().toStdString();
         if (name.empty()) name = "Preset " + std::to_string(store.presets().size() + 1);
         Preset preset;
@@ -210,34 +211,35 @@ void EditorTopBar::rebuildPresetsMenu() {
         QMenu* exportMenu = presetsMenu_->addMenu("Export");
         QMenu* remove = presetsMenu_->addMenu("Delete");
         // The preset new recordings start from is the checked one.
-        const std::optional<std::string> current = AppSettings::shared().defaultPresetID();
+        AppSettings* settings = actions_.settings;
+        const std::optional<std::string> current = settings->defaultPresetID();
         const auto mark = [](QAction* action, bool on) {
             action->setCheckable(true);
             action->setChecked(on);
         };
-        mark(forNew->addAction("None", this, [] { AppSettings::shared().setDefaultPresetID(std::nullopt); }), !current);
+        mark(forNew->addAction("None", this, [settings] { settings->setDefaultPresetID(std::nullopt); }), !current);
         for (const Preset& preset : presets) {
             const QString title = QString::fromStdString(preset.name);
             update->addAction(title, this, [this, preset] {
                 Preset updated = preset;
                 updated.look = document_.project().look;
-                PresetStore::shared().save(updated);
+                actions_.presets->save(updated);
             });
             mark(forNew->addAction(title, this,
-                                   [preset] { AppSettings::shared().setDefaultPresetID(preset.id.toString()); }),
+                                   [settings, preset] { settings->setDefaultPresetID(preset.id.toString()); }),
                  current == preset.id.toString());
             exportMenu->addAction(title, this, [this, preset] {
                 if (auto dialogs = document_.environment().dialogs) exportPreset(preset, *dialogs);
             });
             remove->addAction(title, this, [this, preset, title] {
-                if (confirmDelete(window(), "preset", title)) PresetStore::shared().deletePreset(preset.id);
+                if (confirmDelete(window(), "preset", title)) actions_.presets->deletePreset(preset.id);
             });
         }
     }
     presetsMenu_->addAction("Import…", this, [this] {
         auto dialogs = document_.environment().dialogs;
         if (!dialogs) return;
-        SharedPresetStore store;
+        StorePresetSink store(*actions_.presets);
         importPreset(store, *dialogs);
     });
 }

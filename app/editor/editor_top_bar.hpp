@@ -11,14 +11,18 @@ class QMenu;
 
 namespace qm {
 
+class AppSettings;
 class EditorDocument;
 class IconButton;
+class PresetStore;
 
 // What the top bar asks of its window.
 struct TopBarActions {
     std::function<void()> showInFiles;
     std::function<void()> moveToTrash;
-    std::function<void()> flagsChanged;  // a sheet flag was set
+    // The presets menu's store and the settings that name the default preset; required.
+    AppSettings* settings = nullptr;
+    PresetStore* presets = nullptr;
 };
 
 class EditorTopBar : public QWidget {

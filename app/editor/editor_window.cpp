@@ -125,29 +125,40 @@ QMargins frameMarginsOf(const QWidget& window) {
 EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening& opener, const EditorStartView& start,
                            std::shared_ptr<EditorDesktop> desktop, EditorWindowHooks hooks)
     : opener_(opener), hooks_(std::move(hooks)) {
-    EditorEnvironment env = qtEditorEnvironment(std::make_shared<AppEditorSettings>(AppSettings::shared(), &BrandKitStore::shared()));
-    env.brandKits = std::make_shared<StoreBrandKitSink>(BrandKitStore::shared());
+    const EditorWindowServices& services = hooks_.services;
+    if (!services.settings || !services.presets || !services.brandKits || !services.aiEnvironment)
+        throw std::logic_error("An editor window needs the program's settings, stores and AI service.");
+    AppSettings& settings = *services.settings;
+    EditorEnvironment env =
+        qtEditorEnvironment(std::make_shared<AppEditorSettings>(settings, services.presets, services.brandKits));
+    env.brandKits = std::make_shared<StoreBrandKitSink>(*services.brandKits);
     env.dialogs = std::make_shared<QtEditorDialogs>(this);
     if (desktop) env.desktop = std::move(desktop);
     env.coordinator = std::make_shared<WindowCoordinator>(opener_, hooks_.undoRetake);
     // Chapters are written by the AI service from this document's recording.
-    env.analyses.makeChapters = [](std::shared_ptr<const RecordingAssets> assets) -> std::shared_ptr<ChapterWriter> {
-        return std::make_shared<AIChapterWriter>(std::move(assets), AIServiceEnvironment::system());
+    const UserDefaults* defaults = &settings.defaults();
+    env.analyses.makeChapters = [defaults, ai = services.aiEnvironment](
+                                    std::shared_ptr<const RecordingAssets> assets) -> std::shared_ptr<ChapterWriter> {
+        return std::make_shared<AIChapterWriter>(std::move(assets), ai({}), [defaults] {
+            return aiServiceBaseURL(aiServiceURLSetting(*defaults));
+        });
     };
     auto scheduler = env.scheduler;
-    env.makePreview = [scheduler](std::shared_ptr<const RecordingAssets> assets) -> std::unique_ptr<DocumentPreview> {
-        PreviewEngineServices services;
-        services.scheduler = scheduler;
-        services.sceneQueue = std::make_shared<ThreadSerialQueue>();
-        services.maskQueue = std::make_shared<ThreadSerialQueue>();
-        services.frameQueue = std::make_shared<ThreadSerialQueue>();
-        services.performanceMode = AppSettings::shared().previewPerformanceMode();
-        services.powerSaving = [] { return AppSettings::shared().powerSaving(); };
-        services.player = std::make_shared<SoundPlayer>(scheduler, assets);
-        return std::make_unique<PreviewEngine>(std::move(assets), services);
+    AppSettings* stored = &settings;
+    env.makePreview = [scheduler, stored](std::shared_ptr<const RecordingAssets> assets) -> std::unique_ptr<DocumentPreview> {
+        PreviewEngineServices preview;
+        preview.scheduler = scheduler;
+        preview.sceneQueue = std::make_shared<ThreadSerialQueue>();
+        preview.maskQueue = std::make_shared<ThreadSerialQueue>();
+        preview.frameQueue = std::make_shared<ThreadSerialQueue>();
+        preview.performanceMode = stored->previewPerformanceMode();
+        preview.powerSaving = [stored] { return stored->powerSaving(); };
+        preview.player = std::make_shared<SoundPlayer>(scheduler, assets);
+        return std::make_unique<PreviewEngine>(std::move(assets), preview);
     };
     document_ = EditorDocument::open(ProjectPackage(package), env);  // throws
     preview_ = dynamic_cast<PreviewEngine*>(&document_->preview());
+    if (!preview_) throw std::logic_error("An editor window's document must have the live preview.");
 
     setWindowTitle(qs(document_->project().name));
     setMinimumSize(designMinimum);
@@ -165,28 +176,28 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     TopBarActions actions;
     actions.showInFiles = [this] { showInFilesOrSay(*document_, document_->package().url); };
     actions.moveToTrash = [this] { moveProjectToTrash(); };
-    actions.flagsChanged = [this] { showSheets(); };
+    actions.settings = &settings;
+    actions.presets = services.presets;
     topBar_ = new EditorTopBar(*document_, actions, central);
     column->addWidget(topBar_);
     auto* middle = new QHBoxLayout;
     middle->setSpacing(0);
     inspector_ = new InspectorView(document_, central,
-                                   {&BrandKitStore::shared(), &UserDefaults::standard(), [this] { runAIMagic(); }});
+                                   {services.brandKits, &settings.defaults(), [this] { runAIMagic(); },
+                                    [defaults] { return aiServiceIsSetUp(*defaults); }});
     middle->addWidget(inspector_);
     auto* vertical = new QWidget(central);
     vertical->setFixedWidth(1);
     vertical->setStyleSheet(QString("background: %1;").arg(Theme::hairline.name(QColor::HexArgb)));
     middle->addWidget(vertical);
-    stage_ = new PreviewStage(*document_, *preview_, central);
-    stage_->onFlagsChanged = [this] { showSheets(); };
+    stage_ = new PreviewStage(*document_, *preview_, settings, central);
     middle->addWidget(stage_, 1);
     column->addLayout(middle, 1);
     auto* horizontal = new QWidget(central);
     horizontal->setFixedHeight(1);
     horizontal->setStyleSheet(QString("background: %1;").arg(Theme::hairline.name(QColor::HexArgb)));
     column->addWidget(horizontal);
-    toolbar_ = new TimelineToolbar(*document_, *preview_, central);
-    toolbar_->onFlagsChanged = [this] { showSheets(); };
+    toolbar_ = new TimelineToolbar(*document_, *preview_, [defaults] { return aiServiceIsSetUp(*defaults); }, central);
     toolbar_->onAIMagic = [this] { runAIMagic(); };
     column->addWidget(toolbar_);
     timeline_ = new TimelineWidget(document_,
@@ -222,7 +233,7 @@ EditorWindow::EditorWindow(const std::filesystem::path& package, ProjectOpening&
     qApp->installEventFilter(this);
 
     // Where the last editor window was, or 1440 × 900 in the middle of the screen.
-    const auto frame = UserDefaults::standard().text(frameKey);
+    const auto frame = settings.defaults().text(frameKey);
     if (!frame || !restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*frame)))) {
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->availableGeometry();
@@ -341,7 +352,6 @@ void EditorWindow::runMenuCommand(MenuCommand command) {
         break;
     default: return;
     }
-    showSheets();
 }
 
 void EditorWindow::documentChanged() {
@@ -467,12 +477,10 @@ bool EditorWindow::runKeyCommand(EditorKeyCommand command) {
             d.setFlag(EditorDocument::Flag::cutMode, false);
         else
             d.setSelection(Selection::none());
-        documentChanged();
         break;
     case EditorKeyCommand::closeOverlays:
         d.setFlag(EditorDocument::Flag::showCommandMenu, false);
         d.setFlag(EditorDocument::Flag::showShortcuts, false);
-        showSheets();
         break;
     case EditorKeyCommand::split: d.splitAtPlayhead(); break;
     case EditorKeyCommand::addZoom: d.addZoom(ZoomStyle::classic); break;
@@ -482,7 +490,6 @@ bool EditorWindow::runKeyCommand(EditorKeyCommand command) {
     case EditorKeyCommand::toggleMasks: d.toggleTrack(ExtraTrack::masks); break;
     case EditorKeyCommand::showCrop:
         d.setFlag(EditorDocument::Flag::showCrop, true);
-        showSheets();
         break;
     case EditorKeyCommand::timelineZoomIn: timeline_->zoomByFactor(1.4); break;
     case EditorKeyCommand::timelineZoomOut: timeline_->zoomByFactor(1 / 1.4); break;
@@ -620,7 +627,7 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
 void EditorWindow::cleanUp() {
     if (cleanedUp_) return;
     cleanedUp_ = true;
-    UserDefaults::standard().set(frameKey, saveGeometry().toBase64().toStdString());
+    hooks_.services.settings->defaults().set(frameKey, saveGeometry().toBase64().toStdString());
     // A plan that arrives after the window closed is dropped with its command.
     aiMagic_.reset();
     aiDocument_.reset();
@@ -658,7 +665,8 @@ void EditorWindow::runAIMagic() {
             QtEditorDialogs dialogs(this);
             return dialogs.ask(question.message, question.informative, {question.confirm, question.cancel}) == 0;
         };
-        aiMagic_ = std::make_unique<AIMagicCommand>(*aiDocument_, AppSettings::shared().defaults(), consent);
+        aiMagic_ = std::make_unique<AIMagicCommand>(*aiDocument_, hooks_.services.settings->defaults(), consent,
+                                                    AIMagicCommand::onWorker(hooks_.services.aiEnvironment));
     }
     aiMagic_->runAIMagic();
 }
@@ -670,8 +678,6 @@ void EditorWindow::openSheet(const std::string& name) {
     else if (name == "retake") d.setFlag(EditorDocument::Flag::showRetake, true);
     else if (name == "guide") d.setFlag(EditorDocument::Flag::showGuide, true);
     else if (name == "export") d.setFlag(EditorDocument::Flag::showExport, true);
-    else return;
-    showSheets();
 }
 
 SheetHost EditorWindow::sheetHost() {
@@ -681,6 +687,8 @@ SheetHost EditorWindow::sheetHost() {
     host.preview = preview_;
     host.runAIMagic = [this] { runAIMagic(); };
     host.startRetake = hooks_.startRetake;
+    host.settings = hooks_.services.settings;
+    host.presets = hooks_.services.presets;
     return host;
 }
 

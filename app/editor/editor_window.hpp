@@ -16,6 +16,7 @@
 #include "app/editor/project_opener.hpp"
 #include "app/editor/window_menu.hpp"
 #include "app/sheets/editor_sheets.hpp"
+#include "ai/ai_service_client.hpp"
 
 class QAction;
 class QDialog;
@@ -24,6 +25,9 @@ class QMenuBar;
 namespace qm {
 
 class AIMagicCommand;
+class AppSettings;
+class BrandKitStore;
+class PresetStore;
 class DocumentAIMagic;
 class EditorDesktop;
 class EditorDocument;
@@ -49,6 +53,15 @@ struct EditorStartView {
     bool seedFeatures = false;
 };
 
+// The program's services an editor window and its parts use, built once by the shell.
+struct EditorWindowServices {
+    AppSettings* settings = nullptr;
+    PresetStore* presets = nullptr;
+    BrandKitStore* brandKits = nullptr;
+    // The AI service as this computer reaches it, stopping when the check answers true.
+    std::function<AIServiceEnvironment(CancellationCheck)> aiEnvironment;
+};
+
 // What the program hands each editor window.
 struct EditorWindowHooks {
     // Puts the program's main menu into the window's menu bar; `editor` answers the window
@@ -60,6 +73,8 @@ struct EditorWindowHooks {
     // Puts the recording from before the last retake back through the running recorder and
     // reopens the project; none, or false: the window does it itself.
     std::function<bool(const ProjectPackage&)> undoRetake;
+    // Required: the window refuses to open without its settings and stores.
+    EditorWindowServices services;
 };
 
 class EditorWindow : public QMainWindow, public OpenEditor {

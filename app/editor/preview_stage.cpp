@@ -147,8 +147,8 @@ void PreviewView::paintEvent(QPaintEvent*) {
 
 // ---- Stage ---------------------------------------------------------------------------------
 
-PreviewStage::PreviewStage(EditorDocument& document, PreviewEngine& engine, QWidget* parent)
-    : QWidget(parent), document_(document), engine_(engine) {
+PreviewStage::PreviewStage(EditorDocument& document, PreviewEngine& engine, AppSettings& settings, QWidget* parent)
+    : QWidget(parent), document_(document), engine_(engine), settings_(settings) {
     view_ = new PreviewView(engine_, this);
     pill_ = new QWidget(this);
     pill_->setObjectName("stagePill");
@@ -161,7 +161,6 @@ PreviewStage::PreviewStage(EditorDocument& document, PreviewEngine& engine, QWid
     crop_->setToolTip("Crop the recording (Shift+C)");
     connect(crop_, &QAbstractButton::clicked, this, [this] {
         document_.setFlag(EditorDocument::Flag::showCrop, true);
-        if (onFlagsChanged) onFlagsChanged();
     });
     quality_ = pillButton(EditorIcon::gauge, "Full quality", true, pill_);
     connect(quality_, &QAbstractButton::clicked, this, [this] { chooseQuality(); });
@@ -183,7 +182,7 @@ PreviewStage::PreviewStage(EditorDocument& document, PreviewEngine& engine, QWid
 
 void PreviewStage::refresh() {
     aspect_->setText(qs(title(document_.project().look.aspect)));
-    quality_->setText(AppSettings::shared().previewPerformanceMode() ? "Performance" : "Full quality");
+    quality_->setText(settings_.previewPerformanceMode() ? "Performance" : "Full quality");
     aspect_->updateGeometry();
     quality_->updateGeometry();
     pill_->adjustSize();
@@ -232,7 +231,7 @@ void PreviewStage::chooseAspect() {
 
 void PreviewStage::chooseQuality() {
     QMenu menu(this);
-    AppSettings& settings = AppSettings::shared();
+    AppSettings& settings = settings_;
     QAction* full = menu.addAction("Full quality");
     full->setCheckable(true);
     full->setChecked(!settings.previewPerformanceMode());
@@ -244,13 +243,13 @@ void PreviewStage::chooseQuality() {
     saving->setCheckable(true);
     saving->setChecked(settings.powerSaving());
     auto setLevel = [this](bool performanceMode) {
-        AppSettings::shared().setPreviewPerformanceMode(performanceMode);
+        settings_.setPreviewPerformanceMode(performanceMode);
         engine_.setQuality(performanceMode ? RenderQuality::performance : RenderQuality::quality);
         refresh();
     };
     connect(full, &QAction::triggered, this, [setLevel] { setLevel(false); });
     connect(performance, &QAction::triggered, this, [setLevel] { setLevel(true); });
-    connect(saving, &QAction::triggered, this, [](bool on) { AppSettings::shared().setPowerSaving(on); });
+    connect(saving, &QAction::triggered, this, [this](bool on) { settings_.setPowerSaving(on); });
     menu.exec(quality_->mapToGlobal(QPoint(0, -menu.sizeHint().height() - 6)));
 }
 

@@ -10,6 +10,7 @@
 
 namespace qm {
 
+class AppSettings;
 class EditorDocument;
 class IconButton;
 class PreviewEngine;
@@ -35,11 +36,10 @@ private:
 
 class PreviewStage : public QWidget {
 public:
-    PreviewStage(EditorDocument& document, PreviewEngine& engine, QWidget* parent = nullptr);
+    // `settings` holds the preview's quality and power saving.
+    PreviewStage(EditorDocument& document, PreviewEngine& engine, AppSettings& settings, QWidget* parent = nullptr);
     void refresh();
     PreviewView* view() const { return view_; }
-    // Heard when a control set a sheet flag of the document.
-    std::function<void()> onFlagsChanged;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -51,6 +51,7 @@ private:
     void chooseQuality();
     EditorDocument& document_;
     PreviewEngine& engine_;
+    AppSettings& settings_;
     PreviewView* view_;
     QWidget* pill_;
     IconButton* aspect_;

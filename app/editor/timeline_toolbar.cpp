@@ -49,8 +49,9 @@ void styleToggle(IconButton* b, bool on) {
 
 }  // namespace
 
-TimelineToolbar::TimelineToolbar(EditorDocument& document, PreviewEngine& engine, QWidget* parent)
-    : QWidget(parent), document_(document), engine_(engine) {
+TimelineToolbar::TimelineToolbar(EditorDocument& document, PreviewEngine& engine, std::function<bool()> aiReady,
+                                 QWidget* parent)
+    : QWidget(parent), document_(document), engine_(engine), aiReady_(std::move(aiReady)) {
     setFixedHeight(height);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 8, 16, 8);
@@ -124,11 +125,9 @@ TimelineToolbar::TimelineToolbar(EditorDocument& document, PreviewEngine& engine
         const bool hasCursor = !document_.assets().cursorLog().isEmpty();
         menu.addAction(menuIcon(Icon::tighten), "Tighten pauses…", this, [this] {
             document_.setFlag(EditorDocument::Flag::showTighten, true);
-            if (onFlagsChanged) onFlagsChanged();
         });
         menu.addAction(menuIcon(Icon::eyeWarning), "Hide secrets on screen…", this, [this] {
             document_.setFlag(EditorDocument::Flag::showRedact, true);
-            if (onFlagsChanged) onFlagsChanged();
         })
             ->setEnabled(document_.assets().manifest().tracks.screen.has_value());
         menu.addSeparator();
@@ -145,7 +144,6 @@ TimelineToolbar::TimelineToolbar(EditorDocument& document, PreviewEngine& engine
         menu.addSeparator();
         menu.addAction(menuIcon(Icon::record), "Retake a part…", this, [this] {
             document_.setFlag(EditorDocument::Flag::showRetake, true);
-            if (onFlagsChanged) onFlagsChanged();
         });
         if (RetakeSplicer::hasBackup(document_.package()))
             menu.addAction(menuIcon(Icon::undoCircle), "Undo last retake…", this, [this] { document_.undoLastRetake(); });
@@ -287,7 +285,7 @@ void TimelineToolbar::refresh() {
 
 void TimelineToolbar::refreshAIStatus() {
     if (ai_->model().status() != document_.aiStatus()) ai_->setStatus(document_.aiStatus());
-    ai_->setServiceReady(aiServiceIsSetUp());
+    ai_->setServiceReady(aiReady_ && aiReady_());
     placeAIButton();
 }
 

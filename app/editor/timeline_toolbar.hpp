@@ -20,15 +20,15 @@ class PreviewEngine;
 class TimelineToolbar : public QWidget {
 public:
     static constexpr int height = 50;
-    TimelineToolbar(EditorDocument& document, PreviewEngine& engine, QWidget* parent = nullptr);
+    // `aiReady` tells whether the AI service has an address to use.
+    TimelineToolbar(EditorDocument& document, PreviewEngine& engine, std::function<bool()> aiReady,
+                    QWidget* parent = nullptr);
     void refresh();
     // Refreshes only the time readouts and the play button.
     void refreshTransport();
     bool isCompact() const { return compact_; }
     // Heard with the timeline zoom: a level 0…1, or fit.
     std::function<void(double level, bool fit)> onTimelineZoom;
-    // Heard when a menu set a sheet flag of the document.
-    std::function<void()> onFlagsChanged;
     // Heard on a click of the AI magic button while it is idle.
     std::function<void()> onAIMagic;
     // Shows the AI magic command's progress text (none while idle).
@@ -47,6 +47,7 @@ private:
     void applyCompact();
     EditorDocument& document_;
     PreviewEngine& engine_;
+    std::function<bool()> aiReady_;
     bool compact_ = false;
     IconButton* cut_;
     std::vector<IconButton*> titled_;

@@ -160,7 +160,7 @@ bool InspectorView::buildAudioCaptionsRow(Row& row, CustomRow& parts) {
             if (services_.runAIMagic) services_.runAIMagic();
         });
         row.update = [this, doc, b, setUp] {
-            const bool ready = aiServiceIsSetUp();
+            const bool ready = services_.aiReady && services_.aiReady();
             b->setEnabled(services_.runAIMagic && ready && !doc->aiStatus());
             setUp->setVisible(!ready);
         };

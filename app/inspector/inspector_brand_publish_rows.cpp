@@ -130,9 +130,9 @@ bool InspectorView::buildBrandPublishRow(Row& row, CustomRow& parts) {
         tip->setObjectName("faintText");
         tip->setWordWrap(true);
         v->addWidget(tip);
-        row.update = [doc, b, tip, setUp] {
+        row.update = [this, doc, b, tip, setUp] {
             const auto status = doc->chapterStatus();
-            const bool ready = aiServiceIsSetUp();
+            const bool ready = services_.aiReady && services_.aiReady();
             b->setEnabled(!status && ready);
             b->setIcon(QIcon(iconPixmap(Icon::sparkle, 13, ready ? QColor(6, 35, 24) : Theme::textTertiary)));
             if (b->property("ready").toBool() != ready || !b->property("ready").isValid()) {

@@ -27,6 +27,7 @@ struct InspectorServices {
     BrandKitStore* brandKits = nullptr;
     UserDefaults* defaults = nullptr;       // holds the default brand kit
     std::function<void()> runAIMagic;       // the window's AI zoom command
+    std::function<bool()> aiReady;          // the AI service has an address to use
 };
 
 class InspectorView : public QWidget {

@@ -7,12 +7,12 @@
 
 namespace qm {
 
-OnboardingProbes OnboardingChecklist::systemProbes() {
+OnboardingProbes OnboardingChecklist::systemProbes(UserDefaults& defaults) {
     OnboardingProbes probes;
     probes.permissions = PermissionProbes::system();
     probes.wayland = [] { return sessionCaptureBackend() == CaptureBackend::portal; };
     if (probes.wayland())
-        probes.waylandInput = std::make_shared<WaylandInputConsent>(WaylandInputConsent::Services::system(UserDefaults::standard()));
+        probes.waylandInput = std::make_shared<WaylandInputConsent>(WaylandInputConsent::Services::system(defaults));
     probes.cameraPresent = [] {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator("/dev", error))

@@ -45,8 +45,8 @@ public:
 
     explicit OnboardingChecklist(OnboardingProbes probes) : probes_(std::move(probes)) {}
 
-    // This computer's probes.
-    static OnboardingProbes systemProbes();
+    // This computer's probes; the input reader's consent is kept in `defaults`.
+    static OnboardingProbes systemProbes(UserDefaults& defaults);
     // The Wayland row's model; null off Wayland.
     std::shared_ptr<WaylandInputConsent> waylandInput() const;
 

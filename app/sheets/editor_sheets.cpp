@@ -22,8 +22,7 @@ QDialog* makeEditorSheet(SheetKind kind, const SheetHost& host) {
     case SheetKind::exportFile: return new ExportSheet(host.document, false, window);
     case SheetKind::clipboard: return new ExportSheet(host.document, true, window);
     case SheetKind::shortcuts:
-        return new ShortcutsSheet(commandCatalog(document, windowCommandHooks(host)), AppSettings::shared(),
-                                  window);
+        return new ShortcutsSheet(commandCatalog(document, windowCommandHooks(host)), *host.settings, window);
     case SheetKind::palette: return new CommandPalette(host.document, windowCommandHooks(host), window);
     case SheetKind::guide: return new GuideSheet(host.document, window);
     case SheetKind::crop: return new CropSheet(document, window);

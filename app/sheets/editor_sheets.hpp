@@ -12,6 +12,8 @@ class QWidget;
 
 namespace qm {
 
+class AppSettings;
+class PresetStore;
 class PreviewEngine;
 class ProjectPackage;
 struct TimeRange;
@@ -26,6 +28,10 @@ struct SheetHost {
     std::function<void()> runAIMagic;
     // Records a source range of the package's recording again; none: the retake sheet records nothing.
     std::function<void(const ProjectPackage&, const TimeRange&)> startRetake;
+    // The program's settings (the shortcuts sheet's bindings) and its presets (commands of
+    // the palette); required.
+    AppSettings* settings = nullptr;
+    const PresetStore* presets = nullptr;
 };
 
 enum class SheetKind { exportFile, clipboard, shortcuts, crop, transcript, tighten, redact, retake, guide, palette };

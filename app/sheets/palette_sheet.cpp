@@ -14,6 +14,7 @@
 #include "app/look/icon_button.hpp"
 #include "app/look/theme.hpp"
 #include "editor/editor_document.hpp"
+#include "core/settings/preset_store.hpp"
 #include "editor/file_commands.hpp"
 
 namespace qm {
@@ -102,7 +103,8 @@ protected:
 }  // namespace
 
 CommandHooks windowCommandHooks(const SheetHost& host) {
-    CommandHooks hooks = sharedCommandHooks();
+    CommandHooks hooks;
+    if (host.presets) hooks.presets = host.presets->presets();
     hooks.preview = host.preview;
     std::shared_ptr<EditorDocument> document = host.document;
     hooks.copyFrame = [document] { copyFrameToClipboard(*document); };

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "ai/ai_planners.hpp"
+#include "app/shell/app_services.hpp"
 #include "app/shell/console_line.hpp"
 #include "core/editing/ai_zoom_plan.hpp"
 #include "core/model/uuid.hpp"
@@ -171,11 +172,11 @@ std::optional<int> runAILaunchMode(const LaunchMode& mode) {
     };
     bool succeeded = false;
     if (const auto* zooms = std::get_if<AIZoomsModeRequest>(&mode)) {
-        succeeded = runAIZoomsMode(zooms->package, AIServiceEnvironment::system(), print);
+        succeeded = runAIZoomsMode(zooms->package, AppServices::run().aiEnvironment(), print);
     } else if (const auto* chapters = std::get_if<AIChaptersModeRequest>(&mode)) {
-        succeeded = runAIChaptersMode(chapters->package, AIServiceEnvironment::system(), print);
+        succeeded = runAIChaptersMode(chapters->package, AppServices::run().aiEnvironment(), print);
     } else if (std::holds_alternative<AICheckModeRequest>(mode)) {
-        succeeded = runAICheckMode(AIServiceEnvironment::system(), print);
+        succeeded = runAICheckMode(AppServices::run().aiEnvironment(), print);
     } else {
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/shell/app_coordinator.hpp"
+#include "app/shell/app_services.hpp"
 #include "app/shell/recovery.hpp"
 #include "core/capture/project_finalizer.hpp"
 #include "core/settings/user_defaults.hpp"
@@ -69,7 +70,8 @@ void AppCoordinator::finalize(const ProjectPackage& package, const RecordingMani
     if (s_.finalize) {
         s_.finalize(package, manifest, name);
     } else {
-        finalizeRecording(package, manifest, name);
+        AppServices& services = AppServices::run();
+        finalizeRecording(package, manifest, name, s_.settings, &services.presets(), &services.brandKits());
     }
 }
 

@@ -23,6 +23,7 @@
 #include "app/settings/settings_window.hpp"
 #include "app/sheets/export_sheet.hpp"
 #include "app/shell/app_coordinator.hpp"
+#include "app/shell/app_services.hpp"
 #include "app/shell/editor_mode.hpp"
 #include "app/shell/main_menu.hpp"
 #include "app/shell/project_listing.hpp"
@@ -56,8 +57,8 @@ SettingsWindowServices programSettingsServices() {
     services.portalShortcuts = [] {
         return QGuiApplication::platformName() != "xcb" && globalShortcutsPortalAvailable();
     };
-    services.hotkeys.registerHotkeys = [](bool all) { HotkeyManager::shared().registerHotkeys(all); };
-    services.hotkeys.conflicts = [] { return HotkeyManager::shared().conflicts(); };
+    services.hotkeys.registerHotkeys = [](bool all) { AppServices::run().hotkeys().registerHotkeys(all); };
+    services.hotkeys.conflicts = [] { return AppServices::run().hotkeys().conflicts(); };
     services.hotkeys.takeInProgress = [] {
         AppDelegate* delegate = AppDelegate::current();
         if (!delegate) return false;
@@ -76,7 +77,7 @@ SettingsWindowServices programSettingsServices() {
     services.probes = PermissionProbes::system();
     if (services.wayland())
         services.waylandInput =
-            std::make_shared<WaylandInputConsent>(WaylandInputConsent::Services::system(AppSettings::shared().defaults()));
+            std::make_shared<WaylandInputConsent>(WaylandInputConsent::Services::system(AppServices::run().settings().defaults()));
     services.addMainMenu = [](QMenuBar* bar) {
         new MainMenu(bar, [] {
             AppDelegate* delegate = AppDelegate::current();
@@ -334,7 +335,7 @@ void AppDelegate::showSettings() {
 void AppDelegate::showOnboarding() {
     const bool firstTime = !onboardingWindow_;
     if (firstTime) {
-        onboardingWindow_ = new OnboardingWindow(OnboardingChecklist::systemProbes());
+        onboardingWindow_ = new OnboardingWindow(OnboardingChecklist::systemProbes(settings_.defaults()));
         onboardingWindow_->onDone = [this] {
             // The first run offered the microphone "to record your voice": a yes means it records.
             if (!settings_.micID() && microphones) {

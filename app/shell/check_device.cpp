@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/shell/app_services.hpp"
 #include "app/shell/console_line.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "capture/capture_sessions.hpp"
@@ -68,7 +69,7 @@ private:
 DeviceCheckEnvironment systemDeviceCheckEnvironment(const std::vector<std::string>& arguments) {
     DeviceCheckEnvironment environment;
     environment.arguments = arguments;
-    environment.micID = AppSettings::shared().micID();
+    environment.micID = AppServices::run().settings().micID();
     // Devices and cameras need no access grant here: what the system lists can be opened.
     environment.cameraAccessGranted = [] { return true; };
     environment.externalDevices = [] { return externalCaptureDevices(); };

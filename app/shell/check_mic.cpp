@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/shell/app_services.hpp"
 #include "app/shell/console_line.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "capture/capture_sessions.hpp"
@@ -69,7 +70,7 @@ std::optional<std::int32_t> parseCameraWidth(const std::string& text) {
 
 MicCheckEnvironment systemMicCheckEnvironment(const std::vector<std::string>& arguments) {
     MicCheckEnvironment environment;
-    AppSettings& settings = AppSettings::shared();
+    AppSettings& settings = AppServices::run().settings();
     environment.micID = settings.micID();
     environment.cameraID = settings.cameraID();
     environment.arguments = arguments;

@@ -19,6 +19,7 @@
 #include "app/editor/editor_window.hpp"
 #include "app/editor/project_opener.hpp"
 #include "app/look/dark_style.hpp"
+#include "app/shell/app_services.hpp"
 #include "app/shell/check_mic.hpp"
 #include "app/shell/console_line.hpp"
 #include "app/shell/editor_mode.hpp"
@@ -298,7 +299,7 @@ int runOwnCaptureCheckMode(int& argc, char** argv, const std::filesystem::path& 
     QApplication app(argc, argv);
     applyDarkStyle(app);
     const CheckPrinter print = standardOutputPrinter();
-    AppSettings& settings = AppSettings::shared();
+    AppSettings& settings = AppServices::run().settings();
     const bool remembered = settings.showSelfInRecordings();
     int status = 0;
     try {

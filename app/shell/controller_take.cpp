@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/shell/app_services.hpp"
 #include "app/shell/live_input_sessions.hpp"
 #include "capture/capture_controller.hpp"
 #include "capture/capture_sessions.hpp"
@@ -38,7 +39,7 @@ class ControllerTake : public CaptureTake {
 public:
     explicit ControllerTake(const CaptureRequest& request) {
         const CaptureDeviceSet& shared = devices();
-        CaptureEnvironment environment = CaptureEnvironment::standard();
+        CaptureEnvironment environment = AppServices::run().captureEnvironment();
         environment.sound = shared.sound;
         // The settings store belongs to the main thread: the worker's writes are handed to it,
         // in the order they were made.

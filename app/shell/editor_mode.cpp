@@ -15,6 +15,7 @@
 #include "app/editor/project_opener.hpp"
 #include "app/look/alerts.hpp"
 #include "app/shell/app_coordinator.hpp"
+#include "app/shell/app_services.hpp"
 #include "app/shell/launch.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "app/shell/main_menu.hpp"
@@ -46,6 +47,7 @@ EditorWindowHooks programEditorHooks() {
         if (coordinator) coordinator->undoRetake(package);
         return coordinator != nullptr;
     };
+    hooks.services = AppServices::run().editorWindowServices();
     return hooks;
 }
 

@@ -1,6 +1,7 @@
 #include "app/shell/launch.hpp"
 
 #include "app/look/wheel_guard.hpp"
+#include "app/shell/app_services.hpp"
 #include "app/shell/check_modes.hpp"
 #include "app/shell/render_ui_mode.hpp"
 
@@ -44,7 +45,6 @@
 #include "core/package/file_io.hpp"
 #include "core/package/project_package.hpp"
 #include "core/settings/app_settings.hpp"
-#include "core/settings/legacy_migration.hpp"
 #include "core/settings/settings_paths.hpp"
 #include "core/settings/user_defaults.hpp"
 #include "export/termination_signals.hpp"
@@ -116,7 +116,7 @@ int runAutoRecord(int& argc, char** argv, const AutoRecordRequest& request) {
         const std::vector<OpenEditor*> open = editors->editors();
         return open.empty() ? nullptr : open.back();
     };
-    return runAutoRecordWith(request, factory, panels, AppSettings::shared());
+    return runAutoRecordWith(request, factory, panels, AppServices::run().settings());
 }
 
 // The dark appearance of the whole run: Fusion with the theme's palette, and the program's
@@ -218,11 +218,12 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
         std::fprintf(stderr, "quillmere: the running Quillmere did not answer.\n");
         return 1;
     }
-    migrateLegacyFolders();
+    // The settings and their stores, read now: older installations' folders move first.
+    AppServices& services = AppServices::run();
 
     QtShellScheduler scheduler;
     LiveInputSessions inputs;
-    PickerPanels panels(AppSettings::shared(), inputs);
+    PickerPanels panels(services.settings(), inputs);
     panels.setCameraFeed(&inputs);
     auto editors = makeWindowOpener();
     panels.onOpenProject = [&editors](const ProjectPackage& package) { editors->openProject(package.url); };
@@ -235,12 +236,12 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     if (QGuiApplication::platformName() != "xcb")
         HotkeyManager::setSharedGrabber(globalShortcutsPortalAvailable() ? makePortalShortcutGrabber
                                                                          : makeWindowShortcutGrabber);
-    HotkeyManager& hotkeys = HotkeyManager::shared();
+    HotkeyManager& hotkeys = services.hotkeys();
     // The takes leave out what the program's own windows and hot keys received.
     OwnInputWatch ownInput(processOwnInput());
     hotkeys.setOnRegistered([](std::vector<KeyCombo> combos) { processOwnInput()->setHotkeys(std::move(combos)); });
     processOwnInput()->setHotkeys(hotkeys.registeredCombos());
-    AppCoordinator coordinator({panels, scheduler, inputs, AppSettings::shared(),
+    AppCoordinator coordinator({panels, scheduler, inputs, services.settings(),
                                 [&hotkeys](bool all) { hotkeys.registerHotkeys(all); }, captureTakeFactory(),
                                 nullptr});
     panels.setCoordinator(&coordinator);
@@ -248,7 +249,7 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     // The menus' and the tray's commands, the settings and onboarding windows, and the tray.
     RecentProjects recent(RecentProjects::defaultFile());
     editors->onOpened = [&recent](const std::filesystem::path& package) { recent.note(package); };
-    AppDelegate delegate(coordinator, *editors, AppSettings::shared(), recent);
+    AppDelegate delegate(coordinator, *editors, services.settings(), recent);
     // Logging out, a closed terminal or Ctrl+C: the work is finished and saved, as on Quit.
     TerminationRequests termination([&delegate](int signal) { delegate.endForSignal(signal); });
     instance.onHandOver = [&panels, &delegate, &editors](const SingleInstance::HandOver& handed) {
@@ -283,7 +284,7 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
         QApplication::setQuitOnLastWindowClosed(false);
     } else {
         // Said once for this account, not at every start.
-        UserDefaults& defaults = AppSettings::shared().defaults();
+        UserDefaults& defaults = services.settings().defaults();
         if (!defaults.boolean("noTrayNoticeShown")) {
             logWarning("shell", "The desktop shows no tray: Quillmere has no tray item. New Recording in the File menu "
                                 "of its windows shows the picker; when its last window closes, Quillmere says how to "
@@ -362,7 +363,7 @@ int runLaunchSequence(int& argc, char** argv, const std::vector<std::string>& ar
     // it, else only the tray item. Without a tray there would be nothing to reach, so the
     // picker shows. A take recovered at launch is open in its editor: the picker's overlay
     // would cover it (and its next click start a take), so it waits for New Recording.
-    const AppSettings& settings = AppSettings::shared();
+    const AppSettings& settings = AppServices::run().settings();
     const bool recovered = !editors->editors().empty();
     if (!recovered && (settings.showPickerAtLaunch() || !settings.onboardingDone() || !tray)) coordinator.showPicker(false);
     return runResident();

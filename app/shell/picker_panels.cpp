@@ -12,6 +12,7 @@
 #include "app/controls/screen_before_menus.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/app_delegate.hpp"
+#include "app/shell/app_services.hpp"
 #include "capture/screen_still.hpp"
 #include "platform/capture/capture_backend.hpp"
 #include "platform/capture/portal_screen.hpp"
@@ -164,7 +165,7 @@ void PickerPanels::takeStills(bool mayAsk) {
             return;
         PortalOptions options;
         options.dialogTimeoutSeconds = 120;
-        const auto still = sharedScreenStill(TakeSettings::shared(), std::chrono::seconds(5), options);
+        const auto still = sharedScreenStill(AppServices::run().takeSettings(), std::chrono::seconds(5), options);
         QScreen* primary = QGuiApplication::primaryScreen();
         if (still && primary)
             stills_[primary] = QImage(still->bytes.data(), still->width, still->height,

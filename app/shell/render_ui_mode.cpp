@@ -17,6 +17,7 @@
 #include "app/look/icons.hpp"
 #include "app/look/theme.hpp"
 #include "app/shell/app_coordinator.hpp"
+#include "app/shell/app_services.hpp"
 #include "app/shell/qt_shell_services.hpp"
 #include "core/model/console_text.hpp"
 
@@ -170,8 +171,8 @@ std::optional<int> runRenderUIMode(int& argc, char** argv, const LaunchMode& mod
     QtShellScheduler scheduler;
     QtShellPanels panels;
     NoInputSessions inputs;
-    AppCoordinator coordinator({panels, scheduler, inputs, AppSettings::shared(), [](bool) {}, nullptr, nullptr});
-    const std::vector<std::string> failures = renderInterfaceSnapshots(request->folder, coordinator, AppSettings::shared());
+    AppCoordinator coordinator({panels, scheduler, inputs, AppServices::run().settings(), [](bool) {}, nullptr, nullptr});
+    const std::vector<std::string> failures = renderInterfaceSnapshots(request->folder, coordinator, AppServices::run().settings());
     for (const std::string& failure : failures) printConsoleLine("quillmere: --render-ui: ", failure, stderr);
     return failures.empty() ? 0 : 1;
 }

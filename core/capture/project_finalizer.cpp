@@ -39,14 +39,10 @@ Project makeFirstProject(const ProjectPackage& package, const RecordingManifest&
     return project;
 }
 
-void finalizeRecording(const ProjectPackage& package, const RecordingManifest& manifest, const std::string& name) {
-    finalizeRecording(package, manifest, name, AppSettings::shared(), nullptr, &BrandKitStore::shared());
-}
-
 void finalizeRecording(const ProjectPackage& package, const RecordingManifest& manifest, const std::string& name,
                        const AppSettings& settings, const PresetStore* presets, const BrandKitStore* brandKits) {
     try {
-        const LookSettings look = presets ? settings.lookForNewRecording(*presets) : settings.lookForNewRecording();
+        const LookSettings look = settings.lookForNewRecording(presets);
         std::optional<BrandSettings> brand;
         if (brandKits) {
             if (const auto kit = brandKits->defaultKit()) brand = kit->brand;

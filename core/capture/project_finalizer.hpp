@@ -25,12 +25,9 @@ Project makeFirstProject(const ProjectPackage& package, const RecordingManifest&
                          const std::vector<ElementHit>& elements, const std::string& name, const LookSettings& look,
                          bool createZooms, const std::optional<BrandSettings>& brand);
 
-// With the shared settings, preset and brand-kit stores. Never throws: a project that cannot
-// be saved is dropped (the package keeps its manifest and media).
-void finalizeRecording(const ProjectPackage& package, const RecordingManifest& manifest, const std::string& name);
-
-// With the given stores; a null preset store reads the look from `settings` alone
-// (AppSettings::lookForNewRecording()), a null brand-kit store applies no kit.
+// Saves the first project with the given stores; a null preset store reads the look from
+// `settings` alone, a null brand-kit store applies no kit. Never throws: a project that
+// cannot be saved is dropped (the package keeps its manifest and media).
 void finalizeRecording(const ProjectPackage& package, const RecordingManifest& manifest, const std::string& name,
                        const AppSettings& settings, const PresetStore* presets, const BrandKitStore* brandKits);
 

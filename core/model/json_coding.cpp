@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+template class nlohmann::basic_json<>;
+template class nlohmann::detail::serializer<qm::Json>;
+
 namespace qm {
 namespace {
 

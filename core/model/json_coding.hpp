@@ -34,6 +34,16 @@ namespace qm {
 using Json = nlohmann::json;
 using Date = std::chrono::system_clock::time_point;
 
+}  // namespace qm
+
+// The JSON value and its text writer are compiled once, in the core library, rather than again
+// in every file that stores or reads something (most of the core's headers, and their tests,
+// include this one).
+extern template class nlohmann::basic_json<>;
+extern template class nlohmann::detail::serializer<qm::Json>;
+
+namespace qm {
+
 struct DecodeError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };

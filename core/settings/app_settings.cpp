@@ -64,41 +64,72 @@ std::string absoluteProjectsFolder(std::string stored, const std::filesystem::pa
 
 }  // namespace
 
-AppSettings::AppSettings(UserDefaults& defaults, const SettingsPaths& paths) : d_(defaults) {
-    const auto& d = d_;
-    projectsFolderPath_ = absoluteProjectsFolder(d.text("projectsFolder").value_or(""), paths.defaultProjectsFolder());
-    hideDockIcon_ = readBool(d, "hideDockIcon", false);
-    showPickerAtLaunch_ = readBool(d, "showPickerAtLaunch", true);
-    createZooms_ = readBool(d, "createZooms", true);
-    countdown_ = readInteger(d, "countdown", 3);
-    frameRate_ = readInteger(d, "frameRate", 60);
-    useHEVC_ = readBool(d, "useHEVC", false);
-    hideDesktopIcons_ = readBool(d, "hideDesktopIcons", false);
-    showSelfInRecordings_ = readBool(d, "showSelfInRecordings", false);
-    captureKeystrokes_ = readBool(d, "captureKeystrokes", true);
-    logOnlyShortcuts_ = readBool(d, "logOnlyShortcuts", false);
-    captureClickedElements_ = readBool(d, "captureClickedElements", true);
-    useLastProjectSettings_ = readBool(d, "useLastProjectSettings", true);
-    defaultZoomLevel_ = readDouble(d, "defaultZoomLevel", 2.0);
-    previewPerformanceMode_ = readBool(d, "previewPerformanceMode", false);
-    powerSaving_ = readBool(d, "powerSaving", false);
-    defaultPresetID_ = d.text("defaultPresetID");
-    mode_ = fromString<RecordingMode>(d.text("mode").value_or("")).value_or(RecordingMode::display);
-    cameraID_ = d.text("cameraID");
-    micID_ = d.text("micID");
-    hideCameraPreview_ = readBool(d, "hideCameraPreview", false);
-    systemAudio_ = readSystemAudio(d);
-    speakerNotes_ = d.text("speakerNotes").value_or("");
-    prompterSpeed_ = readDouble(d, "prompterSpeed", 30.0);
-    prompterOpacity_ = readDouble(d, "prompterOpacity", 0.9);
-    prompterFontSize_ = readDouble(d, "prompterFontSize", 28.0);
-    onboardingDone_ = readBool(d, "onboardingDone", false);
+// How each of the 27 settings is read from the store: at creation, and again after every
+// write of its key, whoever writes it, so the values held here are always the stored ones.
+struct AppSettings::Reader {
+    std::string_view key;
+    void (*read)(AppSettings& s, const UserDefaults& d);
+};
+
+const std::vector<AppSettings::Reader>& AppSettings::readers() {
+    static const std::vector<Reader> table = {
+        {"projectsFolder", [](AppSettings& s, const UserDefaults& d) {
+             s.projectsFolderPath_ = absoluteProjectsFolder(d.text("projectsFolder").value_or(""), s.defaultProjectsFolder_);
+         }},
+        {"hideDockIcon", [](AppSettings& s, const UserDefaults& d) { s.hideDockIcon_ = readBool(d, "hideDockIcon", false); }},
+        {"showPickerAtLaunch", [](AppSettings& s, const UserDefaults& d) { s.showPickerAtLaunch_ = readBool(d, "showPickerAtLaunch", true); }},
+        {"createZooms", [](AppSettings& s, const UserDefaults& d) { s.createZooms_ = readBool(d, "createZooms", true); }},
+        {"countdown", [](AppSettings& s, const UserDefaults& d) { s.countdown_ = readInteger(d, "countdown", 3); }},
+        {"frameRate", [](AppSettings& s, const UserDefaults& d) { s.frameRate_ = readInteger(d, "frameRate", 60); }},
+        {"useHEVC", [](AppSettings& s, const UserDefaults& d) { s.useHEVC_ = readBool(d, "useHEVC", false); }},
+        {"hideDesktopIcons", [](AppSettings& s, const UserDefaults& d) { s.hideDesktopIcons_ = readBool(d, "hideDesktopIcons", false); }},
+        {"showSelfInRecordings", [](AppSettings& s, const UserDefaults& d) { s.showSelfInRecordings_ = readBool(d, "showSelfInRecordings", false); }},
+        {"captureKeystrokes", [](AppSettings& s, const UserDefaults& d) { s.captureKeystrokes_ = readBool(d, "captureKeystrokes", true); }},
+        {"logOnlyShortcuts", [](AppSettings& s, const UserDefaults& d) { s.logOnlyShortcuts_ = readBool(d, "logOnlyShortcuts", false); }},
+        {"captureClickedElements", [](AppSettings& s, const UserDefaults& d) { s.captureClickedElements_ = readBool(d, "captureClickedElements", true); }},
+        {"useLastProjectSettings", [](AppSettings& s, const UserDefaults& d) { s.useLastProjectSettings_ = readBool(d, "useLastProjectSettings", true); }},
+        {"defaultZoomLevel", [](AppSettings& s, const UserDefaults& d) { s.defaultZoomLevel_ = readDouble(d, "defaultZoomLevel", 2.0); }},
+        {"previewPerformanceMode", [](AppSettings& s, const UserDefaults& d) { s.previewPerformanceMode_ = readBool(d, "previewPerformanceMode", false); }},
+        {"powerSaving", [](AppSettings& s, const UserDefaults& d) { s.powerSaving_ = readBool(d, "powerSaving", false); }},
+        {"defaultPresetID", [](AppSettings& s, const UserDefaults& d) { s.defaultPresetID_ = d.text("defaultPresetID"); }},
+        {"mode", [](AppSettings& s, const UserDefaults& d) {
+             s.mode_ = fromString<RecordingMode>(d.text("mode").value_or("")).value_or(RecordingMode::display);
+         }},
+        {"cameraID", [](AppSettings& s, const UserDefaults& d) { s.cameraID_ = d.text("cameraID"); }},
+        {"micID", [](AppSettings& s, const UserDefaults& d) { s.micID_ = d.text("micID"); }},
+        {"hideCameraPreview", [](AppSettings& s, const UserDefaults& d) { s.hideCameraPreview_ = readBool(d, "hideCameraPreview", false); }},
+        {"systemAudio", [](AppSettings& s, const UserDefaults& d) { s.systemAudio_ = readSystemAudio(d); }},
+        {"speakerNotes", [](AppSettings& s, const UserDefaults& d) { s.speakerNotes_ = d.text("speakerNotes").value_or(""); }},
+        {"prompterSpeed", [](AppSettings& s, const UserDefaults& d) { s.prompterSpeed_ = readDouble(d, "prompterSpeed", 30.0); }},
+        {"prompterOpacity", [](AppSettings& s, const UserDefaults& d) { s.prompterOpacity_ = readDouble(d, "prompterOpacity", 0.9); }},
+        {"prompterFontSize", [](AppSettings& s, const UserDefaults& d) { s.prompterFontSize_ = readDouble(d, "prompterFontSize", 28.0); }},
+        {"onboardingDone", [](AppSettings& s, const UserDefaults& d) { s.onboardingDone_ = readBool(d, "onboardingDone", false); }},
+    };
+    return table;
 }
 
-AppSettings& AppSettings::shared() {
-    static AppSettings settings(UserDefaults::standard(), SettingsPaths::fromEnvironment());
-    return settings;
+const AppSettings::Reader* AppSettings::readerFor(std::string_view key) {
+    for (const Reader& reader : readers())
+        if (reader.key == key) return &reader;
+    return nullptr;
 }
+
+AppSettings::AppSettings(UserDefaults& defaults, const SettingsPaths& paths)
+    : d_(defaults), defaultProjectsFolder_(paths.defaultProjectsFolder()) {
+    for (const Reader& reader : readers()) reader.read(*this, d_);
+    // Every write of one of these keys, through a setter here or straight into the store,
+    // is announced before it lands and read back once it has.
+    storeObserver_ = d_.addObserver([this](std::string_view key, UserDefaults::Moment moment) {
+        const Reader* reader = readerFor(key);
+        if (reader == nullptr) return;
+        if (moment == UserDefaults::Moment::before)
+            announce(key);
+        else
+            reader->read(*this, d_);
+    });
+}
+
+AppSettings::~AppSettings() { d_.removeObserver(storeObserver_); }
 
 int AppSettings::addObserver(Observer observer) {
     const int token = nextObserver_++;
@@ -114,54 +145,45 @@ void AppSettings::announce(std::string_view key) {
     for (const auto& [token, observer] : observers) observer(key);
 }
 
-template <class T>
-void AppSettings::assign(T& field, T value, std::string_view key, const Json& stored) {
-    announce(key);
-    field = std::move(value);
-    d_.set(key, stored);
-}
+void AppSettings::store(std::string_view key, Json value) { d_.set(key, std::move(value)); }
 
-void AppSettings::assignOptionalText(std::optional<std::string>& field, std::optional<std::string> value,
-                                     std::string_view key) {
-    announce(key);
-    field = std::move(value);
-    if (field)
-        d_.set(key, *field);
+void AppSettings::storeOptionalText(std::string_view key, const std::optional<std::string>& value) {
+    if (value)
+        d_.set(key, *value);
     else
         d_.remove(key);
 }
 
 void AppSettings::setProjectsFolderPath(std::string v) {
     if (!v.empty()) v = absoluteProjectsFolder(std::move(v), {});
-    Json j = v;
-    assign(projectsFolderPath_, std::move(v), "projectsFolder", j);
+    store("projectsFolder", v);
 }
-void AppSettings::setHideDockIcon(bool v) { assign(hideDockIcon_, v, "hideDockIcon", v); }
-void AppSettings::setShowPickerAtLaunch(bool v) { assign(showPickerAtLaunch_, v, "showPickerAtLaunch", v); }
-void AppSettings::setCreateZooms(bool v) { assign(createZooms_, v, "createZooms", v); }
-void AppSettings::setCountdown(long long v) { assign(countdown_, v, "countdown", v); }
-void AppSettings::setFrameRate(long long v) { assign(frameRate_, v, "frameRate", v); }
-void AppSettings::setUseHEVC(bool v) { assign(useHEVC_, v, "useHEVC", v); }
-void AppSettings::setHideDesktopIcons(bool v) { assign(hideDesktopIcons_, v, "hideDesktopIcons", v); }
-void AppSettings::setShowSelfInRecordings(bool v) { assign(showSelfInRecordings_, v, "showSelfInRecordings", v); }
-void AppSettings::setCaptureKeystrokes(bool v) { assign(captureKeystrokes_, v, "captureKeystrokes", v); }
-void AppSettings::setLogOnlyShortcuts(bool v) { assign(logOnlyShortcuts_, v, "logOnlyShortcuts", v); }
-void AppSettings::setCaptureClickedElements(bool v) { assign(captureClickedElements_, v, "captureClickedElements", v); }
-void AppSettings::setUseLastProjectSettings(bool v) { assign(useLastProjectSettings_, v, "useLastProjectSettings", v); }
-void AppSettings::setDefaultZoomLevel(double v) { assign(defaultZoomLevel_, v, "defaultZoomLevel", v); }
-void AppSettings::setPreviewPerformanceMode(bool v) { assign(previewPerformanceMode_, v, "previewPerformanceMode", v); }
-void AppSettings::setPowerSaving(bool v) { assign(powerSaving_, v, "powerSaving", v); }
-void AppSettings::setDefaultPresetID(std::optional<std::string> v) { assignOptionalText(defaultPresetID_, std::move(v), "defaultPresetID"); }
-void AppSettings::setMode(RecordingMode v) { assign(mode_, v, "mode", std::string(toString(v))); }
-void AppSettings::setCameraID(std::optional<std::string> v) { assignOptionalText(cameraID_, std::move(v), "cameraID"); }
-void AppSettings::setMicID(std::optional<std::string> v) { assignOptionalText(micID_, std::move(v), "micID"); }
-void AppSettings::setHideCameraPreview(bool v) { assign(hideCameraPreview_, v, "hideCameraPreview", v); }
-void AppSettings::setSystemAudio(SystemAudioChoice v) { Json j = storedForm(v); assign(systemAudio_, std::move(v), "systemAudio", j); }
-void AppSettings::setSpeakerNotes(std::string v) { Json j = v; assign(speakerNotes_, std::move(v), "speakerNotes", j); }
-void AppSettings::setPrompterSpeed(double v) { assign(prompterSpeed_, v, "prompterSpeed", v); }
-void AppSettings::setPrompterOpacity(double v) { assign(prompterOpacity_, v, "prompterOpacity", v); }
-void AppSettings::setPrompterFontSize(double v) { assign(prompterFontSize_, v, "prompterFontSize", v); }
-void AppSettings::setOnboardingDone(bool v) { assign(onboardingDone_, v, "onboardingDone", v); }
+void AppSettings::setHideDockIcon(bool v) { store("hideDockIcon", v); }
+void AppSettings::setShowPickerAtLaunch(bool v) { store("showPickerAtLaunch", v); }
+void AppSettings::setCreateZooms(bool v) { store("createZooms", v); }
+void AppSettings::setCountdown(long long v) { store("countdown", v); }
+void AppSettings::setFrameRate(long long v) { store("frameRate", v); }
+void AppSettings::setUseHEVC(bool v) { store("useHEVC", v); }
+void AppSettings::setHideDesktopIcons(bool v) { store("hideDesktopIcons", v); }
+void AppSettings::setShowSelfInRecordings(bool v) { store("showSelfInRecordings", v); }
+void AppSettings::setCaptureKeystrokes(bool v) { store("captureKeystrokes", v); }
+void AppSettings::setLogOnlyShortcuts(bool v) { store("logOnlyShortcuts", v); }
+void AppSettings::setCaptureClickedElements(bool v) { store("captureClickedElements", v); }
+void AppSettings::setUseLastProjectSettings(bool v) { store("useLastProjectSettings", v); }
+void AppSettings::setDefaultZoomLevel(double v) { store("defaultZoomLevel", v); }
+void AppSettings::setPreviewPerformanceMode(bool v) { store("previewPerformanceMode", v); }
+void AppSettings::setPowerSaving(bool v) { store("powerSaving", v); }
+void AppSettings::setDefaultPresetID(std::optional<std::string> v) { storeOptionalText("defaultPresetID", v); }
+void AppSettings::setMode(RecordingMode v) { store("mode", std::string(toString(v))); }
+void AppSettings::setCameraID(std::optional<std::string> v) { storeOptionalText("cameraID", v); }
+void AppSettings::setMicID(std::optional<std::string> v) { storeOptionalText("micID", v); }
+void AppSettings::setHideCameraPreview(bool v) { store("hideCameraPreview", v); }
+void AppSettings::setSystemAudio(SystemAudioChoice v) { store("systemAudio", storedForm(v)); }
+void AppSettings::setSpeakerNotes(std::string v) { store("speakerNotes", std::move(v)); }
+void AppSettings::setPrompterSpeed(double v) { store("prompterSpeed", v); }
+void AppSettings::setPrompterOpacity(double v) { store("prompterOpacity", v); }
+void AppSettings::setPrompterFontSize(double v) { store("prompterFontSize", v); }
+void AppSettings::setOnboardingDone(bool v) { store("onboardingDone", v); }
 
 std::optional<KeyCombo> AppSettings::hotkeyFor(HotkeyAction action) const { return storedHotkey(d_, action); }
 

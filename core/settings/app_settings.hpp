@@ -1,7 +1,8 @@
 #pragma once
-// The application's preferences: 27 settings read once when the store is created and written
-// back to the user defaults on every assignment, plus the hot-key bindings and the look for
-// new recordings, which are read from the user defaults each time they are asked for.
+// The application's preferences: 27 settings read when the store is created and read again
+// after every write of their key to the user defaults, by a setter here or by anyone writing
+// the key straight into the store, plus the hot-key bindings and the look for new
+// recordings, which are read from the user defaults each time they are asked for.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/model/json_coding.hpp"
 #include "core/model/look_settings.hpp"
@@ -54,11 +56,9 @@ class AppSettings {
 public:
     // Reads every setting from `defaults`; `paths` gives the default projects folder.
     AppSettings(UserDefaults& defaults, const SettingsPaths& paths);
+    ~AppSettings();
     AppSettings(const AppSettings&) = delete;
     AppSettings& operator=(const AppSettings&) = delete;
-
-    // The store of the run, over UserDefaults::standard(), created on first use.
-    static AppSettings& shared();
 
     // Observers hear of every change before the new value is stored, with the changed key.
     using Observer = std::function<void(std::string_view key)>;
@@ -96,8 +96,8 @@ public:
     double prompterFontSize() const { return prompterFontSize_; }
     bool onboardingDone() const { return onboardingDone_; }
 
-    // Every assignment announces the change, stores the value and writes it, even when the
-    // value is the one already held.
+    // Every assignment writes the value to the store, even when it is the one already held;
+    // the observers hear of it before it is stored, and the value here follows the store.
     void setProjectsFolderPath(std::string value);
     void setHideDockIcon(bool value);
     void setShowPickerAtLaunch(bool value);
@@ -134,21 +134,25 @@ public:
 
     // ---- The look of new recordings ---------------------------------------------------------
     // The default preset's look when there is one in `presets`, else the last or default look
-    // with the crop reset to the whole recording and the zoom level of these settings.
-    LookSettings lookForNewRecording(const PresetStore& presets) const;
-    // The same with PresetStore::shared(), which is created only when a default preset is set.
-    LookSettings lookForNewRecording() const;
+    // with the crop reset to the whole recording and the zoom level of these settings. No
+    // store: the last or default look.
+    LookSettings lookForNewRecording(const PresetStore* presets) const;
+    LookSettings lookForNewRecording(const PresetStore& presets) const { return lookForNewRecording(&presets); }
     // Remembers a look as the last used one ("lastLook").
     void saveLastLook(const LookSettings& look);
 
 private:
+    struct Reader;
+    static const std::vector<Reader>& readers();
+    static const Reader* readerFor(std::string_view key);
     void announce(std::string_view key);
     LookSettings lastOrDefaultLook() const;
-    template <class T>
-    void assign(T& field, T value, std::string_view key, const Json& stored);
-    void assignOptionalText(std::optional<std::string>& field, std::optional<std::string> value, std::string_view key);
+    void store(std::string_view key, Json value);
+    void storeOptionalText(std::string_view key, const std::optional<std::string>& value);
 
     UserDefaults& d_;
+    std::filesystem::path defaultProjectsFolder_;
+    int storeObserver_ = 0;
     std::map<int, Observer> observers_;
     int nextObserver_ = 1;
 

@@ -51,11 +51,6 @@ BrandKitStore::BrandKitStore(std::filesystem::path folder, UserDefaults& default
     load();
 }
 
-BrandKitStore& BrandKitStore::shared() {
-    static BrandKitStore store(SettingsPaths::fromEnvironment().brandKitsFolder(), UserDefaults::standard());
-    return store;
-}
-
 int BrandKitStore::addObserver(std::function<void()> observer) {
     const int token = nextObserver_++;
     observers_.emplace(token, std::move(observer));

@@ -1,6 +1,6 @@
 #pragma once
 // Brand kits: named, saved brand settings, one JSON file each (with a private copy of the
-// logo) in $XDG_DATA_HOME/Quillmere/Brand Kits, listed oldest first by one shared store. The
+// logo) in $XDG_DATA_HOME/Quillmere/Brand Kits, listed oldest first by the store. The
 // default kit is named in the user defaults under "defaultBrandKitID".
 #include <filesystem>
 #include <functional>
@@ -42,8 +42,6 @@ public:
     BrandKitStore(const BrandKitStore&) = delete;
     BrandKitStore& operator=(const BrandKitStore&) = delete;
 
-    // The store of the run, over SettingsPaths' brand-kits folder and UserDefaults::standard().
-    static BrandKitStore& shared();
 
     const std::filesystem::path& folderURL() const { return folder_; }
     const std::vector<BrandKit>& kits() const { return kits_; }

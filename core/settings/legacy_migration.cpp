@@ -44,6 +44,5 @@ void migrateLegacyFolders(UserDefaults& defaults, const SettingsPaths& paths) {
     }
 }
 
-void migrateLegacyFolders() { migrateLegacyFolders(UserDefaults::standard(), SettingsPaths::fromEnvironment()); }
 
 }  // namespace qm

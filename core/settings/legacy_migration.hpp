@@ -14,7 +14,4 @@ class UserDefaults;
 // Never fails: file-system errors leave the folders as they were.
 void migrateLegacyFolders(UserDefaults& defaults, const SettingsPaths& paths);
 
-// The same over UserDefaults::standard() and SettingsPaths::fromEnvironment().
-void migrateLegacyFolders();
-
 }  // namespace qm

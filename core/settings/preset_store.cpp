@@ -32,11 +32,6 @@ PresetStore::PresetStore(std::filesystem::path folder, AppSettings& settings)
     load();
 }
 
-PresetStore& PresetStore::shared() {
-    static PresetStore store(SettingsPaths::fromEnvironment().presetsFolder(), AppSettings::shared());
-    return store;
-}
-
 int PresetStore::addObserver(std::function<void()> observer) {
     const int token = nextObserver_++;
     observers_.emplace(token, std::move(observer));
@@ -86,17 +81,12 @@ void PresetStore::deletePreset(const Uuid& id) {
     load();
 }
 
-LookSettings AppSettings::lookForNewRecording(const PresetStore& presets) const {
-    if (defaultPresetID_) {
-        for (const auto& preset : presets.presets())
+LookSettings AppSettings::lookForNewRecording(const PresetStore* presets) const {
+    if (defaultPresetID_ && presets) {
+        for (const auto& preset : presets->presets())
             if (preset.id.toString() == *defaultPresetID_) return preset.look;
     }
     return lastOrDefaultLook();
-}
-
-LookSettings AppSettings::lookForNewRecording() const {
-    if (!defaultPresetID_) return lastOrDefaultLook();
-    return lookForNewRecording(PresetStore::shared());
 }
 
 }  // namespace qm

@@ -1,6 +1,6 @@
 #pragma once
 // Look presets: named, saved looks, one JSON file each in $XDG_DATA_HOME/Quillmere/Presets,
-// listed oldest first by one shared store.
+// listed oldest first by the store.
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -38,8 +38,6 @@ public:
     PresetStore(const PresetStore&) = delete;
     PresetStore& operator=(const PresetStore&) = delete;
 
-    // The store of the run, over SettingsPaths' presets folder and AppSettings::shared().
-    static PresetStore& shared();
 
     const std::filesystem::path& folderURL() const { return folder_; }
     const std::vector<Preset>& presets() const { return presets_; }

@@ -187,9 +187,18 @@ UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) 
                                  "); it was kept as \"" + aside.string() + "\" and default settings are used.");
 }
 
-UserDefaults& UserDefaults::standard() {
-    static UserDefaults defaults(SettingsPaths::fromEnvironment().settingsFile());
-    return defaults;
+int UserDefaults::addObserver(Observer observer) {
+    const int token = nextObserver_++;
+    observers_.emplace(token, std::move(observer));
+    return token;
+}
+
+void UserDefaults::removeObserver(int token) { observers_.erase(token); }
+
+void UserDefaults::tell(std::string_view key, Moment moment) const {
+    // A copy, so an observer may remove itself or others while being told.
+    const auto observers = observers_;
+    for (const auto& [token, observer] : observers) observer(key, moment);
 }
 
 const Json* UserDefaults::value(std::string_view key) const {
@@ -260,13 +269,19 @@ bool UserDefaults::set(std::string_view key, Json value) {
         logError(kLogCategory, "Cannot save the setting \"" + std::string(key) + "\": " + e.what());
         return false;
     }
+    tell(key, Moment::before);
     object_[std::string(key)] = std::move(value);
-    return write();
+    const bool written = write();
+    tell(key, Moment::after);
+    return written;
 }
 
 bool UserDefaults::remove(std::string_view key) {
+    tell(key, Moment::before);
     object_.erase(std::string(key));
-    return write();
+    const bool written = write();
+    tell(key, Moment::after);
+    return written;
 }
 
 bool UserDefaults::write() {

@@ -6,6 +6,8 @@
 // nothing where it does not. JSON null counts as no value for these readers; the hot-key
 // bindings alone give null a meaning of their own.
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,9 +28,6 @@ public:
     ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
     UserDefaults& operator=(const UserDefaults&) = delete;
-
-    // The one store of the run, at SettingsPaths::fromEnvironment().settingsFile().
-    static UserDefaults& standard();
 
     const std::filesystem::path& file() const { return file_; }
 
@@ -51,6 +50,13 @@ public:
     bool remove(std::string_view key);
     static constexpr std::size_t backgroundBytes = 1u << 20;
 
+    // Heard on the writer's thread around every set() and remove() of a key: before the
+    // store changes and after it has (not after a value that was refused).
+    enum class Moment { before, after };
+    using Observer = std::function<void(std::string_view key, Moment moment)>;
+    int addObserver(Observer observer);
+    void removeObserver(int token);
+
     // Returns once every write asked for so far is done.
     void flush();
 
@@ -61,6 +67,10 @@ private:
     struct BackgroundWriter;
     bool write();
 
+    void tell(std::string_view key, Moment moment) const;
+
+    std::map<int, Observer> observers_;
+    int nextObserver_ = 1;
     std::unique_ptr<BackgroundWriter> background_;
     std::filesystem::path file_;
     Json object_ = Json::object();

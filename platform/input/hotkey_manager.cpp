@@ -1,5 +1,7 @@
 #include "platform/input/hotkey_manager.hpp"
 
+#include <stdexcept>
+
 #include "core/model/log.hpp"
 #include "core/settings/user_defaults.hpp"
 
@@ -9,6 +11,11 @@ namespace {
 HotkeyManager::MainQueue& sharedMainQueue() {
     static HotkeyManager::MainQueue queue;
     return queue;
+}
+
+const UserDefaults*& sharedDefaults() {
+    static const UserDefaults* defaults = nullptr;
+    return defaults;
 }
 
 std::function<std::unique_ptr<HotkeyGrabber>()>& sharedGrabberMaker() {
@@ -33,13 +40,16 @@ HotkeyManager::~HotkeyManager() {
 
 void HotkeyManager::setSharedMainQueue(MainQueue mainQueue) { sharedMainQueue() = std::move(mainQueue); }
 
+void HotkeyManager::setSharedDefaults(const UserDefaults& defaults) { sharedDefaults() = &defaults; }
+
 void HotkeyManager::setSharedGrabber(std::function<std::unique_ptr<HotkeyGrabber>()> make) {
     sharedGrabberMaker() = std::move(make);
 }
 
 HotkeyManager& HotkeyManager::shared() {
+    if (!sharedDefaults()) throw std::logic_error("The hot keys need the settings that hold their bindings.");
     static HotkeyManager manager(sharedGrabberMaker() ? sharedGrabberMaker()() : makeX11HotkeyGrabber(),
-                                 UserDefaults::standard(), [](std::function<void()> work) {
+                                 *sharedDefaults(), [](std::function<void()> work) {
         if (sharedMainQueue())
             sharedMainQueue()(std::move(work));
         else

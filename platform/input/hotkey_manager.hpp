@@ -28,10 +28,12 @@ public:
     HotkeyManager(const HotkeyManager&) = delete;
     HotkeyManager& operator=(const HotkeyManager&) = delete;
 
-    // The manager of the run: the X11 grabber on $DISPLAY and UserDefaults::standard(), posting
-    // presses through the queue given to setSharedMainQueue() beforehand.
+    // The manager of the run: the X11 grabber on $DISPLAY and the bindings of the settings
+    // given to setSharedDefaults(), posting presses through the queue given to
+    // setSharedMainQueue(), both beforehand.
     static HotkeyManager& shared();
     static void setSharedMainQueue(MainQueue mainQueue);
+    static void setSharedDefaults(const UserDefaults& defaults);
     // The grabber shared() starts with, in place of the X11 one (where this run's windows are
     // not X11 windows); before the first shared().
     static void setSharedGrabber(std::function<std::unique_ptr<HotkeyGrabber>()> make);

@@ -16,6 +16,7 @@
 
 #include "capture/capture_controller.hpp"
 #include "capture_test_support.hpp"
+#include "support/test_settings.hpp"
 
 namespace qm {
 namespace {
@@ -83,7 +84,7 @@ struct KeyTake {
         return r;
     }
     static CaptureEnvironment environment(const std::filesystem::path& folder) {
-        CaptureEnvironment env = CaptureEnvironment::standard();
+        CaptureEnvironment env = CaptureEnvironment::standard(test::takeSettings());
         env.settings.projectsFolder = [folder] { return folder.string(); };
         env.settings.setActiveRecordingPath = [](const std::optional<std::string>&) {};
         return env;

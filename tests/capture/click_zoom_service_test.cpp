@@ -12,6 +12,7 @@
 #include "capture/capture_controller.hpp"
 #include "capture_test_support.hpp"
 #include "core/model/project.hpp"
+#include "support/test_settings.hpp"
 #include "support/wait.hpp"
 #include "x11_test_client.hpp"
 
@@ -46,7 +47,7 @@ TEST(ClickToZoom, AClickOnAWindowBecomesTheKeptProjectsZoomAndTheExportedFrameSh
     CaptureRequest request;
     request.target = CaptureTarget::display(0);
     request.frameRate = 30;
-    CaptureEnvironment env = CaptureEnvironment::standard();
+    CaptureEnvironment env = CaptureEnvironment::standard(test::takeSettings());
     const fs::path projects = scratch.path() / "Projects";
     env.settings.projectsFolder = [projects] { return projects.string(); };
     env.settings.setActiveRecordingPath = [](const std::optional<std::string>&) {};

@@ -28,6 +28,7 @@
 #include "core/package/recording_lock.hpp"
 #include "platform/media/media_probe.hpp"
 #include "support/scoped_environment.hpp"
+#include "support/test_settings.hpp"
 #include "support/wait.hpp"
 #include "x11_test_client.hpp"
 #include "core/package/key_log.hpp"
@@ -52,7 +53,7 @@ struct Take {
     std::unique_ptr<CaptureController> controller;
 
     Take(const CaptureRequest& request, const fs::path& folder, std::shared_ptr<Accessibility> a11y = nullptr) {
-        CaptureEnvironment env = CaptureEnvironment::standard();
+        CaptureEnvironment env = CaptureEnvironment::standard(test::takeSettings());
         env.settings.projectsFolder = [folder] { return folder.string(); };
         env.settings.setActiveRecordingPath = [this](const std::optional<std::string>& path) {
             if (path)
@@ -151,7 +152,7 @@ TEST(InputTakeService, EveryTakeOfARunWithoutAnAccessibilityBusRecords) {
                 CaptureRequest request;
                 request.frameRate = 30;
                 request.captureElements = true;
-                CaptureEnvironment env = CaptureEnvironment::standard();
+                CaptureEnvironment env = CaptureEnvironment::standard(test::takeSettings());
                 env.settings.projectsFolder = [&scratch] { return (scratch.path() / "Projects").string(); };
                 env.settings.setActiveRecordingPath = [](const std::optional<std::string>&) {};
                 env.trash = [](const fs::path&) {};

@@ -15,6 +15,7 @@
 #include "capture_test_support.hpp"
 #include "platform/media/video_reader.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/test_settings.hpp"
 #include "support/wait.hpp"
 #include "x11_test_client.hpp"
 
@@ -58,7 +59,7 @@ fs::path recordArea(testing::X11TestClient& x, const fs::path& folder, bool show
     request.target = CaptureTarget::area(0, Rect2{100, 100, 600, 400});
     request.frameRate = 30;
     request.showOwnWindows = showOwnWindows;
-    CaptureEnvironment env = CaptureEnvironment::standard();
+    CaptureEnvironment env = CaptureEnvironment::standard(test::takeSettings());
     env.settings.projectsFolder = [folder] { return folder.string(); };
     env.settings.setActiveRecordingPath = [](const std::optional<std::string>&) {};
     env.accessibility = [] { return std::shared_ptr<Accessibility>(); };

@@ -14,6 +14,7 @@
 #include "core/capture/capture_error.hpp"
 #include "platform/media/media_probe.hpp"
 #include "screen_take.hpp"
+#include "support/test_settings.hpp"
 
 namespace qm {
 namespace {
@@ -198,7 +199,7 @@ TEST_F(SoundCaptureTest, ATakeRecordsTheChosenMicrophoneNotTheOneStillRunning) {
     request.target = CaptureTarget::display(screen->loadShareableContent().displays.at(0).displayID);
     request.frameRate = 30;
     request.micID = "mic_sink.monitor";
-    CaptureEnvironment env = CaptureEnvironment::standard();
+    CaptureEnvironment env = CaptureEnvironment::standard(test::takeSettings());
     env.sound = server;
     const std::filesystem::path projects = folder.path();
     env.settings.projectsFolder = [projects] { return projects.string(); };

@@ -22,6 +22,7 @@
 #include "core/package/file_io.hpp"
 #include "platform/capture/portal_screen.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/test_settings.hpp"
 #include "wayland_test_support.hpp"
 
 namespace qm {
@@ -82,6 +83,7 @@ struct TokenStore {
 
     TakeSettings settings(const fs::path& folder) {
         TakeSettings s;
+        s.finalize = test::takeSettings().finalize;
         s.projectsFolder = [folder] { return folder.string(); };
         s.setActiveRecordingPath = [](const std::optional<std::string>&) {};
         s.screenCastRestoreToken = [this](ScreenShareKind kind) {

@@ -29,6 +29,7 @@
 #include "platform/input/input_reader_client.hpp"
 #include "platform/media/media_probe.hpp"
 #include "support/scoped_environment.hpp"
+#include "support/test_settings.hpp"
 #include "wayland_test_support.hpp"
 #include "core/package/key_log.hpp"
 
@@ -123,6 +124,7 @@ struct PortalTake {
     PortalTake(const CaptureRequest& request, const fs::path& folder, const std::string& token,
                PortalOptions options = {}) {
         TakeSettings settings;
+        settings.finalize = test::takeSettings().finalize;
         settings.projectsFolder = [folder] { return folder.string(); };
         settings.setActiveRecordingPath = [](const std::optional<std::string>&) {};
         settings.screenCastRestoreToken = [token](ScreenShareKind) { return token; };
@@ -356,6 +358,7 @@ struct ReaderTake {
     ReaderTake(const CaptureRequest& request, const fs::path& folder, const std::string& token,
                InputAccessProbes access = InputAccessProbes::system()) {
         TakeSettings settings;
+        settings.finalize = test::takeSettings().finalize;
         settings.projectsFolder = [folder] { return folder.string(); };
         settings.setActiveRecordingPath = [](const std::optional<std::string>&) {};
         settings.screenCastRestoreToken = [token](ScreenShareKind) { return token; };

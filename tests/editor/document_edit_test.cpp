@@ -86,6 +86,51 @@ TEST_F(DocumentEdit, UndoThenRedoGivesBackTheEditUnderOneName) {
     EXPECT_TRUE(doc().isDirty());
 }
 
+// Each undo step keeps a copy of the project, transcript and all: a long session over an hour's
+// transcript keeps what fits in the budget, the oldest steps going first, and the last edit
+// stays undoable even when one copy alone is over the budget.
+TEST(DocumentUndoBudget, OldStepsGoPastTheBudgetAndTheLastEditStaysUndoable) {
+    struct Case {
+        const char* what;
+        std::size_t budget;
+    };
+    const Case cases[] = {{"room for a few copies", std::size_t{8} << 20}, {"less than one copy", 1024}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorTempFolder folder;
+        PackageSpec spec;
+        Project project("Talk", 3600);
+        project.normalize();
+        Transcript transcript{"pocketsphinx", "en-US", {}};
+        for (int i = 0; i < 20000; ++i)
+            transcript.words.push_back({Uuid::random(), "word" + std::to_string(i), i * 0.18, i * 0.18 + 0.15, 0.9, false});
+        project.transcript = std::move(transcript);
+        spec.project = project;
+        DocumentRig rig;
+        rig.undoByteBudget = c.budget;
+        EditorDocument& doc = rig.open(writePackage(folder.path(), spec));
+        rig.settle();
+
+        constexpr int edits = 40;
+        for (int i = 1; i <= edits; ++i) doc.edit("Padding", std::nullopt, [i](Project& p) { p.look.padding = i / 100.0; });
+        const std::size_t kept = doc.undoManager().undoCount();
+        EXPECT_GE(kept, 1u);
+        EXPECT_LT(kept, static_cast<std::size_t>(edits));
+        EXPECT_TRUE(kept == 1 || doc.undoManager().heldBytes() <= c.budget);
+
+        // Undoing all that is left goes back through the newest edits, in order, and no further.
+        for (std::size_t k = 1; k <= kept; ++k) {
+            doc.undo();
+            EXPECT_DOUBLE_EQ(doc.project().look.padding, (edits - static_cast<int>(k)) / 100.0);
+        }
+        EXPECT_FALSE(doc.undoManager().canUndo());
+        EXPECT_EQ(doc.project().transcript->words.size(), 20000u);
+        // And every step undone can be redone.
+        for (std::size_t k = 0; k < kept; ++k) doc.redo();
+        EXPECT_DOUBLE_EQ(doc.project().look.padding, edits / 100.0);
+    }
+}
+
 TEST_F(DocumentEdit, AKeyedEditRightAfterAnUndoStartsItsOwnStep) {
     setPadding(20);
     setPadding(21);  // joins

@@ -324,6 +324,7 @@ struct DocumentRig {
     std::shared_ptr<FakeCoordinator> coordinator = std::make_shared<FakeCoordinator>();
     std::shared_ptr<BrandKitSink> brandKits;
     MediaAnalyses analyses;
+    std::size_t undoByteBudget = UndoHistory::defaultByteBudget;
     std::shared_ptr<EditorDocument> doc;
 
     EditorEnvironment environment() {
@@ -340,6 +341,7 @@ struct DocumentRig {
         env.coordinator = coordinator;
         env.brandKits = brandKits;
         env.analyses = analyses;
+        env.undoByteBudget = undoByteBudget;
         return env;
     }
     EditorDocument& open(const ProjectPackage& package) {

@@ -132,6 +132,35 @@ TEST(ExportVideo, CancelBeforeOrDuringARunKeepsThePreviousFile) {
     EXPECT_FALSE(std::filesystem::exists(fresh));
 }
 
+// The motion of an hour's recording is some 430,000 samples of spring simulation: a cancel
+// that comes while it is built stops the build at its next look, and the export says it was
+// cancelled rather than that the project could not be prepared.
+TEST(ExportVideo, ACancelStopsTheMotionBuild) {
+    Project project("Long", 3600);
+    project.normalize();
+    const MotionInput input{project, CursorLog(), FrameFit{1.0, {1, 1}, true}};
+    int looks = 0;
+    bool cancelled = false;
+    try {
+        ExportEngine::motionFor(input, [&] {
+            ++looks;
+            cancelled = looks >= 3;  // the cancel arrives during the build
+            return cancelled;
+        });
+        FAIL() << "the build was not stopped";
+    } catch (const ExportError& e) {
+        EXPECT_EQ(e.kind(), ExportError::Kind::cancelled);
+    }
+    // The build stopped at the look that saw the cancel (it looks every 4096 samples); the
+    // engine asks once more, to tell a cancel from a build that failed.
+    EXPECT_EQ(looks, 4);
+
+    // Not cancelled, the same build finishes.
+    const auto track = ExportEngine::motionFor(input, [] { return false; });
+    ASSERT_NE(track, nullptr);
+    EXPECT_GT(track->samples().size(), 400000u);
+}
+
 TEST(ExportVideo, AFailureInTheFrameLoopStopsEverythingAndKeepsThePreviousFile) {
     QM_REQUIRE_GPU();
     TempFolder folder;

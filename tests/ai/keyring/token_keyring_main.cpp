@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "ai/ai_service_client.hpp"
+#include "core/settings/settings_paths.hpp"
+#include "core/settings/user_defaults.hpp"
 
 namespace qm {
 namespace {
 
 TEST(InstallTokenKeyringTest, TokenSurvivesANewClient) {
-    AIServiceEnvironment first = AIServiceEnvironment::system();
+    UserDefaults defaults(SettingsPaths::fromEnvironment().settingsFile());
+    AIServiceEnvironment first = AIServiceEnvironment::system(defaults);
     first.secrets = std::make_shared<SystemSecretStore>();
     AIServiceClient writer(first);
     writer.deleteInstallToken();
@@ -17,7 +20,7 @@ TEST(InstallTokenKeyringTest, TokenSurvivesANewClient) {
     writer.storeInstallToken("token-\u00e9-2");  // replaces, never adds a second item
 
     auto fresh = std::make_shared<SystemSecretStore>();
-    AIServiceEnvironment second = AIServiceEnvironment::system();
+    AIServiceEnvironment second = AIServiceEnvironment::system(defaults);
     second.secrets = fresh;
     AIServiceClient reader(second);
     EXPECT_EQ(reader.readInstallToken(), "token-\u00e9-2");

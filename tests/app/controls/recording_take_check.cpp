@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "app/shell/app_coordinator.hpp"
+#include "app/shell/app_services.hpp"
 #include "app/shell/controller_take.hpp"
 #include "app/shell/picker_panels.hpp"
 #include "core/settings/app_settings.hpp"
@@ -70,7 +71,7 @@ class RecordingTake : public ::testing::Test {
 protected:
     void SetUp() override {
         // The capture writes through the shared settings, which live in this run's own home.
-        settings = &AppSettings::shared();
+        settings = &AppServices::run().settings();
         settings->setOnboardingDone(true);
         settings->setProjectsFolderPath((testHome() / "Projects").string());
         settings->setMode(RecordingMode::display);

@@ -30,6 +30,7 @@
 #include "app/editor/preview_stage.hpp"
 #include "app/editor/project_opener.hpp"
 #include "app/inspector/inspector_view.hpp"
+#include "app/shell/app_services.hpp"
 #include "app/shell/editor_mode.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "app/shell/main_menu.hpp"
@@ -169,12 +170,16 @@ std::vector<Comparison> compareWithFreshViews(EditorWindow& window, const std::s
 
     // Inspector.
     auto* inspector = partOf<InspectorView>(&window);
-    auto* freshInspector = new InspectorView(document, &scratch, {&BrandKitStore::shared(), &UserDefaults::standard(), [] {}});
+    AppServices& services = AppServices::run();
+    auto* freshInspector = new InspectorView(document, &scratch, {&services.brandKits(), &services.defaults(), [] {}, {}});
     freshInspector->resize(inspector->size());
 
     // Top bar.
     auto* topBar = partOf<EditorTopBar>(&window);
-    auto* freshTopBar = new EditorTopBar(*document, {}, &scratch);
+    TopBarActions topBarActions;
+    topBarActions.settings = &services.settings();
+    topBarActions.presets = &services.presets();
+    auto* freshTopBar = new EditorTopBar(*document, topBarActions, &scratch);
     freshTopBar->resize(topBar->size());
 
     // Edit menu.

@@ -45,6 +45,7 @@
 #include "app/editor/timeline_toolbar.hpp"
 #include "app/look/file_dialogs.hpp"
 #include "app/inspector/inspector_view.hpp"
+#include "app/shell/app_services.hpp"
 #include "app/shell/editor_mode.hpp"
 #include "app/shell/launch_switches.hpp"
 #include "app/timeline/timeline_widget.hpp"
@@ -326,7 +327,7 @@ TEST_F(EditorWindowChecks, AWindowOpensWithTheSizeAndPlaceTheLastOneClosedWith) 
 TEST_F(EditorWindowChecks, AFirstWindowOnAScreenSmallerThanItsSizeKeepsItsFrameOnTheScreen) {
     // No window closed before: the window takes its default size, as large as this
     // 1280 x 800 screen, and the window manager's title bar and border come on top of that.
-    UserDefaults::standard().remove("editorWindowFrame");
+    AppServices::run().defaults().remove("editorWindowFrame");
     switches_ = std::make_unique<LaunchSwitches>(std::vector<std::string>{"quillmere"});
     opener_ = std::make_unique<ProjectOpener>(
         [this](const std::filesystem::path& p, ProjectOpener& o) -> std::unique_ptr<OpenEditor> {
@@ -1229,7 +1230,7 @@ namespace {
 // progress while it works and ends with the service's answer as the window's notice. Here
 // the service is a loopback address where nothing listens, so the answer is the failure.
 TEST_F(EditorWindowChecks, TheAIMagicButtonRunsTheCommandAndReportsItsEnd) {
-    AppSettings::shared().defaults().set("aiMagicConsent", true);
+    AppServices::run().settings().defaults().set("aiMagicConsent", true);
     qputenv("QUILLMERE_API_URL", "http://127.0.0.1:9");
     EditorWindow* window = open(freshPackage("Magic"));
     ASSERT_NE(window, nullptr);
@@ -1249,7 +1250,7 @@ TEST_F(EditorWindowChecks, TheAIMagicButtonRunsTheCommandAndReportsItsEnd) {
     EXPECT_EQ(window->document().project().zooms, zoomsBefore);
     EXPECT_FALSE(window->document().undoManager().canUndo());
     qunsetenv("QUILLMERE_API_URL");
-    AppSettings::shared().defaults().remove("aiMagicConsent");
+    AppServices::run().settings().defaults().remove("aiMagicConsent");
 }
 
 }  // namespace

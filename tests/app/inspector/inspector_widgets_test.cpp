@@ -69,7 +69,7 @@ TEST(InspectorWidgets, TheBrandKitMenuAppliesSetsTheDefaultAndDeletes) {
     EditorDocument& docRef = rig.open(writePackage(folder.path() / "pkg", {}));
     rig.settle();
     std::shared_ptr<EditorDocument> doc(std::shared_ptr<EditorDocument>{}, &docRef);
-    InspectorView view(doc, nullptr, {&store, &defaults, {}});
+    InspectorView view(doc, nullptr, {&store, &defaults, {}, {}});
     docRef.setInspectorTab(InspectorTab::brand);
     QApplication::processEvents();
 

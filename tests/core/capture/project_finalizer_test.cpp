@@ -56,8 +56,7 @@ TEST_F(ProjectFinalizerTest, TheFirstProjectTakesTheDefaultBrandKitWhenOneIsSet)
     finalizeRecording(package, m, "Take", *settings, nullptr, kits.get());
     const Project plain = package.loadProject();
     EXPECT_EQ(plain.name, "Take");
-    const Project expected = makeInitialProject("Take", m, CursorLog::empty,
-                                                                settings->lookForNewRecording(), true, {});
+    const Project expected = makeInitialProject("Take", m, CursorLog::empty, settings->lookForNewRecording(nullptr), true, {});
     EXPECT_EQ(plain.brand, expected.brand);  // no kit: the brand a new project gets
 
     BrandSettings brand;

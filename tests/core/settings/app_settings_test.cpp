@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,40 @@ TEST_F(AppSettingsTest, EveryAssignmentIsAnnouncedBeforeItIsStoredEvenWhenEqual)
     EXPECT_EQ(*d.value("countdown"), 5);
     // The first equal assignment wrote the key although it matched the default.
     EXPECT_TRUE(parseJsonText(readText(paths.settingsFile())).contains("countdown"));
+}
+
+// Whoever writes a setting's key into the store (a window writing it raw, a take, another
+// settings object over the same store), the value read here is the stored one at once, and
+// the observers hear of it before it lands.
+TEST_F(AppSettingsTest, AKeyWrittenStraightIntoTheStoreIsReadBackAndAnnounced) {
+    UserDefaults d(paths.settingsFile());
+    AppSettings s(d, paths);
+    AppSettings other(d, paths);
+    std::vector<std::string> heard;
+    std::vector<long long> valueWhenHeard;
+    s.addObserver([&](std::string_view key) {
+        heard.emplace_back(key);
+        valueWhenHeard.push_back(s.countdown());
+    });
+    d.set("countdown", 10);
+    EXPECT_EQ(s.countdown(), 10);
+    other.setCountdown(0);
+    EXPECT_EQ(s.countdown(), 0);
+    d.remove("countdown");
+    EXPECT_EQ(s.countdown(), 3);  // the default again
+    EXPECT_EQ(heard, (std::vector<std::string>{"countdown", "countdown", "countdown"}));
+    EXPECT_EQ(valueWhenHeard, (std::vector<long long>{3, 10, 0}));
+
+    d.set("micID", "raw mic");
+    d.set("projectsFolder", "~/Takes");
+    EXPECT_EQ(s.micID(), "raw mic");
+    EXPECT_EQ(s.projectsFolderPath(), (homeFolder() / "Takes").string());
+    // A key that is none of the settings is not announced.
+    d.set("activeRecordingPath", "/somewhere");
+    EXPECT_EQ(heard.size(), 5u);
+    // A value the store refuses leaves the one held.
+    s.setDefaultZoomLevel(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(s.defaultZoomLevel(), 2.0);
 }
 
 TEST_F(AppSettingsTest, ADamagedFileIsKeptAsideNotLost) {
