@@ -75,11 +75,14 @@ protected:
         return window;
     }
 
-    // The settings as a fresh run reads them from the file.
+    // The settings as a fresh run reads them from the file. Each reading's store lives as long
+    // as the test, since the settings made over it watch it until they go.
     std::unique_ptr<AppSettings> reread() {
-        reloaded = std::make_unique<UserDefaults>(paths.settingsFile());
-        return std::make_unique<AppSettings>(*reloaded, paths);
+        readings.push_back(std::make_unique<UserDefaults>(paths.settingsFile()));
+        return std::make_unique<AppSettings>(*readings.back(), paths);
     }
+    // The store of the latest reading.
+    UserDefaults& reloaded() { return *readings.back(); }
 
     static void save(QWidget* widget, const std::string& name) {
         EXPECT_TRUE(widget->grab().save(QString::fromStdString((shots / name).string())));
@@ -88,7 +91,7 @@ protected:
     testing::ScratchFolder folder;
     SettingsPaths paths;
     std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<UserDefaults> reloaded;
+    std::vector<std::unique_ptr<UserDefaults>> readings;
     std::unique_ptr<AppSettings> settings;
     SettingsWindowServices services;
     std::vector<bool> registrations;
@@ -191,8 +194,8 @@ TEST_F(SettingsWindowTest, AskAgainWritesFalseUnderBothConsentKeys) {
     control<QPushButton>(*window, "resetConsents")->click();
     auto stored = reread();
     for (const char* key : {"aiMagicConsent", "aiChaptersConsent"}) {
-        ASSERT_NE(reloaded->value(key), nullptr) << key;
-        EXPECT_EQ(*reloaded->value(key), Json(false)) << key;
+        ASSERT_NE(reloaded().value(key), nullptr) << key;
+        EXPECT_EQ(*reloaded().value(key), Json(false)) << key;
     }
 }
 
@@ -206,12 +209,12 @@ TEST_F(SettingsWindowTest, TheAIServiceAddressIsStoredAndTheStateSaysWhetherItIs
     address->setText("  https://ai.example.com/  ");
     emit address->editingFinished();
     reread();
-    EXPECT_EQ(reloaded->text("aiServiceURL"), "https://ai.example.com/");
+    EXPECT_EQ(reloaded().text("aiServiceURL"), "https://ai.example.com/");
     EXPECT_EQ(state->text(), "Set up");
     address->clear();
     emit address->editingFinished();
     reread();
-    EXPECT_EQ(reloaded->text("aiServiceURL"), std::nullopt) << "an empty field removes the address";
+    EXPECT_EQ(reloaded().text("aiServiceURL"), std::nullopt) << "an empty field removes the address";
     EXPECT_TRUE(state->text().startsWith("Not set up"));
 }
 
