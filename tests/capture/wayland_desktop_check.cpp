@@ -387,11 +387,12 @@ TEST(WaylandDesktop, UnderXWaylandTheRecordingControlsAreInNoFrameOfADisplayTake
     };
     {
         Child program({binDir() + "/quillmere", "--show-picker"}, {"QT_QPA_PLATFORM=xcb"}, output.string());
+        // The overlay and the bar over it, as the user sees them before pressing the hot key.
         std::string shown;
         ASSERT_TRUE(waitUntil([&] {
             shown.clear();
             return testing::runCommand("xdotool search --onlyvisible --class quillmere 2>/dev/null", shown) == 0 &&
-                   !shown.empty();
+                   std::count(shown.begin(), shown.end(), '\n') >= 2;
         })) << "the picker did not show: " << readWholeFile(output);
         std::string ignored;
         ASSERT_EQ(testing::runCommand("xdotool key ctrl+super+r", ignored), 0);
