@@ -1,5 +1,7 @@
 #include "app/controls/floating_panel.hpp"
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -15,6 +17,8 @@
 #include <string>
 
 #include <vector>
+
+#include <xcb/xcb.h>
 
 #include "app/controls/dock_style.hpp"
 #include "capture/control_windows.hpp"
@@ -71,6 +75,36 @@ private:
     QPoint pressPoint_;
 };
 
+// A window the program has hidden stays off the screen. A manager may read a map request only
+// after the window was hidden again (a panel shown and hidden at once, as when the record hot
+// key comes before the picker is on screen) and map it all the same; the toolkit, which holds
+// the window hidden, would then never paint it nor take it away, and it would stand in every
+// frame of the take. Such a map is undone as soon as the display reports it.
+class HiddenWindowsStayHidden : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) return false;
+        const auto* map = static_cast<const xcb_map_notify_event_t*>(message);
+        if (map->event != map->window) return false;  // the window's own notice, not a parent's
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->internalWinId() != map->window) continue;
+            if (!window->isVisible()) windowManager().withdraw(map->window);
+            break;
+        }
+        return false;
+    }
+};
+
+void keepHiddenWindowsHidden() {
+    static HiddenWindowsStayHidden filter;
+    static QCoreApplication* watched = nullptr;
+    if (!qApp || watched == qApp || QGuiApplication::platformName() != "xcb") return;
+    watched = qApp;
+    qApp->installNativeEventFilter(&filter);
+}
+
 std::vector<QPointer<QWidget>>& stackingParents() {
     static std::vector<QPointer<QWidget>> parents;
     return parents;
@@ -106,6 +140,7 @@ FloatingPanel::FloatingPanel(double cornerRadius, QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     if (translucent_) setAttribute(Qt::WA_TranslucentBackground);
     allPanels().push_back(this);
+    keepHiddenWindowsHidden();
 }
 
 FloatingPanel::~FloatingPanel() {

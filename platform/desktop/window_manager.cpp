@@ -72,6 +72,19 @@ bool WindowManagerLink::managerRuns(std::uint32_t window) const {
     return found;
 }
 
+void WindowManagerLink::withdraw(std::uint32_t window) const {
+    if (!c_) return;
+    xcb_unmap_window(c_, window);
+    xcb_unmap_notify_event_t notice{};
+    notice.response_type = XCB_UNMAP_NOTIFY;
+    notice.event = rootOf(c_);
+    notice.window = window;
+    notice.from_configure = 0;
+    xcb_send_event(c_, 0, rootOf(c_), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&notice));
+    xcb_flush(c_);
+}
+
 bool WindowManagerLink::takenOn(std::uint32_t window) const {
     if (!c_) return false;
     const xcb_atom_t wmState = atom("WM_STATE");

@@ -26,6 +26,9 @@ public:
     bool managerRuns(std::uint32_t window) const;
     // Whether the manager has taken the window on (WM_STATE Normal or Iconic), not let it go.
     bool takenOn(std::uint32_t window) const;
+    // Takes a window off the screen and out of the manager's hands (ICCCM withdrawal: an unmap,
+    // then the synthetic unmap notice to the root that tells the manager so).
+    void withdraw(std::uint32_t window) const;
 
     // Written on a window not mapped yet: off the taskbar and the pager, replacing its states.
     void keepOffTaskbarAndPager(std::uint32_t window) const;

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
 
 #include <csignal>
@@ -22,6 +24,7 @@
 #include "../shell/shell_fakes.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/picker_panels.hpp"
+#include "platform/input/hotkey_manager.hpp"
 #include "support/skips.hpp"
 #include "support/screen_check.hpp"
 
@@ -335,6 +338,81 @@ TEST_F(PickerScreen, TheBarOutlivesAWindowManagerThatAnswersLate) {
     screenshot("picker-after-late-manager.png");
     EXPECT_TRUE(shown) << "the bar was lost while the window manager answered late";
     if (!shown) test::printWindowStack();
+}
+
+// A grabber that claims every combination; the test presses them, as the display would.
+class PressedKeys : public HotkeyGrabber {
+public:
+    bool available() const override { return true; }
+    GrabResult grab(std::uint32_t, const KeyCombo&) override { return GrabResult::grabbed; }
+    void release(std::uint32_t) override {}
+    void setPressHandler(std::function<void(std::uint32_t)> handler) override { handler_ = std::move(handler); }
+    void press(std::uint32_t number) { handler_(number); }
+
+private:
+    std::function<void(std::uint32_t)> handler_;
+};
+
+// Whether the X server shows `window` (mapped, with every ancestor mapped).
+bool viewable(std::uint32_t window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11->connection();
+    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return shown;
+}
+
+TEST_F(PickerScreen, AHotKeyPressedBeforeTheManagerShowsThePickerLeavesNoPickerWindowOnScreen) {
+    // The user presses the record hot key while the window manager has yet to map the picker:
+    // the take begins and the picker is hidden before the manager reads its map requests. A
+    // manager may then map a picker window all the same (the desktop's XWayland manager did,
+    // and the bar stood in every frame of the take); here the manager is made to, by a map
+    // request read after the hide. Once it has caught up, no picker window may be on screen.
+    const char* managerPid = std::getenv("QM_WM_PID");
+    if (!managerPid) QM_SKIP_WITHOUT("display", "no window manager runs");
+    const pid_t manager = static_cast<pid_t>(std::atoi(managerPid));
+    settings->setMode(RecordingMode::display);
+    auto grabber = std::make_unique<PressedKeys>();
+    PressedKeys* keys = grabber.get();
+    HotkeyManager hotkeys(std::move(grabber), *defaults, [](std::function<void()> work) {
+        QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+    });
+    hotkeys.registerHotkeys(false);
+    hotkeys.setOnAction([&](HotkeyAction action) { coordinator->handleHotkey(action); });
+    // A connection of the test's own plays the manager's part, so a window the program has
+    // destroyed meanwhile troubles none of the program's requests.
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(other));
+    const std::shared_ptr<xcb_connection_t> closeOther(other, xcb_disconnect);
+    QWidget sentinel(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    sentinel.setGeometry(0, 0, 8, 8);
+    std::vector<std::uint32_t> picker;
+    {
+        ::kill(manager, SIGSTOP);
+        const std::shared_ptr<void> resume(nullptr, [manager](void*) { ::kill(manager, SIGCONT); });
+        coordinator->showPicker(true);
+        ASSERT_NE(live->pickerBar(), nullptr);
+        ASSERT_NE(live->overlay(), nullptr);
+        picker.push_back(static_cast<std::uint32_t>(live->pickerBar()->winId()));
+        for (const OverlayView* view : live->overlay()->views()) picker.push_back(static_cast<std::uint32_t>(view->winId()));
+        keys->press(HotkeyManager::hotkeyNumber(HotkeyAction::startStop));
+        ASSERT_TRUE(waitFor([&] { return coordinator->state() == AppCoordinator::State::countdown; }))
+            << "the hot key did not start the take";
+        EXPECT_FALSE(live->pickerBar()->isVisible());
+        for (const std::uint32_t window : picker) xcb_map_window(other, window);
+        xcb_flush(other);
+        // Mapped after those requests: once the manager shows it, it has read them all.
+        sentinel.show();
+    }
+    ASSERT_TRUE(waitFor([&] { return viewable(static_cast<std::uint32_t>(sentinel.winId())); }, 60000))
+        << "the window manager never caught up";
+    const auto pickerShown = [&] { return std::any_of(picker.begin(), picker.end(), viewable); };
+    const bool gone = waitFor([&] { return !pickerShown(); }, 10000);
+    screenshot("picker-gone-in-the-countdown.png");
+    EXPECT_TRUE(gone) << "a picker window stands on the screen during the take";
+    if (!gone) test::printWindowStack();
+    EXPECT_FALSE(live->pickerBar()->isVisible());
 }
 
 TEST_F(PickerScreen, TheProgramShowsThePickerFromTheCommandLine) {
