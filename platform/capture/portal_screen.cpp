@@ -34,18 +34,17 @@ public:
             std::lock_guard guard(filterLock_);
             excluded = excluded_;
         }
-        std::vector<Rect2> windows;
-        if (!excluded.empty()) {
-            // From the desktop's coordinates into the picture's pixels.
-            const double sx = picture->width / area_.width, sy = picture->height / area_.height;
-            for (const X11WindowPlace& place : places_->places(::getpid()))
-                if (excluded.contains(place.window))
-                    windows.push_back(Rect2{(place.frame.x - origin_.x) * sx, (place.frame.y - origin_.y) * sy,
-                                            place.frame.width * sx, place.frame.height * sy});
-        }
+        // The program's windows from the desktop's coordinates into the picture's pixels: those
+        // left out, and the others, which the picture keeps but which are no screen beneath.
+        std::vector<Rect2> windows, kept;
+        const double sx = picture->width / area_.width, sy = picture->height / area_.height;
+        for (const X11WindowPlace& place : places_->places(::getpid()))
+            (excluded.contains(place.window) ? windows : kept)
+                .push_back(Rect2{(place.frame.x - origin_.x) * sx, (place.frame.y - origin_.y) * sy,
+                                 place.frame.width * sx, place.frame.height * sy});
         // Every picture is shown to the cover, so that it knows what lies under a window that
         // comes later.
-        return cover_.apply(picture, windows, WindowCover::Clock::now());
+        return cover_.apply(picture, windows, WindowCover::Clock::now(), kept);
     }
 
     void setFilter(const ContentFilter& filter) override {

@@ -6,20 +6,18 @@
 
 namespace qm {
 
-namespace {
-
-bool inside(int x, int y, int x0, int y0, int x1, int y1) { return x >= x0 && x < x1 && y >= y0 && y < y1; }
-
-}  // namespace
+WindowCover::Box WindowCover::boxOf(const Rect2& w, const PixelBuffer& picture) const {
+    const Box box{static_cast<int>(std::floor(w.minX())) - margin, static_cast<int>(std::floor(w.minY())) - margin,
+                  static_cast<int>(std::ceil(w.maxX())) + margin, static_cast<int>(std::ceil(w.maxY())) + margin};
+    return {std::max(box.x0, 0), std::max(box.y0, 0), std::min(box.x1, picture.width), std::min(box.y1, picture.height)};
+}
 
 std::shared_ptr<PixelBuffer> WindowCover::apply(const std::shared_ptr<PixelBuffer>& picture,
-                                                const std::vector<Rect2>& windows, Clock::time_point now) {
+                                                const std::vector<Rect2>& windows, Clock::time_point now,
+                                                const std::vector<Rect2>& kept) {
     if (!picture || picture->width <= 0 || picture->height <= 0) return picture;
     for (const Rect2& w : windows) {
-        Box box{static_cast<int>(std::floor(w.minX())) - margin, static_cast<int>(std::floor(w.minY())) - margin,
-                static_cast<int>(std::ceil(w.maxX())) + margin, static_cast<int>(std::ceil(w.maxY())) + margin};
-        box = {std::max(box.x0, 0), std::max(box.y0, 0), std::min(box.x1, picture->width),
-               std::min(box.y1, picture->height)};
+        const Box box = boxOf(w, *picture);
         if (box.x0 >= box.x1 || box.y0 >= box.y1) continue;
         const auto same = std::find_if(recent_.begin(), recent_.end(), [&](const Seen& s) { return s.box == box; });
         if (same != recent_.end())
@@ -35,31 +33,33 @@ std::shared_ptr<PixelBuffer> WindowCover::apply(const std::shared_ptr<PixelBuffe
         plate_ = PixelBuffer(picture->width, picture->height);
         known_.assign(static_cast<std::size_t>(picture->width) * picture->height, 0);
     }
-    learn(*picture, covered);
+    std::vector<Box> unseen = covered;
+    for (const Rect2& w : kept) {
+        const Box box = boxOf(w, *picture);
+        if (box.x0 < box.x1 && box.y0 < box.y1) unseen.push_back(box);
+    }
+    learn(*picture, unseen);
     if (covered.empty()) return picture;
 
     auto out = std::make_shared<PixelBuffer>(*picture);
-    for (const Box& box : covered) {
-        bool filled = false;
-        std::uint32_t fill = 0;
+    hole_.assign(static_cast<std::size_t>(picture->width) * picture->height, 0);
+    Box holes{picture->width, picture->height, 0, 0};
+    for (const Box& box : covered)
         for (int y = box.y0; y < box.y1; ++y) {
             std::uint8_t* row = out->row(y);
             const std::uint8_t* plateRow = plate_.row(y);
-            const std::uint8_t* knownRow = known_.data() + static_cast<std::size_t>(y) * picture->width;
+            const std::size_t first = static_cast<std::size_t>(y) * picture->width;
             for (int x = box.x0; x < box.x1; ++x) {
-                std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
-                if (knownRow[x]) {
-                    std::memcpy(p, plateRow + static_cast<std::size_t>(x) * 4, 4);
-                    continue;
+                if (known_[first + x]) {
+                    std::memcpy(row + static_cast<std::size_t>(x) * 4, plateRow + static_cast<std::size_t>(x) * 4, 4);
+                } else {
+                    hole_[first + x] = 1;
+                    holes = {std::min(holes.x0, x), std::min(holes.y0, y), std::max(holes.x1, x + 1),
+                             std::max(holes.y1, y + 1)};
                 }
-                if (!filled) {
-                    fill = colourAround(*picture, box, covered);
-                    filled = true;
-                }
-                std::memcpy(p, &fill, 4);
             }
         }
-    }
+    if (holes.x0 < holes.x1) fillHoles(*out, holes);
     return out;
 }
 
@@ -88,36 +88,59 @@ void WindowCover::learn(const PixelBuffer& picture, const std::vector<Box>& cove
     }
 }
 
-// The colour of the middle brightness among the pixels in a band of four around the box that
-// no covered window holds; black when there are none.
-std::uint32_t WindowCover::colourAround(const PixelBuffer& picture, const Box& box, const std::vector<Box>& covered) {
-    constexpr int band = 4;
-    std::vector<std::uint64_t> around;  // brightness above the pixel's four bytes
-    const int x0 = std::max(0, box.x0 - band), y0 = std::max(0, box.y0 - band);
-    const int x1 = std::min(picture.width, box.x1 + band), y1 = std::min(picture.height, box.y1 + band);
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            // The band only: inside the box, jump to its right side.
-            if (y >= box.y0 && y < box.y1 && x == box.x0) x = box.x1;
-            if (x >= x1) break;
-            if (std::any_of(covered.begin(), covered.end(),
-                            [&](const Box& b) { return inside(x, y, b.x0, b.y0, b.x1, b.y1); }))
-                continue;
-            const std::uint8_t* p = picture.pixel(x, y);
-            std::uint32_t value = 0;
-            std::memcpy(&value, p, 4);
-            const std::uint64_t luma = (p[0] + 5u * p[1] + 2u * p[2]) / 8u;
-            around.push_back(luma << 32 | value);
+// Each run of hole pixels on a row takes the pixels just left and right of it, each run on a
+// column those just above and below; a pixel blends what reaches it, the nearer the more. A
+// hole that reaches no pixel outside it (the whole picture) keeps the picture's own pixels.
+void WindowCover::fillHoles(PixelBuffer& out, const Box& bounds) {
+    const int w = bounds.x1 - bounds.x0, h = bounds.y1 - bounds.y0;
+    sums_.assign(static_cast<std::size_t>(w) * h * 5, 0.0f);
+    const auto isHole = [&](int x, int y) { return hole_[static_cast<std::size_t>(y) * out.width + x] != 0; };
+    const auto add = [&](int x, int y, const std::uint8_t* from, int distance) {
+        float* s = sums_.data() + (static_cast<std::size_t>(y - bounds.y0) * w + (x - bounds.x0)) * 5;
+        const float weight = 1.0f / static_cast<float>(distance);
+        for (int c = 0; c < 4; ++c) s[c] += weight * from[c];
+        s[4] += weight;
+    };
+    // One run [a, b) along a line, with the pixels before and after it where there are any.
+    const auto spread = [&](int a, int b, int length, auto pixelAt, auto addAt) {
+        const std::uint8_t* before = a > 0 ? pixelAt(a - 1) : nullptr;
+        const std::uint8_t* after = b < length ? pixelAt(b) : nullptr;
+        for (int i = a; i < b; ++i) {
+            if (before) addAt(i, before, i - a + 1);
+            if (after) addAt(i, after, b - i);
         }
-    if (around.empty()) {
-        const std::uint8_t black[4] = {0, 0, 0, 255};
-        std::uint32_t value = 0;
-        std::memcpy(&value, black, 4);
-        return value;
-    }
-    const auto middle = around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2);
-    std::nth_element(around.begin(), middle, around.end());
-    return static_cast<std::uint32_t>(*middle);
+    };
+    for (int y = bounds.y0; y < bounds.y1; ++y)
+        for (int x = bounds.x0; x < bounds.x1;) {
+            if (!isHole(x, y)) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < bounds.x1 && isHole(end, y)) ++end;
+            spread(x, end, out.width, [&](int i) { return out.pixel(i, y); },
+                   [&](int i, const std::uint8_t* from, int d) { add(i, y, from, d); });
+            x = end;
+        }
+    for (int x = bounds.x0; x < bounds.x1; ++x)
+        for (int y = bounds.y0; y < bounds.y1;) {
+            if (!isHole(x, y)) {
+                ++y;
+                continue;
+            }
+            int end = y;
+            while (end < bounds.y1 && isHole(x, end)) ++end;
+            spread(y, end, out.height, [&](int i) { return out.pixel(x, i); },
+                   [&](int i, const std::uint8_t* from, int d) { add(x, i, from, d); });
+            y = end;
+        }
+    for (int y = bounds.y0; y < bounds.y1; ++y)
+        for (int x = bounds.x0; x < bounds.x1; ++x) {
+            const float* s = sums_.data() + (static_cast<std::size_t>(y - bounds.y0) * w + (x - bounds.x0)) * 5;
+            if (!isHole(x, y) || s[4] <= 0) continue;
+            std::uint8_t* p = out.row(y) + static_cast<std::size_t>(x) * 4;
+            for (int c = 0; c < 4; ++c) p[c] = static_cast<std::uint8_t>(std::lround(s[c] / s[4]));
+        }
 }
 
 }  // namespace qm

@@ -1,9 +1,11 @@
-// Leaving windows out of a shared screen's pictures: what the screen showed beneath them, the
-// colour around them where it never showed, and a moment's cover after a window went.
+// Leaving windows out of a shared screen's pictures: what the screen showed beneath them, what
+// lies around them blended across where it never showed, and a moment's cover after a window went.
 #include "platform/capture/window_cover.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace qm {
@@ -79,6 +81,58 @@ TEST(WindowCoverTest, WhereTheScreenNeverShowedItAWindowTakesTheColourAroundIt) 
     const auto covered = cover.apply(withWindow(screen(sea, sand), inSand, capsule), {inSand}, t);
     EXPECT_FALSE(showsColour(*covered, inSand, capsule));
     EXPECT_EQ(at(*covered, 185, 50), sand);
+}
+
+bool between(int value, int a, int b) { return value >= std::min(a, b) - 1 && value <= std::max(a, b) + 1; }
+
+TEST(WindowCoverTest, WindowsOnScreenFromTheFirstPictureAreCoveredWithWhatLiesAroundThemNeverABlock) {
+    // Windows there before the first picture, the screen beneath them never seen: a bar across
+    // both halves at the bottom edge, and a capsule inside the bar's place (whose own
+    // surroundings are all covered too). Each covered pixel continues the screen around it.
+    const Rect2 wide{60, 150, 136, 42}, inner{110, 170, 36, 22};
+    struct Case {
+        const char* name;
+        std::vector<Rect2> windows;
+    };
+    for (const Case& c : {Case{"a bar at the bottom edge", {wide}}, Case{"a capsule within the bar", {wide, inner}}}) {
+        SCOPED_TRACE(c.name);
+        WindowCover cover;
+        auto picture = withWindow(screen(sea, sand), wide, capsule);
+        picture = withWindow(picture, inner, Colour{0, 0, 0});
+        const auto covered = cover.apply(picture, c.windows, WindowCover::Clock::now());
+        Rect2 place = wide.insetBy(-WindowCover::margin, -WindowCover::margin);
+        place.height = 192 - place.y;  // to the picture's bottom edge
+        EXPECT_FALSE(showsColour(*covered, place, capsule));
+        EXPECT_FALSE(showsColour(*covered, place, Colour{0, 0, 0})) << "no black the screen never showed";
+        for (int y = int(place.y); y < int(place.maxY()); y += 7)
+            for (int x = int(place.x); x < int(place.maxX()); x += 5) {
+                const Colour p = at(*covered, x, y);
+                EXPECT_TRUE(between(p.b, sea.b, sand.b) && between(p.g, sea.g, sand.g) && between(p.r, sea.r, sand.r))
+                    << x << ", " << y;
+            }
+        // Sea on the left of the place, sand on its right: no one colour across the halves.
+        const auto near = [](Colour a, Colour b) {
+            return std::abs(a.b - b.b) + std::abs(a.g - b.g) + std::abs(a.r - b.r) <= 12;
+        };
+        EXPECT_TRUE(near(at(*covered, int(place.x) + 1, 180), sea));
+        EXPECT_TRUE(near(at(*covered, int(place.maxX()) - 2, 180), sand));
+    }
+}
+
+TEST(WindowCoverTest, AShownWindowOfTheProgramIsNoScreenBeneathOneLeftOutLater) {
+    // The program's window stays in the pictures a while (it is not left out yet, or the user
+    // shows the program's windows); once it is left out, the cover shows the screen that lay
+    // beneath it before, never the window itself.
+    WindowCover cover;
+    const auto t = WindowCover::Clock::now();
+    const auto empty = screen(sea, sand);
+    cover.apply(empty, {}, t);
+    const auto shown = withWindow(empty, bar, capsule);
+    EXPECT_EQ(cover.apply(shown, {}, t + 10ms, {bar}), shown) << "kept in the picture";
+    const auto covered = cover.apply(shown, {bar}, t + 20ms);
+    EXPECT_FALSE(showsColour(*covered, bar, capsule));
+    EXPECT_EQ(at(*covered, 110, 130), sea);
+    EXPECT_EQ(at(*covered, 150, 130), sand);
 }
 
 TEST(WindowCoverTest, AWindowThatWentOrMovedStaysCoveredForAMoment) {
