@@ -415,6 +415,40 @@ TEST_F(PickerScreen, AHotKeyPressedBeforeTheManagerShowsThePickerLeavesNoPickerW
     EXPECT_FALSE(live->pickerBar()->isVisible());
 }
 
+TEST_F(PickerScreen, ATakeBegunWhileTheBarWaitsToBeShownAgainKeepsItHidden) {
+    // A new overlay makes the bar wait, hidden, until the window manager has let it go before it
+    // shows it anew above the overlay. The take begins from the hot key during that wait: the
+    // bar must not come back once the manager answers.
+    const char* managerPid = std::getenv("QM_WM_PID");
+    if (!managerPid) QM_SKIP_WITHOUT("display", "no window manager runs");
+    const pid_t manager = static_cast<pid_t>(std::atoi(managerPid));
+    settings->setMode(RecordingMode::display);
+    coordinator->showPicker(true);
+    PickerBar* bar = live->pickerBar();
+    ASSERT_NE(bar, nullptr);
+    const auto window = static_cast<std::uint32_t>(bar->winId());
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<std::uint32_t> ids = test::managedWindows();
+        return std::find(ids.begin(), ids.end(), window) != ids.end();
+    }, 60000)) << "the window manager never took the bar on";
+    {
+        ::kill(manager, SIGSTOP);
+        const std::shared_ptr<void> resume(nullptr, [manager](void*) { ::kill(manager, SIGCONT); });
+        coordinator->beginSelection(RecordingMode::area);
+        ASSERT_TRUE(waitFor([&] { return !bar->isVisible(); })) << "the bar did not step aside for the new overlay";
+        coordinator->handleHotkey(HotkeyAction::startStop);
+        ASSERT_EQ(coordinator->state(), AppCoordinator::State::countdown);
+    }
+    ASSERT_TRUE(waitFor([&] { return live->countdown() && viewable(static_cast<std::uint32_t>(live->countdown()->panel()->winId())); }, 60000))
+        << "the countdown never showed";
+    // Once the manager has let the bar go, a wait still running would show it at its next step.
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<std::uint32_t> ids = test::managedWindows();
+        return std::find(ids.begin(), ids.end(), window) == ids.end();
+    }, 60000)) << "the window manager never let the bar go";
+    EXPECT_FALSE(waitFor([&] { return bar->isVisible() || viewable(window); }, 1000)) << "the bar came back in the take";
+}
+
 TEST_F(PickerScreen, TheProgramShowsThePickerFromTheCommandLine) {
     const char* bin = std::getenv("QM_BIN_DIR");
     ASSERT_NE(bin, nullptr);
