@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace qm {
 
@@ -101,39 +102,38 @@ void WindowCover::fillHoles(PixelBuffer& out, const Box& bounds) {
         for (int c = 0; c < 4; ++c) s[c] += weight * from[c];
         s[4] += weight;
     };
-    // One run [a, b) along a line, with the pixels before and after it where there are any.
-    const auto spread = [&](int a, int b, int length, auto pixelAt, auto addAt) {
-        const std::uint8_t* before = a > 0 ? pixelAt(a - 1) : nullptr;
-        const std::uint8_t* after = b < length ? pixelAt(b) : nullptr;
-        for (int i = a; i < b; ++i) {
-            if (before) addAt(i, before, i - a + 1);
-            if (after) addAt(i, after, b - i);
-        }
+    // Every run of hole pixels along the lines from `first` to `last` (rows or columns, whose
+    // pixel `i` of line `line` lies at place(line, i)), blended from the pixels just before and
+    // after it where the picture has them.
+    const auto scan = [&](int first, int last, int from, int to, int length, auto place) {
+        for (int line = first; line < last; ++line)
+            for (int i = from; i < to;) {
+                const auto hole = [&](int at) {
+                    const auto [x, y] = place(line, at);
+                    return isHole(x, y);
+                };
+                if (!hole(i)) {
+                    ++i;
+                    continue;
+                }
+                int end = i;
+                while (end < to && hole(end)) ++end;
+                const auto pixel = [&](int at) {
+                    const auto [x, y] = place(line, at);
+                    return out.pixel(x, y);
+                };
+                const std::uint8_t* before = i > 0 ? pixel(i - 1) : nullptr;
+                const std::uint8_t* after = end < length ? pixel(end) : nullptr;
+                for (int k = i; k < end; ++k) {
+                    const auto [x, y] = place(line, k);
+                    if (before) add(x, y, before, k - i + 1);
+                    if (after) add(x, y, after, end - k);
+                }
+                i = end;
+            }
     };
-    for (int y = bounds.y0; y < bounds.y1; ++y)
-        for (int x = bounds.x0; x < bounds.x1;) {
-            if (!isHole(x, y)) {
-                ++x;
-                continue;
-            }
-            int end = x;
-            while (end < bounds.x1 && isHole(end, y)) ++end;
-            spread(x, end, out.width, [&](int i) { return out.pixel(i, y); },
-                   [&](int i, const std::uint8_t* from, int d) { add(i, y, from, d); });
-            x = end;
-        }
-    for (int x = bounds.x0; x < bounds.x1; ++x)
-        for (int y = bounds.y0; y < bounds.y1;) {
-            if (!isHole(x, y)) {
-                ++y;
-                continue;
-            }
-            int end = y;
-            while (end < bounds.y1 && isHole(x, end)) ++end;
-            spread(y, end, out.height, [&](int i) { return out.pixel(x, i); },
-                   [&](int i, const std::uint8_t* from, int d) { add(x, i, from, d); });
-            y = end;
-        }
+    scan(bounds.y0, bounds.y1, bounds.x0, bounds.x1, out.width, [](int line, int i) { return std::pair{i, line}; });
+    scan(bounds.x0, bounds.x1, bounds.y0, bounds.y1, out.height, [](int line, int i) { return std::pair{line, i}; });
     for (int y = bounds.y0; y < bounds.y1; ++y)
         for (int x = bounds.x0; x < bounds.x1; ++x) {
             const float* s = sums_.data() + (static_cast<std::size_t>(y - bounds.y0) * w + (x - bounds.x0)) * 5;

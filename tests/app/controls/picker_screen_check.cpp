@@ -40,6 +40,36 @@ using test::xdotool;
 
 int brightness(const QImage& image, QPoint p) { return qGray(image.pixel(p)); }
 
+// A grabber that claims every combination; the test presses them, as the display would.
+class PressedKeys : public HotkeyGrabber {
+public:
+    bool available() const override { return true; }
+    GrabResult grab(std::uint32_t, const KeyCombo&) override { return GrabResult::grabbed; }
+    void release(std::uint32_t) override {}
+    void setPressHandler(std::function<void(std::uint32_t)> handler) override { handler_ = std::move(handler); }
+    void press(std::uint32_t number) { handler_(number); }
+
+private:
+    std::function<void(std::uint32_t)> handler_;
+};
+
+// Whether the X server shows `window` (mapped, with every ancestor mapped).
+bool viewable(std::uint32_t window) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11->connection();
+    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    return shown;
+}
+
+// Whether the window manager keeps `window` among the windows it manages.
+bool managerKeeps(std::uint32_t window) {
+    const std::vector<std::uint32_t> ids = test::managedWindows();
+    return std::find(ids.begin(), ids.end(), window) != ids.end();
+}
+
+
 // A bright desktop behind everything, so the overlay's veil and its clear selection show.
 class Backdrop : public QWidget {
 public:
@@ -318,10 +348,7 @@ TEST_F(PickerScreen, TheBarOutlivesAWindowManagerThatAnswersLate) {
     coordinator->showPicker(true);
     PickerBar* bar = live->pickerBar();
     ASSERT_NE(bar, nullptr);
-    const auto kept = [&] {
-        const std::vector<std::uint32_t> ids = test::managedWindows();
-        return std::find(ids.begin(), ids.end(), static_cast<std::uint32_t>(bar->winId())) != ids.end();
-    };
+    const auto kept = [&] { return managerKeeps(static_cast<std::uint32_t>(bar->winId())); };
     ASSERT_TRUE(waitFor(kept, 60000)) << "the window manager never took the bar on";
     {
         ::kill(manager, SIGSTOP);
@@ -338,29 +365,6 @@ TEST_F(PickerScreen, TheBarOutlivesAWindowManagerThatAnswersLate) {
     screenshot("picker-after-late-manager.png");
     EXPECT_TRUE(shown) << "the bar was lost while the window manager answered late";
     if (!shown) test::printWindowStack();
-}
-
-// A grabber that claims every combination; the test presses them, as the display would.
-class PressedKeys : public HotkeyGrabber {
-public:
-    bool available() const override { return true; }
-    GrabResult grab(std::uint32_t, const KeyCombo&) override { return GrabResult::grabbed; }
-    void release(std::uint32_t) override {}
-    void setPressHandler(std::function<void(std::uint32_t)> handler) override { handler_ = std::move(handler); }
-    void press(std::uint32_t number) { handler_(number); }
-
-private:
-    std::function<void(std::uint32_t)> handler_;
-};
-
-// Whether the X server shows `window` (mapped, with every ancestor mapped).
-bool viewable(std::uint32_t window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11->connection();
-    xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-    const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(a);
-    return shown;
 }
 
 TEST_F(PickerScreen, AHotKeyPressedBeforeTheManagerShowsThePickerLeavesNoPickerWindowOnScreen) {
@@ -427,10 +431,7 @@ TEST_F(PickerScreen, ATakeBegunWhileTheBarWaitsToBeShownAgainKeepsItHidden) {
     PickerBar* bar = live->pickerBar();
     ASSERT_NE(bar, nullptr);
     const auto window = static_cast<std::uint32_t>(bar->winId());
-    ASSERT_TRUE(waitFor([&] {
-        const std::vector<std::uint32_t> ids = test::managedWindows();
-        return std::find(ids.begin(), ids.end(), window) != ids.end();
-    }, 60000)) << "the window manager never took the bar on";
+    ASSERT_TRUE(waitFor([&] { return managerKeeps(window); }, 60000)) << "the window manager never took the bar on";
     {
         ::kill(manager, SIGSTOP);
         const std::shared_ptr<void> resume(nullptr, [manager](void*) { ::kill(manager, SIGCONT); });
@@ -442,10 +443,7 @@ TEST_F(PickerScreen, ATakeBegunWhileTheBarWaitsToBeShownAgainKeepsItHidden) {
     ASSERT_TRUE(waitFor([&] { return live->countdown() && viewable(static_cast<std::uint32_t>(live->countdown()->panel()->winId())); }, 60000))
         << "the countdown never showed";
     // Once the manager has let the bar go, a wait still running would show it at its next step.
-    ASSERT_TRUE(waitFor([&] {
-        const std::vector<std::uint32_t> ids = test::managedWindows();
-        return std::find(ids.begin(), ids.end(), window) == ids.end();
-    }, 60000)) << "the window manager never let the bar go";
+    ASSERT_TRUE(waitFor([&] { return !managerKeeps(window); }, 60000)) << "the window manager never let the bar go";
     EXPECT_FALSE(waitFor([&] { return bar->isVisible() || viewable(window); }, 1000)) << "the bar came back in the take";
 }
 
