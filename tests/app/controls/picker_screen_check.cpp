@@ -122,6 +122,21 @@ protected:
         test::CoordinatorFixture::TearDown();
     }
 
+    // The window manager's process (the checks stop it to make it answer late), or 0.
+    static pid_t windowManager() {
+        const char* pid = std::getenv("QM_WM_PID");
+        return pid ? static_cast<pid_t>(std::atoi(pid)) : 0;
+    }
+    // Shows the picker for a display; its bar once the window manager keeps it, else null.
+    PickerBar* showPickerKeptByTheManager() {
+        settings->setMode(RecordingMode::display);
+        coordinator->showPicker(true);
+        PickerBar* bar = live->pickerBar();
+        if (!bar || !waitFor([&] { return managerKeeps(static_cast<std::uint32_t>(bar->winId())); }, 60000))
+            return nullptr;
+        return bar;
+    }
+
     Backdrop backdrop;
     std::unique_ptr<PickerPanels> live;
 };
@@ -341,15 +356,11 @@ TEST_F(PickerScreen, TheBarOutlivesAWindowManagerThatAnswersLate) {
     // The bar is shown anew above each new overlay. A window manager on busy cores may answer
     // seconds late; here it is stopped while the picker changes to Area, and the bar must be
     // on screen, kept by the manager, once it answers again.
-    const char* managerPid = std::getenv("QM_WM_PID");
-    if (!managerPid) QM_SKIP_WITHOUT("display", "no window manager runs");
-    const pid_t manager = static_cast<pid_t>(std::atoi(managerPid));
-    settings->setMode(RecordingMode::display);
-    coordinator->showPicker(true);
-    PickerBar* bar = live->pickerBar();
-    ASSERT_NE(bar, nullptr);
+    const pid_t manager = windowManager();
+    if (!manager) QM_SKIP_WITHOUT("display", "no window manager runs");
+    PickerBar* bar = showPickerKeptByTheManager();
+    ASSERT_NE(bar, nullptr) << "the window manager never took the bar on";
     const auto kept = [&] { return managerKeeps(static_cast<std::uint32_t>(bar->winId())); };
-    ASSERT_TRUE(waitFor(kept, 60000)) << "the window manager never took the bar on";
     {
         ::kill(manager, SIGSTOP);
         const std::shared_ptr<void> resume(nullptr, [manager](void*) { ::kill(manager, SIGCONT); });
@@ -373,9 +384,8 @@ TEST_F(PickerScreen, AHotKeyPressedBeforeTheManagerShowsThePickerLeavesNoPickerW
     // manager may then map a picker window all the same (the desktop's XWayland manager did,
     // and the bar stood in every frame of the take); here the manager is made to, by a map
     // request read after the hide. Once it has caught up, no picker window may be on screen.
-    const char* managerPid = std::getenv("QM_WM_PID");
-    if (!managerPid) QM_SKIP_WITHOUT("display", "no window manager runs");
-    const pid_t manager = static_cast<pid_t>(std::atoi(managerPid));
+    const pid_t manager = windowManager();
+    if (!manager) QM_SKIP_WITHOUT("display", "no window manager runs");
     settings->setMode(RecordingMode::display);
     auto grabber = std::make_unique<PressedKeys>();
     PressedKeys* keys = grabber.get();
@@ -423,15 +433,11 @@ TEST_F(PickerScreen, ATakeBegunWhileTheBarWaitsToBeShownAgainKeepsItHidden) {
     // A new overlay makes the bar wait, hidden, until the window manager has let it go before it
     // shows it anew above the overlay. The take begins from the hot key during that wait: the
     // bar must not come back once the manager answers.
-    const char* managerPid = std::getenv("QM_WM_PID");
-    if (!managerPid) QM_SKIP_WITHOUT("display", "no window manager runs");
-    const pid_t manager = static_cast<pid_t>(std::atoi(managerPid));
-    settings->setMode(RecordingMode::display);
-    coordinator->showPicker(true);
-    PickerBar* bar = live->pickerBar();
-    ASSERT_NE(bar, nullptr);
+    const pid_t manager = windowManager();
+    if (!manager) QM_SKIP_WITHOUT("display", "no window manager runs");
+    PickerBar* bar = showPickerKeptByTheManager();
+    ASSERT_NE(bar, nullptr) << "the window manager never took the bar on";
     const auto window = static_cast<std::uint32_t>(bar->winId());
-    ASSERT_TRUE(waitFor([&] { return managerKeeps(window); }, 60000)) << "the window manager never took the bar on";
     {
         ::kill(manager, SIGSTOP);
         const std::shared_ptr<void> resume(nullptr, [manager](void*) { ::kill(manager, SIGCONT); });
