@@ -96,23 +96,31 @@ void ScreenCapturer::handleFrame(std::shared_ptr<const PixelBuffer> frame, HostT
 }
 
 void ScreenCapturer::scheduleRepeat(HostTime now) {
-    if (!heartbeatOn_.load() || repeatAsked_.load()) return;
+    if (!heartbeatOn_.load()) return;
+    // The last frame written as far as the queue has got: never later than the real one, so
+    // no repeat that is due goes unasked while the queue is behind.
     const MediaTime last = lastWritten_.load();
     if (last == std::numeric_limits<MediaTime>::min()) return;
     const auto t = clock_->mediaTimeForHostTime(now);
     if (!t || *t - last < repeatAfter) return;
-    repeatAsked_ = true;
-    queue_.post([this, t = *t] { repeatLatest(t); });
+    // A task still waiting reads the newer time when it runs (it clears the flag before it
+    // reads the time): one task at a time serves every round's ask.
+    repeatDueBy_ = *t;
+    if (!repeatPending_.exchange(true)) queue_.post([this] { repeatLatest(); });
 }
 
-void ScreenCapturer::repeatLatest(MediaTime now) {
-    if (latestFrame_ && lastAppendedMedia_) {
-        // At its own time, not when the stream got round to it: 0.9 s after the last frame,
-        // which a newer frame may have moved on since this was asked.
+void ScreenCapturer::repeatLatest() {
+    repeatPending_ = false;
+    appendRepeatsUntil(repeatDueBy_.load());
+}
+
+void ScreenCapturer::appendRepeatsUntil(MediaTime until) {
+    // Each at its own time, not when the queue got round to it: 0.9 s after the frame before,
+    // which a newer frame may have moved on since the repeat was asked.
+    while (latestFrame_ && lastAppendedMedia_) {
         const MediaTime due = *lastAppendedMedia_ + repeatAfter;
-        if (due <= now) appendFrame(latestFrame_, due);
+        if (due > until || !appendFrame(latestFrame_, due)) return;
     }
-    repeatAsked_ = false;
 }
 
 void ScreenCapturer::begin() {
@@ -164,6 +172,9 @@ void ScreenCapturer::finish(MediaTime end) {
     heartbeatOn_ = false;
     cutoff_ = std::min(cutoff_.load(), end);
     queue_.sync([this, end] {
+        // Repeats that fell due in the last rounds before the end, which the stream did not
+        // get to ask for.
+        appendRepeatsUntil(end - 1);
         if (latestFrame_) appendFrame(latestFrame_, end);
     });
     stopStream();

@@ -84,7 +84,9 @@ private:
     void handleFrame(std::shared_ptr<const PixelBuffer> frame, HostTime host);
     // Asks for the repeat of a still screen's frame when one is due at `now`.
     void scheduleRepeat(HostTime now);
-    void repeatLatest(MediaTime now);
+    void repeatLatest();
+    // Writes the newest frame again at each time a repeat fell due, up to `until`. On queue_.
+    void appendRepeatsUntil(MediaTime until);
     bool appendFrame(const std::shared_ptr<const PixelBuffer>& frame, MediaTime t);
 
     std::unique_ptr<FrameSource> frames_;
@@ -103,7 +105,10 @@ private:
     std::jthread stream_;
     std::atomic<bool> streaming_{false};
     std::atomic<bool> heartbeatOn_{false};
-    std::atomic<bool> repeatAsked_{false};
+    // A repeat task waits on queue_; it writes every repeat due by repeatDueBy_, the newest
+    // recording time at which the stream found one due, so the stream asks again while it waits.
+    std::atomic<bool> repeatPending_{false};
+    std::atomic<MediaTime> repeatDueBy_{std::numeric_limits<MediaTime>::min()};
     // The media time of the last frame written, for the stream thread; min() before the first.
     std::atomic<MediaTime> lastWritten_{std::numeric_limits<MediaTime>::min()};
     std::atomic<MediaTime> cutoff_{std::numeric_limits<MediaTime>::max()};

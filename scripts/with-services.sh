@@ -83,8 +83,17 @@ if ((want_x11)); then
     Xvfb -displayfd "$fd" -screen 0 "${QM_XVFB_SCREEN:-1280x800x24}" -nolisten tcp -noreset \
       >"$runtime/xvfb.log" 2>&1 &
     xvfb_pid=$!
+    # A read that times out keeps what it had read so far: on busy cores the number's digits
+    # can come in two reads, and only the whole line is the display.
+    line=""
     for _ in $(seq 600); do  # up to 30 s on a loaded machine
-      if read -r -t 0.05 -u "$fd" display && [[ -n "$display" ]]; then break; fi
+      part=""
+      if read -r -t 0.05 -u "$fd" part; then
+        line+=$part
+        display=$line
+        break
+      fi
+      line+=$part
       kill -0 "$xvfb_pid" 2>/dev/null || break
     done
     exec {fd}>&-

@@ -511,6 +511,7 @@ void ExportSheet::startExport() {
                                                  document_->cameraHiddenRanges(), document_->faceTrack());
     personMasks_ = personMasksForExport(project, document_->sharedAssets());
     engine->cameraMaskProvider = PersonMaskGate::provider(personMasks_);
+    if (prepareEngine) prepareEngine(*engine);
     engine_ = engine;
     error_.reset();
     progress_ = ExportProgress{0, 0, 1, 0, 0};

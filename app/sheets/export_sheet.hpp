@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,9 @@ public:
 
     // The clipboard folder used by the clipboard variant (the cache folder's by default).
     std::filesystem::path clipboardFolder;
+    // Sees each export's engine before it runs, on this thread: checks watch or hold its
+    // pictures with it.
+    std::function<void(ExportEngine&)> prepareEngine;
 
     // Escape and the window's close button: while an export works, they ask first.
     void reject() override;

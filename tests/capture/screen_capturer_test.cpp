@@ -223,6 +223,33 @@ TEST(ScreenCapturer, WaitingForAFreshFrameEndsAtItsLimitOrWithTheStream) {
     EXPECT_FALSE(f.capturer->waitForFrameSince(f.time->now() + 1, std::chrono::seconds(30)));
 }
 
+// A stream that falls behind (one round after two still seconds) or a take that ends before the
+// stream's next round still gets every repeat, each at its own time: 0.9 s after the one before.
+TEST(ScreenCapturer, RepeatsMissedByALateStreamAreWrittenAtTheirOwnTimes) {
+    struct Case {
+        const char* what;
+        double streamRunsFor;  // one round at the end of it
+        double endAt;
+        std::vector<double> times;
+    } cases[] = {
+        {"the stream's one round late", 2.0, 2.0, {0.0, 0.9, 1.8, 2.0}},
+        {"the end before the stream's round", 0.5, 2.0, {0.0, 0.9, 1.8, 2.0}},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.startStream();
+        f.deliver(0x300000);
+        f.clock->startAt(f.time->now());
+        f.capturer->begin();
+        f.time->advance(c.streamRunsFor);
+        f.clock->stop();
+        f.capturer->finish(nanosFromSeconds(c.endAt));
+        const auto frames = f.written();
+        ASSERT_EQ(frames.size(), c.times.size()) << c.what;
+        for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_NEAR(frames[i].first, c.times[i], 1e-3) << c.what << ", frame " << i;
+    }
+}
+
 TEST(ScreenCapturer, FinishingAtTheLastFramesTimeAddsNothing) {
     Fixture f;
     f.startStream();

@@ -182,6 +182,7 @@ TEST(WaylandDesktop, TheAreaOverlaysStillIsTheSharedScreenAsTheTakeSeesIt) {
             EXPECT_NEAR(seen[i][c], recorded[i][c], 12) << "tile " << i << ", channel " << c;
 
     savePicture(*still, "wayland-overlay-still.png");
+    savePicture(*frame->pixels, "wayland-take-first-frame.png");
 }
 
 // Leaves the desktop's dialog shown and dismissed: its own desktop.

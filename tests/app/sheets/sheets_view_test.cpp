@@ -16,7 +16,9 @@
 #include <QKeyEvent>
 #include <QThread>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 
 #include "support/wait.hpp"
 #include "app/sheets/destination_picker.hpp"
@@ -34,6 +36,7 @@
 #include "editor/editor_fixture.hpp"
 #include "editor/qt_editor_services.hpp"
 #include "editor/still_preview.hpp"
+#include "export/export_engine.hpp"
 #include "generated/sample_project.hpp"
 #include "support/scoped_environment.hpp"
 
@@ -131,6 +134,47 @@ struct SampleDocument {
     void rename(const std::string& name) {
         doc->edit("Rename", std::nullopt, [&](Project& p) { p.name = name; });
     }
+};
+
+// Holds a sheet's exports at their first picture until released, so that a check meets the
+// export still running however fast or slow the machine is. Released when it goes.
+class ExportHold {
+public:
+    explicit ExportHold(ExportSheet& sheet) {
+        sheet.prepareEngine = [gate = gate_](ExportEngine& engine) {
+            engine.pictureObserver = [gate](std::int64_t, const PixelBuffer&) {
+                std::unique_lock lock(gate->mutex);
+                gate->held = true;
+                gate->changed.notify_all();
+                gate->changed.wait(lock, [&] { return gate->released; });
+            };
+        };
+    }
+    ~ExportHold() { release(); }
+    ExportHold(const ExportHold&) = delete;
+    ExportHold& operator=(const ExportHold&) = delete;
+
+    // True once an export is held at its first picture.
+    bool waitUntilHeld() {
+        return waitFor([&] {
+            std::lock_guard lock(gate_->mutex);
+            return gate_->held;
+        });
+    }
+    void release() {
+        std::lock_guard lock(gate_->mutex);
+        gate_->released = true;
+        gate_->changed.notify_all();
+    }
+
+private:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false;
+        bool released = false;
+    };
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
 };
 
 // Starts a 720p, 30-fps movie export from the sheet's button, as a person would.
@@ -335,7 +379,9 @@ TEST(ExportSheetRun, CancelReturnsToTheSettingsAndKeepsThePreviousFile) {
     writeFileAtomically(target, "the earlier export");
     s.dialogs->saveAnswer = target;
     ExportSheet sheet(s.doc, false, nullptr);
+    ExportHold hold(sheet);
     startQuickExport(sheet);
+    ASSERT_TRUE(hold.waitUntilHeld());
     ASSERT_TRUE(sheet.progress().has_value());
     EXPECT_TRUE(visibleTexts(&sheet).contains("0%"));
     EXPECT_TRUE(visibleTexts(&sheet).contains(QString::fromUtf8("Estimating\u2026")))
@@ -344,6 +390,7 @@ TEST(ExportSheetRun, CancelReturnsToTheSettingsAndKeepsThePreviousFile) {
     buttonTitled(&sheet, "Cancel")->click();
     EXPECT_FALSE(sheet.progress().has_value());
     EXPECT_TRUE(visibleTexts(&sheet).contains("Format")) << "back to the settings at once";
+    hold.release();
     ASSERT_TRUE(waitFor([&] { return !sheet.engineRunning(); }));
     QCoreApplication::sendPostedEvents();  // what the export reported before it ended
     EXPECT_FALSE(sheet.error().has_value()) << "a cancel shows no error";
@@ -378,7 +425,9 @@ TEST(ExportSheetRun, EscapeDuringAnExportAsksBeforeStoppingIt) {
     SampleDocument s(4.0, 640, 400);
     s.dialogs->saveAnswer = s.folder.path() / "Talk.mp4";
     ExportSheet sheet(s.doc, false, nullptr);
+    ExportHold hold(sheet);
     startQuickExport(sheet);
+    ASSERT_TRUE(hold.waitUntilHeld());
     ASSERT_TRUE(sheet.progress().has_value());
     EXPECT_EQ(ExportSheet::exportsUnderWay(), 1);
     for (const int answer : {0, -1}) {  // "Keep Exporting", or the question dismissed
@@ -396,6 +445,7 @@ TEST(ExportSheetRun, EscapeDuringAnExportAsksBeforeStoppingIt) {
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_FALSE(sheet.progress().has_value());
     EXPECT_EQ(ExportSheet::exportsUnderWay(), 0) << "a stopping export is not under way";
+    hold.release();
     ASSERT_TRUE(waitFor([&] { return !sheet.engineRunning(); }));
     EXPECT_FALSE(fs::exists(s.folder.path() / "Talk.mp4"));
     // With no export running, Escape closes the sheet without a question.
@@ -415,11 +465,14 @@ TEST(ExportSheetRun, EveryExportStopsWhenTheProgramMustEnd) {
     writeFileAtomically(target, "the earlier export");
     s.dialogs->saveAnswer = target;
     auto sheet = std::make_unique<ExportSheet>(s.doc, false, nullptr);
+    ExportHold hold(*sheet);
     startQuickExport(*sheet);
+    ASSERT_TRUE(hold.waitUntilHeld());
     ASSERT_TRUE(sheet->progress().has_value());
     s.dialogs->askAnswer = 1;  // "Stop Export"
     sheet->close();
     EXPECT_EQ(ExportSheet::stopEveryExport(), 1);
+    hold.release();
     ASSERT_TRUE(waitFor([] { return ExportSheet::stopEveryExport() == 0; }));
     EXPECT_FALSE(sheet->result().has_value());
     EXPECT_EQ(readWholeFile(target), "the earlier export");

@@ -1,7 +1,7 @@
 // A Wayland client that keeps the screen changing: a full-screen window repainted 30 times a
 // second in tiles of shifting colour, its pointer switching between an arrow and a cross every
-// half second. Creates the file named by its argument once the first
-// picture is on screen, and runs until killed. With "--still" after the file the tiles are
+// half second. Creates the file named by its argument once the desktop has shown its picture
+// (the desktop's call for the next frame after it), and runs until killed. With "--still" after the file the tiles are
 // painted once and never change; with "--still-below" only the top row of tiles changes, and
 // the window is maximised rather than full screen, so that windows kept above others show
 // over it.
@@ -39,17 +39,26 @@ protected:
                 const unsigned colour = ((step * 7u + tx * 31u + ty * 57u) * 0x010305u) & 0xffffffu;
                 p.fillRect(tx * w / 16, ty * h / 9, w / 16 + 1, h / 9 + 1, QColor::fromRgb(colour));
             }
-        if (!announced_ && (frame_ > 2 || motion_ == Motion::none)) {
+        if (!shown_ && (frame_ > 2 || motion_ == Motion::none)) {
+            shown_ = true;
+            requestUpdate();  // comes once the desktop has drawn this picture
+        }
+    }
+
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest && shown_ && !announced_) {
             announced_ = true;
             QFile ready(readyFile_);
             ready.open(QIODevice::WriteOnly);
         }
+        return QRasterWindow::event(event);
     }
 
 private:
     QString readyFile_;
     Motion motion_ = Motion::all;
     unsigned frame_ = 0;
+    bool shown_ = false;      // the picture to announce is painted
     bool announced_ = false;
 };
 
