@@ -139,18 +139,23 @@ void CursorRecorder::logMove(double t, Point2 position) {
     const auto [x, y] = fractions(position, region_());
     const std::uint16_t id = currentID();
     if (haveLast_ && x == lastX_ && y == lastY_ && id == lastID_ && t - lastT_ < 1.0) return;
-    CursorEvent event;
-    event.t = t;
-    event.x = x;
-    event.y = y;
-    event.cursorID = id;
-    event.kind = CursorEvent::Kind::move;
-    writer_->append(event);
+    appendMove(t, x, y, id);
     haveLast_ = true;
     lastX_ = x;
     lastY_ = y;
     lastID_ = id;
     lastT_ = t;
+}
+
+void CursorRecorder::appendMove(double t, float x, float y, std::uint16_t cursorID) {
+    CursorEvent event;
+    event.t = t;
+    event.x = x;
+    event.y = y;
+    event.cursorID = cursorID;
+    event.kind = CursorEvent::Kind::move;
+    writer_->append(event);
+    if (!firstMoveT_ || t < *firstMoveT_) firstMoveT_ = t;
 }
 
 void CursorRecorder::handleButton(const RawInput& input) {
@@ -220,8 +225,18 @@ void CursorRecorder::writePlacedClick(HeldClick& click, Point2 place) {
     const auto [x, y] = fractions(place, click.region);
     click.event.x = x;
     click.event.y = y;
-    // The pointer's path starts no later than its first click, where that click was.
-    if (inputs_.pointer && !haveLast_) logMove(click.event.t, place);
+    // The pointer's path starts no later than its first click, where that click was (a click
+    // handed over late may come after the first tick that saw the pointer).
+    if (inputs_.pointer && (!firstMoveT_ || click.event.t < *firstMoveT_)) {
+        appendMove(click.event.t, x, y, click.event.cursorID);
+        if (!haveLast_) {
+            haveLast_ = true;
+            lastX_ = x;
+            lastY_ = y;
+            lastID_ = click.event.cursorID;
+            lastT_ = click.event.t;
+        }
+    }
     writer_->append(click.event);
     if (click.element) {
         elements_->decide(*click.element, true);

@@ -101,6 +101,8 @@ private:
     // Writes a move to `position` at `t` unless nothing changed and the last one is recent.
     // Under pathLock_.
     void logMove(double t, Point2 position);
+    // Writes one move record. Under pathLock_.
+    void appendMove(double t, float x, float y, std::uint16_t cursorID);
     std::uint16_t currentID() const;
 
     ProjectPackage package_;
@@ -128,6 +130,7 @@ private:
     bool haveLast_ = false;
     std::uint16_t lastID_ = 65535;
     double lastT_ = 0;
+    std::optional<double> firstMoveT_;       // the earliest move written
     std::optional<std::int64_t> lastMedia_;  // the latest media time a tick reached
     std::optional<Point2> knownPlace_;       // the pointer's latest place, once the pointer gave one
     std::vector<HeldClick> placeless_;       // kept clicks waiting for the pointer's place
