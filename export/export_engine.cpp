@@ -86,33 +86,35 @@ std::shared_ptr<const MotionTrack> ExportEngine::motionFor(const MotionInput& in
 }
 
 ExportEngine::Prepared ExportEngine::prepareRender() const {
-    Prepared prepared{nullptr, GpuOnDemand([this](const GpuContext& context) {
+    Prepared prepared{ExportEngine::plan(project_, *assets_, settings_), nullptr,
+                      GpuOnDemand([this](const GpuContext& context) {
                           checkRecordingSizes(*assets_, !project_.look.camera.hidden, context.device().maxTextureSize());
-                      })};
+                      }),
+                      nullptr, nullptr, std::nullopt};
     const double cropAspect = assets_->cropAspect(project_.look.crop);
     const FrameFit fit = LayoutSolver::frameFit(project_.look, cropAspect);
     auto motion = motionFor(MotionInput{project_, assets_->cursorLog(), fit}, [this] { return isCancelled(); });
     prepared.scene = SceneBuilder::makeScene(project_, assets_, std::move(motion), cameraHiddenRanges_, faceTrack_);
+    openReaders(prepared);
     return prepared;
 }
 
-void ExportEngine::openReaders(std::unique_ptr<SequentialFrameReader>& screen,
-                               std::unique_ptr<SequentialFrameReader>& camera,
-                               std::optional<ComposedFrames>& cameraFrames) const {
+void ExportEngine::openReaders(Prepared& prepared) const {
     const auto& tracks = assets_->manifest().tracks;
     // Decoding is a small part of an export's work: one thread a movie keeps ahead of the
     // compositor, where the decoder's default (a thread per core and one more) holds
     // pictures of its own in each of them (bench/export shows the memory it costs).
     constexpr int decoderThreads = 1;
+    auto& camera = prepared.cameraReader;
     if (auto url = assets_->urlForVideo(tracks.screen))
-        screen = std::make_unique<SequentialFrameReader>(*url, decoderThreads);
+        prepared.screenReader = std::make_unique<SequentialFrameReader>(*url, decoderThreads);
     if (!project_.look.camera.hidden) {
         if (auto url = assets_->urlForVideo(tracks.camera))
             camera = std::make_unique<SequentialFrameReader>(*url, decoderThreads);
     }
     if (!camera) return;
     if (auto laid = CompositionBuilder::buildCamera(project_, assets_->package(), assets_->manifest()))
-        cameraFrames.emplace(laid->composition.tracks.front());
+        prepared.cameraFrames.emplace(laid->composition.tracks.front());
     else
         camera.reset();
 }

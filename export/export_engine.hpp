@@ -82,17 +82,20 @@ public:
     static VideoEncoding videoEncoding(const ExportPlan& plan, const ExportSettings& settings);
 
 private:
+    // What every export draws from: its plan, the scene, and the movies' readers with the
+    // camera laid out along the output time (as the preview shows it); no camera reader when
+    // the camera is hidden or there is none.
     struct Prepared {
+        ExportPlan plan;
         std::shared_ptr<const RenderScene> scene;
         // Opened by the first stage that draws on the GPU; an export that draws every frame
         // on the CPU leaves it closed.
         GpuOnDemand context;
+        std::unique_ptr<SequentialFrameReader> screenReader, cameraReader;
+        std::optional<ComposedFrames> cameraFrames;
     };
     Prepared prepareRender() const;
-    // The movies' readers, and the camera laid out along the output time (as the preview shows
-    // it); no camera reader when the camera is hidden or there is none.
-    void openReaders(std::unique_ptr<SequentialFrameReader>& screen, std::unique_ptr<SequentialFrameReader>& camera,
-                     std::optional<ComposedFrames>& cameraFrames) const;
+    void openReaders(Prepared& prepared) const;
     void runVideo(const std::filesystem::path& target, const ProgressCallback& progress);
     void runGIF(const std::filesystem::path& target, const ProgressCallback& progress);
 

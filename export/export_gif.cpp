@@ -39,12 +39,9 @@ QImage bgraImage(const QImage& image) {
 }  // namespace
 
 void ExportEngine::runGIF(const std::filesystem::path& target, const ProgressCallback& progress) {
-    const ExportPlan plan = ExportEngine::plan(project_, *assets_, settings_);
-    const Prepared prepared = prepareRender();
+    Prepared prepared = prepareRender();
+    const ExportPlan& plan = prepared.plan;
     const RenderScene& scene = *prepared.scene;
-    std::unique_ptr<SequentialFrameReader> screenReader, cameraReader;
-    std::optional<ComposedFrames> cameraFrames;
-    openReaders(screenReader, cameraReader, cameraFrames);
 
     const int width = static_cast<int>(plan.canvas.width);
     const int height = static_cast<int>(plan.canvas.height);
@@ -122,10 +119,11 @@ void ExportEngine::runGIF(const std::filesystem::path& target, const ProgressCal
         const double t = static_cast<double>(i) / fps;
         const double source = scene.mapper.sourceAtOutput(t).time;
         GifFrameFacts facts;
-        if (screenReader) {
-            if (auto f = screenReader->frameAtOrBefore(source)) facts.screen = f->pixels;
+        if (prepared.screenReader) {
+            if (auto f = prepared.screenReader->frameAtOrBefore(source)) facts.screen = f->pixels;
         }
-        const PixelBufferRef camera = cameraReader ? cameraFrames->at(*cameraReader, t) : nullptr;
+        const PixelBufferRef camera =
+            prepared.cameraReader ? prepared.cameraFrames->at(*prepared.cameraReader, t) : nullptr;
         facts.hasCamera = static_cast<bool>(camera);
         if (scene.motion) facts.sample = scene.motion->sampleAt(t);
         const std::optional<Size2> recordingSize =
@@ -157,8 +155,8 @@ void ExportEngine::runGIF(const std::filesystem::path& target, const ProgressCal
     steps.close();
     encoder.join();
     if (encoderFailure) std::rethrow_exception(encoderFailure);
-    if (screenReader) screenReader->cancel();
-    if (cameraReader) cameraReader->cancel();
+    if (prepared.screenReader) prepared.screenReader->cancel();
+    if (prepared.cameraReader) prepared.cameraReader->cancel();
     if (isCancelled()) throw ExportError::cancelled();
     try {
         writer->finish();

@@ -589,12 +589,12 @@ VideoEncoding ExportEngine::videoEncoding(const ExportPlan& plan, const ExportSe
 }
 
 void ExportEngine::runVideo(const std::filesystem::path& target, const ProgressCallback& progress) {
-    const ExportPlan plan = ExportEngine::plan(project_, *assets_, settings_);
-    const Prepared prepared = prepareRender();
+    Prepared prepared = prepareRender();
+    const ExportPlan& plan = prepared.plan;
     const RenderScene& scene = *prepared.scene;
-    std::unique_ptr<SequentialFrameReader> screenReader, cameraReader;
-    std::optional<ComposedFrames> cameraFrames;
-    openReaders(screenReader, cameraReader, cameraFrames);
+    auto& screenReader = prepared.screenReader;
+    auto& cameraReader = prepared.cameraReader;
+    auto& cameraFrames = prepared.cameraFrames;
 
     MovieWriterSettings movie;
     movie.container = MovieContainer::mpeg4;

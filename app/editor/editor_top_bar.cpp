@@ -16,6 +16,7 @@
 
 #include "app/look/confirm_delete.hpp"
 #include "app/look/icon_button.hpp"
+#include "app/look/text_label.hpp"
 #include "app/look/theme.hpp"
 #include "core/motion/timeline_mapper.hpp"
 #include "core/package/asset_paths.hpp"
@@ -32,15 +33,7 @@ namespace qm {
 namespace {
 
 QLabel* label(const QString& text, int pixelSize, int weight, const QColor& color, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(pixelSize);
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    l->setFont(f);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    return l;
+    return makeTextLabel(text, parent->font(), pixelSize, weight, color, parent);
 }
 
 IconButton* iconButton(EditorIcon icon, const QString& tip, QWidget* parent) {

@@ -10,6 +10,7 @@
 #include "ai/ai_service_client.hpp"
 #include "app/editor/ai_magic_views.hpp"
 #include "app/look/icon_button.hpp"
+#include "app/look/text_label.hpp"
 #include "app/look/icons.hpp"
 #include "app/look/theme.hpp"
 #include "editor/editor_document.hpp"
@@ -31,15 +32,7 @@ IconButton* addPill(EditorIcon icon, const QString& title, const QColor& tint, Q
 }
 
 QLabel* readout(int weight, const QColor& color, QWidget* parent) {
-    auto* l = new QLabel(parent);
-    QFont f("DejaVu Sans Mono");
-    f.setPixelSize(12);
-    f.setWeight(static_cast<QFont::Weight>(weight));
-    l->setFont(f);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    return l;
+    return makeTextLabel(QString(), QFont("DejaVu Sans Mono"), 12, weight, color, parent);
 }
 
 void styleToggle(IconButton* b, bool on) {
