@@ -79,17 +79,33 @@ void CursorRecorder::stop() {
         std::lock_guard guard(heldLock_);
         settleHeld(true);
     }
-    if (!haveLast_ && lastMedia_ && inputs_.pointer) {
+    bool placeMissing = false;
+    {
+        std::lock_guard guard(pathLock_);
+        placeMissing = (!haveLast_ && lastMedia_) || !placeless_.empty();
+    }
+    std::optional<Point2> place;
+    if (placeMissing && inputs_.pointer) {
         const auto until = std::chrono::steady_clock::now() + firstPlaceWait;
-        std::optional<Point2> place = inputs_.pointer->position();
+        place = inputs_.pointer->position();
         while (!place && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             place = inputs_.pointer->position();
         }
+    }
+    {
+        std::lock_guard guard(pathLock_);
         if (place) {
-            logMessage(LogLevel::info, "capture", "The pointer's place came only after the take's last tick; logged at its end");
-            logMove(secondsFromNanos(*lastMedia_), *place);
+            placeWaitingClicks(*place);
+            if (!haveLast_ && lastMedia_) {
+                logMessage(LogLevel::info, "capture", "The pointer's place came only after the take's last tick; logged at its end");
+                logMove(secondsFromNanos(*lastMedia_), *place);
+            }
         }
+        if (!placeless_.empty())
+            logMessage(LogLevel::warning, "capture",
+                       std::to_string(placeless_.size()) + " clicks and scrolls were left out: the pointer's place never came");
+        placeless_.clear();
     }
     writer_->close();
     cache_.waitForWrites();
@@ -111,23 +127,19 @@ void CursorRecorder::sampleCursorImage() {
 
 void CursorRecorder::sampleAt(std::int64_t host, std::optional<Point2> position) {
     const auto media = clock_->mediaTimeForHostTime(host);
-    if (!media) return;
-    lastMedia_ = *media;
+    std::lock_guard guard(pathLock_);
+    if (media) lastMedia_ = *media;
     if (!position) return;
-    logMove(secondsFromNanos(*media), *position);
+    knownPlace_ = position;
+    placeWaitingClicks(*position);
+    if (media) logMove(secondsFromNanos(*media), *position);
 }
 
 void CursorRecorder::logMove(double t, Point2 position) {
     const auto [x, y] = fractions(position, region_());
     const std::uint16_t id = currentID();
     if (haveLast_ && x == lastX_ && y == lastY_ && id == lastID_ && t - lastT_ < 1.0) return;
-    CursorEvent event;
-    event.t = t;
-    event.x = x;
-    event.y = y;
-    event.cursorID = id;
-    event.kind = CursorEvent::Kind::move;
-    writer_->append(event);
+    appendMove(t, x, y, id);
     haveLast_ = true;
     lastX_ = x;
     lastY_ = y;
@@ -135,19 +147,30 @@ void CursorRecorder::logMove(double t, Point2 position) {
     lastT_ = t;
 }
 
+void CursorRecorder::appendMove(double t, float x, float y, std::uint16_t cursorID) {
+    CursorEvent event;
+    event.t = t;
+    event.x = x;
+    event.y = y;
+    event.cursorID = cursorID;
+    event.kind = CursorEvent::Kind::move;
+    writer_->append(event);
+    if (!firstMoveT_ || t < *firstMoveT_) firstMoveT_ = t;
+}
+
 void CursorRecorder::handleButton(const RawInput& input) {
     if (input.kind != RawInput::Kind::buttonDown && input.kind != RawInput::Kind::buttonUp) return;
+    // Nothing before the take, while it is paused or after its end.
     const auto media = clock_->mediaTimeForHostTime(input.host);
-    if (!media || !input.position) return;
+    if (!media) return;
     const bool down = input.kind == RawInput::Kind::buttonDown;
     const bool wheel = input.detail >= 4 && input.detail <= 7;
     if (wheel && !down) return;  // a wheel step is one press and release; the press counts
-    const Rect2 region = region_();
-    const auto [x, y] = fractions(*input.position, region);
-    CursorEvent event;
+    HeldClick held;
+    held.region = region_();
+    held.place = input.position;
+    CursorEvent& event = held.event;
     event.t = secondsFromNanos(*media);
-    event.x = x;
-    event.y = y;
     event.cursorID = currentID();
     if (wheel) {
         // Button 4 scrolls up, 5 down, 6 left, 7 right: one step is one line of the wheel,
@@ -161,23 +184,65 @@ void CursorRecorder::handleButton(const RawInput& input) {
         event.kind = down ? CursorEvent::Kind::down : CursorEvent::Kind::up;
         event.button = storedButton(input.detail);
     }
-    HeldClick held{event, std::nullopt};
-    if (down && !wheel && input.detail == 1 && elements_) held.element = elements_->hold(*input.position, event.t, region);
+    held.wantsElement = down && !wheel && input.detail == 1 && elements_;
+    // A press whose place is not known yet looks its element up once it is.
+    if (held.wantsElement && held.place) held.element = elements_->hold(*held.place, event.t, held.region);
     std::lock_guard guard(heldLock_);
-    held_.hold(input, held);
+    held_.hold(input, std::move(held));
     settleHeld(false);
 }
 
 void CursorRecorder::settleHeld(bool all) {
     held_.settle(
-        own_.get(), hostClockNow(), all,
-        [this](const HeldClick& click) {
-            writer_->append(click.event);
-            if (click.element) elements_->decide(*click.element, true);
-        },
+        own_.get(), hostClockNow(), all, [this](const HeldClick& click) { writeClick(click); },
         [this](const HeldClick& click) {
             if (click.element) elements_->decide(*click.element, false);
         });
+}
+
+void CursorRecorder::writeClick(HeldClick click) {
+    std::lock_guard guard(pathLock_);
+    // The raw event came without the pointer's place: the recorder's own latest one, else it
+    // waits for the first.
+    const std::optional<Point2> place = click.place ? click.place : knownPlace_;
+    if (!place) {
+        placeless_.push_back(std::move(click));
+        return;
+    }
+    writePlacedClick(click, *place);
+}
+
+void CursorRecorder::placeWaitingClicks(Point2 place) {
+    if (placeless_.empty()) return;
+    logMessage(LogLevel::info, "capture",
+               std::to_string(placeless_.size()) +
+                   " clicks and scrolls came before the pointer's place; logged where the pointer was first seen");
+    for (HeldClick& click : placeless_) writePlacedClick(click, place);
+    placeless_.clear();
+}
+
+void CursorRecorder::writePlacedClick(HeldClick& click, Point2 place) {
+    const auto [x, y] = fractions(place, click.region);
+    click.event.x = x;
+    click.event.y = y;
+    // The pointer's path starts no later than its first click, where that click was (a click
+    // handed over late may come after the first tick that saw the pointer).
+    if (inputs_.pointer && (!firstMoveT_ || click.event.t < *firstMoveT_)) {
+        appendMove(click.event.t, x, y, click.event.cursorID);
+        if (!haveLast_) {
+            haveLast_ = true;
+            lastX_ = x;
+            lastY_ = y;
+            lastID_ = click.event.cursorID;
+            lastT_ = click.event.t;
+        }
+    }
+    writer_->append(click.event);
+    if (click.element) {
+        elements_->decide(*click.element, true);
+    } else if (click.wantsElement && elements_) {
+        elements_->record(place, click.event.t, click.region);
+    }
 }
 
 void CursorRecorder::pollLoop() {

@@ -8,6 +8,10 @@
 // pointer or the cursor image changed, or once a second while it rests; "cursor.images"
 // samples the cursor image 15 times a second and flushes the log every second; button
 // presses, releases and wheel steps arrive on the raw-input thread.
+//
+// A click that comes before the pointer's place is known (a screen-cast stream is slow to
+// bring its first cursor place on a busy machine) waits for it: it is logged at its own time,
+// where the pointer is first seen, and the pointer's path starts there at the first click.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "capture/cursor_image_cache.hpp"
 #include "capture/element_recorder.hpp"
@@ -51,8 +56,8 @@ public:
     // Stops every thread, closes the log, writes the last images and the catalog, and closes
     // the element log once its queued lookups are written. A take whose pointer was never
     // known while it ran (a stream that is slow to bring its first cursor place) waits up to
-    // `firstPlaceWait` for it and logs it at the last time the take reached: every take's log
-    // has the pointer's place.
+    // `firstPlaceWait` for it, logs the clicks that waited for it there, and logs it at the
+    // last time the take reached: every take's log has the pointer's place.
     void stop();
     static constexpr std::chrono::milliseconds firstPlaceWait{2000};
 
@@ -78,10 +83,26 @@ public:
 private:
     void pollLoop();
     void imageLoop();
+    struct HeldClick {
+        CursorEvent event;             // its place filled in once known
+        std::optional<Point2> place;   // where the pointer was; none when not known yet
+        Rect2 region;                  // the captured area when it came
+        bool wantsElement = false;     // a left press, whose clicked element is looked up
+        std::optional<std::uint64_t> element;  // the element lookup waiting with it
+    };
     // Writes the held clicks that can be decided (all of them when `all`); under heldLock_.
     void settleHeld(bool all);
+    // Writes a kept click, or keeps it waiting when the pointer's place is not known yet.
+    void writeClick(HeldClick click);
+    // The pointer is at `place`: the clicks that waited for it are written there. Under pathLock_.
+    void placeWaitingClicks(Point2 place);
+    // Writes a click at `place`, the pointer's path first when the log has none yet. Under pathLock_.
+    void writePlacedClick(HeldClick& click, Point2 place);
     // Writes a move to `position` at `t` unless nothing changed and the last one is recent.
+    // Under pathLock_.
     void logMove(double t, Point2 position);
+    // Writes one move record. Under pathLock_.
+    void appendMove(double t, float x, float y, std::uint16_t cursorID);
     std::uint16_t currentID() const;
 
     ProjectPackage package_;
@@ -93,11 +114,7 @@ private:
     std::unique_ptr<ElementRecorder> elements_;
     std::unique_ptr<RawInputMonitor> buttons_;
     std::shared_ptr<OwnInput> own_;
-    struct HeldClick {
-        CursorEvent event;
-        std::optional<std::uint64_t> element;  // the element lookup waiting with it
-    };
-    std::mutex heldLock_;
+    std::mutex heldLock_;  // taken before pathLock_
     HeldPresses<HeldClick> held_;
     std::atomic<bool> running_{false};
     std::thread poller_;
@@ -106,12 +123,17 @@ private:
     mutable std::mutex idLock_;
     std::uint16_t currentID_ = 0;
     bool stopped_ = false;
-    // Sampling-thread state.
+    // The pointer's path and what waits for its place: written by the sampling thread and by
+    // the clicks.
+    std::mutex pathLock_;
     float lastX_ = 0, lastY_ = 0;
     bool haveLast_ = false;
     std::uint16_t lastID_ = 65535;
     double lastT_ = 0;
+    std::optional<double> firstMoveT_;       // the earliest move written
     std::optional<std::int64_t> lastMedia_;  // the latest media time a tick reached
+    std::optional<Point2> knownPlace_;       // the pointer's latest place, once the pointer gave one
+    std::vector<HeldClick> placeless_;       // kept clicks waiting for the pointer's place
 };
 
 }  // namespace qm

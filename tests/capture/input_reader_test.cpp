@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "platform/input/input_access.hpp"
 #include "platform/input/input_reader_client.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/wait.hpp"
 
 namespace qm {
 namespace {
@@ -70,12 +72,36 @@ struct Received {
     }
 };
 
-std::shared_ptr<InputReaderSession> replaying(const fs::path& file, Point2 pointer, std::string& problem,
-                                              bool keys = true) {
+std::shared_ptr<InputReaderSession> replaying(const fs::path& file, EvdevTranslator::Pointer pointer,
+                                              std::string& problem, bool keys = true) {
     InputReaderLaunch launch{InputReaderLaunch::Way::replay, inputReaderProgram(), file, keys};
-    EvdevTranslator translator(KeyNames::makeOrUS({"us", ""}), [pointer] { return pointer; });
+    EvdevTranslator translator(KeyNames::makeOrUS({"us", ""}), std::move(pointer));
     return InputReaderSession::start(launch, std::move(translator), 60s, problem);
 }
+std::shared_ptr<InputReaderSession> replaying(const fs::path& file, Point2 pointer, std::string& problem,
+                                              bool keys = true) {
+    return replaying(file, [pointer] { return std::optional<Point2>(pointer); }, problem, keys);
+}
+
+// The screen-cast stream's pointer, read by the reader's translator and by the cursor recorder
+// alike: no place until the stream brings its first one.
+struct StreamPlace {
+    std::atomic<bool> known{false};
+    std::atomic<int> readsSinceKnown{0};
+    std::optional<Point2> read() {
+        if (!known) return std::nullopt;
+        ++readsSinceKnown;
+        return Point2{740, 460};
+    }
+};
+class StreamPointer final : public PointerReader {
+public:
+    explicit StreamPointer(std::shared_ptr<StreamPlace> place) : place_(std::move(place)) {}
+    std::optional<Point2> position() override { return place_->read(); }
+
+private:
+    std::shared_ptr<StreamPlace> place_;
+};
 
 // The user ids (real, effective, saved, file system) of a running process.
 std::vector<long> userIDs(int pid) {
@@ -176,6 +202,65 @@ TEST(InputReaderReplay, TheTakesRecordersLogItOnTheTakesClock) {
     EXPECT_EQ(keyEvents[0].key, "s");
     EXPECT_EQ(keyEvents[0].mods, std::vector<std::string>{"ctrl"});
     EXPECT_NEAR(keyEvents[0].t, 0.9, 2e-6);
+}
+
+// On a busy machine the stream may bring the pointer's first place after the first clicks. They
+// are logged all the same, at their own times, where the pointer is first seen, and the path
+// has that place from the first click on; only a take whose pointer never shows has none.
+TEST(InputReaderReplay, ClicksBeforeTheStreamsFirstPointerPlaceWaitForIt) {
+    enum class Comes { whileTheTakeRuns, asTheTakeStops, never };
+    for (const Comes comes : {Comes::whileTheTakeRuns, Comes::asTheTakeStops, Comes::never}) {
+        SCOPED_TRACE(static_cast<int>(comes));
+        testing::ScratchFolder folder;
+        writeRecords(folder / "records", 50.0);
+        ProjectPackage package(folder / "take.qmproj");
+        package.createDirectories();
+        auto place = std::make_shared<StreamPlace>();
+        std::string problem;
+        auto session = replaying(folder / "records", [place] { return place->read(); }, problem);
+        ASSERT_TRUE(session) << problem;
+        auto clock = std::make_shared<RecordingClock>();
+        CursorInputs inputs;
+        inputs.pointer = std::make_unique<StreamPointer>(place);
+        inputs.openButtons = [session](RawInputHandler handler) { return session->subscribe(std::move(handler)); };
+        // An area of 640 × 360 at (100, 100): the pointer at (740, 460) is its bottom-right corner.
+        CursorRecorder cursor(package, clock, nullptr, [] { return Rect2{100, 100, 640, 360}; }, std::move(inputs));
+        const HostTime start = hostClockNow();
+        clock->startAt(start);
+        cursor.start();
+        session->begin(start);
+        // Every record handed over while the stream has no place yet.
+        ASSERT_TRUE(test::waitFor([&] { return session->delivered() >= 7; }));
+        place->known = comes != Comes::never;
+        // Read twice by the recorder: its first tick with the place is over.
+        if (comes == Comes::whileTheTakeRuns) ASSERT_TRUE(test::waitFor([&] { return place->readsSinceKnown >= 2; }));
+        clock->stop();
+        cursor.stop();
+        session->stop();
+
+        const auto events = package.loadCursorLog().events;
+        if (comes == Comes::never) {
+            EXPECT_TRUE(events.empty()) << "nothing to place them by";
+            continue;
+        }
+        std::vector<CursorEvent> clicks;
+        for (const CursorEvent& e : events)
+            if (e.kind != CursorEvent::Kind::move) clicks.push_back(e);
+        using K = CursorEvent::Kind;
+        const std::pair<K, double> expected[] = {{K::down, 0.3}, {K::up, 0.4}, {K::scroll, 0.6}};
+        ASSERT_EQ(clicks.size(), std::size(expected));
+        for (std::size_t i = 0; i < clicks.size(); ++i) {
+            EXPECT_EQ(clicks[i].kind, expected[i].first) << i;
+            EXPECT_NEAR(clicks[i].t, expected[i].second, 2e-6) << i;
+            EXPECT_FLOAT_EQ(clicks[i].x, 1) << i;
+            EXPECT_FLOAT_EQ(clicks[i].y, 1) << i;
+        }
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.front().kind, K::move);
+        EXPECT_LE(events.front().t, clicks.front().t) << "the path has the place at the first click";
+        EXPECT_FLOAT_EQ(events.front().x, 1);
+        EXPECT_FLOAT_EQ(events.front().y, 1);
+    }
 }
 
 TEST(InputReaderReplay, ATakeWithoutKeysGetsNoKeyFromTheReader) {

@@ -424,6 +424,47 @@ TEST(CursorRecorder, APointerPlaceThatComesOnlyAfterTheTakeIsStillLogged) {
     EXPECT_LE(events[0].t, end + 1e-6) << "no later than the take's end";
 }
 
+// A click handed over late (a busy machine) may come after the first tick that saw the pointer:
+// the pointer's path still has the click's place at the click, as the editor's zooms and the
+// cursor it draws expect.
+TEST(CursorRecorder, ThePathHasThePlaceOfAClickHandedOverAfterItsFirstTick) {
+    TempFolder temp;
+    ProjectPackage package(temp.path / "take.qmproj");
+    package.createDirectories();
+    auto clock = std::make_shared<RecordingClock>();
+    CursorInputs inputs;
+    auto pointer = std::make_unique<LatePointer>();
+    LatePointer* seen = pointer.get();
+    seen->knownFrom = 0;  // at (50, 25) from the first look
+    inputs.pointer = std::move(pointer);
+    CursorRecorder recorder(package, clock, nullptr, [] { return Rect2{0, 0, 200, 100}; }, std::move(inputs));
+    const HostTime start = hostClockNow() - 2 * nanosPerSecond;  // two seconds into the take
+    clock->startAt(start);
+    recorder.start();
+    ASSERT_TRUE(test::waitFor([&] { return seen->calls.load() >= 2; })) << "the recorder never looked";
+    RawInput press;
+    press.kind = RawInput::Kind::buttonDown;
+    press.host = start + nanosFromSeconds(1.0);
+    press.detail = 1;
+    press.position = Point2{100, 50};
+    recorder.handleButton(press);
+    clock->stop();
+    recorder.stop();
+    const auto events = package.loadCursorLog().events;
+    const CursorEvent* down = nullptr;
+    const CursorEvent* path = nullptr;
+    for (const CursorEvent& e : events) {
+        if (e.kind == CursorEvent::Kind::down) down = &e;
+        if (e.kind == CursorEvent::Kind::move && e.t <= 1.0 + 1e-9) path = &e;
+    }
+    ASSERT_NE(down, nullptr);
+    EXPECT_NEAR(down->t, 1.0, 1e-6);
+    ASSERT_NE(path, nullptr) << "no place on the path at the click";
+    EXPECT_FLOAT_EQ(path->x, 0.5f);
+    EXPECT_FLOAT_EQ(path->y, 0.5f);
+    EXPECT_FLOAT_EQ(events.back().x, 0.25f) << "then the place the ticks saw";
+}
+
 // Presses and releases are logged by the time they were made: before the take, while it is
 // paused and after its end they are left out; the pause's time is taken out of the others.
 TEST(CursorRecorder, InputWhilePausedIsLeftOut) {
