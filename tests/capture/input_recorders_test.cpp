@@ -396,26 +396,37 @@ public:
     std::atomic<int> knownFrom{1 << 30};
 };
 
+// A take's cursor recorder over a LatePointer, its package in a folder of its own.
+struct LatePointerTake {
+    explicit LatePointerTake(int knownFrom) {
+        package.createDirectories();
+        CursorInputs inputs;
+        auto late = std::make_unique<LatePointer>();
+        late->knownFrom = knownFrom;
+        pointer = late.get();
+        inputs.pointer = std::move(late);
+        recorder = std::make_unique<CursorRecorder>(package, clock, nullptr, [] { return Rect2{0, 0, 200, 100}; },
+                                                    std::move(inputs));
+    }
+    TempFolder temp;
+    ProjectPackage package{temp.path / "take.qmproj"};
+    std::shared_ptr<RecordingClock> clock = std::make_shared<RecordingClock>();
+    LatePointer* pointer = nullptr;
+    std::unique_ptr<CursorRecorder> recorder;
+};
+
 // A stream slow to bring the pointer's place (a busy machine, a short take) still leaves the
 // take's log with it: the recorder waits for it when it stops and logs it at the take's end.
 TEST(CursorRecorder, APointerPlaceThatComesOnlyAfterTheTakeIsStillLogged) {
-    TempFolder temp;
-    ProjectPackage package(temp.path / "take.qmproj");
-    package.createDirectories();
-    auto clock = std::make_shared<RecordingClock>();
-    CursorInputs inputs;
-    auto pointer = std::make_unique<LatePointer>();
-    LatePointer* late = pointer.get();
-    inputs.pointer = std::move(pointer);
-    CursorRecorder recorder(package, clock, nullptr, [] { return Rect2{0, 0, 200, 100}; }, std::move(inputs));
-    clock->startAt(hostClockNow());
-    recorder.start();
-    ASSERT_TRUE(test::waitFor([&] { return late->calls.load() >= 3; })) << "the recorder never asked";
-    const double end = clock->elapsed();
-    clock->stop();  // as a take stops: its length measured first, then its recorders stopped
-    late->knownFrom = late->calls.load() + 3;
-    recorder.stop();
-    const auto events = package.loadCursorLog().events;
+    LatePointerTake take(1 << 30);
+    take.clock->startAt(hostClockNow());
+    take.recorder->start();
+    ASSERT_TRUE(test::waitFor([&] { return take.pointer->calls.load() >= 3; })) << "the recorder never asked";
+    const double end = take.clock->elapsed();
+    take.clock->stop();  // as a take stops: its length measured first, then its recorders stopped
+    take.pointer->knownFrom = take.pointer->calls.load() + 3;
+    take.recorder->stop();
+    const auto events = take.package.loadCursorLog().events;
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].kind, CursorEvent::Kind::move);
     EXPECT_FLOAT_EQ(events[0].x, 0.25f);
@@ -428,29 +439,20 @@ TEST(CursorRecorder, APointerPlaceThatComesOnlyAfterTheTakeIsStillLogged) {
 // the pointer's path still has the click's place at the click, as the editor's zooms and the
 // cursor it draws expect.
 TEST(CursorRecorder, ThePathHasThePlaceOfAClickHandedOverAfterItsFirstTick) {
-    TempFolder temp;
-    ProjectPackage package(temp.path / "take.qmproj");
-    package.createDirectories();
-    auto clock = std::make_shared<RecordingClock>();
-    CursorInputs inputs;
-    auto pointer = std::make_unique<LatePointer>();
-    LatePointer* seen = pointer.get();
-    seen->knownFrom = 0;  // at (50, 25) from the first look
-    inputs.pointer = std::move(pointer);
-    CursorRecorder recorder(package, clock, nullptr, [] { return Rect2{0, 0, 200, 100}; }, std::move(inputs));
+    LatePointerTake take(0);  // at (50, 25) from the first look
     const HostTime start = hostClockNow() - 2 * nanosPerSecond;  // two seconds into the take
-    clock->startAt(start);
-    recorder.start();
-    ASSERT_TRUE(test::waitFor([&] { return seen->calls.load() >= 2; })) << "the recorder never looked";
+    take.clock->startAt(start);
+    take.recorder->start();
+    ASSERT_TRUE(test::waitFor([&] { return take.pointer->calls.load() >= 2; })) << "the recorder never looked";
     RawInput press;
     press.kind = RawInput::Kind::buttonDown;
     press.host = start + nanosFromSeconds(1.0);
     press.detail = 1;
     press.position = Point2{100, 50};
-    recorder.handleButton(press);
-    clock->stop();
-    recorder.stop();
-    const auto events = package.loadCursorLog().events;
+    take.recorder->handleButton(press);
+    take.clock->stop();
+    take.recorder->stop();
+    const auto events = take.package.loadCursorLog().events;
     const CursorEvent* down = nullptr;
     const CursorEvent* path = nullptr;
     for (const CursorEvent& e : events) {
