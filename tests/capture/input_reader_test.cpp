@@ -233,7 +233,9 @@ TEST(InputReaderReplay, ClicksBeforeTheStreamsFirstPointerPlaceWaitForIt) {
         ASSERT_TRUE(test::waitFor([&] { return session->delivered() >= 7; }));
         place->known = comes != Comes::never;
         // Read twice by the recorder: its first tick with the place is over.
-        if (comes == Comes::whileTheTakeRuns) ASSERT_TRUE(test::waitFor([&] { return place->readsSinceKnown >= 2; }));
+        if (comes == Comes::whileTheTakeRuns) {
+            ASSERT_TRUE(test::waitFor([&] { return place->readsSinceKnown >= 2; }));
+        }
         clock->stop();
         cursor.stop();
         session->stop();

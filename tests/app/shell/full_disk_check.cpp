@@ -180,8 +180,9 @@ void drive() {
         const ProjectPackage left(entry.path());
         RecordingManifest manifest;
         ASSERT_NO_THROW(manifest = left.loadManifest());
-        if (manifest.state == RecordingManifest::State::finished)
+        if (manifest.state == RecordingManifest::State::finished) {
             EXPECT_TRUE(std::filesystem::exists(left.projectURL())) << "a finished take without its project";
+        }
     }
     EXPECT_EQ(ProjectPackage(package).loadManifest().state, RecordingManifest::State::finished);
     QWidget* ok = onMain([]() -> QWidget* {
