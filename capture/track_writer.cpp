@@ -231,7 +231,9 @@ void TrackWriter::run() {
             if (!wasFinishing) movie_->abandon();
             if (handler) handler(error);
             guard.lock();
-            if (wasFinishing) fileDone_ = true;
+            // The file is done with, failed: a finish waiting behind the failed buffer (its
+            // job went with the others) returns.
+            fileDone_ = true;
         } else if (job.finishFile) {
             fileDone_ = true;
             fileComplete_ = complete;

@@ -135,7 +135,7 @@ private:
     bool finished_ = false;
     bool failed_ = false;
     bool stopWorker_ = false;
-    bool fileDone_ = false;          // the finish job ran
+    bool fileDone_ = false;          // the finish job ran, or the file failed
     bool fileComplete_ = false;
     std::optional<MediaTime> lastPTS_;
     std::int64_t dropped_ = 0;

@@ -298,5 +298,37 @@ TEST(TrackWriter, AFailingWriterStopsOnlyItselfAndKeepsWhatItWrote) {
     EXPECT_NEAR(static_cast<double>(testing::readMono(mic).size()), 10.0 * 48000, 2048);
 }
 
+// The disk fills as the take ends: a buffer fails while the finish waits behind it. The finish
+// returns, as a failure, instead of waiting for its own job, which went with the failed file.
+TEST(TrackWriter, AFinishWaitingBehindAFailingBufferReturns) {
+    ScratchFolder folder;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{40'000, 40'000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        alarm(120);  // a finish that never returns ends the child by this signal
+        int code = 0;
+        try {
+            TrackWriter video(folder / "screen.mov", TrackKind::video(320, 240, CaptureCodec::h264, 30, 20'000'000),
+                              TrackWriter::Options{"ultrafast", 0.1});
+            video.start();
+            // Each buffer a fragment of its own, and all of them queued before the finish.
+            for (int i = 0; i < 6; ++i)
+                video.append(CaptureSample::video(testing::noisePicture(320, 240, i)), i * second / 5);
+            if (video.finish()) code |= 1;
+            if (!video.hasFailed()) code |= 2;
+        } catch (...) {
+            code |= 4;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the finish never returned";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "bits: 1 finish claimed success, 2 not failed, 4 threw";
+}
+
 }  // namespace
 }  // namespace qm
