@@ -10,13 +10,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "app/shell/launch.hpp"
@@ -24,11 +28,70 @@
 
 namespace qm::test {
 
+// A driven program whose main thread stops answering has hung; a slow machine answers in
+// seconds. A call to the main thread left unanswered for four minutes prints every thread's
+// stack and ends the run, so that a hung check says where it hung instead of running into the
+// test runner's limit.
+class MainThreadWatch {
+public:
+    static MainThreadWatch& instance() {
+        static MainThreadWatch* watch = new MainThreadWatch;  // lives as long as the process
+        return *watch;
+    }
+    void enter() {
+        std::lock_guard guard(lock_);
+        since_ = std::chrono::steady_clock::now();
+        waiting_ = true;
+        changed_.notify_all();
+    }
+    void leave() {
+        std::lock_guard guard(lock_);
+        waiting_ = false;
+    }
+
+private:
+    static constexpr std::chrono::seconds limit{240};
+
+    MainThreadWatch() {
+        // A debugger of our own may read this process's threads on systems that allow a process
+        // only its own children.
+        ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+        std::thread([this] { run(); }).detach();
+    }
+    void run() {
+        std::unique_lock guard(lock_);
+        for (;;) {
+            if (!waiting_) {
+                changed_.wait(guard);
+                continue;
+            }
+            if (std::chrono::steady_clock::now() - since_ < limit) {
+                changed_.wait_for(guard, std::chrono::seconds(1));
+                continue;
+            }
+            std::fprintf(stderr, "The program's main thread has not answered for %lld s; its threads:\n",
+                         static_cast<long long>(limit.count()));
+            std::fflush(stderr);
+            const std::string command = "gdb -p " + std::to_string(::getpid()) +
+                                        " -batch -nx -ex 'set pagination off' -ex 'thread apply all bt' 1>&2";
+            if (std::system(command.c_str()) != 0) std::fprintf(stderr, "(gdb could not read them)\n");
+            std::abort();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::chrono::steady_clock::time_point since_;
+    bool waiting_ = false;
+};
+
 // Runs `f` on the program's main thread and hands back its result.
 template <class F>
 auto onMain(F f) {
     decltype(f()) result{};
+    MainThreadWatch::instance().enter();
     QMetaObject::invokeMethod(qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+    MainThreadWatch::instance().leave();
     return result;
 }
 
@@ -68,9 +131,7 @@ inline QPoint centre(const QWidget* widget) {
     return onMain([&] { return widget->mapToGlobal(widget->rect().center()); });
 }
 
-inline void click(const QPoint& p) {
-    ASSERT_EQ(std::system(("xdotool mousemove " + at(p) + " click 1").c_str()), 0);
-}
+inline void click(const QPoint& p) { xdotool("mousemove " + at(p) + " click 1"); }
 
 // The whole screen, through the program's own connection.
 inline QImage screenNow() {
@@ -93,6 +154,7 @@ inline int runDrivenProgram(const std::function<void()>& drive) {
     static char name[] = "quillmere";
     static char* argv[] = {name, nullptr};
     const int status = runLaunchSequence(argc, argv, {"quillmere"}, std::nullopt);
+    if (!driven) std::fprintf(stderr, "The program ended before its driver was done.\n");
     driver.join();
     EXPECT_TRUE(driven);
     return status;

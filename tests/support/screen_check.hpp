@@ -35,7 +35,11 @@ inline void pump(int ms) {
     waitFor([] { return false; }, ms);
 }
 
-inline void xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
+// A person's mouse and keyboard; an X server that stops answering fails the step instead of
+// holding the check.
+inline void xdotool(const std::string& args) {
+    ASSERT_EQ(std::system(("timeout 60 xdotool " + args).c_str()), 0) << args;
+}
 
 // The whole screen as it is now.
 inline QImage screen() {

@@ -47,6 +47,7 @@ using test::onMain;
 using test::pace;
 using test::shown;
 using test::waitUntil;
+using test::xdotool;
 
 // The sentence of a take the disk stopped, and the shortest take that is kept (seconds).
 constexpr const char* diskFullSentence = "The disk filled up, so recording stopped.";
@@ -60,7 +61,6 @@ void screenshot(const std::string& name) {
     test::screenNow().save(QString::fromStdString((folder / (name + ".png")).string()));
 }
 
-void xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
 
 // The visible question with this title, or null. Main thread.
 QMessageBox* question(const QString& title) {

@@ -45,6 +45,7 @@ using test::onMain;
 using test::pace;
 using test::shown;
 using test::waitUntil;
+using test::xdotool;
 
 RecordingHUDView* shownRecordingPanel() { return test::shownInside<RecordingHUDView>(); }
 
@@ -59,7 +60,6 @@ void screenshot(const std::string& name) {
     image.save(QString::fromStdString((folder() / (name + ".png")).string()));
 }
 
-void xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args).c_str()), 0) << args; }
 
 // Another program's window, white, where the user does the work: started and waited for.
 class RealWindow {
