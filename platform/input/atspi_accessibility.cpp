@@ -1,8 +1,10 @@
 #include <atspi/atspi.h>
 #include <dbus/dbus.h>
+#include <poll.h>
 
 #include <array>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/input/accessibility.hpp"
@@ -11,10 +13,38 @@ namespace qm {
 
 namespace {
 
-// One lock for every call into libatspi, which is not made for several threads at once.
+// One lock for every call into libatspi, which is not made for several threads at once. It
+// lives as long as the process: the thread that reads the bus never ends.
 std::mutex& atspiLock() {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+
+// libatspi hands its bus connection to the default main context, which the application's
+// event loop runs on the main thread: the library's message handlers (its caches, the apps it
+// knows) would run there, unlocked, beside the calls made here under the lock. The connection
+// gets a context of its own instead, run only under the lock: before each question (what came
+// in since) and by a thread that reads the bus while nobody asks.
+GMainContext* atspiContext() {
+    static GMainContext* context = g_main_context_new();
+    return context;
+}
+
+// Handles what the bus delivered so far; under the lock. A bounded number of rounds, so that
+// a flood of messages never holds the lock for good.
+void runDelivered() {
+    for (int round = 0; round < 256 && g_main_context_iteration(atspiContext(), FALSE); ++round) {
+    }
+}
+
+void readBus(int fd) {
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        // The timeout also runs what other threads' calls read off the socket meanwhile.
+        if (::poll(&ready, 1, 1000) > 0 && (ready.revents & (POLLERR | POLLHUP | POLLNVAL))) return;
+        std::lock_guard guard(atspiLock());
+        runDelivered();
+    }
 }
 
 // The stored role name of an AT-SPI role; a text entry is a field or an area by its state.
@@ -185,6 +215,7 @@ public:
     std::unique_ptr<AccessibleElement> elementAtPoint(Point2 point) override {
         const std::optional<std::set<std::int64_t>> placed = placed_ ? std::optional(placed_()) : std::nullopt;
         std::lock_guard guard(atspiLock());
+        runDelivered();
         const int x = static_cast<int>(point.x), y = static_cast<int>(point.y);
         AtspiAccessible* desktop = atspi_get_desktop(0);
         if (!desktop) return nullptr;
@@ -237,6 +268,8 @@ public:
 
     std::optional<bool> focusIsSecure() override {
         std::lock_guard guard(atspiLock());
+        // The focus as the bus last told it.
+        runDelivered();
         // The element focused at the last key press usually still is.
         if (lastFocus_ && hasState(lastFocus_, ATSPI_STATE_FOCUSED)) return isPassword(lastFocus_);
         if (lastFocus_) g_object_unref(lastFocus_);
@@ -324,7 +357,13 @@ std::shared_ptr<Accessibility> openAtspiAccessibility(std::function<std::set<std
     static BusState state = BusState::untried;
     if (state == BusState::untried) {
         state = atspi_init() > 1 ? BusState::unreachable : BusState::connected;
-        if (state == BusState::connected) atspi_set_timeout(250, 250);
+        if (state == BusState::connected) {
+            atspi_set_timeout(250, 250);
+            atspi_set_main_context(atspiContext());
+            int fd = -1;
+            if (DBusConnection* bus = atspi_get_a11y_bus(); bus && dbus_connection_get_unix_fd(bus, &fd) && fd >= 0)
+                std::thread([fd] { readBus(fd); }).detach();
+        }
     }
     if (state != BusState::connected) return nullptr;
     // The registry must run on the bus: asked for its desktop without one, the library writes

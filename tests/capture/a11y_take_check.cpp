@@ -2,6 +2,8 @@
 // "AXButton" with its title, and keys typed into a focused password field are not logged.
 // Runs under scripts/with-services.sh --a11y: the real bus launcher on a private session bus,
 // found the way the desktop publishes it (org.a11y.Bus), not by its socket's name.
+#include <atspi/atspi.h>
+#include <dbus/dbus.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,8 +13,10 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "capture/capture_controller.hpp"
 #include "capture_test_support.hpp"
@@ -174,6 +178,45 @@ TEST(AccessibleTakeService, KeysTypedIntoAProgramHiddenFromAccessibilityAreOnlyS
     for (const auto& key : kept->loadKeyEvents()) typed += key.key;
     EXPECT_EQ(typed.find("s3cret"), std::string::npos) << typed;
     EXPECT_EQ(typed, "a") << "only the shortcut";
+}
+
+// The descriptors the default main context watches: the ones the program's event loop reads
+// and answers on the main thread.
+std::set<int> mainLoopDescriptors() {
+    GMainContext* context = g_main_context_default();
+    if (!g_main_context_acquire(context)) return {};
+    gint priority = 0;
+    g_main_context_prepare(context, &priority);
+    std::vector<GPollFD> fds(64);
+    gint timeout = 0;
+    gint count = g_main_context_query(context, G_MAXINT, &timeout, fds.data(), static_cast<gint>(fds.size()));
+    if (count > static_cast<gint>(fds.size())) {
+        fds.resize(static_cast<std::size_t>(count));
+        count = g_main_context_query(context, G_MAXINT, &timeout, fds.data(), count);
+    }
+    g_main_context_check(context, priority, fds.data(), count);
+    g_main_context_release(context);
+    std::set<int> descriptors;
+    for (gint i = 0; i < count; ++i) descriptors.insert(fds[static_cast<std::size_t>(i)].fd);
+    return descriptors;
+}
+
+// The accessibility library answers only under its lock: the program's event loop, which runs
+// the default main context on the main thread, never reads its bus nor runs its handlers
+// beside a take's lookups on other threads.
+TEST(AccessibleTakeService, TheProgramsEventLoopNeverRunsTheAccessibilityLibrary) {
+    Helper window;
+    run("for i in $(seq 100); do xdotool search --name qm-a11y-window >/dev/null 2>&1 && break; sleep 0.1; done");
+    std::shared_ptr<Accessibility> a11y;
+    for (int i = 0; i < 50 && !a11y; ++i) {
+        a11y = openAtspiAccessibility();
+        if (!a11y) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(a11y) << "no accessibility bus";
+    a11y->elementAtPoint({120, 60});
+    int bus = -1;
+    ASSERT_TRUE(dbus_connection_get_unix_fd(atspi_get_a11y_bus(), &bus));
+    EXPECT_FALSE(mainLoopDescriptors().contains(bus)) << "the main loop reads the accessibility bus";
 }
 
 }  // namespace
