@@ -28,8 +28,9 @@ packages=(
   # the stacking window managers the window tests run under (openbox, and icewm with its own
   # panel), and a stand-alone system tray for the tray checks under openbox
   openbox icewm trayer
-  # the load that scripts/test-under-load.sh puts beside the tests
-  stress-ng
+  # the load that scripts/test-under-load.sh puts beside the tests, and the debugger that prints
+  # the threads of a driven program that stopped answering
+  stress-ng gdb
   # the checks of the installed desktop entry, metainfo, icons, manual pages and completions
   desktop-file-utils libxml2-utils appstream man-db bsdextrautils file
   # capture: X11 through XCB, PulseAudio, V4L2, input and accessibility

@@ -9,7 +9,7 @@
 #   --wm NAME  the window manager: openbox (the default), fluxbox, icewm, xfwm4, or none for a
 #              bare X server; QM_WM chooses it too. xfwm4 brings its own session bus (--dbus).
 #   --pulse    a PulseAudio daemon with a null sink "rec_sink" as the default sink: PULSE_SERVER
-#   --dbus     a D-Bus session bus: DBUS_SESSION_BUS_ADDRESS
+#   --dbus     a D-Bus session bus: DBUS_SESSION_BUS_ADDRESS (without it, the run has none)
 #   --a11y     --dbus plus the accessibility bus launcher (AT-SPI)
 #   --keyring  --dbus plus an unlocked gnome-keyring Secret Service
 #
@@ -112,6 +112,13 @@ if ((want_x11)); then
   unset WAYLAND_DISPLAY
 fi
 
+if ((!want_dbus)); then
+  # Without --dbus the run has no session bus at all: never the one of the account or machine the
+  # tests run from (shared by every run side by side, with its own portals, trays and
+  # accessibility bus), nor one the library would launch on the X display and leave behind.
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/no-session-bus"
+  unset AT_SPI_BUS_ADDRESS
+fi
 if ((want_dbus)); then
   dbus-daemon --session --nofork --nopidfile --address="unix:path=$runtime/bus" \
     >"$runtime/dbus.log" 2>&1 &

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,31 +29,35 @@
 
 namespace qm::test {
 
-// A driven program whose main thread stops answering has hung; a slow machine answers in
-// seconds. A call to the main thread left unanswered for four minutes prints every thread's
+// A driven program that stops answering has hung; a slow machine answers in seconds and drives
+// through in minutes. A watch armed with a limit and not disarmed in time prints every thread's
 // stack and ends the run, so that a hung check says where it hung instead of running into the
 // test runner's limit.
-class MainThreadWatch {
+class HangWatch {
 public:
-    static MainThreadWatch& instance() {
-        static MainThreadWatch* watch = new MainThreadWatch;  // lives as long as the process
+    static HangWatch& instance() {
+        static HangWatch* watch = new HangWatch;  // lives as long as the process
         return *watch;
     }
-    void enter() {
+    // Arms a watch for `what`, to be disarmed with the number handed back within `limit`.
+    int arm(std::chrono::seconds limit, std::string what) {
         std::lock_guard guard(lock_);
-        since_ = std::chrono::steady_clock::now();
-        waiting_ = true;
+        armed_[++last_] = {std::chrono::steady_clock::now() + limit, std::move(what)};
         changed_.notify_all();
+        return last_;
     }
-    void leave() {
+    void disarm(int watch) {
         std::lock_guard guard(lock_);
-        waiting_ = false;
+        armed_.erase(watch);
     }
 
 private:
-    static constexpr std::chrono::seconds limit{240};
+    struct Armed {
+        std::chrono::steady_clock::time_point deadline;
+        std::string what;
+    };
 
-    MainThreadWatch() {
+    HangWatch() {
         // A debugger of our own may read this process's threads on systems that allow a process
         // only its own children.
         ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
@@ -61,37 +66,38 @@ private:
     void run() {
         std::unique_lock guard(lock_);
         for (;;) {
-            if (!waiting_) {
+            if (armed_.empty()) {
                 changed_.wait(guard);
                 continue;
             }
-            if (std::chrono::steady_clock::now() - since_ < limit) {
-                changed_.wait_for(guard, std::chrono::seconds(1));
-                continue;
+            const auto now = std::chrono::steady_clock::now();
+            for (const auto& [number, armed] : armed_) {
+                if (armed.deadline > now) continue;
+                std::fprintf(stderr, "Hung: %s. The threads:\n", armed.what.c_str());
+                std::fflush(stderr);
+                const std::string command = "gdb -p " + std::to_string(::getpid()) +
+                                            " -batch -nx -ex 'set pagination off' -ex 'thread apply all bt' 1>&2";
+                if (std::system(command.c_str()) != 0) std::fprintf(stderr, "(gdb could not read them)\n");
+                std::abort();
             }
-            std::fprintf(stderr, "The program's main thread has not answered for %lld s; its threads:\n",
-                         static_cast<long long>(limit.count()));
-            std::fflush(stderr);
-            const std::string command = "gdb -p " + std::to_string(::getpid()) +
-                                        " -batch -nx -ex 'set pagination off' -ex 'thread apply all bt' 1>&2";
-            if (std::system(command.c_str()) != 0) std::fprintf(stderr, "(gdb could not read them)\n");
-            std::abort();
+            changed_.wait_for(guard, std::chrono::seconds(1));
         }
     }
 
     std::mutex lock_;
     std::condition_variable changed_;
-    std::chrono::steady_clock::time_point since_;
-    bool waiting_ = false;
+    std::map<int, Armed> armed_;
+    int last_ = 0;
 };
 
 // Runs `f` on the program's main thread and hands back its result.
 template <class F>
 auto onMain(F f) {
     decltype(f()) result{};
-    MainThreadWatch::instance().enter();
+    const int watch =
+        HangWatch::instance().arm(std::chrono::seconds(240), "the program's main thread has not answered for 240 s");
     QMetaObject::invokeMethod(qApp, [&] { result = f(); }, Qt::BlockingQueuedConnection);
-    MainThreadWatch::instance().leave();
+    HangWatch::instance().disarm(watch);
     return result;
 }
 
@@ -144,6 +150,7 @@ inline QImage screenNow() {
 // the driver is done; answers the program's exit status.
 inline int runDrivenProgram(const std::function<void()>& drive) {
     std::atomic<bool> driven = false;
+    const int watch = HangWatch::instance().arm(std::chrono::seconds(720), "the check has not ended in 720 s");
     std::thread driver([&] {
         while (!QCoreApplication::instance()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         drive();
@@ -156,6 +163,7 @@ inline int runDrivenProgram(const std::function<void()>& drive) {
     const int status = runLaunchSequence(argc, argv, {"quillmere"}, std::nullopt);
     if (!driven) std::fprintf(stderr, "The program ended before its driver was done.\n");
     driver.join();
+    HangWatch::instance().disarm(watch);
     EXPECT_TRUE(driven);
     return status;
 }
