@@ -67,6 +67,18 @@ bool keepsAsking(const std::function<bool()>& done) {
     return true;
 }
 
+// The accessibility bus once the helper window called `name` is on screen; null when no
+// registry answers.
+std::shared_ptr<Accessibility> accessibilityOnceShown(const std::string& name) {
+    run("for i in $(seq 100); do xdotool search --name " + name + " >/dev/null 2>&1 && break; sleep 0.1; done");
+    std::shared_ptr<Accessibility> a11y;
+    for (int i = 0; i < 50 && !a11y; ++i) {
+        a11y = openAtspiAccessibility();
+        if (!a11y) std::this_thread::sleep_for(100ms);
+    }
+    return a11y;
+}
+
 // The keys the take has logged so far.
 std::string typedKeys(CaptureController& take) {
     std::string typed;
@@ -154,12 +166,7 @@ TEST(AccessibleTakeService, ClickedButtonIsLoggedAndPasswordKeysAreNot) {
 // bridge) may be a password: only shortcuts are logged there.
 TEST(AccessibleTakeService, KeysTypedIntoAProgramHiddenFromAccessibilityAreOnlyShortcuts) {
     Helper hidden(500);
-    run("for i in $(seq 100); do xdotool search --name qm-plain-window >/dev/null 2>&1 && break; sleep 0.1; done");
-    std::shared_ptr<Accessibility> a11y;
-    for (int i = 0; i < 50 && !a11y; ++i) {
-        a11y = openAtspiAccessibility();
-        if (!a11y) std::this_thread::sleep_for(100ms);
-    }
+    const std::shared_ptr<Accessibility> a11y = accessibilityOnceShown("qm-plain-window");
     ASSERT_TRUE(a11y) << "no accessibility bus";
 
     testing::ScratchFolder scratch;
@@ -206,12 +213,7 @@ std::set<int> mainLoopDescriptors() {
 // beside a take's lookups on other threads.
 TEST(AccessibleTakeService, TheProgramsEventLoopNeverRunsTheAccessibilityLibrary) {
     Helper window;
-    run("for i in $(seq 100); do xdotool search --name qm-a11y-window >/dev/null 2>&1 && break; sleep 0.1; done");
-    std::shared_ptr<Accessibility> a11y;
-    for (int i = 0; i < 50 && !a11y; ++i) {
-        a11y = openAtspiAccessibility();
-        if (!a11y) std::this_thread::sleep_for(100ms);
-    }
+    const std::shared_ptr<Accessibility> a11y = accessibilityOnceShown("qm-a11y-window");
     ASSERT_TRUE(a11y) << "no accessibility bus";
     a11y->elementAtPoint({120, 60});
     int bus = -1;
