@@ -49,6 +49,8 @@ esac
 runtime=$(mktemp -d "${TMPDIR:-/tmp}/qm-services.XXXXXXXX")
 chmod 700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime
+# Tells the test programs inside that their session bus (or its absence) is this run's own.
+export QM_SERVICES_RUN=1
 pids=()
 
 stop_services() {

@@ -45,6 +45,8 @@ export XDG_RUNTIME_DIR=$runtime HOME=$runtime/home XDG_CONFIG_HOME=$runtime/conf
   XDG_CACHE_HOME=$runtime/cache XDG_STATE_HOME=$runtime/state
 export XDG_CURRENT_DESKTOP=GNOME XDG_SESSION_TYPE=wayland GSETTINGS_BACKEND=memory GSK_RENDERER=cairo
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus" PIPEWIRE_RUNTIME_DIR=$runtime
+# Tells the test programs inside that their session bus is this run's own.
+export QM_SERVICES_RUN=1
 unset DISPLAY WAYLAND_DISPLAY PULSE_SERVER PULSE_RUNTIME_PATH
 pids=() names=()
 

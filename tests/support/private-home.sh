@@ -16,4 +16,10 @@ unset XDG_DESKTOP_DIR XDG_DOCUMENTS_DIR XDG_DOWNLOAD_DIR XDG_MUSIC_DIR XDG_PICTU
 # HOME, when XDG_CACHE_HOME is unset, as tests of a first launch leave it.
 export MESA_SHADER_CACHE_DIR=$XDG_CACHE_HOME/mesa_shader_cache
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+# Nor the session bus of that person's desktop: scripts/with-services.sh, when it runs inside,
+# gives the run its own bus or none.
+if [[ -z "${QM_SERVICES_RUN:-}" ]]; then
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$root/no-session-bus"
+  unset AT_SPI_BUS_ADDRESS
+fi
 "$@"

@@ -1,6 +1,7 @@
 // Every test program is built with this file: before anything else of the program runs, it
 // points HOME and every XDG folder into a fresh temporary folder and removes that folder when
-// the program ends, so no test reads or writes the home folders of the person running it.
+// the program ends, so no test reads or writes the home folders of the person running it, nor
+// talks to their desktop's session bus.
 //
 // A program started by a test (the application itself, a helper) inherits the private folders
 // and keeps them: QM_PRIVATE_TEST_HOME tells it that it already runs inside one. The same
@@ -58,6 +59,12 @@ public:
             std::filesystem::create_directories(root_ / "runtime", ignored);
             ::chmod((root_ / "runtime").c_str(), 0700);
             ::setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
+        }
+        // Nor does a test reach the session bus of that person's desktop: a test that needs one
+        // runs inside scripts/with-services.sh, which gives the run its own or none.
+        if (!::getenv("QM_SERVICES_RUN")) {
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + (root_ / "no-session-bus").string()).c_str(), 1);
+            ::unsetenv("AT_SPI_BUS_ADDRESS");
         }
         owner_ = ::getpid();
     }
