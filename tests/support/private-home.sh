@@ -9,6 +9,8 @@ if [[ -n "${QM_PRIVATE_TEST_HOME:-}" ]]; then exec "$@"; fi
 root=$(mktemp -d "${TMPDIR:-/tmp}/qm-test-home.XXXXXX") || exit 70
 trap 'rm -rf "$root"' EXIT
 export QM_PRIVATE_TEST_HOME=$root HOME=$root/home
+# The temporary folder too, so that what a test leaves there goes with the rest.
+mkdir -p "$root/tmp" && export TMPDIR=$root/tmp
 export XDG_CONFIG_HOME=$HOME/.config XDG_DATA_HOME=$HOME/.local/share XDG_CACHE_HOME=$HOME/.cache \
   XDG_STATE_HOME=$HOME/.local/state
 unset XDG_DESKTOP_DIR XDG_DOCUMENTS_DIR XDG_DOWNLOAD_DIR XDG_MUSIC_DIR XDG_PICTURES_DIR XDG_VIDEOS_DIR

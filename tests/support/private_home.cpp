@@ -32,6 +32,9 @@ public:
         const std::filesystem::path home = root_ / "home";
         ::setenv("QM_PRIVATE_TEST_HOME", root_.c_str(), 1);
         ::setenv("HOME", home.c_str(), 1);
+        // The temporary folder too, so that what a test leaves there goes with the rest.
+        std::error_code made;
+        if (std::filesystem::create_directories(root_ / "tmp", made)) ::setenv("TMPDIR", (root_ / "tmp").c_str(), 1);
         // The user folders (Videos…) follow HOME, as on a desktop that names none of them.
         for (const char* variable : {"XDG_DESKTOP_DIR", "XDG_DOCUMENTS_DIR", "XDG_DOWNLOAD_DIR", "XDG_MUSIC_DIR",
                                      "XDG_PICTURES_DIR", "XDG_VIDEOS_DIR"})
