@@ -51,10 +51,23 @@ chmod 700 "$runtime"
 export XDG_RUNTIME_DIR=$runtime
 # Tells the test programs inside that their session bus (or its absence) is this run's own.
 export QM_SERVICES_RUN=1
-pids=()
+pids=() bus_pid=0
+
+bus_clients() { # the process ids of the session bus's clients
+  local name
+  dbus-send --session --print-reply --reply-timeout=2000 --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.ListNames 2>/dev/null | sed -n 's/^ *string "\(:[^"]*\)"$/\1/p' |
+    while read -r name; do
+      dbus-send --session --print-reply --reply-timeout=2000 --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" 2>/dev/null | sed -n 's/^ *uint32 //p'
+    done | sort -u
+}
 
 stop_services() {
   local pid
+  # What the session bus started on demand (a service it launches is its client, not its child)
+  # goes first, before the bus itself.
+  ((bus_pid)) && pids+=($(bus_clients))
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
     pid=${pids[i]}
     kill "$pid" 2>/dev/null || true
@@ -125,6 +138,7 @@ if ((want_dbus)); then
   dbus-daemon --session --nofork --nopidfile --address="unix:path=$runtime/bus" \
     >"$runtime/dbus.log" 2>&1 &
   pids+=($!)
+  bus_pid=$!
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus"
   wait_for 10 test -S "$runtime/bus" || { echo "with-services: D-Bus did not start" >&2; exit 1; }
 fi

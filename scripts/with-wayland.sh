@@ -48,10 +48,23 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus" PIPEWIRE_RUNTIME_DIR=$r
 # Tells the test programs inside that their session bus is this run's own.
 export QM_SERVICES_RUN=1
 unset DISPLAY WAYLAND_DISPLAY PULSE_SERVER PULSE_RUNTIME_PATH
-pids=() names=()
+pids=() names=() bus_pid=0
+
+bus_clients() { # the process ids of the session bus's clients
+  local name
+  dbus-send --session --print-reply --reply-timeout=2000 --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.ListNames 2>/dev/null | sed -n 's/^ *string "\(:[^"]*\)"$/\1/p' |
+    while read -r name; do
+      dbus-send --session --print-reply --reply-timeout=2000 --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" 2>/dev/null | sed -n 's/^ *uint32 //p'
+    done | sort -u
+}
 
 stop_services() {
   local i pid
+  # What the session bus started on demand (a service it launches is its client, not its child)
+  # goes first, before the bus itself.
+  ((bus_pid)) && pids+=($(bus_clients))
   # Last started first: the portal frontend before its backend, the compositor before PipeWire.
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
     pid=${pids[i]}
@@ -94,6 +107,7 @@ has_name() { # has_name NAME: the name has an owner on the session bus
 }
 
 start dbus dbus-daemon --session --nofork --nopidfile --address="$DBUS_SESSION_BUS_ADDRESS"
+bus_pid=${pids[-1]}
 wait_for 20 has_name org.freedesktop.DBus || fail "D-Bus did not start"
 
 if ((a11y)); then
