@@ -17,6 +17,7 @@
 # share a socket. QM_XVFB_SCREEN overrides the screen geometry ("1920x1080x24"). The window
 # manager's name is exported as QM_WM for the command, and its process id as QM_WM_PID.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/session-bus.sh"
 
 want_x11=0 want_pulse=0 want_dbus=0 want_a11y=0 want_keyring=0
 wm=${QM_WM:-openbox}
@@ -52,16 +53,6 @@ export XDG_RUNTIME_DIR=$runtime
 # Tells the test programs inside that their session bus (or its absence) is this run's own.
 export QM_SERVICES_RUN=1
 pids=() bus_pid=0
-
-bus_clients() { # the process ids of the session bus's clients
-  local name
-  dbus-send --session --print-reply --reply-timeout=2000 --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.ListNames 2>/dev/null | sed -n 's/^ *string "\(:[^"]*\)"$/\1/p' |
-    while read -r name; do
-      dbus-send --session --print-reply --reply-timeout=2000 --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" 2>/dev/null | sed -n 's/^ *uint32 //p'
-    done | sort -u
-}
 
 stop_services() {
   local pid

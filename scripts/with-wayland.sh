@@ -21,6 +21,7 @@
 # gets WAYLAND_DISPLAY, XDG_SESSION_TYPE=wayland, XDG_CURRENT_DESKTOP=GNOME,
 # DBUS_SESSION_BUS_ADDRESS and PIPEWIRE_RUNTIME_DIR.
 set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/session-bus.sh"
 
 size=1280x720 xwayland=0 a11y=0
 while (($#)); do
@@ -49,16 +50,6 @@ export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/bus" PIPEWIRE_RUNTIME_DIR=$r
 export QM_SERVICES_RUN=1
 unset DISPLAY WAYLAND_DISPLAY PULSE_SERVER PULSE_RUNTIME_PATH
 pids=() names=() bus_pid=0
-
-bus_clients() { # the process ids of the session bus's clients
-  local name
-  dbus-send --session --print-reply --reply-timeout=2000 --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.ListNames 2>/dev/null | sed -n 's/^ *string "\(:[^"]*\)"$/\1/p' |
-    while read -r name; do
-      dbus-send --session --print-reply --reply-timeout=2000 --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.GetConnectionUnixProcessID "string:$name" 2>/dev/null | sed -n 's/^ *uint32 //p'
-    done | sort -u
-}
 
 stop_services() {
   local i pid
