@@ -124,8 +124,7 @@ if ((!want_dbus)); then
   # accessibility bus), nor one the library would launch on the X display and leave behind.
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/no-session-bus"
   unset AT_SPI_BUS_ADDRESS
-fi
-if ((want_dbus)); then
+else
   dbus-daemon --session --nofork --nopidfile --address="unix:path=$runtime/bus" \
     >"$runtime/dbus.log" 2>&1 &
   pids+=($!)

@@ -61,7 +61,6 @@ void screenshot(const std::string& name) {
     test::screenNow().save(QString::fromStdString((folder / (name + ".png")).string()));
 }
 
-
 // The visible question with this title, or null. Main thread.
 QMessageBox* question(const QString& title) {
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -60,7 +60,6 @@ void screenshot(const std::string& name) {
     image.save(QString::fromStdString((folder() / (name + ".png")).string()));
 }
 
-
 // Another program's window, white, where the user does the work: started and waited for.
 class RealWindow {
 public:
