@@ -237,6 +237,7 @@ void CaptureController::start() {
         {
             std::lock_guard guard(filterLock_);
             filter_ = resolved_->filter;
+            controlsOfTheTake_ = controlWindows_;
         }
         // A recording control shown later is left out before it reaches the screen, not at the
         // next look at the program's windows.
@@ -244,6 +245,7 @@ void CaptureController::start() {
             unwatchControlWindows_ = env_.watchControlWindows([this](const std::set<std::uint32_t>& windows) {
                 std::lock_guard guard(filterLock_);
                 if (!filter_ || !screen_) return;
+                controlsOfTheTake_.insert(windows.begin(), windows.end());
                 const std::size_t before = filter_->excluded.size();
                 filter_->excluded.insert(windows.begin(), windows.end());
                 if (filter_->excluded.size() != before) screen_->setFilter(*filter_);
@@ -355,9 +357,11 @@ void CaptureController::refreshOwnWindows() {
         ContentFilter filter = displayFilter(env_.screen->loadShareableContent(), *resolved_->displayID,
                                              request_.hideDesktopIcons, request_.showOwnWindows, own);
         std::lock_guard guard(filterLock_);
-        // A control published since `own` was read is left out all the same.
+        // A control published since `own` was read is left out all the same, and one hidden
+        // since stays out.
         const OwnProcess now = ownProcess();
-        filter.excluded.insert(now.controlWindows.begin(), now.controlWindows.end());
+        controlsOfTheTake_.insert(now.controlWindows.begin(), now.controlWindows.end());
+        filter.excluded.insert(controlsOfTheTake_.begin(), controlsOfTheTake_.end());
         filter_ = filter;
         screen_->setFilter(filter);
     } catch (const std::exception& error) {

@@ -199,6 +199,10 @@ private:
     std::set<std::uint32_t> controlWindows_;  // as the filter last left them out
     std::mutex filterLock_;
     std::optional<ContentFilter> filter_;     // the display filter last given to the screen
+    // Every window that was a recording control in this take, under filterLock_: a hidden control
+    // stays left out, since the frame its window manager held it in can still show its last
+    // picture for a moment after it goes.
+    std::set<std::uint32_t> controlsOfTheTake_;
     std::function<void()> unwatchControlWindows_;
     bool ownWindowTimer_ = false;
     bool diskTimer_ = false;

@@ -54,7 +54,8 @@ constexpr std::uint32_t witnessColour = 0xE0E020;
 // windows opened before it have then had their time to show. Answers the kept package's
 // screen movie.
 fs::path recordArea(testing::X11TestClient& x, const fs::path& folder, bool showOwnWindows,
-                    std::function<std::set<std::uint32_t>()> controls, const std::function<void()>& during) {
+                    std::function<std::set<std::uint32_t>()> controls,
+                    const std::function<void(const fs::path& writing)>& during) {
     CaptureRequest request;
     request.target = CaptureTarget::area(0, Rect2{100, 100, 600, 400});
     request.frameRate = 30;
@@ -67,9 +68,9 @@ fs::path recordArea(testing::X11TestClient& x, const fs::path& folder, bool show
     CaptureController controller(request, nullptr, nullptr, env);
     controller.start();
     controller.begin();
-    during();
-    const xcb_window_t witness = x.window(550, 120, 60, 60, witnessColour, 1, "another program");
     const fs::path writing = controller.package().recordingURL() / "screen.mov";
+    during(writing);
+    const xcb_window_t witness = x.window(550, 120, 60, 60, witnessColour, 1, "another program");
     const bool witnessed = test::waitFor([&] { return near(lastFrameColourAt(writing, 480, 50), witnessColour); });
     const auto kept = controller.stop();
     x.destroy(witness);
@@ -88,7 +89,7 @@ TEST(OwnWindowsTakeService, WindowsOpenedWhileRecordingFollowTheOwnWindowRule) {
     {
         xcb_window_t window = 0;
         const fs::path movie = recordArea(x, scratch.path() / "hidden", false, nullptr,
-                                          [&] { window = x.window(300, 300, 200, 150, red, own, "own"); });
+                                          [&](const fs::path&) { window = x.window(300, 300, 200, 150, red, own, "own"); });
         ASSERT_FALSE(movie.empty());
         EXPECT_FALSE(near(lastFrameColourAt(movie, 300, 275), red)) << std::hex << lastFrameColourAt(movie, 300, 275);
         x.destroy(window);
@@ -105,7 +106,7 @@ TEST(OwnWindowsTakeService, WindowsOpenedWhileRecordingFollowTheOwnWindowRule) {
                 std::lock_guard guard(lock);
                 return controls;
             },
-            [&] {
+            [&](const fs::path&) {
                 shown = x.window(150, 200, 150, 150, blue, own, "editor");
                 control = x.window(450, 200, 150, 150, green, own, "controls");
                 std::lock_guard guard(lock);
@@ -117,6 +118,56 @@ TEST(OwnWindowsTakeService, WindowsOpenedWhileRecordingFollowTheOwnWindowRule) {
         x.destroy(shown);
         x.destroy(control);
     }
+}
+
+// A control hidden by the program is still in its window manager's frame until the manager hears
+// of it, and a frame without a background of its own still shows the control meanwhile: the
+// recording panel showed in the last frames of takes, hidden as the take finished. A control
+// stays left out once hidden.
+TEST(OwnWindowsTakeService, AHiddenControlStaysOutWhileItsFrameStillShowsIt) {
+    testing::ScratchFolder scratch;
+    testing::X11TestClient x;
+    constexpr std::uint32_t green = 0x20C040, backdrop = 0x3050A0;
+    const xcb_window_t under = x.window(100, 100, 600, 400, backdrop, 0, "another program's window");
+    std::set<std::uint32_t> controls;
+    std::mutex lock;
+    const auto setControls = [&](std::set<std::uint32_t> now) {
+        std::lock_guard guard(lock);
+        controls = std::move(now);
+    };
+    xcb_window_t holder = 0, panel = 0;
+    const fs::path movie = recordArea(
+        x, scratch.path() / "hidden control", true,
+        [&] {
+            std::lock_guard guard(lock);
+            return controls;
+        },
+        [&](const fs::path& writing) {
+            holder = x.window(400, 300, 150, 100, 0x404040, 0, "the manager's frame");
+            x.raise(holder);
+            x.dropBackground(holder);
+            panel = x.framed(holder, 150, 100, green);
+            setControls({panel});
+            ASSERT_TRUE(test::waitFor([&] {
+                const std::uint32_t colour = lastFrameColourAt(writing, 375, 250);
+                return colour != 0xFFFFFFFF && near(colour, backdrop);
+            })) << "the control was never left out";
+            x.unmap(panel);
+            setControls({});
+            ASSERT_TRUE(near(x.screenColourAt(475, 350), green)) << "the frame no longer shows the control: no case";
+            // Pictures after the control went, each grabbed once the take has looked at the
+            // program's windows again.
+            for (const std::uint32_t colour : {0xC02020u, 0xE0E0E0u}) {
+                const xcb_window_t marker = x.window(120, 120, 40, 40, colour, 0, "something that changes");
+                EXPECT_TRUE(test::waitFor([&] { return near(lastFrameColourAt(writing, 40, 40), colour); }));
+                x.destroy(marker);
+            }
+        });
+    ASSERT_FALSE(movie.empty());
+    EXPECT_TRUE(near(lastFrameColourAt(movie, 375, 250), backdrop)) << std::hex << lastFrameColourAt(movie, 375, 250);
+    x.destroy(holder);
+    x.destroy(panel);
+    x.destroy(under);
 }
 
 }  // namespace

@@ -84,6 +84,13 @@ public:
         sync();
     }
 
+    // As a program hides its window: unmapped by its own hand, still in its frame until the
+    // window manager hears of it.
+    void unmap(xcb_window_t id) {
+        xcb_unmap_window(conn_, id);
+        sync();
+    }
+
     // As a window manager lets a hidden window go: unmapped, out of its frame and back on the
     // root, with the frame still up.
     void letGo(xcb_window_t id, int x, int y) {
