@@ -49,6 +49,25 @@ bool near(std::uint32_t colour, std::uint32_t expected) {
 
 constexpr std::uint32_t witnessColour = 0xE0E020;
 
+// The program's recording controls as the test changes them while the take's thread reads them.
+class Controls {
+public:
+    void set(std::set<std::uint32_t> windows) {
+        std::lock_guard guard(lock_);
+        windows_ = std::move(windows);
+    }
+    std::function<std::set<std::uint32_t>()> reader() {
+        return [this] {
+            std::lock_guard guard(lock_);
+            return windows_;
+        };
+    }
+
+private:
+    std::mutex lock_;
+    std::set<std::uint32_t> windows_;
+};
+
 // Records the area (100, 100, 600, 400) while `during` opens windows, then opens a window of
 // another program (the witness, at (450, 20) of the area) and stops once the movie shows it: the
 // windows opened before it have then had their time to show. Answers the kept package's
@@ -98,19 +117,12 @@ TEST(OwnWindowsTakeService, WindowsOpenedWhileRecordingFollowTheOwnWindowRule) {
     // Allowed to show itself: an ordinary own window shows, a recording control does not.
     {
         xcb_window_t shown = 0, control = 0;
-        std::set<std::uint32_t> controls;
-        std::mutex lock;
-        const fs::path movie = recordArea(
-            x, scratch.path() / "shown", true,
-            [&] {
-                std::lock_guard guard(lock);
-                return controls;
-            },
-            [&](const fs::path&) {
+        Controls controls;
+        const fs::path movie =
+            recordArea(x, scratch.path() / "shown", true, controls.reader(), [&](const fs::path&) {
                 shown = x.window(150, 200, 150, 150, blue, own, "editor");
                 control = x.window(450, 200, 150, 150, green, own, "controls");
-                std::lock_guard guard(lock);
-                controls = {control};
+                controls.set({control});
             });
         ASSERT_FALSE(movie.empty());
         EXPECT_TRUE(near(lastFrameColourAt(movie, 125, 175), blue)) << std::hex << lastFrameColourAt(movie, 125, 175);
@@ -129,34 +141,24 @@ TEST(OwnWindowsTakeService, AHiddenControlStaysOutWhileItsFrameStillShowsIt) {
     testing::X11TestClient x;
     constexpr std::uint32_t green = 0x20C040, backdrop = 0x3050A0;
     const xcb_window_t under = x.window(100, 100, 600, 400, backdrop, 0, "another program's window");
-    std::set<std::uint32_t> controls;
-    std::mutex lock;
-    const auto setControls = [&](std::set<std::uint32_t> now) {
-        std::lock_guard guard(lock);
-        controls = std::move(now);
-    };
+    Controls controls;
     xcb_window_t holder = 0, panel = 0;
     const fs::path movie = recordArea(
-        x, scratch.path() / "hidden control", true,
-        [&] {
-            std::lock_guard guard(lock);
-            return controls;
-        },
-        [&](const fs::path& writing) {
+        x, scratch.path() / "hidden control", true, controls.reader(), [&](const fs::path& writing) {
             holder = x.window(400, 300, 150, 100, 0x404040, 0, "the manager's frame");
             x.raise(holder);
             x.dropBackground(holder);
             panel = x.framed(holder, 150, 100, green);
-            setControls({panel});
+            controls.set({panel});
             ASSERT_TRUE(test::waitFor([&] {
                 const std::uint32_t colour = lastFrameColourAt(writing, 375, 250);
                 return colour != 0xFFFFFFFF && near(colour, backdrop);
             })) << "the control was never left out";
             x.unmap(panel);
-            setControls({});
+            controls.set({});
             ASSERT_TRUE(near(x.screenColourAt(475, 350), green)) << "the frame no longer shows the control: no case";
-            // Pictures after the control went, each grabbed once the take has looked at the
-            // program's windows again.
+            // Pictures after the control went, while the take looks at the program's windows
+            // again every 0.15 s.
             for (const std::uint32_t colour : {0xC02020u, 0xE0E0E0u}) {
                 const xcb_window_t marker = x.window(120, 120, 40, 40, colour, 0, "something that changes");
                 EXPECT_TRUE(test::waitFor([&] { return near(lastFrameColourAt(writing, 40, 40), colour); }));
@@ -165,8 +167,8 @@ TEST(OwnWindowsTakeService, AHiddenControlStaysOutWhileItsFrameStillShowsIt) {
         });
     ASSERT_FALSE(movie.empty());
     EXPECT_TRUE(near(lastFrameColourAt(movie, 375, 250), backdrop)) << std::hex << lastFrameColourAt(movie, 375, 250);
-    x.destroy(holder);
     x.destroy(panel);
+    x.destroy(holder);
     x.destroy(under);
 }
 
