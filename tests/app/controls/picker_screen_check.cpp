@@ -24,6 +24,7 @@
 #include "../shell/shell_fakes.hpp"
 #include "app/shell/app_coordinator.hpp"
 #include "app/shell/picker_panels.hpp"
+#include "platform/desktop/window_manager.hpp"
 #include "platform/input/hotkey_manager.hpp"
 #include "support/skips.hpp"
 #include "support/screen_check.hpp"
@@ -54,9 +55,12 @@ private:
 };
 
 // Whether the X server shows `window` (mapped, with every ancestor mapped).
+xcb_connection_t* x11Connection() {
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
 bool viewable(std::uint32_t window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11->connection();
+    xcb_connection_t* c = x11Connection();
     xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
     const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(a);
@@ -132,8 +136,13 @@ protected:
         settings->setMode(RecordingMode::display);
         coordinator->showPicker(true);
         PickerBar* bar = live->pickerBar();
-        if (!bar || !waitFor([&] { return managerKeeps(static_cast<std::uint32_t>(bar->winId())); }, 60000))
-            return nullptr;
+        // Taken on as the bar itself sees it: listed among the managed windows and given its
+        // WM_STATE, which a manager may write after the list (one stopped in between never does).
+        const auto takenOn = [&] {
+            const auto window = static_cast<std::uint32_t>(bar->winId());
+            return managerKeeps(window) && WindowManagerLink(x11Connection()).takenOn(window);
+        };
+        if (!bar || !waitFor(takenOn, 60000)) return nullptr;
         return bar;
     }
 
