@@ -279,7 +279,7 @@ std::set<std::int64_t> x11ClientProcesses() {
     if (!conn) return processes;
     const auto atom = [&conn](const char* name) -> xcb_atom_t {
         auto* reply = xcb_intern_atom_reply(conn.c, xcb_intern_atom(conn.c, 1, std::strlen(name), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
         std::free(reply);
         return value;
     };

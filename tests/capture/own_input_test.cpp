@@ -72,7 +72,9 @@ TEST(OwnInput, ClaimsOnlyTheEventsItsWindowsGot) {
         input.note(c.press);
         EXPECT_EQ(input.claim(c.input), c.claimed) << c.name;
         // One press of the program's windows explains one event of the display, never two.
-        if (c.claimed) EXPECT_FALSE(input.claim(c.input)) << c.name;
+        if (c.claimed) {
+            EXPECT_FALSE(input.claim(c.input)) << c.name;
+        }
     }
 }
 

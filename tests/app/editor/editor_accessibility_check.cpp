@@ -221,8 +221,9 @@ TEST_F(EditorAccessibility, EveryControlOfEveryPageHasANameAndItsRole) {
             if (control && e.name.empty()) unnamed.push_back(page + ": " + e.shown());
             if (e.role == ATSPI_ROLE_RADIO_BUTTON) radioButtons.insert(e.name);
             // The inspector's tabs are page tabs, never check boxes.
-            if (e.role == ATSPI_ROLE_CHECK_BOX)
+            if (e.role == ATSPI_ROLE_CHECK_BOX) {
                 for (const auto& [name, object] : tabs) EXPECT_NE(e.name, name) << "an inspector tab shows as a check box";
+            }
         }
     };
     for (const auto& [name, object] : tabs) {
