@@ -3,13 +3,20 @@
 #include <dlfcn.h>
 #include <sched.h>
 
+#include <cerrno>
+#include <fstream>
+#include <string>
+
 #include "core/motion/parts.hpp"
 
-struct bitmask;  // the NUMA library's set of nodes; only passed through here
+// The NUMA library's set of nodes, laid out as its header declares it (the same in every
+// version): a count of bits and the words that hold them.
+struct bitmask {
+    unsigned long size;
+    unsigned long* maskp;
+};
 
 namespace {
-
-using RunOnNodes = int (*)(struct bitmask*);
 
 constexpr const char* placementName = "numa_run_on_node_mask";
 
@@ -20,31 +27,63 @@ void* libraryPlacementSymbol(void* scope) {
     return found ? found : dlvsym(scope, placementName, "libnuma_1.1");
 }
 
-RunOnNodes libraryPlacement() {
-    static const RunOnNodes placement = reinterpret_cast<RunOnNodes>(libraryPlacementSymbol(RTLD_NEXT));
-    return placement;
+// Adds the processors of memory node `node` to `set`, as the kernel lists them ("0-3,8-11");
+// false when it lists none or cannot be read.
+bool addNodeProcessors(unsigned long node, cpu_set_t& set) {
+    std::ifstream file("/sys/devices/system/node/node" + std::to_string(node) + "/cpulist");
+    std::string list;
+    if (!std::getline(file, list)) return false;
+    bool any = false;
+    std::size_t at = 0;
+    while (at < list.size()) {
+        std::size_t end = list.find(',', at);
+        if (end == std::string::npos) end = list.size();
+        const std::string range = list.substr(at, end - at);
+        at = end + 1;
+        if (range.empty()) continue;
+        const std::size_t dash = range.find('-');
+        try {
+            const unsigned long first = std::stoul(range.substr(0, dash));
+            const unsigned long last = dash == std::string::npos ? first : std::stoul(range.substr(dash + 1));
+            for (unsigned long cpu = first; cpu <= last && cpu < CPU_SETSIZE; ++cpu) {
+                CPU_SET(cpu, &set);
+                any = true;
+            }
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    return any;
 }
 
 }  // namespace
 
 // Called by the HEVC encoder on each of its threads as it starts, to run it on the processors
-// of its memory nodes. The thread keeps the processors of those nodes it was allowed already
-// (those of the process, inherited from the thread that made it); where the nodes and its
-// set have none in common, it keeps its set. The program exports this definition, so it
-// stands before the library's for every library that calls it.
+// of its memory nodes. The thread keeps those processors of the nodes it was allowed already
+// (those of the process, inherited from the thread that made it); where the nodes and its set
+// have none in common, or the nodes' processors are not known, it keeps its set. Its set is
+// only ever narrowed: the library's own placement would first widen it to the whole nodes, and
+// for that moment the thread could run anywhere on them. The program exports this definition,
+// so it stands before the library's for every library that calls it.
 extern "C" __attribute__((visibility("default"))) int numa_run_on_node_mask(struct bitmask* nodes) {
+    if (!nodes || !nodes->maskp) {
+        errno = EINVAL;
+        return -1;
+    }
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
-    const RunOnNodes placement = libraryPlacement();
-    const int status = placement ? placement(nodes) : 0;
+    constexpr unsigned long wordBits = sizeof(unsigned long) * 8;
     cpu_set_t placed;
     CPU_ZERO(&placed);
-    if (sched_getaffinity(0, sizeof placed, &placed) != 0) placed = allowed;
+    for (unsigned long node = 0; node < nodes->size; ++node) {
+        if ((nodes->maskp[node / wordBits] >> (node % wordBits) & 1UL) == 0) continue;
+        if (!addNodeProcessors(node, placed)) return 0;  // placed as it was
+    }
     cpu_set_t both;
     CPU_AND(&both, &allowed, &placed);
-    sched_setaffinity(0, sizeof both, CPU_COUNT(&both) > 0 ? &both : &allowed);
-    return status;
+    if (CPU_COUNT(&both) == 0 || CPU_EQUAL(&both, &allowed)) return 0;
+    return sched_setaffinity(0, sizeof both, &both);
 }
 
 namespace qm {

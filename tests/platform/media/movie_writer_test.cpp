@@ -147,7 +147,9 @@ TEST_P(MovieWriterCodecTest, EncoderThreadsStayOnTheProcessorsTheyAreGiven) {
         CPU_AND(&outside, &outside, &allowed);
         EXPECT_EQ(CPU_COUNT(&outside), 0) << "thread " << tid << " may run on " << allowedList(tid);
     }
-    if (GetParam().codec == VideoCodec::hevc) EXPECT_GT(started, 0);
+    if (GetParam().codec == VideoCodec::hevc) {
+        EXPECT_GT(started, 0);
+    }
     writer.finish();
     EXPECT_EQ(probeMedia(folder / "clip.mp4").video->frameCount, 20);
 }
