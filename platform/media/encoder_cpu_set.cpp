@@ -2,8 +2,11 @@
 
 #include <dlfcn.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -56,7 +59,33 @@ bool addNodeProcessors(unsigned long node, cpu_set_t& set) {
     return any;
 }
 
+// Whether `file` (a loaded library's path) is the HEVC encoder's library.
+bool isHevcEncoder(const char* file) {
+    const char* base = std::strrchr(file, '/');
+    return std::strncmp(base ? base + 1 : file, "libx265", 7) == 0;
+}
+
 }  // namespace
+
+// Called by the HEVC encoder on each thread of its pools as it starts, to run the thread at a
+// lower priority than the process (nice 10). The user waits for the export, and the encoder is
+// its slowest stage: beside any other busy program it would get a tenth of its share and the
+// export would take about ten times as long. Its threads keep the process's priority, as the
+// H.264 encoder's do; every other caller gets the C library's nice().
+extern "C" __attribute__((visibility("default"))) int nice(int increment) noexcept {
+    Dl_info caller{};
+    if (dladdr(__builtin_return_address(0), &caller) != 0 && caller.dli_fname && isHevcEncoder(caller.dli_fname)) {
+        errno = 0;
+        return getpriority(PRIO_PROCESS, 0);  // this thread's, unchanged
+    }
+    using Nice = int (*)(int);
+    static const Nice library = reinterpret_cast<Nice>(dlsym(RTLD_NEXT, "nice"));
+    if (!library) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return library(increment);
+}
 
 // Called by the HEVC encoder on each of its threads as it starts, to run it on the processors
 // of its memory nodes. The thread keeps those processors of the nodes it was allowed already
@@ -92,7 +121,8 @@ bool encoderThreadsKeepCpuSet() {
     // The definition the libraries' calls reach: one of this program's (the executable and
     // each of its libraries that holds the media layer carry the same) unless none is exported.
     void* reached = dlsym(RTLD_DEFAULT, placementName);
-    return reached != nullptr && reached != libraryPlacementSymbol(RTLD_DEFAULT);
+    return reached != nullptr && reached != libraryPlacementSymbol(RTLD_DEFAULT) &&
+           dlsym(RTLD_DEFAULT, "nice") != dlsym(RTLD_NEXT, "nice");
 }
 
 int hevcPoolThreads() { return usableCores(); }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <string>
 #include <thread>
@@ -87,6 +89,20 @@ TEST(EncoderCpuSet, APlacedThreadKeepsOnlyProcessorsItWasAllowed) {
             EXPECT_TRUE(CPU_EQUAL(&placed.after, c.start)) << c.name;
         }
     }
+}
+
+// Only the HEVC encoder's calls keep their thread's priority; the program's own and every other
+// library's still lower it.
+TEST(EncoderCpuSet, OtherCallersOfNiceStillLowerTheirPriority) {
+    int before = 0, returned = 0, after = 0;
+    std::thread([&] {
+        before = getpriority(PRIO_PROCESS, 0);
+        returned = nice(1);
+        after = getpriority(PRIO_PROCESS, 0);
+    }).join();
+    if (before >= 19) GTEST_SKIP() << "the process runs at the lowest priority already";
+    EXPECT_EQ(after, before + 1);
+    EXPECT_EQ(returned, after);
 }
 
 }  // namespace

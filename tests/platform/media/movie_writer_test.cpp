@@ -4,7 +4,9 @@
 
 #include <dirent.h>
 #include <sched.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -103,8 +105,8 @@ std::string allowedList(int tid) {
 }
 
 // As `taskset` runs a program: the writer is made on a thread given fewer processors than the
-// process had, and every thread the encoder starts stays on those.
-TEST_P(MovieWriterCodecTest, EncoderThreadsStayOnTheProcessorsTheyAreGiven) {
+// process had, and every thread the encoder starts stays on those, at the thread's priority.
+TEST_P(MovieWriterCodecTest, EncoderThreadsStayOnTheProcessorsAndAtThePriorityTheyAreGiven) {
     EXPECT_TRUE(encoderThreadsKeepCpuSet());
     cpu_set_t all;
     CPU_ZERO(&all);
@@ -119,6 +121,7 @@ TEST_P(MovieWriterCodecTest, EncoderThreadsStayOnTheProcessorsTheyAreGiven) {
     }
     const std::set<int> before = threadsOfThisProcess();
     ASSERT_EQ(sched_setaffinity(0, sizeof given, &given), 0);
+    const int priority = getpriority(PRIO_PROCESS, 0);
     struct Restore {
         cpu_set_t set;
         ~Restore() { sched_setaffinity(0, sizeof set, &set); }
@@ -146,6 +149,8 @@ TEST_P(MovieWriterCodecTest, EncoderThreadsStayOnTheProcessorsTheyAreGiven) {
         CPU_XOR(&outside, &allowed, &given);
         CPU_AND(&outside, &outside, &allowed);
         EXPECT_EQ(CPU_COUNT(&outside), 0) << "thread " << tid << " may run on " << allowedList(tid);
+        errno = 0;
+        EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(tid)), priority) << "thread " << tid << "'s nice value";
     }
     if (GetParam().codec == VideoCodec::hevc) {
         EXPECT_GT(started, 0);
