@@ -69,9 +69,9 @@ bool isHevcEncoder(const char* file) {
 
 // Called by the HEVC encoder on each thread of its pools as it starts, to run the thread at a
 // lower priority than the process (nice 10). The user waits for the export, and the encoder is
-// its slowest stage: beside any other busy program it would get a tenth of its share and the
-// export would take about ten times as long. Its threads keep the process's priority, as the
-// H.264 encoder's do; every other caller gets the C library's nice().
+// its slowest stage: beside other busy programs it would get a small part of its share, and the
+// export would take several times as long. Its threads keep the priority of the thread that made
+// them, as the H.264 encoder's do; every other caller gets the C library's nice().
 extern "C" __attribute__((visibility("default"))) int nice(int increment) noexcept {
     Dl_info caller{};
     if (dladdr(__builtin_return_address(0), &caller) != 0 && caller.dli_fname && isHevcEncoder(caller.dli_fname)) {
