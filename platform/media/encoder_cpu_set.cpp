@@ -117,7 +117,7 @@ extern "C" __attribute__((visibility("default"))) int numa_run_on_node_mask(stru
 
 namespace qm {
 
-bool encoderThreadsKeepCpuSet() {
+bool encoderThreadsKeepProcessorsAndPriority() {
     // The definition the libraries' calls reach: one of this program's (the executable and
     // each of its libraries that holds the media layer carry the same) unless none is exported.
     void* reached = dlsym(RTLD_DEFAULT, placementName);

@@ -9,7 +9,7 @@ namespace qm {
 
 // Whether the encoders' node placement and priority go through this program's (false when the
 // program was linked without exporting them, and the libraries' own apply).
-bool encoderThreadsKeepCpuSet();
+bool encoderThreadsKeepProcessorsAndPriority();
 
 // How many threads the HEVC encoder's pool is given: one per processor the process may use
 // (left to itself it counts the machine's).

@@ -54,11 +54,11 @@ private:
     std::function<void(std::uint32_t)> handler_;
 };
 
-// Whether the X server shows `window` (mapped, with every ancestor mapped).
 xcb_connection_t* x11Connection() {
     return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
 }
 
+// Whether the X server shows `window` (mapped, with every ancestor mapped).
 bool viewable(std::uint32_t window) {
     xcb_connection_t* c = x11Connection();
     xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);

@@ -51,7 +51,7 @@ Placed placeOnThread(const cpu_set_t& start, const std::vector<unsigned long>* n
 }
 
 TEST(EncoderCpuSet, APlacedThreadKeepsOnlyProcessorsItWasAllowed) {
-    ASSERT_TRUE(encoderThreadsKeepCpuSet());
+    ASSERT_TRUE(encoderThreadsKeepProcessorsAndPriority());
     const cpu_set_t all = processSet();
     cpu_set_t first;
     CPU_ZERO(&first);

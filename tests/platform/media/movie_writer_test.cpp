@@ -6,7 +6,6 @@
 #include <sched.h>
 #include <sys/resource.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -107,7 +106,7 @@ std::string allowedList(int tid) {
 // As `taskset` runs a program: the writer is made on a thread given fewer processors than the
 // process had, and every thread the encoder starts stays on those, at the thread's priority.
 TEST_P(MovieWriterCodecTest, EncoderThreadsStayOnTheProcessorsAndAtThePriorityTheyAreGiven) {
-    EXPECT_TRUE(encoderThreadsKeepCpuSet());
+    EXPECT_TRUE(encoderThreadsKeepProcessorsAndPriority());
     cpu_set_t all;
     CPU_ZERO(&all);
     ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
@@ -149,7 +148,6 @@ TEST_P(MovieWriterCodecTest, EncoderThreadsStayOnTheProcessorsAndAtThePriorityTh
         CPU_XOR(&outside, &allowed, &given);
         CPU_AND(&outside, &outside, &allowed);
         EXPECT_EQ(CPU_COUNT(&outside), 0) << "thread " << tid << " may run on " << allowedList(tid);
-        errno = 0;
         EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(tid)), priority) << "thread " << tid << "'s nice value";
     }
     if (GetParam().codec == VideoCodec::hevc) {
