@@ -25,6 +25,8 @@
 // ratio says how far the export is from the limit. The pictures are held whole while it
 // runs: some 1 GB for the sample at 720p, 2.4 GB at 1080p. `--against-encoder` runs only the export
 // and x264 alone each round, in turns.
+// Before the rounds it times a fixed loop on every usable processor at once against one alone:
+// where the processors slow each other, every ratio measures the machine as well.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -41,6 +43,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -531,6 +534,43 @@ void gifFigures(const qm::ProjectPackage& package, const std::shared_ptr<const q
     if (n > 0) std::printf("gif psnr against the compositor: mean %.1f dB, lowest %.1f dB (at %.2f s), %d frames\n", sum / n, worst, worstTime, n);
 }
 
+// How fast each processor runs a fixed integer loop while every usable one runs it, against
+// one running it alone. Below 1, the processors share more than they show (hyper-threads of a
+// host, a power budget, a neighbour on the host): the more of them a run keeps busy, the slower
+// each is, and a ratio between runs that keep different numbers of them busy measures the
+// machine as well as the program.
+double speedWithAllBusy(int processors) {
+    auto spin = [](std::chrono::steady_clock::time_point start, std::uint64_t& turns) {
+        std::this_thread::sleep_until(start);
+        const auto end = start + std::chrono::milliseconds(300);
+        std::uint64_t x = 88172645463325252ull, n = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            for (int i = 0; i < 4096; ++i) {
+                x ^= x << 13;
+                x ^= x >> 7;
+                x ^= x << 17;
+            }
+            n += 4096;
+        }
+        volatile std::uint64_t result = x;  // used, so the loop is not left out
+        (void)result;
+        turns = n;
+    };
+    auto mean = [&](int threads) {
+        std::vector<std::uint64_t> turns(static_cast<std::size_t>(threads));
+        std::vector<std::thread> pool;
+        const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+        for (auto& t : turns) pool.emplace_back(spin, start, std::ref(t));
+        for (auto& t : pool) t.join();
+        double sum = 0;
+        for (auto t : turns) sum += double(t);
+        return sum / threads;
+    };
+    if (processors < 2) return 1.0;
+    const double alone = std::max(mean(1), mean(1));
+    return alone > 0 ? mean(processors) / alone : 1.0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -603,6 +643,9 @@ int main(int argc, char** argv) {
     getloadavg(load, 3);
     std::printf("machine: %u hardware threads, %d usable by this run, load %.2f %.2f %.2f\n",
                 std::thread::hardware_concurrency(), usable, load[0], load[1], load[2]);
+    std::printf("each processor with all %d busy runs a fixed loop at %.0f%% of one busy alone "
+                "(below 100%%, the processors share more than they show and the ratios below measure the machine too)\n",
+                usable, 100.0 * speedWithAllBusy(usable));
     std::printf("frames %lld at %d x %d, %lld fps, %s, preset %s\n", static_cast<long long>(plan.frameCount), video.width,
                 video.height, static_cast<long long>(plan.fps), plan.codec == qm::ExportCodec::hevc ? "HEVC" : "H.264",
                 video.speedPreset.c_str());
